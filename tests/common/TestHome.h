@@ -1,0 +1,26 @@
+#pragma once
+// A private application folder and key-store file for one test: PALVEN_HOME
+// and PALVEN_REGISTRY point into a fresh temporary folder while the object
+// lives, and are restored afterwards.
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+class TestHome {
+public:
+    TestHome();
+    ~TestHome();
+    TestHome(const TestHome &) = delete;
+    TestHome &operator=(const TestHome &) = delete;
+
+    // The application folder (holds lib/, img/, project/, palven.INI ...).
+    QString path() const { return dir_.path(); }
+    // A path inside the application folder.
+    QString file(const QString &name) const { return dir_.filePath(name); }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray oldHome_, oldRegistry_;
+    bool hadHome_, hadRegistry_;
+};
