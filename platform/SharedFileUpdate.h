@@ -1,0 +1,34 @@
+#pragma once
+// Read-modify-write of a small file that several running copies of the
+// program may change at the same moment (settings, key store, the record of
+// running copies). A lock file beside the target ("<file>.lock", removed
+// again afterwards, taken over when its owner died) serialises the changes;
+// the new content goes to a temporary file in the same folder that is renamed
+// over the old one, so a reader never sees a half-written file and a crash
+// leaves the old or the new content.
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class SharedFileUpdate {
+public:
+    // Receives the current content (empty when the file does not exist) and
+    // returns the new content, or nothing to leave the file as it is.
+    using Change = std::function<std::optional<QByteArray>(const QByteArray &current, bool exists)>;
+
+    // Runs change under the lock and writes its result atomically. Returns
+    // false with a reason in *error when the lock cannot be had within
+    // timeoutMs, the file exists but cannot be read, or the new file cannot
+    // be written; the file is then unchanged. An existing read-only file is
+    // refused rather than replaced.
+    static bool apply(const QString &fileName, const Change &change, QString *error = nullptr,
+                      int timeoutMs = 10000);
+
+    // Reads the whole file without taking the lock (writers replace the file
+    // atomically, so a read sees one complete version). Returns nothing when
+    // the file exists but cannot be read; an empty array when it is missing.
+    static std::optional<QByteArray> read(const QString &fileName);
+};

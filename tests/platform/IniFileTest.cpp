@@ -1,0 +1,222 @@
+#include "Gb18030.h"
+#include "TIniFile.h"
+#include "TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+
+namespace {
+
+class IniFileTest : public ::testing::Test {
+protected:
+    QString path() const { return home.file(QStringLiteral("palven.INI")); }
+
+    void writeRaw(const QByteArray &bytes) const {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    QByteArray readRaw() const {
+        QFile f(path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    TestHome home;
+};
+
+QByteArray gb(const char *utf8) { return Gb18030::encode(QString::fromUtf8(utf8)); }
+
+} // namespace
+
+TEST_F(IniFileTest, ReadsSectionsAndKeysInFileOrderWithoutRegardToCase) {
+    // Mixed line ends, a key before any section, a comment, a malformed line,
+    // a duplicate key, quoted values and blanks around names and values.
+    writeRaw("orphan=1\r\n"
+             "[View]\r\n"
+             "ShowTips=0\n"
+             "; comment=ignored\r"
+             "this line is malformed\r\n"
+             "  Zeta  =  last  \r\n"
+             "alpha=\"quoted value\"\r\n"
+             "ZETA=second\r\n"
+             "[" + gb("可用类型") + "]\r\n" +
+             gb("监理单位=常用单位名称") + "\r\n" +
+             gb("施工单位=") + "\r\n"
+             "[Empty]\r\n"
+             "[view]\r\n"
+             "late=1\r\n");
+    TIniFile ini(path());
+
+    QStringList sections;
+    ini.ReadSections(sections);
+    EXPECT_EQ(sections, (QStringList{"View", QStringLiteral("可用类型"), "Empty"}));
+
+    QStringList keys;
+    ini.ReadSection(QStringLiteral("VIEW"), keys);
+    EXPECT_EQ(keys, (QStringList{"ShowTips", "Zeta", "alpha"}));
+
+    QStringList values;
+    ini.ReadSectionValues(QStringLiteral("可用类型"), values);
+    EXPECT_EQ(values, (QStringList{QStringLiteral("监理单位=常用单位名称"), QStringLiteral("施工单位=")}));
+
+    EXPECT_EQ(ini.ReadString("view", "zeta", "x"), "last");
+    EXPECT_EQ(ini.ReadString("View", "ALPHA", "x"), "quoted value");
+    EXPECT_EQ(ini.ReadString("View", "orphan", "def"), "def");
+    EXPECT_EQ(ini.ReadString("View", "this line is malformed", "def"), "def");
+    EXPECT_EQ(ini.ReadString("View", "late", "def"), "def"); // a repeated header does not count
+    EXPECT_EQ(ini.ReadString(QStringLiteral("可用类型"), QStringLiteral("施工单位"), "def"), "");
+    EXPECT_TRUE(ini.SectionExists("empty"));
+    EXPECT_FALSE(ini.SectionExists("Missing"));
+    EXPECT_TRUE(ini.ValueExists("VIEW", "showtips"));
+    EXPECT_FALSE(ini.ValueExists("View", "comment"));
+}
+
+TEST_F(IniFileTest, WritesGb18030AndKeepsEveryOtherLineByteForByte) {
+    const QByteArray badBytes("odd=\xFF\xFE");
+    writeRaw("; settings\r\n[SysProperty]\r\nLastProjectDir=/old\r\n" + badBytes + "\r\n\r\n[View]\r\nShowTips=1\r\n");
+    const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    QFile::setPermissions(path(), mode);
+    TIniFile ini(path());
+    ini.WriteString("sysproperty", "LASTPROJECTDIR", QStringLiteral("/home/用户/工程"));
+    ini.WriteString("SysProperty", QStringLiteral("地区"), QStringLiteral("宜兴"));
+    ini.WriteInteger(QStringLiteral("自动评估"), QStringLiteral("合格"), -1);
+
+    const QByteArray expected = "; settings\r\n[SysProperty]\r\nLASTPROJECTDIR=" + gb("/home/用户/工程") +
+                                "\r\n" + badBytes + "\r\n" + gb("地区=宜兴") + "\r\n\r\n[View]\r\nShowTips=1\r\n[" +
+                                gb("自动评估") + "]\r\n" + gb("合格") + "=-1\r\n";
+    EXPECT_EQ(readRaw(), expected);
+    EXPECT_EQ(ini.ReadString("SysProperty", QStringLiteral("地区"), ""), QStringLiteral("宜兴"));
+    EXPECT_EQ(QFile::permissions(path()) & 0x7077, mode); // the file keeps its mode
+    // Nothing but the file itself is left in the folder.
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files), QStringList{"palven.INI"});
+}
+
+TEST_F(IniFileTest, DropDownListEditorSequenceLeavesBareHeaders) {
+    // The list editor creates the file itself, then saves lists by erasing a
+    // section, writing and deleting "test" for an empty list, and writing items.
+    writeRaw(gb("[常用人名]\r\n[常用单位名称]\r\n"));
+    TIniFile lists(path());
+    const QString people = QStringLiteral("常用人名");
+    const QString firms = QStringLiteral("常用单位名称");
+    lists.EraseSection(people);
+    lists.WriteString(people, QStringLiteral("张三"), "");
+    lists.WriteString(people, QStringLiteral("李四"), "");
+    lists.EraseSection(firms);
+    lists.WriteString(firms, "test", "test");
+    lists.DeleteKey(firms, "test");
+
+    EXPECT_EQ(readRaw(), gb("[常用人名]\r\n张三=\r\n李四=\r\n[常用单位名称]\r\n"));
+    QStringList sections, items;
+    lists.ReadSections(sections);
+    EXPECT_EQ(sections, (QStringList{people, firms}));
+    lists.ReadSection(firms, items);
+    EXPECT_TRUE(items.isEmpty());
+}
+
+TEST_F(IniFileTest, EraseSectionAndDeleteKeyRemoveEveryOccurrence) {
+    writeRaw("[A]\r\nk=1\r\nK=2\r\nother=3\r\n[B]\r\nk=4\r\n[a]\r\nk=5\r\n");
+    TIniFile ini(path());
+    ini.DeleteKey("a", "k");
+    EXPECT_EQ(readRaw(), "[A]\r\nother=3\r\n[B]\r\nk=4\r\n[a]\r\n");
+    ini.EraseSection("A");
+    EXPECT_EQ(readRaw(), "[B]\r\nk=4\r\n");
+    const QByteArray before = readRaw();
+    ini.EraseSection("Missing");
+    ini.DeleteKey("B", "missing");
+    EXPECT_EQ(readRaw(), before);
+}
+
+TEST_F(IniFileTest, TypedReadsAndWrites) {
+    writeRaw("[T]\r\ndec= -7 \r\nhex=$1F\r\nhex2=0x10\r\nbig=99999999999\r\nword=abc\r\n"
+             "one=1\r\ntwo=2\r\nzero=0\r\nyes=TRUE\r\nno=false\r\nmaybe=yes\r\n"
+             "f1=3203.5\r\nf2=1e3\r\nf3=3,5\r\n"
+             "d1=2024-02-29 12:30:15\r\nd2=2024/2/9 8:05\r\nd3=2024-02-29T12:30:15\r\nd4=2024-02-29\r\nd5=soon\r\n");
+    QLocale::setDefault(QLocale(QLocale::German)); // "," would be the decimal point there
+    TIniFile ini(path());
+    struct IntCase {
+        const char *key;
+        int expected;
+    } ints[] = {{"dec", -7}, {"hex", 31}, {"hex2", 16}, {"big", 42}, {"word", 42}, {"missing", 42}};
+    for (const auto &c : ints)
+        EXPECT_EQ(ini.ReadInteger("T", c.key, 42), c.expected) << c.key;
+    struct BoolCase {
+        const char *key;
+        bool def, expected;
+    } bools[] = {{"one", false, true}, {"two", false, true}, {"zero", true, false}, {"yes", false, true},
+                 {"no", true, false},  {"maybe", true, true}, {"maybe", false, false}};
+    for (const auto &c : bools)
+        EXPECT_EQ(ini.ReadBool("T", c.key, c.def), c.expected) << c.key;
+    EXPECT_EQ(ini.ReadFloat("T", "f1", 0), 3203.5);
+    EXPECT_EQ(ini.ReadFloat("T", "f2", 0), 1000.0);
+    EXPECT_EQ(ini.ReadFloat("T", "f3", -1), -1.0);
+    const QDateTime noon(QDate(2024, 2, 29), QTime(12, 30, 15));
+    const QDateTime none;
+    EXPECT_EQ(ini.ReadDateTime("T", "d1", none), noon);
+    EXPECT_EQ(ini.ReadDateTime("T", "d2", none), QDateTime(QDate(2024, 2, 9), QTime(8, 5)));
+    EXPECT_EQ(ini.ReadDateTime("T", "d3", none), noon);
+    EXPECT_EQ(ini.ReadDateTime("T", "d4", none), QDateTime(QDate(2024, 2, 29), QTime(0, 0)));
+    EXPECT_FALSE(ini.ReadDateTime("T", "d5", none).isValid());
+
+    ini.WriteBool("W", "on", true);
+    ini.WriteBool("W", "off", false);
+    ini.WriteFloat("W", "key", 3203.5);
+    ini.WriteFloat("W", "tenth", 0.1);
+    ini.WriteDateTime("W", "when", noon);
+    EXPECT_EQ(ini.ReadString("W", "on", ""), "1");
+    EXPECT_EQ(ini.ReadString("W", "off", ""), "0");
+    EXPECT_EQ(ini.ReadString("W", "key", ""), "3203.5");
+    EXPECT_EQ(ini.ReadString("W", "tenth", ""), "0.1");
+    EXPECT_EQ(ini.ReadFloat("W", "tenth", 0), 0.1);
+    EXPECT_EQ(ini.ReadString("W", "when", ""), "2024-02-29 12:30:15");
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST_F(IniFileTest, RefusesWritesThatWouldBreakTheFileAndLeavesItAlone) {
+    writeRaw("[S]\r\nk=v\r\n");
+    TIniFile ini(path());
+    struct Case {
+        QString section, key, value;
+    } cases[] = {
+        {"S", "k", "two\r\n[Injected]"}, {"S", "new\nline", "v"}, {"S\n", "k", "v"}, {"S", "a=b", "v"},
+        {"S", "", "v"},                  {"S", "[x]", "v"},       {"S", ";x", "v"},  {"S]", "k", "v"},
+    };
+    for (const auto &c : cases)
+        EXPECT_THROW(ini.WriteString(c.section, c.key, c.value), EIniFileException) << c.key.toStdString();
+    EXPECT_EQ(readRaw(), "[S]\r\nk=v\r\n");
+}
+
+TEST_F(IniFileTest, MissingFileReadsAsEmptyAndFailedWritesRaise) {
+    TIniFile missing(path());
+    EXPECT_EQ(missing.ReadString("S", "k", "def"), "def");
+    EXPECT_EQ(missing.ReadInteger("S", "k", 5), 5);
+    QStringList s{"stale"};
+    missing.ReadSections(s);
+    EXPECT_TRUE(s.isEmpty());
+    missing.DeleteKey("S", "k"); // nothing to do, nothing created
+    EXPECT_FALSE(QFile::exists(path()));
+
+    missing.WriteString("S", "k", "v");
+    EXPECT_EQ(readRaw(), "[S]\r\nk=v\r\n");
+
+    TIniFile nowhere(home.file("no/such/folder/x.ini"));
+    EXPECT_THROW(nowhere.WriteString("S", "k", "v"), EIniFileException);
+
+    QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    EXPECT_THROW(missing.WriteString("S", "k", "new"), EIniFileException);
+    QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(readRaw(), "[S]\r\nk=v\r\n");
+}
+
+TEST_F(IniFileTest, TwoObjectsOnOneFileSeeEachOthersWrites) {
+    TIniFile a(path()), b(path());
+    a.WriteString("S", "k", "1");
+    EXPECT_EQ(b.ReadString("S", "k", ""), "1");
+    b.WriteString("S", "k", "2");
+    EXPECT_EQ(a.ReadString("S", "k", ""), "2");
+    QFile::remove(path());
+    EXPECT_EQ(a.ReadString("S", "k", "gone"), "gone");
+}
