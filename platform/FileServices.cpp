@@ -1,0 +1,54 @@
+#include "FileServices.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+int FileServices::FileGetAttr(const QString &path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return -1;
+    int attr = info.isDir() ? faDirectory : faArchive;
+    if (!(info.permissions() & QFileDevice::WriteOwner))
+        attr |= faReadOnly;
+    if (info.fileName().startsWith(u'.'))
+        attr |= faHidden;
+    return attr;
+}
+
+bool FileServices::FileSetAttr(const QString &path, int attr) {
+    if (!QFileInfo::exists(path))
+        return false;
+    QFileDevice::Permissions p = QFile::permissions(path);
+    if (attr & faReadOnly)
+        p &= ~(QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup |
+               QFileDevice::WriteOther);
+    else
+        p |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
+    return QFile::setPermissions(path, p);
+}
+
+QDateTime FileServices::FileAge(const QString &path) {
+    const QFileInfo info(path);
+    return info.exists() ? info.lastModified() : QDateTime();
+}
+
+bool FileServices::FileSetDate(const QString &path, const QDateTime &time) {
+    if (!time.isValid() || !QFileInfo::exists(path))
+        return false;
+    const qint64 ms = time.toMSecsSinceEpoch();
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT; // access time stays
+    times[1].tv_sec = time_t(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
+    times[1].tv_nsec = long((ms - qint64(times[1].tv_sec) * 1000) * 1000000);
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+qint64 FileServices::DiskFree(const QString &path) {
+    const QStorageInfo storage(path);
+    return storage.isValid() ? storage.bytesAvailable() : -1;
+}
