@@ -81,8 +81,9 @@ public:
 
     // Index of the first header of the section, or -1.
     qsizetype findSection(const QString &section) const {
+        const QString wanted = section.trimmed();
         for (qsizetype i = 0; i < qsizetype(lines.size()); ++i)
-            if (lines[i].type == Line::Section && same(lines[i].name, section))
+            if (lines[i].type == Line::Section && same(lines[i].name, wanted))
                 return i;
         return -1;
     }
@@ -100,7 +101,7 @@ public:
         if (h < 0)
             return nullptr;
         for (qsizetype i = h + 1, e = sectionEnd(h); i < e; ++i)
-            if (lines[i].type == Line::Key && same(lines[i].name, ident))
+            if (lines[i].type == Line::Key && same(lines[i].name, ident.trimmed()))
                 return &lines[i];
         return nullptr;
     }
@@ -156,10 +157,10 @@ public:
     bool deleteKey(const QString &section, const QString &ident) {
         bool changed = false;
         for (qsizetype h = 0; h < qsizetype(lines.size()); ++h) {
-            if (lines[h].type != Line::Section || !same(lines[h].name, section))
+            if (lines[h].type != Line::Section || !same(lines[h].name, section.trimmed()))
                 continue;
             for (qsizetype i = h + 1; i < sectionEnd(h);) {
-                if (lines[i].type == Line::Key && same(lines[i].name, ident)) {
+                if (lines[i].type == Line::Key && same(lines[i].name, ident.trimmed())) {
                     lines.erase(lines.begin() + i);
                     changed = true;
                 } else {

@@ -29,6 +29,10 @@
 
 #include "Modal.h"
 
+#include <gtest/gtest.h>
+
+#include <QDialog>
+
 #include <QList>
 #include <QString>
 
@@ -72,6 +76,19 @@ public:
         Expectation &cancel();
         // A form: fill receives the dialog and returns the exec() result.
         Expectation &withForm(std::function<int(QDialog *)> fill);
+        // The same with the form's own class: withForm<TformOption>(...);
+        // a form of another class fails the test.
+        template <class Form>
+        Expectation &withForm(std::function<int(Form *)> fill) {
+            return withForm([fill](QDialog *d) {
+                Form *form = dynamic_cast<Form *>(d);
+                if (!form) {
+                    ADD_FAILURE() << "Form " << d->metaObject()->className() << " is not the expected class";
+                    return 0;
+                }
+                return fill(form);
+            });
+        }
         // Any question: a hand-made answer.
         Expectation &handle(std::function<Modal::Answer(const Modal::Question &)> answer);
 

@@ -64,6 +64,7 @@ TEST_F(IniFileTest, ReadsSectionsAndKeysInFileOrderWithoutRegardToCase) {
     EXPECT_EQ(values, (QStringList{QStringLiteral("监理单位=常用单位名称"), QStringLiteral("施工单位=")}));
 
     EXPECT_EQ(ini.ReadString("view", "zeta", "x"), "last");
+    EXPECT_EQ(ini.ReadString(" View ", " Zeta ", "x"), "last");
     EXPECT_EQ(ini.ReadString("View", "ALPHA", "x"), "quoted value");
     EXPECT_EQ(ini.ReadString("View", "orphan", "def"), "def");
     EXPECT_EQ(ini.ReadString("View", "this line is malformed", "def"), "def");

@@ -121,7 +121,10 @@ TEST(ModalScripted, FormsAreShownFilledAndClosedByTheScriptWithNestedQuestions) 
         return d->result();
     });
     answers.expectMessageBox(QStringLiteral("名称不能为空。")).caption(QStringLiteral("错误")).reply(IDOK);
-    answers.expectForm("formName").withForm([](QDialog *) { return QDialog::Rejected; });
+    answers.expectForm("formName").withForm<TformName>([](TformName *f) {
+        EXPECT_TRUE(f->edtName->text().isEmpty());
+        return int(QDialog::Rejected);
+    });
 
     TformName form;
     EXPECT_EQ(Modal::exec(&form), QDialog::Accepted);
