@@ -234,12 +234,12 @@ int Modal::messageBox(QWidget *parent, const QString &text, const QString &capti
         default:
             break;
         }
-        const std::vector<BoxButton> spec = boxButtons(flags);
+        const std::vector<BoxButton> layout = boxButtons(flags);
         std::vector<std::pair<QAbstractButton *, int>> made;
-        for (const BoxButton &b : spec) {
+        for (const BoxButton &b : layout) {
             QPushButton *button = box.addButton(QString::fromUtf8(b.caption), b.role);
             made.emplace_back(button, b.id);
-            if (b.id == IDCANCEL || spec.size() == 1)
+            if (b.id == IDCANCEL || layout.size() == 1)
                 box.setEscapeButton(button);
         }
         const size_t def = qMin<size_t>((flags & MB_DEFMASK) >> 8, made.size() - 1);
