@@ -483,6 +483,26 @@ namespace Formula {
 
 bool isFormulaText(const QString &text) { return text.size() > 1 && text.front() == u'='; }
 
+QString offset(const QString &formula, int dc, int dr) {
+    if ((dc == 0 && dr == 0) || !isFormulaText(formula))
+        return formula;
+    const QString b = body(formula);
+    const std::vector<Token> toks = tokenize(b);
+    QString out = QStringLiteral("=");
+    int copied = 0;
+    for (const Token &t : toks) {
+        if (t.type != Token::Ref)
+            continue;
+        const int c = t.absCol ? t.col : t.col + dc;
+        const int r = t.absRow ? t.row : t.row + dr;
+        out += b.mid(copied, t.start - copied);
+        out += c < 1 || r < 1 || c > CellLabel::MaxCol || r > CellLabel::MaxRow ? FormulaError::Ref : refText(t, c, r);
+        copied = t.end;
+    }
+    out += b.mid(copied);
+    return out;
+}
+
 QString shiftRows(const QString &formula, int index, int delta) { return shift(formula, index, delta, true); }
 QString shiftCols(const QString &formula, int index, int delta) { return shift(formula, index, delta, false); }
 

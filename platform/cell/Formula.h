@@ -49,4 +49,8 @@ bool isFormulaText(const QString &text);
 QString shiftRows(const QString &formula, int index, int delta);
 QString shiftCols(const QString &formula, int index, int delta);
 
+// The formula as copied dc columns and dr rows away: relative references
+// move with it, "$" parts stay; a reference moved off the sheet becomes #REF!.
+QString offset(const QString &formula, int dc, int dr);
+
 } // namespace Formula

@@ -103,36 +103,7 @@ int Workbook::appendSheetsFrom(const Workbook &other, int first, int count) {
     const int n = std::min(last - first, MaxSheets - sheetCount());
     if (n <= 0)
         return 0;
-    // Palette indexes, styles and pictures of the other workbook map to ours.
-    auto mapColor = [&](int i) { return i < 0 || i >= other.colors_.size() ? -1 : findColor(other.colors_[i], true); };
-    auto mapFont = [&](int i) { return i < 0 || i >= other.fonts_.size() ? -1 : findFont(other.fonts_[i], true); };
-    QHash<int, int> styleMap, pictureMap;
-    auto mapStyle = [&](int id) {
-        auto it = styleMap.constFind(id);
-        if (it != styleMap.constEnd())
-            return it.value();
-        CellStyle st = other.styles_.at(id);
-        st.font = mapFont(st.font);
-        st.textColor = mapColor(st.textColor);
-        st.backColor = mapColor(st.backColor);
-        for (int &c : st.borderColor)
-            c = mapColor(c);
-        for (int &c : st.diagColor)
-            c = mapColor(c);
-        const int mapped = styles_.intern(st);
-        styleMap.insert(id, mapped);
-        return mapped;
-    };
-    auto mapPicture = [&](int id) {
-        if (id < 0 || id >= other.pictures_.size())
-            return -1;
-        auto it = pictureMap.constFind(id);
-        if (it != pictureMap.constEnd())
-            return it.value();
-        const int mapped = addPicture(other.pictures_[id]);
-        pictureMap.insert(id, mapped);
-        return mapped;
-    };
+    Importer imp(*this, other);
     for (int i = first; i < first + n; ++i) {
         auto copy = std::make_unique<Sheet>(*other.sheets_[i]);
         copy->formulaCache.clear();
@@ -140,14 +111,56 @@ int Workbook::appendSheetsFrom(const Workbook &other, int first, int count) {
             for (int c = 0; c < copy->cols(); ++c) {
                 Cell *cell = copy->cellRef(c, r);
                 if (cell->style)
-                    cell->style = mapStyle(cell->style);
+                    cell->style = imp.style(cell->style);
                 if (cell->extra && cell->extra->image >= 0)
-                    cell->extra->image = mapPicture(cell->extra->image);
+                    cell->extra->image = imp.picture(cell->extra->image);
             }
         sheets_.push_back(std::move(copy));
     }
     ++generation_;
     return n;
+}
+
+int Workbook::Importer::color(int i) {
+    return i < 0 || i >= from_.colors_.size() ? -1 : to_.findColor(from_.colors_[i], true);
+}
+
+int Workbook::Importer::style(int id) {
+    if (id == 0)
+        return 0;
+    auto it = styles_.constFind(id);
+    if (it != styles_.constEnd())
+        return it.value();
+    CellStyle st = from_.styles_.at(id);
+    st.font = st.font < 0 || st.font >= from_.fonts_.size() ? -1 : to_.findFont(from_.fonts_[st.font], true);
+    st.textColor = color(st.textColor);
+    st.backColor = color(st.backColor);
+    for (int &c : st.borderColor)
+        c = color(c);
+    for (int &c : st.diagColor)
+        c = color(c);
+    const int mapped = to_.styles_.intern(st);
+    styles_.insert(id, mapped);
+    return mapped;
+}
+
+int Workbook::Importer::picture(int id) {
+    if (id < 0 || id >= from_.pictures_.size())
+        return -1;
+    auto it = pictures_.constFind(id);
+    if (it != pictures_.constEnd())
+        return it.value();
+    const int mapped = to_.addPicture(from_.pictures_[id]);
+    pictures_.insert(id, mapped);
+    return mapped;
+}
+
+Cell Workbook::Importer::cell(const Cell &c) {
+    Cell copy = c;
+    copy.style = style(c.style);
+    if (copy.extra && copy.extra->image >= 0)
+        copy.extra->image = picture(copy.extra->image);
+    return copy;
 }
 
 int Workbook::findFont(const QString &name, bool add) {

@@ -10,6 +10,7 @@
 #include "Sheet.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QStringList>
 #include <QVector>
 #include <functional>
@@ -33,6 +34,23 @@ private:
 
 class Workbook {
 public:
+    // Carries styles and pictures of another workbook over into this one,
+    // remembering what it mapped.
+    class Importer {
+    public:
+        Importer(Workbook &to, const Workbook &from) : to_(to), from_(from) {}
+        int style(int id);
+        int picture(int id);
+        // A copy of a cell of the other workbook with its style and picture mapped.
+        Cell cell(const Cell &c);
+
+    private:
+        int color(int i);
+        Workbook &to_;
+        const Workbook &from_;
+        QHash<int, int> styles_, pictures_;
+    };
+
     static constexpr int MaxSheets = 1024;
 
     Workbook();
