@@ -28,10 +28,10 @@ class Sheet {
 public:
     static constexpr int DefaultCols = 11;   // heading column + 10
     static constexpr int DefaultRows = 31;   // heading row + 30
-    static constexpr int DefaultColWidth = 80;  // pixels at 96 dpi, scale 1
-    static constexpr int DefaultRowHeight = 24;
+    static constexpr int DefaultColWidth = 64;  // pixels at 96 dpi, scale 1
+    static constexpr int DefaultRowHeight = 20;
     static constexpr int HeadingColWidth = 40;
-    static constexpr int HeadingRowHeight = 24;
+    static constexpr int HeadingRowHeight = 20;
     static constexpr int MaxCols = 1024;
     static constexpr int MaxRows = 65536;
     static constexpr int MaxCells = 1 << 22;

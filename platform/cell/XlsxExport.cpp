@@ -226,12 +226,12 @@ public:
                 if (covered.contains(qint64(r) * sh.cols() + c))
                     continue;
                 const Cell &cell = *sh.cell(c, r);
+                if (cell.image() >= 0)
+                    writePicture(ws, cell, c, r, layout.rangeRect(sh.mergeRange(c, r)));
                 if (cell.kind == Cell::Empty && cell.style == 0 && cell.type != Cell::TypeCheckBox &&
                     sh.mergeIndexAt(c, r) < 0)
                     continue;
                 writeValue(ws, s, c, r, format(cell.style));
-                if (cell.image() >= 0)
-                    writePicture(ws, cell, c, r, layout.rangeRect(sh.mergeRange(c, r)));
             }
         const PrintSettings &ps = book_.print;
         if (ps.paper > 0 && ps.paper < 256)
