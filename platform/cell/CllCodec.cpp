@@ -19,6 +19,8 @@ const QByteArray Magic("PALVCLL\x1A", 8);
 constexpr int PlainHeader = 20;
 constexpr int CryptHeader = 12 + 4 + CllCrypto::SaltSize + CllCrypto::CheckSize + CllCrypto::NonceSize;
 constexpr quint32 MaxPayload = 512u << 20;
+// Cells a file may make us allocate over all its sheets (about 400 MB).
+constexpr qint64 MaxTotalCells = qint64(8) << 20;
 
 enum CellBits {
     HasText = 1,
@@ -144,14 +146,15 @@ void writeSheet(ByteWriter &w, const Sheet &sh) {
     }
 }
 
-std::unique_ptr<Sheet> readSheet(ByteReader &r, int styles, int pictures) {
+std::unique_ptr<Sheet> readSheet(ByteReader &r, int styles, int pictures, qint64 &cellBudget) {
     auto sh = std::make_unique<Sheet>();
     sh->label = r.str();
     const quint64 cols = r.var(), rows = r.var();
     if (!r.ok() || cols < 1 || rows < 1 || cols > Sheet::MaxCols || rows > Sheet::MaxRows ||
         cols * rows > quint64(Sheet::MaxCells) || qint64(cols + rows) > r.remaining() ||
-        !sh->resize(int(cols), int(rows)))
+        qint64(cols * rows) > cellBudget || !sh->resize(int(cols), int(rows)))
         return nullptr;
+    cellBudget -= qint64(cols * rows);
     const quint64 flags = r.var();
     sh->showTopLabel = flags & 1;
     sh->showSideLabel = flags & 2;
@@ -371,8 +374,9 @@ int decodePayload(const QByteArray &payload, Workbook &out) {
     if (!r.ok() || sheets < 1)
         return Damaged;
     std::vector<std::unique_ptr<Sheet>> list;
+    qint64 cellBudget = MaxTotalCells;
     for (int i = 0; i < sheets; ++i) {
-        auto sh = readSheet(r, styles, pictures);
+        auto sh = readSheet(r, styles, pictures, cellBudget);
         if (!sh)
             return Damaged;
         list.push_back(std::move(sh));
@@ -478,6 +482,8 @@ int load(const QString &path, const QString &password, Workbook &out) {
         return NotFound;
     if (!fi.isFile())
         return ReadError;
+    if (fi.size() > qint64(MaxPayload) + (1 << 20))
+        return Damaged; // more than any workbook file can hold
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return ReadError;
