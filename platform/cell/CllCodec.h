@@ -1,0 +1,51 @@
+#pragma once
+// The ".cll" workbook file: a header, then the whole model serialised,
+// deflated and, with a password, sealed with AES-256-GCM.
+//
+//   plain:      "PALVCLL\x1A" u16 version u16 flags=0 u32 rawSize u32 crc32 | zlib stream
+//   encrypted:  "PALVCLL\x1A" u16 version u16 flags=1 u32 iterations salt[16] check[16]
+//               nonce[12] | AES-GCM( u32 rawSize u32 crc32 zlib stream ) tag[16]
+//
+// The header is authenticated with the ciphertext. Reading checks every
+// size against what remains; anything wrong gives a failure result and
+// leaves the target workbook untouched.
+
+#include <QByteArray>
+#include <QString>
+
+class Workbook;
+
+namespace CllCodec {
+
+enum Result {
+    Ok = 1,
+    NotFound = -1,       // no such file
+    ReadError = -2,      // the file cannot be read
+    NotWorkbook = -3,    // a file of another kind
+    Damaged = -4,        // truncated or altered
+    WrongPassword = -5,  // encrypted, and the password does not fit (or none was given)
+    NewerVersion = -6,   // written by a newer version of the format
+    WriteError = -7,     // the file cannot be written
+};
+
+constexpr quint16 Version = 1;
+constexpr int CompressionLevel = 6;
+
+// A short Chinese text for a result, for messages.
+QString resultText(int result);
+
+// The model as uncompressed payload bytes, and back. decodePayload fills
+// out only on success.
+QByteArray encodePayload(const Workbook &book);
+int decodePayload(const QByteArray &payload, Workbook &out);
+
+// Whole file bytes from a workbook (encrypted when password is not empty), and back.
+QByteArray encode(const Workbook &book, const QString &password);
+int decode(const QByteArray &file, const QString &password, Workbook &out);
+
+// Reads a workbook file; out is replaced only on success.
+int load(const QString &path, const QString &password, Workbook &out);
+// Writes a workbook file atomically (temporary file in the same folder, renamed).
+int save(const QString &path, const QString &password, const Workbook &book);
+
+} // namespace CllCodec

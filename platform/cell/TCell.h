@@ -1,0 +1,258 @@
+#pragma once
+// The spreadsheet component the program's windows host and its commands use
+// window-less: a QWidget over a Workbook with the calls the program makes,
+// by their names and with their argument orders. Cells are (col, row,
+// sheet); column 0 and row 0 are the headings. Getters tolerate any address
+// and answer empty or neutral values; setters ignore addresses outside the
+// workbook. Calls from the program never fire OnChangeCell.
+
+#include "CellRange.h"
+#include "CellRenderer.h"
+#include "Workbook.h"
+
+#include <functional>
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QWidget>
+
+class TCell : public QWidget {
+    Q_OBJECT
+public:
+    // Property indexes of GetPropertyValue / SetPropertyValue.
+    enum Property {
+        PropBorder = 1,
+        PropAllowDragdrop = 2,
+        PropWorkbookReadonly = 3,
+        PropNumCellColor = 6,
+        PropFormulaCellColor = 8,
+        PropRdonlyCellColor = 9,
+        PropCurCellMoveDir = 14,
+    };
+    // Flags of ClearArea.
+    enum ClearFlag {
+        ClearTexts = 1,
+        ClearNumbers = 2,
+        ClearFormulas = 4,
+        ClearNotes = 8,
+        ClearPictures = 16,
+        ClearFormats = 32,
+        ClearBorders = 64,
+        ClearInputStyles = 128,
+    };
+
+    explicit TCell(QWidget *parent = nullptr);
+    ~TCell() override;
+
+    Workbook &workbook() { return book_; }
+    const Workbook &workbook() const { return book_; }
+
+    // --- Addressing -------------------------------------------------------
+    int GetTotalSheets() const;
+    int GetCols(int sheet) const;
+    int GetRows(int sheet) const;
+    bool LabelToCell(const QString &label, int &col, int &row) const;
+    bool LabelToArea(const QString &label, int &c1, int &r1, int &c2, int &r2) const;
+    QString CellToLabel(int col, int row) const;
+
+    // --- Files --------------------------------------------------------------
+    // Loads a workbook and makes password current. Answers 1, or a negative
+    // CllCodec::Result saying why not; a failed open leaves an empty workbook.
+    int OpenFile(const QString &path, const QString &password);
+    // Writes the workbook (both modes alike) atomically with the current
+    // password; > 0 on success, <= 0 on failure. path becomes the current file.
+    int SaveFile(const QString &path, int mode);
+    void SetFilePassword(const QString &password);
+    void closefile();
+    QString GetFileName() const;
+    // Appends sheets first .. first+count-1 (count -1: all from first on) of
+    // another workbook. AppendSheetFromFile reads it without a password, or
+    // with the current one. Answers the number appended, or a result <= 0.
+    int AppendSheetFromFile(const QString &path, int first, int count);
+    int AppendSheetFromFileEx(const QString &path, const QString &password, int first, int count);
+    // Writes an .xlsx copy (a target ending in ".xls" is written as ".xlsx"); 1 or 0.
+    int ExportExcelFile(const QString &path);
+
+    // --- Cells and text -----------------------------------------------------
+    QString GetCellString(int c, int r, int s) const;
+    void SetCellString(int c, int r, int s, const QString &text);
+    void S(int c, int r, int s, const QString &text);
+    void D(int c, int r, int s, double value);
+    QString GetFormula(int c, int r, int s) const; // (ours) the formula text, empty for other cells
+    QString GetCellNote(int c, int r, int s) const;
+    void SetCellNote(int c, int r, int s, const QString &note);
+    int GetCellInput(int c, int r, int s) const;
+    void SetCellInput(int c, int r, int s, int style);
+    int GetCellType(int c, int r, int s) const;
+    void SetCellType(int c, int r, int s, int type);
+    QString GetDroplistCellItemString(int c, int r, int s) const;
+    void SetDroplistCell(int c, int r, int s, const QString &items, int style);
+    void SaveEdit();
+    void MoveToCell(int c, int r);
+    int GetCurrentCol() const;
+    int GetCurrentRow() const;
+    int GetCurSheet() const;
+    void SetCurSheet(int s);
+    void CalculateAll();
+    void SetModified(int flag);
+    int GetModified() const;
+
+    // --- Format -------------------------------------------------------------
+    int FindFontIndex(const QString &name, int add);
+    QString GetFontName(int index) const;
+    int FindColorIndex(int rgb, int add);
+    int GetColor(int index) const;
+    int GetCellFont(int c, int r, int s) const;
+    void SetCellFont(int c, int r, int s, int index);
+    double GetCellFontSize(int c, int r, int s) const;
+    void SetCellFontSize(int c, int r, int s, double size);
+    int GetCellFontStyle(int c, int r, int s) const;
+    void SetCellFontStyle(int c, int r, int s, int style);
+    int GetCellTextColor(int c, int r, int s) const;
+    void SetCellTextColor(int c, int r, int s, int index);
+    int GetCellBackColor(int c, int r, int s) const;
+    void SetCellBackColor(int c, int r, int s, int index);
+    int GetCellAlign(int c, int r, int s) const;
+    void SetCellAlign(int c, int r, int s, int align);
+    int GetCellTextStyle(int c, int r, int s) const;
+    void SetCellTextStyle(int c, int r, int s, int style);
+    int GetCellTextOrientation(int c, int r, int s) const;
+    void SetCellTextOrientation(int c, int r, int s, int orientation);
+    void SetCellBorder(int c, int r, int s, int side, int style);
+    int GetCellBorder(int c, int r, int s, int side) const; // (ours)
+    // Line types: 0 grid lines, 1 outline, 2 left, 3 right, 4 top, 5 bottom,
+    // 6 slash, 7 backslash; on the current sheet; colour -1 is black.
+    void DrawGridLine(int c1, int r1, int c2, int r2, int type, int style, int color);
+    void ClearGridLine(int c1, int r1, int c2, int r2, int type);
+    int GetCellDiagonal(int c, int r, int s, int which) const; // (ours) 0 slash, 1 backslash
+    // (ours) Clears what flags name over a block of the current sheet.
+    void ClearArea(int c1, int r1, int c2, int r2, int flags);
+    // Fills a block of the current sheet: 1 down, 2 right, 4 up, 8 left,
+    // 16 repeat, 32 arithmetic series, 64 geometric series.
+    void Fill(int c1, int r1, int c2, int r2, int code);
+    int GetRowBestHeight(int row) const;
+    void SetRowHeight(int redraw, int height, int row, int sheet);
+    int GetRowHeight(int row, int sheet) const; // (ours)
+    void SetColWidth(int redraw, int width, int col, int sheet);
+    int GetColWidth(int col, int sheet) const; // (ours)
+    void MergeCells(int c1, int r1, int c2, int r2);
+    void UnmergeCells(int c1, int r1, int c2, int r2);
+    void GetMergeRange(int c, int r, int &c1, int &r1, int &c2, int &r2) const;
+    void InsertCol(int index, int n, int sheet);
+    void InsertRow(int index, int n, int sheet);
+    void DeleteCol(int index, int n, int sheet);
+    void DeleteRow(int index, int n, int sheet);
+
+    // --- Sheets and display -------------------------------------------------
+    void InsertSheet(int index, int n);
+    void CopySheet(int dst, int src);
+    void DeleteSheet(int index, int n);
+    QString GetSheetLabel(int s) const;
+    void SetSheetLabel(int s, const QString &label);
+    void ShowSheetLabel(int show, int s);
+    void ShowTopLabel(int show, int s);
+    void ShowSideLabel(int show, int s);
+    void ShowPageBreak(int show);
+    double GetScreenScale(int s) const;
+    void SetScreenScale(int s, double scale);
+    void ReDraw();
+    int GetPropertyValue(int index) const;
+    void SetPropertyValue(int index, int value);
+    int Border() const { return GetPropertyValue(PropBorder); }
+    void SetBorder(int v) { SetPropertyValue(PropBorder, v); }
+    int AllowDragdrop() const { return GetPropertyValue(PropAllowDragdrop); }
+    void SetAllowDragdrop(int v) { SetPropertyValue(PropAllowDragdrop, v); }
+    int WorkbookReadonly() const { return GetPropertyValue(PropWorkbookReadonly); }
+    void SetWorkbookReadonly(int v) { SetPropertyValue(PropWorkbookReadonly, v); }
+    int NumCellColor() const { return GetPropertyValue(PropNumCellColor); }
+    void SetNumCellColor(int v) { SetPropertyValue(PropNumCellColor, v); }
+    int FormulaCellColor() const { return GetPropertyValue(PropFormulaCellColor); }
+    void SetFormulaCellColor(int v) { SetPropertyValue(PropFormulaCellColor, v); }
+    int RdonlyCellColor() const { return GetPropertyValue(PropRdonlyCellColor); }
+    void SetRdonlyCellColor(int v) { SetPropertyValue(PropRdonlyCellColor, v); }
+    int CurCellMoveDir() const { return GetPropertyValue(PropCurCellMoveDir); }
+    void SetCurCellMoveDir(int v) { SetPropertyValue(PropCurCellMoveDir, v); }
+    void LocalizeControl(int lcid);
+
+    // --- Selection ----------------------------------------------------------
+    void GetSelectRange(int &c1, int &r1, int &c2, int &r2) const;
+    void SetSelectRange(int c1, int r1, int c2, int r2); // (ours) grows to whole merged blocks
+    // 0 while a cell was delivered (column by column, a merged block once).
+    int GetFirstSelectedCell(int &c, int &r);
+    int GetNextSelectedCell(int &c, int &r);
+    void GetCellRect(int c, int r, int &left, int &top, int &right, int &bottom) const;
+
+    // --- Pictures -----------------------------------------------------------
+    int AddImage(const QString &path);
+    int UpdateImage(int index, const QString &path);
+    void SetCellImage(int c, int r, int s, int index, int style, int h, int v);
+    int GetCellImageIndex(int c, int r, int s) const;
+
+    // --- Printing -----------------------------------------------------------
+    // PrintSheet(0, 0): the whole workbook; PrintSheet(1, s), and (0, s) with
+    // s > 0: sheet s alone. Answers the pages printed, 0 on failure.
+    int PrintSheet(int a, int s);
+    int PrintGetMargin(int i) const;
+    void PrintSetMargin(int top, int left, int bottom, int right);
+    void PrintSetScale(double scale);
+    void PrintSetAlign(int horizontal, int vertical);
+    void PrintSetSheetOpt(int opt);
+    void PrintSetPaper(int paper);
+    void PrintSetPrintCopies(int copies);
+    void PrintPageBreak(int flag);
+    void SetRowPageBreak(int row, int flag);
+    void SetCellPrintHide(int c, int r, int s, int flag);
+    int GetCellPrintHide(int c, int r, int s) const; // (ours)
+
+    // --- Editing ------------------------------------------------------------
+    void CopyRange(int c1, int r1, int c2, int r2);
+    // Pastes the last CopyRange at (col, row) of the current sheet: with
+    // valuesOnly only contents; with withFormat also formats, notes, input
+    // styles, pictures and merges; with skipBlanks empty source cells leave
+    // the target alone.
+    void Paste(int col, int row, int valuesOnly, int withFormat, int skipBlanks);
+    // Adds an item to the context menu being built in OnMenuStart (empty caption: separator).
+    void AddPopMenu(int id, const QString &caption, int flags);
+    const QList<QPair<int, QString>> &popMenuItems() const { return popMenu_; }
+
+signals:
+    void OnAllowEditCell(int col, int row, int &approve);
+    void OnEditFinish(QString &text, int &approve);
+    void OnChangeCell(int col, int row, const QString &text);
+    void OnAllowDelCell(int col, int row, int &approve);
+    void OnSelChanged(int oldcol, int oldrow, int newcol, int newrow);
+    void OnDropCellSelected(int col, int row);
+    void OnMouseLClick(int col, int row, int updn);
+    void OnMouseRClick(int col, int row, int updn);
+    void OnExit();
+    void OnMenuStart(int col, int row, int area);
+    void OnMenuCommand(int col, int row, int id);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    QSize sizeHint() const override;
+
+private:
+    Cell *cellRef(int c, int r, int s);
+    const Cell *cell(int c, int r, int s) const;
+    void changed();
+    void resetPosition();
+    RenderOptions renderOptions() const;
+    void editStyle(int c, int r, int s, const std::function<void(CellStyle &)> &f);
+    bool nextSelected(int &c, int &r);
+
+    Workbook book_;
+    QString fileName_;
+    QString password_;
+    bool modified_ = false;
+    int curSheet_ = 0;
+    int curCol_ = 1, curRow_ = 1;
+    CellRange selection_{1, 1, 1, 1};
+    int walkC_ = 0, walkR_ = 0;
+    bool showPageBreaks_ = false;
+    int lcid_ = 2052;
+    int border_ = 1, allowDragdrop_ = 1, numCellColor_ = 0, formulaCellColor_ = 0;
+    int rdonlyCellColor_ = 0xFFFFFF, curCellMoveDir_ = 0;
+    QList<QPair<int, QString>> popMenu_;
+};

@@ -1,0 +1,313 @@
+#include "XlsxExport.h"
+
+#include "Formula.h"
+#include "SheetLayout.h"
+#include "Workbook.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QRandomGenerator>
+#include <cstdio>
+#include <list>
+#include <xlsxwriter.h>
+
+namespace XlsxExport {
+
+namespace {
+
+lxw_color_t rgbOf(const Workbook &book, int index) {
+    const quint32 bgr = book.color(index);
+    return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+}
+
+uint8_t lineStyle(int style) {
+    switch (style) {
+    case 2: return LXW_BORDER_THIN;
+    case 3: return LXW_BORDER_MEDIUM;
+    case 4: return LXW_BORDER_THICK;
+    case 5: return LXW_BORDER_DASHED;
+    case 6: return LXW_BORDER_DOTTED;
+    case 7: return LXW_BORDER_DASH_DOT;
+    case 8: return LXW_BORDER_DASH_DOT_DOT;
+    default: return LXW_BORDER_NONE;
+    }
+}
+
+// Sheet names: the label without the characters Excel refuses, at most 31
+// characters, unique without regard to case.
+QString sheetName(const QString &label, int index, QSet<QString> &used) {
+    QString n = label;
+    for (QChar ch : QStringLiteral("[]:*?/\\"))
+        n.remove(ch);
+    while (n.startsWith(u'\''))
+        n.remove(0, 1);
+    while (n.endsWith(u'\''))
+        n.chop(1);
+    n = n.trimmed().left(31);
+    if (n.isEmpty())
+        n = QStringLiteral("Sheet%1").arg(index + 1);
+    QString unique = n;
+    for (int k = 2; used.contains(unique.toLower()); ++k) {
+        const QString suffix = QStringLiteral("(%1)").arg(k);
+        unique = n.left(31 - int(suffix.size())) + suffix;
+    }
+    used.insert(unique.toLower());
+    return unique;
+}
+
+class Writer {
+public:
+    Writer(const Workbook &book, lxw_workbook *wb) : book_(book), wb_(wb) {}
+
+    lxw_format *format(int styleId) {
+        auto it = formats_.constFind(styleId);
+        if (it != formats_.constEnd())
+            return it.value();
+        const CellStyle &st = book_.styles().at(styleId);
+        lxw_format *f = workbook_add_format(wb_);
+        const QByteArray font = (st.font >= 0 ? book_.fontName(st.font) : QStringLiteral("宋体")).toUtf8();
+        format_set_font_name(f, font.constData());
+        format_set_font_size(f, st.fontSize > 0 ? st.fontSize : 10.0);
+        if (st.fontStyle & 2) format_set_bold(f);
+        if (st.fontStyle & 4) format_set_italic(f);
+        if (st.fontStyle & 8) format_set_underline(f, LXW_UNDERLINE_SINGLE);
+        if (st.textColor >= 0) format_set_font_color(f, rgbOf(book_, st.textColor));
+        if (st.backColor >= 0) {
+            format_set_pattern(f, LXW_PATTERN_SOLID);
+            format_set_bg_color(f, rgbOf(book_, st.backColor));
+        }
+        switch (st.align & 7) {
+        case 1: format_set_align(f, LXW_ALIGN_LEFT); break;
+        case 4: format_set_align(f, LXW_ALIGN_CENTER); break;
+        case 2: format_set_align(f, LXW_ALIGN_RIGHT); break;
+        }
+        switch (st.align & 0x38) {
+        case 8: format_set_align(f, LXW_ALIGN_VERTICAL_TOP); break;
+        case 32: format_set_align(f, LXW_ALIGN_VERTICAL_CENTER); break;
+        default: format_set_align(f, LXW_ALIGN_VERTICAL_BOTTOM); break;
+        }
+        if (st.textStyle == 2) format_set_text_wrap(f);
+        if (st.orientation == 2) format_set_rotation(f, 90);
+        else if (st.orientation == 3) format_set_rotation(f, -90);
+        if (st.border[0] >= 2) {
+            format_set_left(f, lineStyle(st.border[0]));
+            if (st.borderColor[0] >= 0) format_set_left_color(f, rgbOf(book_, st.borderColor[0]));
+        }
+        if (st.border[1] >= 2) {
+            format_set_top(f, lineStyle(st.border[1]));
+            if (st.borderColor[1] >= 0) format_set_top_color(f, rgbOf(book_, st.borderColor[1]));
+        }
+        if (st.border[2] >= 2) {
+            format_set_right(f, lineStyle(st.border[2]));
+            if (st.borderColor[2] >= 0) format_set_right_color(f, rgbOf(book_, st.borderColor[2]));
+        }
+        if (st.border[3] >= 2) {
+            format_set_bottom(f, lineStyle(st.border[3]));
+            if (st.borderColor[3] >= 0) format_set_bottom_color(f, rgbOf(book_, st.borderColor[3]));
+        }
+        const bool up = st.diag[0] >= 2, down = st.diag[1] >= 2;
+        if (up || down) {
+            format_set_diag_type(f, up && down ? LXW_DIAGONAL_BORDER_UP_DOWN
+                                               : up ? LXW_DIAGONAL_BORDER_UP : LXW_DIAGONAL_BORDER_DOWN);
+            const int d = up ? 0 : 1;
+            format_set_diag_border(f, lineStyle(st.diag[d]));
+            if (st.diagColor[d] >= 0) format_set_diag_color(f, rgbOf(book_, st.diagColor[d]));
+        }
+        formats_.insert(styleId, f);
+        return f;
+    }
+
+    void writeValue(lxw_worksheet *ws, int s, int c, int r, lxw_format *fmt) {
+        const Cell &cell = *book_.cell(s, c, r);
+        const lxw_row_t row = lxw_row_t(r - 1);
+        const lxw_col_t col = lxw_col_t(c - 1);
+        if (cell.type == Cell::TypeCheckBox) {
+            const QByteArray mark = (cell.text == QLatin1String("1") ? QStringLiteral("☑") : QStringLiteral("☐")).toUtf8();
+            worksheet_write_string(ws, row, col, mark.constData(), fmt);
+            return;
+        }
+        switch (cell.kind) {
+        case Cell::Empty:
+            worksheet_write_blank(ws, row, col, fmt);
+            break;
+        case Cell::Number:
+            worksheet_write_number(ws, row, col, cell.number, fmt);
+            break;
+        case Cell::Text: {
+            QString t = cell.text;
+            t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            const QByteArray b = t.toUtf8();
+            worksheet_write_string(ws, row, col, b.constData(), fmt);
+            break;
+        }
+        case Cell::Formula: {
+            const FormulaValue v = book_.value(s, c, r);
+            const QByteArray f = cell.text.toUtf8();
+            if (v.type == FormulaValue::Number || v.type == FormulaValue::Bool) {
+                worksheet_write_formula_num(ws, row, col, f.constData(), fmt, v.num);
+            } else {
+                const QByteArray shown = v.display().toUtf8();
+                worksheet_write_formula_str(ws, row, col, f.constData(), fmt, shown.constData());
+            }
+            break;
+        }
+        }
+    }
+
+    void writePicture(lxw_worksheet *ws, const Cell &cell, int c, int r, const QRect &rect) {
+        const CellExtra &e = *cell.extra;
+        if (e.image < 0 || e.image >= book_.pictures().size())
+            return;
+        const CellPicture &pic = book_.pictures()[e.image].picture();
+        if (pic.isNull())
+            return;
+        QSizeF size = pic.naturalSize();
+        if (size.isEmpty())
+            return;
+        if (e.imageStyle & (1 | 4)) {
+            if (e.imageStyle & 2)
+                size.scale(rect.size(), Qt::KeepAspectRatio);
+            else
+                size = rect.size();
+        }
+        const QSize px = size.toSize().expandedTo(QSize(1, 1));
+        int x = 0, y = 0;
+        if (e.imageH == 2) x = (rect.width() - px.width()) / 2;
+        else if (e.imageH == 3) x = rect.width() - px.width();
+        if (e.imageV == 2) y = (rect.height() - px.height()) / 2;
+        else if (e.imageV == 3) y = rect.height() - px.height();
+        const QImage img = pic.toImage(px * 2);
+        if (img.isNull())
+            return;
+        QByteArray png;
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        if (!img.save(&buf, "PNG"))
+            return;
+        images_.push_back(png);
+        lxw_image_options opt{};
+        opt.x_offset = std::max(0, x);
+        opt.y_offset = std::max(0, y);
+        opt.x_scale = 0.5;
+        opt.y_scale = 0.5;
+        worksheet_insert_image_buffer_opt(ws, lxw_row_t(r - 1), lxw_col_t(c - 1),
+                                          reinterpret_cast<const unsigned char *>(images_.back().constData()),
+                                          size_t(images_.back().size()), &opt);
+    }
+
+    void writeSheet(int s, lxw_worksheet *ws) {
+        const Sheet &sh = *book_.sheet(s);
+        const SheetLayout layout(sh, true, true);
+        for (int c = 1; c < sh.cols(); ++c)
+            worksheet_set_column_pixels(ws, lxw_col_t(c - 1), lxw_col_t(c - 1), uint32_t(sh.colWidth(c)), nullptr);
+        for (int r = 1; r < sh.rows(); ++r)
+            worksheet_set_row_pixels(ws, lxw_row_t(r - 1), uint32_t(sh.rowHeight(r)), nullptr);
+        QSet<qint64> covered; // cells inside a merge other than its first
+        for (const CellRange &m : sh.merges()) {
+            const Cell &first = *sh.cell(m.c1, m.r1);
+            lxw_format *fmt = format(first.style);
+            worksheet_merge_range(ws, lxw_row_t(m.r1 - 1), lxw_col_t(m.c1 - 1), lxw_row_t(m.r2 - 1),
+                                  lxw_col_t(m.c2 - 1), "", fmt);
+            for (int r = m.r1; r <= m.r2; ++r)
+                for (int c = m.c1; c <= m.c2; ++c)
+                    if (c != m.c1 || r != m.r1) {
+                        covered.insert(qint64(r) * sh.cols() + c);
+                        const Cell &inner = *sh.cell(c, r);
+                        if (inner.style != first.style)
+                            worksheet_write_blank(ws, lxw_row_t(r - 1), lxw_col_t(c - 1), format(inner.style));
+                    }
+        }
+        for (int r = 1; r < sh.rows(); ++r)
+            for (int c = 1; c < sh.cols(); ++c) {
+                if (covered.contains(qint64(r) * sh.cols() + c))
+                    continue;
+                const Cell &cell = *sh.cell(c, r);
+                if (cell.image() >= 0)
+                    writePicture(ws, cell, c, r, layout.rangeRect(sh.mergeRange(c, r)));
+                if (cell.kind == Cell::Empty && cell.style == 0 && cell.type != Cell::TypeCheckBox &&
+                    sh.mergeIndexAt(c, r) < 0)
+                    continue;
+                writeValue(ws, s, c, r, format(cell.style));
+            }
+        const PrintSettings &ps = book_.print;
+        if (ps.paper > 0 && ps.paper < 256)
+            worksheet_set_paper(ws, uint8_t(ps.paper));
+        worksheet_set_margins(ws, ps.margin[0] / 254.0, ps.margin[2] / 254.0, ps.margin[1] / 254.0,
+                              ps.margin[3] / 254.0);
+        worksheet_set_print_scale(ws, uint16_t(std::clamp(int(ps.scale * 100 + 0.5), 10, 400)));
+        if (ps.alignH) worksheet_center_horizontally(ws);
+        if (ps.alignV) worksheet_center_vertically(ws);
+        if (ps.orientation == 1) worksheet_set_landscape(ws);
+        if (ps.pageBreaks && !sh.rowBreaks().empty()) {
+            std::vector<lxw_row_t> breaks;
+            for (int b : sh.rowBreaks())
+                if (breaks.size() < 1000)
+                    breaks.push_back(lxw_row_t(b));
+            breaks.push_back(0);
+            worksheet_set_h_pagebreaks(ws, breaks.data());
+        }
+    }
+
+private:
+    const Workbook &book_;
+    lxw_workbook *wb_;
+    QHash<int, lxw_format *> formats_;
+    std::list<QByteArray> images_; // kept alive until the workbook is closed
+};
+
+} // namespace
+
+QString targetPath(const QString &path) {
+    if (path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
+        return path + QLatin1Char('x');
+    return path;
+}
+
+bool write(const Workbook &book, const QString &path) {
+    const QString target = targetPath(path);
+    if (target.isEmpty())
+        return false;
+    const QFileInfo fi(target);
+    if (!QDir().mkpath(fi.absolutePath()))
+        return false;
+    QString temp;
+    do {
+        temp = fi.absolutePath() + QStringLiteral("/.") + fi.fileName() +
+               QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    } while (QFileInfo::exists(temp));
+    const QByteArray tempName = QFile::encodeName(temp);
+    lxw_workbook *wb = workbook_new(tempName.constData());
+    if (!wb) {
+        QFile::remove(temp);
+        return false;
+    }
+    {
+        Writer w(book, wb);
+        QSet<QString> used;
+        for (int s = 0; s < book.sheetCount(); ++s) {
+            const QByteArray name = sheetName(book.sheet(s)->label, s, used).toUtf8();
+            lxw_worksheet *ws = workbook_add_worksheet(wb, name.constData());
+            if (!ws) {
+                workbook_close(wb);
+                QFile::remove(temp);
+                return false;
+            }
+            w.writeSheet(s, ws);
+        }
+        if (workbook_close(wb) != LXW_NO_ERROR) {
+            QFile::remove(temp);
+            return false;
+        }
+    }
+    if (std::rename(tempName.constData(), QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(temp);
+        return false;
+    }
+    return true;
+}
+
+} // namespace XlsxExport

@@ -1,0 +1,20 @@
+#pragma once
+// Writes an Office Open XML (.xlsx) copy of a workbook through
+// libxlsxwriter: texts, numbers, formulas with their values, merges, fonts,
+// colours, alignment, wrap, orientation, borders and diagonals, column
+// widths, row heights, pictures and the print settings. Cell notes are the
+// program's own data and are not exported.
+
+#include <QString>
+
+class Workbook;
+
+namespace XlsxExport {
+
+// The file actually written for a requested target: ".xls" becomes ".xlsx".
+QString targetPath(const QString &path);
+// Writes the copy atomically (temporary file in the same folder, renamed
+// over the target). False when it cannot be written.
+bool write(const Workbook &book, const QString &path);
+
+} // namespace XlsxExport

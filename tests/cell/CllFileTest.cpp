@@ -1,0 +1,231 @@
+#include "CellFixture.h"
+#include "CllCodec.h"
+#include "TCell.h"
+#include "TestHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readAll(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &b) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(b);
+}
+
+// A failed open leaves one empty sheet of default size and no file.
+void expectEmptyWorkbook(const TCell &t) {
+    EXPECT_EQ(t.GetTotalSheets(), 1);
+    EXPECT_EQ(t.GetCols(0), Sheet::DefaultCols);
+    EXPECT_EQ(t.GetRows(0), Sheet::DefaultRows);
+    EXPECT_EQ(t.GetCellString(1, 1, 0), QString());
+    EXPECT_EQ(t.GetFileName(), QString());
+}
+
+class CllFile : public ::testing::Test {
+protected:
+    TestHome home;
+    QString path(const QString &name) const { return home.file(name); }
+};
+
+} // namespace
+
+TEST_F(CllFile, AllFeaturesRoundTripWithAndWithoutPassword) {
+    for (const QString &password : {QString(), QStringLiteral("工程密码-1")}) {
+        TCell a;
+        CellFixture::fillAllFeatures(a, home.path());
+        a.SetFilePassword(password);
+        const QString file = path(QStringLiteral("all.cll"));
+        ASSERT_GT(a.SaveFile(file, 0), 0);
+        EXPECT_EQ(a.GetFileName(), file);
+        EXPECT_EQ(a.GetModified(), 0);
+
+        TCell b;
+        ASSERT_EQ(b.OpenFile(file, password), CllCodec::Ok) << password.toStdString();
+        EXPECT_EQ(CellFixture::modelBytes(b), CellFixture::modelBytes(a));
+        // A few values read back through the calls, so equal bytes are not equal emptiness.
+        EXPECT_EQ(b.GetTotalSheets(), 2);
+        EXPECT_EQ(b.GetCellString(2, 2, 0), QStringLiteral("第一行\r\n第二行"));
+        EXPECT_EQ(b.GetCellString(2, 5, 0), QStringLiteral("-7.5"));
+        EXPECT_EQ(b.GetFormula(2, 5, 0), QStringLiteral("=SUM(B2:B4)*2"));
+        EXPECT_EQ(b.GetCellNote(3, 3, 0), QStringLiteral("Type=工程名称\r\nLocked=true"));
+        EXPECT_EQ(b.GetCellInput(1, 1, 0), 5);
+        EXPECT_EQ(b.GetCellType(4, 4, 0), 4);
+        EXPECT_EQ(b.GetDroplistCellItemString(5, 5, 0), QStringLiteral("合格\r\n不合格"));
+        EXPECT_EQ(b.GetFontName(b.GetCellFont(1, 1, 0)), QStringLiteral("黑体"));
+        EXPECT_EQ(b.GetColor(b.GetCellTextColor(2, 3, 0)), 0x0000FF);
+        EXPECT_EQ(b.GetCellBorder(2, 2, 0, 3), 4);
+        EXPECT_EQ(b.GetCellDiagonal(6, 6, 0, 0), 2);
+        int c1, r1, c2, r2;
+        b.GetMergeRange(3, 1, c1, r1, c2, r2);
+        EXPECT_EQ(QList<int>({c1, r1, c2, r2}), QList<int>({1, 1, 4, 1}));
+        EXPECT_EQ(b.GetCellImageIndex(3, 8, 0), 0);
+        EXPECT_EQ(b.workbook().pictures()[1].data(), a.workbook().pictures()[1].data());
+        EXPECT_EQ(b.PrintGetMargin(0), 250);
+        EXPECT_EQ(b.PrintGetMargin(1), 150);
+        EXPECT_EQ(b.PrintGetMargin(2), 120);
+        EXPECT_EQ(b.PrintGetMargin(3), 180);
+        EXPECT_EQ(b.GetCellPrintHide(2, 3, 0), 1);
+        EXPECT_DOUBLE_EQ(b.GetScreenScale(0), 1.25);
+        EXPECT_EQ(b.WorkbookReadonly(), 1);
+        EXPECT_EQ(b.GetSheetLabel(1), QStringLiteral("附表"));
+    }
+}
+
+TEST_F(CllFile, PasswordedFileIsEncryptedAndRefusesWrongOrMissingPassword) {
+    TCell a;
+    a.S(1, 1, 0, QStringLiteral("机密内容secret"));
+    a.SetFilePassword(QStringLiteral("right"));
+    const QString file = path(QStringLiteral("p.cll"));
+    ASSERT_GT(a.SaveFile(file, 1), 0);
+    const QByteArray bytes = readAll(file);
+    EXPECT_FALSE(bytes.contains("secret"));
+    // Two saves of the same workbook differ: fresh salt and nonce each time.
+    ASSERT_GT(a.SaveFile(path(QStringLiteral("p2.cll")), 1), 0);
+    EXPECT_NE(readAll(path(QStringLiteral("p2.cll"))).mid(16), bytes.mid(16));
+
+    for (const QString &wrong : {QString(), QStringLiteral("wrong"), QStringLiteral("Right")}) {
+        TCell b;
+        b.S(1, 1, 0, QStringLiteral("previous"));
+        EXPECT_EQ(b.OpenFile(file, wrong), CllCodec::WrongPassword);
+        expectEmptyWorkbook(b);
+    }
+    TCell ok;
+    EXPECT_EQ(ok.OpenFile(file, QStringLiteral("right")), CllCodec::Ok);
+    EXPECT_EQ(ok.GetCellString(1, 1, 0), QStringLiteral("机密内容secret"));
+    // A password given for a plain file opens it and becomes the password of the next save.
+    TCell plain;
+    plain.S(1, 1, 0, QStringLiteral("plain"));
+    ASSERT_GT(plain.SaveFile(path(QStringLiteral("plain.cll")), 0), 0);
+    TCell c;
+    EXPECT_EQ(c.OpenFile(path(QStringLiteral("plain.cll")), QStringLiteral("new")), CllCodec::Ok);
+    ASSERT_GT(c.SaveFile(path(QStringLiteral("plain.cll")), 0), 0);
+    EXPECT_EQ(TCell().OpenFile(path(QStringLiteral("plain.cll")), QString()), CllCodec::WrongPassword);
+}
+
+TEST_F(CllFile, DamagedTruncatedAndForeignFilesAreRefused) {
+    TCell a;
+    CellFixture::fillAllFeatures(a, home.path());
+    for (const QString &password : {QString(), QStringLiteral("pw")}) {
+        a.SetFilePassword(password);
+        ASSERT_GT(a.SaveFile(path(QStringLiteral("good.cll")), 0), 0);
+        const QByteArray good = readAll(path(QStringLiteral("good.cll")));
+        const QString bad = path(QStringLiteral("bad.cll"));
+        // Truncations anywhere, and single flipped bits all over the file.
+        for (qsizetype len : {qsizetype(8), qsizetype(12), qsizetype(30), good.size() / 2, good.size() - 1}) {
+            writeAll(bad, good.left(len));
+            TCell t;
+            EXPECT_EQ(t.OpenFile(bad, password), CllCodec::Damaged) << len;
+            expectEmptyWorkbook(t);
+        }
+        for (qsizetype i = 12; i < good.size(); i += std::max<qsizetype>(1, good.size() / 97)) {
+            QByteArray b = good;
+            b[i] = char(b[i] ^ 0x10);
+            writeAll(bad, b);
+            TCell t;
+            const int rc = t.OpenFile(bad, password);
+            EXPECT_TRUE(rc == CllCodec::Damaged || (!password.isEmpty() && rc == CllCodec::WrongPassword && i < 48))
+                << "offset " << i << " rc " << rc;
+            expectEmptyWorkbook(t);
+        }
+    }
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        int expected;
+    } foreign[] = {
+        {"empty.cll", QByteArray(), CllCodec::NotWorkbook},
+        {"text.cll", QByteArray("name=value\r\n"), CllCodec::NotWorkbook},
+        {"zip.cll", QByteArray("PK\x03\x04\x14\x00\x00\x00", 8), CllCodec::NotWorkbook},
+        {"newer.cll", QByteArray("PALVCLL\x1A\x09\x00\x00\x00", 12) + QByteArray(40, 'x'), CllCodec::NewerVersion},
+    };
+    for (const auto &f : foreign) {
+        writeAll(path(QString::fromLatin1(f.name)), f.bytes);
+        TCell t;
+        t.S(1, 1, 0, QStringLiteral("keep out"));
+        EXPECT_EQ(t.OpenFile(path(QString::fromLatin1(f.name)), QString()), f.expected) << f.name;
+        expectEmptyWorkbook(t);
+    }
+    TCell t;
+    EXPECT_EQ(t.OpenFile(path(QStringLiteral("missing.cll")), QString()), CllCodec::NotFound);
+    EXPECT_EQ(t.OpenFile(home.path(), QString()), CllCodec::ReadError);
+}
+
+TEST_F(CllFile, MangledPayloadsNeverCrashTheReader) {
+    TCell a;
+    CellFixture::fillAllFeatures(a, home.path());
+    const QByteArray payload = CllCodec::encodePayload(a.workbook());
+    QRandomGenerator rng(4242);
+    int refused = 0;
+    for (int round = 0; round < 400; ++round) {
+        QByteArray b = payload;
+        if (round % 3 == 0) {
+            b.truncate(rng.bounded(int(b.size())));
+        } else {
+            for (int k = 0; k < 1 + round % 4; ++k)
+                b[rng.bounded(int(b.size()))] = char(rng.bounded(256));
+        }
+        Workbook out;
+        if (CllCodec::decodePayload(b, out) != CllCodec::Ok) {
+            ++refused;
+            EXPECT_EQ(out.sheetCount(), 1); // untouched
+        } else {
+            EXPECT_GE(out.sheetCount(), 1);
+            out.calculateAll();
+        }
+    }
+    EXPECT_GT(refused, 300);
+}
+
+TEST_F(CllFile, FailedSaveKeepsTheOldFile) {
+    TCell a;
+    a.S(1, 1, 0, QStringLiteral("old"));
+    const QString file = path(QStringLiteral("keep.cll"));
+    ASSERT_GT(a.SaveFile(file, 0), 0);
+    const QByteArray before = readAll(file);
+    TCell b;
+    b.S(1, 1, 0, QStringLiteral("new"));
+    EXPECT_LE(b.SaveFile(path(QStringLiteral("no/such/folder/x.cll")), 0), 0);
+    EXPECT_LE(b.SaveFile(home.path(), 0), 0); // a folder, not a file
+    EXPECT_EQ(readAll(file), before);
+    EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral("*.cll*")}, QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_EQ(b.GetFileName(), QString());
+}
+
+TEST_F(CllFile, CloseFileKeepsTheWorkbookAndAppendTakesSheets) {
+    TCell src;
+    src.S(1, 1, 0, QStringLiteral("甲"));
+    src.InsertSheet(1, 2);
+    src.S(1, 1, 1, QStringLiteral("乙"));
+    src.S(1, 1, 2, QStringLiteral("丙"));
+    src.SetCellBackColor(1, 1, 2, src.FindColorIndex(0x123456, 1));
+    src.SetFilePassword(QStringLiteral("k"));
+    ASSERT_GT(src.SaveFile(path(QStringLiteral("src.cll")), 0), 0);
+    src.closefile();
+    EXPECT_EQ(src.GetFileName(), QString());
+    EXPECT_EQ(src.GetCellString(1, 1, 1), QStringLiteral("乙"));
+
+    TCell dst;
+    dst.FindColorIndex(0xABCDEF, 1); // palettes differ: indexes must be mapped
+    EXPECT_EQ(dst.AppendSheetFromFileEx(path(QStringLiteral("src.cll")), QStringLiteral("k"), 0, -1), 3);
+    EXPECT_EQ(dst.GetTotalSheets(), 4);
+    EXPECT_EQ(dst.GetCellString(1, 1, 3), QStringLiteral("丙"));
+    EXPECT_EQ(dst.GetColor(dst.GetCellBackColor(1, 1, 3)), 0x123456);
+    EXPECT_EQ(dst.AppendSheetFromFileEx(path(QStringLiteral("src.cll")), QStringLiteral("k"), 1, 1), 1);
+    EXPECT_EQ(dst.GetCellString(1, 1, 4), QStringLiteral("乙"));
+    EXPECT_EQ(dst.AppendSheetFromFileEx(path(QStringLiteral("src.cll")), QStringLiteral("bad"), 0, -1),
+              CllCodec::WrongPassword);
+    EXPECT_LE(dst.AppendSheetFromFile(path(QStringLiteral("src.cll")), 0, -1), 0);
+    dst.SetFilePassword(QStringLiteral("k")); // the current password also serves
+    EXPECT_EQ(dst.AppendSheetFromFile(path(QStringLiteral("src.cll")), 2, 1), 1);
+    EXPECT_LE(dst.AppendSheetFromFile(path(QStringLiteral("src.cll")), 7, 1), 0);
+    EXPECT_EQ(dst.GetTotalSheets(), 6);
+}
