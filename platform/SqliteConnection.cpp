@@ -3,6 +3,7 @@
 #include "EDatabaseError.h"
 #include "SqliteStatement.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -93,6 +94,22 @@ void SqliteConnection::SetDurable(const QString &schema, const QString &path) {
     if (current.compare(u"delete", Qt::CaseInsensitive) != 0 && !sqlite3_db_readonly(db_, schema.toUtf8().constData()))
         Exec(QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(quoted), context);
     Exec(QStringLiteral("PRAGMA %1.synchronous=FULL").arg(quoted), context);
+}
+
+void SqliteConnection::RemoveStaleJournal(const QString &path) {
+    const QString journal = path + QStringLiteral("-journal");
+    if (!db_ || !QFileInfo::exists(journal))
+        return;
+    // Reading first rolls back a journal that holds a transaction.
+    sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (!QFileInfo::exists(journal))
+        return;
+    sqlite3_busy_timeout(db_, 0);
+    if (sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        QFile::remove(journal);
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    sqlite3_busy_timeout(db_, BusyTimeoutMs);
 }
 
 void SqliteConnection::Fail(int extendedCode, const QString &sqliteMessage, const QString &context) {

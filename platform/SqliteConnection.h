@@ -34,6 +34,12 @@ public:
     // ("main" or an attached one), leaving WAL mode when a file was in it.
     void SetDurable(const QString &schema, const QString &path);
 
+    // Removes a journal that a crash left beside a table and that SQLite did
+    // not roll back because it holds nothing to restore (an empty or
+    // unfinished one). It is removed only while no other connection uses
+    // the file, so a journal of a write under way elsewhere is never touched.
+    void RemoveStaleJournal(const QString &path);
+
     // Raises the error for an SQLite result code, in words that name the
     // table file and what was being done.
     [[noreturn]] static void Fail(int extendedCode, const QString &sqliteMessage, const QString &context);

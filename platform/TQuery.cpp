@@ -20,8 +20,8 @@ enum class RowStatus { Unmodified, Modified, Inserted };
 
 struct Row {
     QVector<QVariant> values;
-    QVector<QVariant> original; // values as read, for a cached change
-    QBitArray changed;          // fields changed since read (cached updates)
+    QVector<QVariant> stored; // values as stored when read (or last written), to detect others' changes
+    QBitArray changed;        // fields changed since read (cached updates)
     qint64 rowid = 0;
     qint64 serial = 0;
     RowStatus status = RowStatus::Unmodified;
@@ -121,7 +121,7 @@ struct TQuery::Impl {
             if (updateMode == upWhereChanged && !changed.testBit(i))
                 continue;
             parts.append(TableSchema::QuoteIdent(origins.at(i)) + QStringLiteral(" IS ?"));
-            binds.append(row.original.isEmpty() ? row.values.at(i) : row.original.at(i));
+            binds.append(row.stored.value(i));
         }
         return parts.isEmpty() ? QString() : QStringLiteral(" AND ") + parts.join(QStringLiteral(" AND "));
     }
@@ -133,7 +133,7 @@ struct TQuery::Impl {
         return sqlite3_changes(db.Handle());
     }
 
-    void WriteUpdate(SqliteConnection &db, const Row &row, const QVector<QVariant> &values, const QBitArray &changed) {
+    void WriteUpdate(SqliteConnection &db, Row &row, const QVector<QVariant> &values, const QBitArray &changed) {
         QStringList sets;
         QVariantList binds;
         for (int i = 0; i < values.size(); ++i) {
@@ -150,6 +150,10 @@ struct TQuery::Impl {
                           binds, QStringLiteral("changing a record of"));
         if (n == 0)
             throw EDatabaseError(QStringLiteral("The record was changed or deleted by another user in table %1").arg(liveFile));
+        for (int i = 0; i < values.size(); ++i) {
+            if (changed.testBit(i))
+                row.stored[i] = FieldCodec::ToStorage(values.at(i));
+        }
     }
 
     qint64 WriteInsert(SqliteConnection &db, const QVector<QVariant> &values) {
@@ -171,7 +175,8 @@ struct TQuery::Impl {
 
     void WriteDelete(SqliteConnection &db, const Row &row) {
         QVariantList binds{qlonglong(row.rowid)};
-        const QString where = Unchanged(row, QBitArray(origins.size(), true), binds);
+        // A deletion changes no field: "where changed" compares none of them.
+        const QString where = Unchanged(row, QBitArray(origins.size(), updateMode == upWhereAll), binds);
         const int n = Run(db, QStringLiteral("DELETE FROM \"t1\".\"data\" WHERE rowid = ?%1").arg(where), binds,
                           QStringLiteral("deleting a record of"));
         if (n == 0)
@@ -199,8 +204,10 @@ struct TQuery::Impl {
         stmt.Reset();
         if (block.Rows() == 0)
             return;
-        for (int k = 0; k < fields.size(); ++k)
+        for (int k = 0; k < fields.size(); ++k) {
             row.values[fields.at(k)] = block.Value(0, k, types.at(fields.at(k)));
+            row.stored[fields.at(k)] = block.StoredValue(0, k);
+        }
     }
 
     void OpenLive(SqliteConnection &db) { Attach(db, {liveFile}, true); }
@@ -359,8 +366,11 @@ void TQuery::InternalOpen() {
     for (int r = 0; r < block.Rows(); ++r) {
         Row row;
         row.values.resize(meta.size());
-        for (int k = 0; k < meta.size(); ++k)
+        row.stored.resize(meta.size());
+        for (int k = 0; k < meta.size(); ++k) {
             row.values[k] = block.Value(r, first + k, d->types.at(k));
+            row.stored[k] = block.StoredValue(r, first + k);
+        }
         row.rowid = live ? block.StoredValue(r, 0).toLongLong() : 0;
         row.serial = d->nextSerial++;
         d->rows.push_back(std::move(row));
@@ -456,6 +466,7 @@ void TQuery::InternalPost(bool inserting, InsertMode mode, const QVector<QVarian
     if (inserting) {
         Row row;
         row.values = values;
+        row.stored.resize(values.size());
         row.serial = d->nextSerial++;
         row.status = RowStatus::Inserted;
         row.changed = changed;
@@ -479,7 +490,6 @@ void TQuery::InternalPost(bool inserting, InsertMode mode, const QVector<QVarian
             row.values = values;
         } else {
             if (row.status == RowStatus::Unmodified) {
-                row.original = row.values;
                 row.changed = QBitArray(values.size(), false);
                 row.status = RowStatus::Modified;
             }
@@ -501,8 +511,6 @@ bool TQuery::InternalDelete() {
         d->OpenLive(db);
         d->WriteDelete(db, row);
     } else if (row.status != RowStatus::Inserted) {
-        if (row.original.isEmpty())
-            row.original = row.values;
         d->deleted.push_back(row);
     }
     d->rows.erase(d->rows.begin() + at);
@@ -546,8 +554,11 @@ void TQuery::InternalRefresh() {
         for (int r = 0; r < block.Rows(); ++r) {
             Row row;
             row.values.resize(types.size());
-            for (int k = 0; k < types.size(); ++k)
+            row.stored.resize(types.size());
+            for (int k = 0; k < types.size(); ++k) {
                 row.values[k] = block.Value(r, first + k, types.at(k));
+                row.stored[k] = block.StoredValue(r, first + k);
+            }
             row.rowid = live ? block.StoredValue(r, 0).toLongLong() : 0;
             row.serial = d->nextSerial++;
             d->rows.push_back(std::move(row));
@@ -636,12 +647,15 @@ void TQuery::ApplyUpdates() {
     d->OpenLive(db);
     const QString context = QStringLiteral("writing the changes to table %1").arg(d->liveFile);
     std::vector<qint64> newRowids(d->rows.size(), 0);
+    std::vector<QVector<QVariant>> storedBefore;
+    for (const Row &row : d->rows)
+        storedBefore.push_back(row.stored);
     db.Exec(QStringLiteral("BEGIN IMMEDIATE"), context);
     try {
         for (const Row &row : d->deleted)
             d->WriteDelete(db, row);
         for (size_t i = 0; i < d->rows.size(); ++i) {
-            const Row &row = d->rows[i];
+            Row &row = d->rows[i];
             if (row.status == RowStatus::Modified)
                 d->WriteUpdate(db, row, row.values, row.changed);
             else if (row.status == RowStatus::Inserted)
@@ -650,6 +664,8 @@ void TQuery::ApplyUpdates() {
         db.Exec(QStringLiteral("COMMIT"), context);
     } catch (...) {
         sqlite3_exec(db.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        for (size_t i = 0; i < d->rows.size(); ++i)
+            d->rows[i].stored = storedBefore[i];
         throw;
     }
     for (size_t i = 0; i < d->rows.size(); ++i) {
@@ -659,7 +675,6 @@ void TQuery::ApplyUpdates() {
             d->Reread(db, row);
         }
         row.status = RowStatus::Unmodified;
-        row.original.clear();
         row.changed = QBitArray();
     }
     d->deleted.clear();

@@ -537,8 +537,10 @@ void TTable::InternalOpen() {
     try {
         d->db.OpenFile(d->path, !d->writable);
         TableSchema::Read(d->db.Handle(), QStringLiteral("main"), d->path, d->fieldDefs, d->indexDefs);
-        if (d->writable)
+        if (d->writable) {
             d->db.SetDurable(QStringLiteral("main"), d->path);
+            d->db.RemoveStaleJournal(d->path);
+        }
         d->types.clear();
         d->columnSql.clear();
         d->blockColumn.clear();
@@ -573,6 +575,8 @@ void TTable::InternalOpen() {
 
 void TTable::InternalClose() {
     d->statements.clear();
+    if (d->writable)
+        d->db.RemoveStaleJournal(d->path);
     d->db.Close();
     d->window.Reset(0);
     d->pos = -1;

@@ -318,9 +318,12 @@ const char *SqlOp(Node::Op op) {
 QString NodeSql(const Node &node, const std::function<QString(int)> &column, QVariantList &binds) {
     switch (node.kind) {
     case Node::And:
-        return u'(' + NodeSql(*node.left, column, binds) + QStringLiteral(" AND ") + NodeSql(*node.right, column, binds) + u')';
-    case Node::Or:
-        return u'(' + NodeSql(*node.left, column, binds) + QStringLiteral(" OR ") + NodeSql(*node.right, column, binds) + u')';
+    case Node::Or: {
+        // Left before right: the binds must follow the text's order.
+        const QString left = NodeSql(*node.left, column, binds);
+        const QString right = NodeSql(*node.right, column, binds);
+        return u'(' + left + (node.kind == Node::And ? QStringLiteral(" AND ") : QStringLiteral(" OR ")) + right + u')';
+    }
     case Node::Not:
         return QStringLiteral("(NOT ") + NodeSql(*node.left, column, binds) + u')';
     case Node::IsNull:
