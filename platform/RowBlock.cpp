@@ -7,17 +7,19 @@
 
 #include <algorithm>
 
-void RowBlock::Reset(int columns) {
+void RowBlock::Reset(int columns, const std::vector<int> &layout) {
     columns_ = columns;
+    layout_ = layout;
     cells_.clear();
     rowids_.clear();
-    arena_.resize(0);
+    arena_.clear();
 }
 
 void RowBlock::AppendRow(sqlite3_stmt *stmt, int rowidColumn) {
     for (int c = 0; c < columns_; ++c) {
         Cell cell;
-        switch (sqlite3_column_type(stmt, c)) {
+        const int type = sqlite3_column_type(stmt, c);
+        switch (type) {
         case SQLITE_INTEGER:
             cell.kind = Integer;
             cell.i = sqlite3_column_int64(stmt, c);
@@ -28,16 +30,16 @@ void RowBlock::AppendRow(sqlite3_stmt *stmt, int rowidColumn) {
             break;
         case SQLITE_TEXT:
         case SQLITE_BLOB: {
-            const bool text = sqlite3_column_type(stmt, c) == SQLITE_TEXT;
-            const void *data = text ? static_cast<const void *>(sqlite3_column_text(stmt, c)) : sqlite3_column_blob(stmt, c);
-            const int length = sqlite3_column_bytes(stmt, c);
-            if (qint64(arena_.size()) + length > qint64(0xFFFFFFFFu))
+            const void *data = type == SQLITE_TEXT ? static_cast<const void *>(sqlite3_column_text(stmt, c))
+                                                   : sqlite3_column_blob(stmt, c);
+            const size_t length = size_t(sqlite3_column_bytes(stmt, c));
+            if (arena_.size() + length > size_t(0xFFFFFFFFu))
                 throw EDatabaseError(QStringLiteral("A record is too large to read"));
-            cell.kind = text ? Text : Blob;
+            cell.kind = type == SQLITE_TEXT ? Text : Blob;
             cell.bytes.offset = quint32(arena_.size());
             cell.bytes.length = quint32(length);
-            if (length > 0)
-                arena_.append(static_cast<const char *>(data), length);
+            const char *bytes = static_cast<const char *>(data);
+            arena_.insert(arena_.end(), bytes, bytes + length);
             break;
         }
         default:
@@ -62,9 +64,9 @@ QVariant RowBlock::Value(int row, int column, TFieldType type) const {
     case Real:
         return FieldCodec::FromReal(cell.d, type);
     case Text:
-        return FieldCodec::FromText(arena_.constData() + cell.bytes.offset, int(cell.bytes.length), type);
+        return FieldCodec::FromText(arena_.data() + cell.bytes.offset, int(cell.bytes.length), type);
     case Blob:
-        return FieldCodec::FromBlob(arena_.constData() + cell.bytes.offset, int(cell.bytes.length), type);
+        return FieldCodec::FromBlob(arena_.data() + cell.bytes.offset, int(cell.bytes.length), type);
     case Null:
         break;
     }
@@ -79,9 +81,9 @@ QVariant RowBlock::StoredValue(int row, int column) const {
     case Real:
         return cell.d;
     case Text:
-        return QString::fromUtf8(arena_.constData() + cell.bytes.offset, int(cell.bytes.length));
+        return QString::fromUtf8(arena_.data() + cell.bytes.offset, int(cell.bytes.length));
     case Blob:
-        return QByteArray(arena_.constData() + cell.bytes.offset, int(cell.bytes.length));
+        return QByteArray(arena_.data() + cell.bytes.offset, int(cell.bytes.length));
     case Null:
         break;
     }
@@ -100,6 +102,7 @@ void RowBlock::Reverse() {
 
 void RowBlock::Swap(RowBlock &other) noexcept {
     std::swap(columns_, other.columns_);
+    layout_.swap(other.layout_);
     cells_.swap(other.cells_);
     rowids_.swap(other.rowids_);
     arena_.swap(other.arena_);

@@ -6,7 +6,6 @@
 
 #include "DataSetTypes.h"
 
-#include <QByteArray>
 #include <QVariant>
 
 #include <vector>
@@ -16,8 +15,11 @@ class SqliteStatement;
 
 class RowBlock {
 public:
-    // Empties the block for rows of the given number of columns.
-    void Reset(int columns);
+    // Empties the block for rows of the given number of columns; layout
+    // maps a field to its column (-1: not read into this block).
+    void Reset(int columns, const std::vector<int> &layout = {});
+    // The block column holding a field, or -1.
+    int ColumnOf(int field) const { return field >= 0 && size_t(field) < layout_.size() ? layout_[size_t(field)] : -1; }
 
     // Appends the current row of stmt: block column c from statement column
     // c, and the row id from statement column rowidColumn (-1: none).
@@ -52,7 +54,8 @@ private:
     };
 
     int columns_ = 0;
+    std::vector<int> layout_;
     std::vector<Cell> cells_;
     std::vector<qint64> rowids_;
-    QByteArray arena_;
+    std::vector<char> arena_; // keeps its capacity from window to window
 };

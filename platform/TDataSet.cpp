@@ -183,11 +183,10 @@ void TDataSet::StartEdit(TDataSetState state, InsertMode mode) {
     loaded_ = QBitArray(n, true);
     changed_ = QBitArray(n, false);
     if (state == dsEdit) {
+        buffer_ = InternalRecord();
         for (int i = 0; i < n; ++i) {
             if (InternalIsLazy(i))
                 loaded_.clearBit(i);
-            else
-                buffer_[i] = InternalValue(i);
         }
     }
     insertMode_ = mode;
@@ -526,3 +525,12 @@ QList<int> TDataSet::FieldIndexes(const QString &names) const {
 }
 
 bool TDataSet::InternalIsLazy(int) const { return false; }
+
+QVector<QVariant> TDataSet::InternalRecord() const {
+    QVector<QVariant> values(FieldCount());
+    for (int i = 0; i < FieldCount(); ++i) {
+        if (!InternalIsLazy(i))
+            values[i] = InternalValue(i);
+    }
+    return values;
+}

@@ -154,6 +154,9 @@ protected:
     virtual QVariant InternalValue(int field) const = 0;
     // Fields whose values are read only when asked for (blobs, memos).
     virtual bool InternalIsLazy(int field) const;
+    // The current record's values of every field that is not lazy (lazy ones
+    // null), for an edit. The default reads them one by one.
+    virtual QVector<QVariant> InternalRecord() const;
     virtual int InternalRecordCount() = 0;
     virtual int InternalRecNo() = 0;
     virtual bool InternalSetRecNo(int recNo) = 0;

@@ -49,7 +49,10 @@ struct TTable::Impl {
     QHash<QString, std::shared_ptr<SqliteStatement>> statements;
     QVector<TFieldType> types;
     QStringList columnSql; // quoted column name per field
-    QVector<int> blockColumn; // per field: column in the window, -1 when read lazily
+    // The window holds the fields read so far (and the order fields): a
+    // caller that reads four fields of thirteen makes the cursor copy four.
+    QBitArray wanted;
+    std::vector<int> layout; // per field: column in a fetched block, -1 when not fetched
     QString selectList;
     int rowidColumn = 0;
     QList<OrderColumn> order; // index fields, then the row id
@@ -60,6 +63,11 @@ struct TTable::Impl {
 
     // Cursor.
     RowBlock window;
+    RowBlock spare;
+    QHash<quint64, QString> fetchSql; // statement texts by shape
+    QString orderForward, orderBackward;
+    bool firstWindow = false; // the window was read by First
+    qint64 firstWindowVersion = 0;
     int pos = -1;
     bool atStart = false; // the window begins with the first record of the set
     bool atEnd = false;   // the window ends with the last record of the set
@@ -88,128 +96,231 @@ struct TTable::Impl {
             if (column.field < 0)
                 values.append(qlonglong(block.Rowid(row)));
             else
-                values.append(block.StoredValue(row, blockColumn[column.field]));
+                values.append(block.StoredValue(row, block.ColumnOf(column.field)));
         }
         return values;
     }
 
     QVariantList CurrentPosition() const { return PositionIn(window, pos); }
 
-    QString ColumnCompare(const OrderColumn &column) const {
-        return column.noCase ? column.sql + QStringLiteral(" COLLATE NOCASE") : column.sql;
+    // Writes SQL text (when text is given: the first time a statement of
+    // this shape is built) and collects the values to bind, in text order.
+    struct SqlOut {
+        QString *text;
+        QVariantList &binds;
+        void Add(const QString &s) const {
+            if (text)
+                text->append(s);
+        }
+        void Add(const char *s) const {
+            if (text)
+                text->append(QLatin1String(s));
+        }
+        void Bind(const QVariant &value) const { binds.append(value); }
+    };
+
+    void Column(const SqlOut &out, const OrderColumn &column) const {
+        out.Add(column.sql);
+        if (column.noCase)
+            out.Add(" COLLATE NOCASE");
     }
 
-    QString Equal(const OrderColumn &column, const QVariant &value, QVariantList &binds) const {
-        if (value.isNull())
-            return column.sql + QStringLiteral(" IS NULL");
-        binds.append(value);
-        return ColumnCompare(column) + QStringLiteral(" = ?");
+    void Equal(const SqlOut &out, const OrderColumn &column, const QVariant &value) const {
+        if (value.isNull()) {
+            out.Add(column.sql);
+            out.Add(" IS NULL");
+            return;
+        }
+        Column(out, column);
+        out.Add(" = ?");
+        out.Bind(value);
     }
 
-    // The condition that a record lies beyond value in column, moving in the
-    // given direction. SQLite sorts null first, so a null is below all.
-    QString Beyond(const OrderColumn &column, const QVariant &value, bool forward, QVariantList &binds) const {
+    // Whether a record can lie beyond value in column, moving in the given
+    // direction. SQLite sorts null first, so nothing lies below a null.
+    static bool HasBeyond(const OrderColumn &column, const QVariant &value, bool forward) {
+        return !(value.isNull() && column.ascending != forward);
+    }
+
+    void Beyond(const SqlOut &out, const OrderColumn &column, const QVariant &value, bool forward) const {
         const bool greater = column.ascending == forward;
-        if (value.isNull())
-            return greater ? column.sql + QStringLiteral(" IS NOT NULL") : QString();
-        binds.append(value);
-        if (greater)
-            return ColumnCompare(column) + QStringLiteral(" > ?");
-        return QStringLiteral("(%1 < ? OR %2 IS NULL)").arg(ColumnCompare(column), column.sql);
+        if (value.isNull()) {
+            out.Add(column.sql);
+            out.Add(" IS NOT NULL");
+        } else if (greater) {
+            Column(out, column);
+            out.Add(" > ?");
+            out.Bind(value);
+        } else {
+            out.Add("(");
+            Column(out, column);
+            out.Add(" < ? OR ");
+            out.Add(column.sql);
+            out.Add(" IS NULL)");
+            out.Bind(value);
+        }
+    }
+
+    // How many leading order columns identify a record at a position: the
+    // keys of a unique index when none is null, else all with the row id.
+    int IdentifyingColumns(const QVariantList &values) const {
+        if (unique) {
+            bool keysSet = true;
+            for (int i = 0; i < keyColumns; ++i)
+                keysSet = keysSet && !values.at(i).isNull();
+            if (keysSet)
+                return keyColumns;
+        }
+        return int(order.size());
     }
 
     // Records after (or at, when inclusive) a position in the order, moving
-    // forward or backward; columns limits the comparison to that many
-    // leading order columns (-1: as many as identify a record).
-    QString Position(bool forward, bool inclusive, const QVariantList &values, int columns, QVariantList &binds) const {
-        int n = columns;
-        if (n < 0) {
-            n = int(order.size());
-            if (unique) {
-                bool keysSet = true;
-                for (int i = 0; i < keyColumns; ++i)
-                    keysSet = keysSet && !values.at(i).isNull();
-                if (keysSet)
-                    n = keyColumns;
-            }
+    // forward or backward, compared on the first n order columns.
+    void Position(const SqlOut &out, bool forward, bool inclusive, const QVariantList &values, int n) const {
+        QList<int> alternatives;
+        for (int i = 0; i < n; ++i) {
+            if (HasBeyond(order.at(i), values.at(i), forward))
+                alternatives.append(i);
         }
-        QStringList terms;
+        if (alternatives.isEmpty() && !inclusive) {
+            out.Add("0");
+            return;
+        }
         // A range on the leading column lets SQLite seek in its index.
         if (forward && n > 1 && order.at(0).ascending && !values.at(0).isNull()) {
-            binds.append(values.at(0));
-            terms.append(ColumnCompare(order.at(0)) + QStringLiteral(" >= ?"));
+            Column(out, order.at(0));
+            out.Add(" >= ? AND ");
+            out.Bind(values.at(0));
         }
-        QStringList alternatives;
-        for (int i = 0; i < n; ++i) {
-            QStringList parts;
-            QVariantList partBinds;
-            for (int j = 0; j < i; ++j)
-                parts.append(Equal(order.at(j), values.at(j), partBinds));
-            const QString beyond = Beyond(order.at(i), values.at(i), forward, partBinds);
-            if (beyond.isEmpty())
-                continue;
-            parts.append(beyond);
-            alternatives.append(u'(' + parts.join(QStringLiteral(" AND ")) + u')');
-            binds.append(partBinds);
+        out.Add("(");
+        bool first = true;
+        for (const int i : alternatives) {
+            out.Add(first ? "(" : " OR (");
+            first = false;
+            for (int j = 0; j < i; ++j) {
+                Equal(out, order.at(j), values.at(j));
+                out.Add(" AND ");
+            }
+            Beyond(out, order.at(i), values.at(i), forward);
+            out.Add(")");
         }
         if (inclusive) {
-            QStringList parts;
-            for (int j = 0; j < n; ++j)
-                parts.append(Equal(order.at(j), values.at(j), binds));
-            alternatives.append(u'(' + parts.join(QStringLiteral(" AND ")) + u')');
+            out.Add(first ? "(" : " OR (");
+            for (int j = 0; j < n; ++j) {
+                if (j > 0)
+                    out.Add(" AND ");
+                Equal(out, order.at(j), values.at(j));
+            }
+            out.Add(")");
         }
-        if (alternatives.isEmpty())
-            return QStringLiteral("0");
-        terms.append(u'(' + alternatives.join(QStringLiteral(" OR ")) + u')');
-        return terms.join(QStringLiteral(" AND "));
+        out.Add(")");
+    }
+
+    QString PositionSql(bool forward, bool inclusive, const QVariantList &values, int n, QVariantList &binds) const {
+        QString text;
+        Position(SqlOut{&text, binds}, forward, inclusive, values, n);
+        return text;
     }
 
     QString OrderBy(bool forward) const {
         QStringList parts;
-        for (const OrderColumn &column : order)
-            parts.append(ColumnCompare(column) + ((column.ascending == forward) ? QStringLiteral(" ASC")
-                                                                                 : QStringLiteral(" DESC")));
+        for (const OrderColumn &column : order) {
+            QString part = column.sql;
+            if (column.noCase)
+                part += QStringLiteral(" COLLATE NOCASE");
+            parts.append(part + ((column.ascending == forward) ? QStringLiteral(" ASC") : QStringLiteral(" DESC")));
+        }
         return parts.join(QStringLiteral(", "));
     }
 
-    // Reads up to limit records into out, in cursor order (reversed for a
-    // backward read, so out is always in forward order).
-    enum class From { Start, After, AtOrAfter };
-    void Fetch(RowBlock &out, bool forward, From from, const QVariantList &position, int limit,
-               const QString &extraWhere = QString(), const QVariantList &extraBinds = {}, int offset = 0) {
-        QVariantList binds;
-        QStringList where;
-        if (!filterSql.isEmpty()) {
-            where.append(filterSql);
-            binds.append(filterBinds);
+    static quint64 NullMask(const QVariantList &values, int n) {
+        quint64 mask = 0;
+        for (int i = 0; i < n; ++i) {
+            if (values.at(i).isNull())
+                mask |= quint64(1) << i;
         }
-        if (from != From::Start)
-            where.append(Position(forward, from == From::AtOrAfter, position, -1, binds));
-        if (!extraWhere.isEmpty()) {
-            where.append(extraWhere);
-            binds.append(extraBinds);
-        }
-        QString sql = QStringLiteral("SELECT %1 FROM %2").arg(selectList, TableSchema::QuoteIdent(TableSchema::DataTable));
-        if (!where.isEmpty())
-            sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-        sql += QStringLiteral(" ORDER BY ") + OrderBy(forward) + QStringLiteral(" LIMIT ?");
-        binds.append(limit);
-        if (offset > 0) {
-            sql += QStringLiteral(" OFFSET ?");
-            binds.append(offset);
-        }
-        SqliteStatement &stmt = Statement(sql);
-        stmt.BindAll(binds);
-        out.Reset(int(blockColumnCount()));
-        const QString context = Context(QStringLiteral("reading"));
-        while (stmt.Step(context))
-            out.AppendRow(stmt.Handle(), rowidColumn);
-        stmt.Reset();
-        if (!forward)
-            out.Reverse();
+        return mask;
     }
 
-    int blockColumnCount() const { return rowidColumn; }
+    // Reads up to limit records into out, in cursor order (reversed for a
+    // backward read, so out is always in forward order). Besides the filter
+    // and the position, the records may be limited to one row id (Rowid),
+    // to leading key values (Key) or by a condition of the caller (Custom).
+    // Statement texts are kept by shape, so a repeated read only binds.
+    enum class From { Start, After, AtOrAfter };
+    enum class Extra { None, Rowid, Key, Custom };
+    void Fetch(RowBlock &block, bool forward, From from, const QVariantList &position, int limit,
+               Extra extra = Extra::None, const QVariantList &extraValues = {}, int offset = 0,
+               bool useFilter = true, const QString &custom = QString(), const QVariantList &customBinds = {}) {
+        const int n = from == From::Start ? 0 : IdentifyingColumns(position);
+        bool cacheable = extra != Extra::Custom && order.size() <= 24 && extraValues.size() <= 24;
+        quint64 shape = 0;
+        if (cacheable) {
+            shape = quint64(forward) | quint64(from) << 1 | quint64(extra) << 3 | quint64(offset > 0) << 5 |
+                    quint64(useFilter) << 6 | quint64(n) << 7 | quint64(extraValues.size()) << 12 |
+                    NullMask(position, n) << 17 | NullMask(extraValues, int(extraValues.size())) << 41;
+        }
+        const auto cached = cacheable ? fetchSql.constFind(shape) : fetchSql.cend();
+        QString built;
+        QVariantList binds;
+        const SqlOut out{cached == fetchSql.cend() ? &built : nullptr, binds};
+        out.Add("SELECT ");
+        out.Add(selectList);
+        out.Add(" FROM \"data\"");
+        bool where = false;
+        auto and_ = [&] {
+            out.Add(where ? " AND " : " WHERE ");
+            where = true;
+        };
+        if (useFilter && !filterSql.isEmpty()) {
+            and_();
+            out.Add(filterSql);
+            binds.append(filterBinds);
+        }
+        if (from != From::Start) {
+            and_();
+            Position(out, forward, from == From::AtOrAfter, position, n);
+        }
+        switch (extra) {
+        case Extra::None:
+            break;
+        case Extra::Rowid:
+            and_();
+            out.Add("rowid = ?");
+            out.Bind(extraValues.at(0));
+            break;
+        case Extra::Key:
+            for (int k = 0; k < extraValues.size(); ++k) {
+                and_();
+                Equal(out, order.at(k), extraValues.at(k));
+            }
+            break;
+        case Extra::Custom:
+            and_();
+            out.Add(custom);
+            binds.append(customBinds);
+            break;
+        }
+        out.Add(" ORDER BY ");
+        out.Add(forward ? orderForward : orderBackward);
+        out.Add(" LIMIT ?");
+        out.Bind(limit);
+        if (offset > 0) {
+            out.Add(" OFFSET ?");
+            out.Bind(offset);
+        }
+        if (cached == fetchSql.cend() && cacheable)
+            fetchSql.insert(shape, built);
+        SqliteStatement &stmt = Statement(cached != fetchSql.cend() ? *cached : built);
+        stmt.BindAll(binds);
+        block.Reset(rowidColumn, layout);
+        const QString context = Context(QStringLiteral("reading"));
+        while (stmt.Step(context))
+            block.AppendRow(stmt.Handle(), rowidColumn);
+        stmt.Reset();
+        if (!forward)
+            block.Reverse();
+    }
 
     qint64 Count(const QString &extraWhere, const QVariantList &extraBinds) {
         QVariantList binds;
@@ -237,34 +348,62 @@ struct TTable::Impl {
     void Forget() {
         count = -1;
         recNo = 0;
+        firstWindow = false;
         lazyValid = false;
         lazyValues.clear();
     }
 
-    void Take(RowBlock &block, int position, bool start, bool end) {
-        window.Swap(block);
+    // The data version SQLite keeps for the file: it changes when another
+    // connection (another table object, a query, another process) commits.
+    qint64 DataVersion() {
+        SqliteStatement &stmt = Statement(QStringLiteral("PRAGMA data_version"));
+        qint64 version = 0;
+        if (stmt.Step(Context(QStringLiteral("reading"))))
+            version = sqlite3_column_int64(stmt.Handle(), 0);
+        stmt.Reset();
+        return version;
+    }
+
+    // Makes the fetched spare block the window (the old window becomes the
+    // spare, keeping its memory for the next read).
+    void Take(int position, bool start, bool end) {
+        window.Swap(spare);
         pos = window.Rows() > 0 ? position : -1;
         atStart = start;
         atEnd = end;
+        firstWindow = false;
         lazyValid = false;
         lazyValues.clear();
     }
 
     bool First() {
-        RowBlock block;
-        Fetch(block, true, From::Start, {}, FirstWindow);
-        const bool end = block.Rows() < FirstWindow;
-        Take(block, 0, true, end);
+        // The window read by the last First still holds the first records
+        // when nobody has written the file since: a filter set just before
+        // (which moves to the first record) and the caller's own First then
+        // read the table once.
+        if (firstWindow && DataVersion() == firstWindowVersion) {
+            pos = window.Rows() > 0 ? 0 : -1;
+            nextWindow = FirstWindow * 2;
+            recNo = pos >= 0 ? 1 : 0;
+            lazyValid = false;
+            lazyValues.clear();
+            return pos >= 0;
+        }
+        const qint64 version = DataVersion();
+        Fetch(spare, true, From::Start, {}, FirstWindow);
+        const bool end = spare.Rows() < FirstWindow;
+        Take(0, true, end);
+        firstWindow = true;
+        firstWindowVersion = version;
         nextWindow = FirstWindow * 2;
         recNo = pos >= 0 ? 1 : 0;
         return pos >= 0;
     }
 
     bool Last() {
-        RowBlock block;
-        Fetch(block, false, From::Start, {}, FirstWindow);
-        const int rows = block.Rows();
-        Take(block, rows - 1, rows < FirstWindow, true);
+        Fetch(spare, false, From::Start, {}, FirstWindow);
+        const int rows = spare.Rows();
+        Take(rows - 1, rows < FirstWindow, true);
         nextWindow = FirstWindow * 2;
         recNo = (pos >= 0 && atStart) ? rows : 0;
         return pos >= 0;
@@ -280,18 +419,17 @@ struct TTable::Impl {
         } else {
             if (forward ? atEnd : atStart)
                 return false;
-            RowBlock block;
             const int limit = nextWindow;
-            Fetch(block, forward, From::After, CurrentPosition(), limit);
-            const int rows = block.Rows();
+            Fetch(spare, forward, From::After, CurrentPosition(), limit);
+            const int rows = spare.Rows();
             if (rows == 0) {
                 (forward ? atEnd : atStart) = true;
                 return false;
             }
             if (forward)
-                Take(block, 0, false, rows < limit);
+                Take(0, false, rows < limit);
             else
-                Take(block, rows - 1, rows < limit, false);
+                Take(rows - 1, rows < limit, false);
             nextWindow = qMin(LargestWindow, nextWindow * 2);
         }
         lazyValid = false;
@@ -303,11 +441,10 @@ struct TTable::Impl {
 
     // Makes the record with that row id current when the filter keeps it.
     bool Seek(qint64 rowid) {
-        RowBlock block;
-        Fetch(block, true, From::Start, {}, 1, QStringLiteral("rowid = ?"), {qlonglong(rowid)});
-        if (block.Rows() == 0)
+        Fetch(spare, true, From::Start, {}, 1, Extra::Rowid, {qlonglong(rowid)});
+        if (spare.Rows() == 0)
             return false;
-        Take(block, 0, false, false);
+        Take(0, false, false);
         nextWindow = SeekWindow;
         recNo = 0;
         return true;
@@ -315,24 +452,24 @@ struct TTable::Impl {
 
     // Makes the first record at or after a position current.
     bool Near(const QVariantList &position) {
-        RowBlock block;
-        Fetch(block, true, From::AtOrAfter, position, SeekWindow);
-        if (block.Rows() == 0)
+        Fetch(spare, true, From::AtOrAfter, position, SeekWindow);
+        if (spare.Rows() == 0)
             return false;
-        const bool end = block.Rows() < SeekWindow;
-        Take(block, 0, false, end);
+        const bool end = spare.Rows() < SeekWindow;
+        Take(0, false, end);
         nextWindow = SeekWindow * 2;
         recNo = 0;
         return true;
     }
 
-    // Finds the first record in order meeting a condition.
-    bool Find(const QString &where, const QVariantList &binds) {
-        RowBlock block;
-        Fetch(block, true, From::Start, {}, 1, where, binds);
-        if (block.Rows() == 0)
+    // Finds the first record in order with the leading key values (Key) or
+    // meeting the caller's condition (Custom).
+    bool Find(Extra extra, const QVariantList &values, const QString &custom = QString(),
+              const QVariantList &customBinds = {}) {
+        Fetch(spare, true, From::Start, {}, 1, extra, values, 0, true, custom, customBinds);
+        if (spare.Rows() == 0)
             return false;
-        Take(block, 0, false, false);
+        Take(0, false, false);
         nextWindow = SeekWindow;
         recNo = 0;
         return true;
@@ -340,20 +477,8 @@ struct TTable::Impl {
 
     // The position of a record by row id, whatever the filter says.
     std::optional<QVariantList> PositionOf(qint64 rowid) {
-        const QString saved = filterSql;
-        const QVariantList savedBinds = filterBinds;
-        filterSql.clear();
-        filterBinds.clear();
         RowBlock block;
-        try {
-            Fetch(block, true, From::Start, {}, 1, QStringLiteral("rowid = ?"), {qlonglong(rowid)});
-        } catch (...) {
-            filterSql = saved;
-            filterBinds = savedBinds;
-            throw;
-        }
-        filterSql = saved;
-        filterBinds = savedBinds;
+        Fetch(block, true, From::Start, {}, 1, Extra::Rowid, {qlonglong(rowid)}, 0, false);
         if (block.Rows() == 0)
             return std::nullopt;
         return PositionIn(block, 0);
@@ -367,6 +492,65 @@ struct TTable::Impl {
         if (!oldPosition.isEmpty() && Near(oldPosition))
             return true;
         return Last();
+    }
+
+    // Builds the select list of the wanted fields; order fields are always
+    // wanted, blobs and memos never (they are read per record).
+    void BuildSelect() {
+        QStringList select;
+        layout.assign(size_t(types.size()), -1);
+        for (int i = 0; i < types.size(); ++i) {
+            if (!FieldCodec::IsLazy(types.at(i)) && wanted.testBit(i)) {
+                layout[size_t(i)] = int(select.size());
+                select.append(columnSql.at(i));
+            }
+        }
+        rowidColumn = int(select.size());
+        select.append(QStringLiteral("rowid"));
+        selectList = select.join(QStringLiteral(", "));
+        fetchSql.clear();
+    }
+
+    // A field read for the first time joins the fetched fields, and the
+    // window is read again with it, keeping the current record.
+    void Learn(int field) {
+        wanted.setBit(field);
+        BuildSelect();
+        if (pos < 0)
+            return;
+        const int rows = window.Rows();
+        Fetch(spare, true, From::AtOrAfter, PositionIn(window, 0), rows);
+        bool same = spare.Rows() == rows;
+        for (int r = 0; same && r < rows; ++r)
+            same = spare.Rowid(r) == window.Rowid(r);
+        if (!same)
+            return; // changed meanwhile: this read goes to the record directly
+        const bool start = atStart, end = atEnd, first = firstWindow;
+        const int keep = pos;
+        Take(keep, start, end);
+        firstWindow = first;
+    }
+
+    // Values of some fields of one record, read by row id.
+    QVector<QVariant> ReadRecord(qint64 rowid, const QList<int> &fields) {
+        QVector<QVariant> values(fields.size());
+        if (fields.isEmpty())
+            return values;
+        QStringList columns;
+        for (const int field : fields)
+            columns.append(columnSql.at(field));
+        SqliteStatement &stmt = Statement(QStringLiteral("SELECT %1 FROM \"data\" WHERE rowid = ?").arg(columns.join(u", ")));
+        stmt.Bind(1, qlonglong(rowid));
+        RowBlock block;
+        block.Reset(int(fields.size()));
+        if (stmt.Step(Context(QStringLiteral("reading"))))
+            block.AppendRow(stmt.Handle(), -1);
+        stmt.Reset();
+        if (block.Rows() == 1) {
+            for (int k = 0; k < fields.size(); ++k)
+                values[k] = block.Value(0, k, types.at(fields.at(k)));
+        }
+        return values;
     }
 
     void Execute(const QString &sql, const QVariantList &binds, const QString &what) {
@@ -417,6 +601,14 @@ struct TTable::Impl {
         OrderColumn rowid;
         rowid.sql = QStringLiteral("rowid");
         order.append(rowid);
+        orderForward = OrderBy(true);
+        orderBackward = OrderBy(false);
+        for (const OrderColumn &column : order) {
+            if (column.field >= 0)
+                wanted.setBit(column.field);
+        }
+        BuildSelect();
+        firstWindow = false;
     }
 };
 
@@ -543,23 +735,13 @@ void TTable::InternalOpen() {
         }
         d->types.clear();
         d->columnSql.clear();
-        d->blockColumn.clear();
-        QStringList select;
         for (int i = 0; i < d->fieldDefs.Count(); ++i) {
             const TFieldDef &def = d->fieldDefs.Items(i);
             AddField(def.Name(), def.DataType(), def.Size(), def.Required());
             d->types.append(def.DataType());
             d->columnSql.append(TableSchema::QuoteIdent(def.Name()));
-            if (FieldCodec::IsLazy(def.DataType())) {
-                d->blockColumn.append(-1);
-            } else {
-                d->blockColumn.append(int(select.size()));
-                select.append(d->columnSql.last());
-            }
         }
-        d->rowidColumn = int(select.size());
-        select.append(QStringLiteral("rowid"));
-        d->selectList = select.join(QStringLiteral(", "));
+        d->wanted = QBitArray(d->fieldDefs.Count(), false);
         d->ResolveOrder(*this);
         d->filterSql.clear();
         d->filterBinds.clear();
@@ -574,6 +756,8 @@ void TTable::InternalOpen() {
 }
 
 void TTable::InternalClose() {
+    d->fetchSql.clear();
+    d->spare.Reset(0);
     d->statements.clear();
     if (d->writable)
         d->db.RemoveStaleJournal(d->path);
@@ -598,9 +782,16 @@ bool TTable::InternalHasRecord() const { return d->pos >= 0; }
 QVariant TTable::InternalValue(int field) const {
     if (d->pos < 0)
         return QVariant();
-    const int column = d->blockColumn.at(field);
+    const TFieldType type = d->types.at(field);
+    int column = d->window.ColumnOf(field);
+    if (column < 0 && !FieldCodec::IsLazy(type) && !d->wanted.testBit(field)) {
+        d->Learn(field);
+        column = d->window.ColumnOf(field);
+    }
     if (column >= 0)
-        return d->window.Value(d->pos, column, d->types.at(field));
+        return d->window.Value(d->pos, column, type);
+    // Blobs and memos, and a field the window could not be read again with:
+    // read from the record itself, once per record.
     const qint64 rowid = d->window.Rowid(d->pos);
     if (!d->lazyValid || d->lazyRowid != rowid) {
         d->lazyValues.clear();
@@ -609,37 +800,32 @@ QVariant TTable::InternalValue(int field) const {
     }
     if (const auto it = d->lazyValues.constFind(field); it != d->lazyValues.cend())
         return *it;
-    SqliteStatement &stmt = d->Statement(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
-                                             .arg(d->columnSql.at(field), TableSchema::QuoteIdent(TableSchema::DataTable)));
-    stmt.Bind(1, qlonglong(rowid));
-    QVariant value;
-    if (stmt.Step(d->Context(QStringLiteral("reading")))) {
-        sqlite3_stmt *h = stmt.Handle();
-        const TFieldType type = d->types.at(field);
-        switch (sqlite3_column_type(h, 0)) {
-        case SQLITE_TEXT:
-            value = FieldCodec::FromText(reinterpret_cast<const char *>(sqlite3_column_text(h, 0)),
-                                         sqlite3_column_bytes(h, 0), type);
-            break;
-        case SQLITE_BLOB:
-            value = FieldCodec::FromBlob(sqlite3_column_blob(h, 0), sqlite3_column_bytes(h, 0), type);
-            break;
-        case SQLITE_INTEGER:
-            value = FieldCodec::FromInteger(sqlite3_column_int64(h, 0), type);
-            break;
-        case SQLITE_FLOAT:
-            value = FieldCodec::FromReal(sqlite3_column_double(h, 0), type);
-            break;
-        default:
-            break;
-        }
-    }
-    stmt.Reset();
+    const QVariant value = d->ReadRecord(rowid, {field}).at(0);
     d->lazyValues.insert(field, value);
     return value;
 }
 
-bool TTable::InternalIsLazy(int field) const { return d->blockColumn.value(field, -1) < 0; }
+QVector<QVariant> TTable::InternalRecord() const {
+    QVector<QVariant> values(FieldCount());
+    if (d->pos < 0)
+        return values;
+    QList<int> missing;
+    for (int i = 0; i < FieldCount(); ++i) {
+        if (FieldCodec::IsLazy(d->types.at(i)))
+            continue;
+        const int column = d->window.ColumnOf(i);
+        if (column >= 0)
+            values[i] = d->window.Value(d->pos, column, d->types.at(i));
+        else
+            missing.append(i);
+    }
+    const QVector<QVariant> read = d->ReadRecord(d->window.Rowid(d->pos), missing);
+    for (int k = 0; k < missing.size(); ++k)
+        values[missing.at(k)] = read.at(k);
+    return values;
+}
+
+bool TTable::InternalIsLazy(int field) const { return FieldCodec::IsLazy(d->types.value(field, ftBlob)); }
 
 int TTable::InternalRecordCount() {
     if (d->count < 0)
@@ -652,19 +838,18 @@ int TTable::InternalRecNo() {
         return 0;
     if (d->recNo <= 0) {
         QVariantList binds;
-        const QString where = d->Position(false, true, d->CurrentPosition(), int(d->order.size()), binds);
+        const QString where = d->PositionSql(false, true, d->CurrentPosition(), int(d->order.size()), binds);
         d->recNo = int(d->Count(where, binds));
     }
     return d->recNo;
 }
 
 bool TTable::InternalSetRecNo(int recNo) {
-    RowBlock block;
-    d->Fetch(block, true, Impl::From::Start, {}, SeekWindow, QString(), {}, recNo - 1);
-    if (block.Rows() == 0)
+    d->Fetch(d->spare, true, Impl::From::Start, {}, SeekWindow, Impl::Extra::None, {}, recNo - 1);
+    if (d->spare.Rows() == 0)
         return false;
-    const bool end = block.Rows() < SeekWindow;
-    d->Take(block, 0, recNo == 1, end);
+    const bool end = d->spare.Rows() < SeekWindow;
+    d->Take(0, recNo == 1, end);
     d->nextWindow = SeekWindow * 2;
     d->recNo = recNo;
     return true;
@@ -743,6 +928,7 @@ void TTable::InternalFilterChanged() {
     d->filterBinds.clear();
     if (const TableFilter *filter = ActiveFilter())
         d->filterSql = filter->Sql([this](int field) { return d->columnSql.at(field); }, d->filterBinds);
+    d->fetchSql.clear();
     d->Forget();
 }
 
@@ -776,7 +962,7 @@ bool TTable::InternalLocate(const QList<int> &fields, const QVariantList &values
             where.append(QStringLiteral("%1 = ?%2").arg(column, collate));
         }
     }
-    return d->Find(where.join(QStringLiteral(" AND ")), binds);
+    return d->Find(Impl::Extra::Custom, {}, where.join(QStringLiteral(" AND ")), binds);
 }
 
 bool TTable::FindKey(const QVariantList &keyValues) {
@@ -787,15 +973,12 @@ bool TTable::FindKey(const QVariantList &keyValues) {
     if (keyValues.isEmpty() || keyValues.size() > d->keyColumns)
         throw EDatabaseError(QStringLiteral("FindKey got %1 values for an index of %2 fields")
                                  .arg(keyValues.size()).arg(d->keyColumns));
-    QStringList where;
-    QVariantList binds;
+    QVariantList values;
     for (int i = 0; i < keyValues.size(); ++i) {
-        const OrderColumn &column = d->order.at(i);
-        TField *field = Fields(column.field);
-        const QVariant value = FieldCodec::Coerce(keyValues.at(i), field->DataType(), field->FieldName());
-        where.append(d->Equal(column, FieldCodec::ToStorage(value), binds));
+        TField *field = Fields(d->order.at(i).field);
+        values.append(FieldCodec::ToStorage(FieldCodec::Coerce(keyValues.at(i), field->DataType(), field->FieldName())));
     }
-    if (!d->Find(where.join(QStringLiteral(" AND ")), binds))
+    if (!d->Find(Impl::Extra::Key, values))
         return false;
     SetPositionFlags(false, false);
     DataEvent(nullptr);
@@ -816,8 +999,8 @@ void TTable::FindNearest(const QVariantList &keyValues) {
         position.append(FieldCodec::ToStorage(FieldCodec::Coerce(keyValues.at(i), field->DataType(), field->FieldName())));
     }
     QVariantList binds;
-    const QString where = d->Position(true, true, position, int(keyValues.size()), binds);
-    if (d->Find(where, binds)) {
+    const QString where = d->PositionSql(true, true, position, int(keyValues.size()), binds);
+    if (d->Find(Impl::Extra::Custom, {}, where, binds)) {
         SetPositionFlags(false, false);
     } else {
         const bool has = d->Last();

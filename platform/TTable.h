@@ -94,6 +94,7 @@ protected:
     bool InternalHasRecord() const override;
     QVariant InternalValue(int field) const override;
     bool InternalIsLazy(int field) const override;
+    QVector<QVariant> InternalRecord() const override;
     int InternalRecordCount() override;
     int InternalRecNo() override;
     bool InternalSetRecNo(int recNo) override;

@@ -316,6 +316,13 @@ TEST_F(TableCursorTest, TwoTablesOnOneFileSeeEachOthersPostsAfterRefresh) {
     EXPECT_EQ(lookup.FieldByName("TempId")->AsInteger(), 41);
     EXPECT_EQ(lookup.RecordCount(), 5);
     EXPECT_TRUE(lookup.FindKey({3205}));
+
+    // First reads the table again once another object has written it.
+    lookup.First();
+    EXPECT_EQ(lookup.FieldByName("Pt")->AsString(), "0.5");
+    AppendNode(table, {0.25, 12, "first now", 0, false});
+    lookup.First();
+    EXPECT_EQ(lookup.FieldByName("Pt")->AsString(), "0.25");
 }
 
 TEST_F(TableCursorTest, BookmarksReturnToTheirRecord) {
@@ -402,6 +409,67 @@ TEST_F(TableCursorTest, NothingButTheTableFileStaysBesideAClosedTable) {
     table.Post();
     table.Close();
     EXPECT_EQ(FilesIn(dir.path()), QStringList({"tree.DB"}));
+}
+
+} // namespace
+
+namespace {
+
+// The cursor reads only the fields read so far; a field read later, or in
+// an edit, must still give every record's own value.
+TEST_F(TableCursorTest, FieldsReadLateStillBelongToTheirRecords) {
+    CreateTreeTable(dir.path(), "late.DB");
+    table.SetDatabaseName(dir.path());
+    table.SetTableName("late.DB");
+    table.Open();
+    for (int i = 1; i <= 300; ++i)
+        AppendNode(table, {double(i), double(i % 7), QStringLiteral("t%1").arg(i), i % 3, false});
+    table.Close();
+    table.Open();
+
+    table.First();
+    for (int i = 1; i < 150; ++i)
+        table.Next();
+    EXPECT_EQ(table.FieldByName("Pt")->AsInteger(), 150);
+    // Title and Fpt were never read: now read mid-window, then onward.
+    for (int i = 150; i <= 300; ++i, table.Next()) {
+        ASSERT_EQ(table.FieldByName("Title")->AsString(), QStringLiteral("t%1").arg(i));
+        ASSERT_EQ(table.FieldByName("Fpt")->AsInteger(), i % 7);
+    }
+    for (int i = 300; i >= 1; --i, table.Prior())
+        ASSERT_EQ(table.FieldByName("Title")->AsString(), QStringLiteral("t%1").arg(i));
+
+    // An edit reads the whole record; posting one field keeps the others.
+    TTable fresh;
+    fresh.SetDatabaseName(dir.path());
+    fresh.SetTableName("late.DB");
+    fresh.Open();
+    ASSERT_TRUE(fresh.FindKey({42}));
+    fresh.Edit();
+    EXPECT_EQ(fresh.FieldByName("Title")->AsString(), "t42");
+    fresh.FieldByName("Type")->SetAsInteger(9);
+    fresh.Post();
+    EXPECT_EQ(fresh.FieldByName("Title")->AsString(), "t42");
+    EXPECT_EQ(fresh.FieldByName("Fpt")->AsInteger(), 0);
+    EXPECT_EQ(fresh.FieldByName("Type")->AsInteger(), 9);
+
+    // A window changed by another writer before the first read of a field:
+    // the read goes to the record itself.
+    ASSERT_TRUE(fresh.FindKey({43}));
+    fresh.Next();
+    ASSERT_TRUE(table.FindKey({44}));
+    table.Edit();
+    table.FieldByName("FileName")->SetAsString("changed");
+    table.Post();
+    ASSERT_TRUE(table.FindKey({50}));
+    table.Delete();
+    EXPECT_EQ(fresh.FieldByName("FileName")->AsString(), "changed");
+    fresh.Next();
+    EXPECT_EQ(fresh.FieldByName("Pt")->AsInteger(), 45);
+    EXPECT_TRUE(fresh.FieldByName("FileName")->IsNull());
+    fresh.Refresh();
+    for (int i = 45; i < 52; ++i, fresh.Next())
+        ASSERT_EQ(fresh.FieldByName("Pt")->AsInteger(), i < 50 ? i : i + 1);
 }
 
 } // namespace
