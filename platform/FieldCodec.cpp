@@ -204,6 +204,18 @@ QString TimeText(const QTime &t) {
     return t.msec() ? t.toString(QStringLiteral("HH:mm:ss.zzz")) : t.toString(QStringLiteral("HH:mm:ss"));
 }
 
+// A stored number read as a date or time (a day count); null when it is
+// no date at all.
+QVariant StoredSerial(double days, TFieldType type) {
+    if (!std::isfinite(days) || std::fabs(days) > 3.0e6)
+        return QVariant();
+    try {
+        return ToDateKind(days, type, QString());
+    } catch (const EDatabaseError &) {
+        return QVariant();
+    }
+}
+
 } // namespace
 
 QString TypeName(TFieldType type) {
@@ -352,7 +364,7 @@ QVariant FromInteger(qint64 value, TFieldType type) {
     case ftMemo: return QString::number(value);
     case ftDate:
     case ftTime:
-    case ftDateTime: return ToDateKind(double(value), type, QString());
+    case ftDateTime: return StoredSerial(double(value), type);
     case ftBlob: return QByteArray::number(value);
     default: return qlonglong(value);
     }
@@ -368,9 +380,7 @@ QVariant FromReal(double value, TFieldType type) {
     case ftDate:
     case ftTime:
     case ftDateTime:
-        if (!std::isfinite(value))
-            return QVariant();
-        return ToDateKind(value, type, QString());
+        return StoredSerial(value, type);
     case ftBlob: return KeyText::FromDouble(value).toUtf8();
     default:
         if (!std::isfinite(value) || std::fabs(value) > 9.2e18)

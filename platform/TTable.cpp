@@ -74,6 +74,7 @@ struct TTable::Impl {
     int nextWindow = FirstWindow;
     int recNo = 0;  // 0: not known
     int count = -1; // -1: not known
+    qint64 countVersion = 0;
 
     mutable qint64 lazyRowid = 0;
     mutable bool lazyValid = false;
@@ -81,10 +82,16 @@ struct TTable::Impl {
 
     QString Context(const QString &what) const { return QStringLiteral("%1 table %2").arg(what, path); }
 
+    // A prepared statement, kept for the table's life. Shapes are few (a
+    // filter's values are bound, not written); a program that makes very
+    // many different ones only costs a fresh prepare now and then.
     SqliteStatement &Statement(const QString &sql) {
         auto it = statements.find(sql);
-        if (it == statements.end())
+        if (it == statements.end()) {
+            if (statements.size() >= 256)
+                statements.clear();
             it = statements.insert(sql, std::make_shared<SqliteStatement>(db.Handle(), sql, Context(QStringLiteral("reading"))));
+        }
         return **it;
     }
 
@@ -828,8 +835,12 @@ QVector<QVariant> TTable::InternalRecord() const {
 bool TTable::InternalIsLazy(int field) const { return FieldCodec::IsLazy(d->types.value(field, ftBlob)); }
 
 int TTable::InternalRecordCount() {
-    if (d->count < 0)
+    // Counted anew when another connection has written the file since.
+    const qint64 version = d->DataVersion();
+    if (d->count < 0 || version != d->countVersion) {
         d->count = int(d->Count(QString(), {}));
+        d->countVersion = version;
+    }
     return d->count;
 }
 
