@@ -1,0 +1,6 @@
+#include "TSession.h"
+
+TSession &Session() {
+    static TSession session;
+    return session;
+}
