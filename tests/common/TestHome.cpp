@@ -1,6 +1,33 @@
 #include "TestHome.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+bool copyTree(const QString &from, const QString &to) {
+    if (!QFileInfo(from).isDir())
+        return false;
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString src = it.next();
+        const QString dst = to + src.mid(from.size());
+        if (it.fileInfo().isDir()) {
+            QDir().mkpath(dst);
+        } else {
+            QFile::remove(dst);
+            if (!QFile::copy(src, dst))
+                return false;
+            QFile(dst).setPermissions(QFile(dst).permissions() | QFileDevice::WriteOwner);
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 TestHome::TestHome()
     : hadHome_(qEnvironmentVariableIsSet("PALVEN_HOME")),
@@ -20,4 +47,9 @@ TestHome::~TestHome() {
         qputenv("PALVEN_REGISTRY", oldRegistry_);
     else
         qunsetenv("PALVEN_REGISTRY");
+}
+
+bool TestHome::installLibrary() const {
+    const QString bin = QStringLiteral(PALVEN_BINARY_DIR "/bin");
+    return copyTree(bin + "/lib", dir_.filePath("lib")) && copyTree(bin + "/img", dir_.filePath("img"));
 }

@@ -19,6 +19,11 @@ public:
     // A path inside the application folder.
     QString file(const QString &name) const { return dir_.filePath(name); }
 
+    // Copies the template library the build made (lib/ and img/ beside the
+    // executables) into the application folder; false when the build has
+    // none yet.
+    bool installLibrary() const;
+
 private:
     QTemporaryDir dir_;
     QByteArray oldHome_, oldRegistry_;
