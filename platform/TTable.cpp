@@ -45,6 +45,7 @@ struct TTable::Impl {
     // Open state.
     QString path;
     bool writable = false;
+    bool inTransaction = false;
     SqliteConnection db;
     QHash<QString, std::shared_ptr<SqliteStatement>> statements;
     QVector<TFieldType> types;
@@ -724,6 +725,43 @@ void TTable::CreateTable() {
 
 void TTable::FlushBuffers() {}
 
+void TTable::StartTransaction() {
+    CheckActive();
+    if (d->inTransaction)
+        throw EDatabaseError(QStringLiteral("A transaction is already under way on table %1").arg(d->path));
+    if (!d->writable)
+        throw EDatabaseError(QStringLiteral("Table %1 is read-only").arg(d->path));
+    CheckBrowseMode();
+    d->db.Exec(QStringLiteral("BEGIN IMMEDIATE"), d->Context(QStringLiteral("starting a transaction on")));
+    d->inTransaction = true;
+}
+
+void TTable::Commit() {
+    if (!d->inTransaction)
+        throw EDatabaseError(QStringLiteral("No transaction is under way on table %1").arg(d->path));
+    CheckBrowseMode();
+    try {
+        d->db.Exec(QStringLiteral("COMMIT"), d->Context(QStringLiteral("committing changes to")));
+    } catch (...) {
+        Rollback();
+        throw;
+    }
+    d->inTransaction = false;
+}
+
+void TTable::Rollback() {
+    if (!d->inTransaction)
+        return;
+    if (State() == dsEdit || State() == dsInsert)
+        Cancel();
+    sqlite3_exec(d->db.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    d->inTransaction = false;
+    if (Active())
+        Refresh();
+}
+
+bool TTable::InTransaction() const { return d->inTransaction; }
+
 void TTable::InternalOpen() {
     if (d->tableName.isEmpty())
         throw EDatabaseError(QStringLiteral("No table name given"));
@@ -763,6 +801,10 @@ void TTable::InternalOpen() {
 }
 
 void TTable::InternalClose() {
+    if (d->inTransaction) {
+        sqlite3_exec(d->db.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        d->inTransaction = false;
+    }
     d->fetchSql.clear();
     d->spare.Reset(0);
     d->statements.clear();

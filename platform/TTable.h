@@ -67,6 +67,17 @@ public:
     // Posts are on disk when they return; kept for the program's calls.
     void FlushBuffers();
 
+    // Groups the posts and deletes that follow into one transaction, so a
+    // run of many edits (building a tree, copying records) costs one commit
+    // instead of one per record. Commit puts them on disk together before it
+    // returns; Rollback, or closing the table, drops them. Until Commit,
+    // other objects on the file see none of the changes and cannot write.
+    // Transactions do not nest; a failed Commit rolls back and raises.
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const;
+
     // Keyed search on the current index's fields (as many leading fields as
     // values are given; texts are converted to the fields' types). True and
     // the record current when found; the position is unchanged otherwise.
