@@ -1,0 +1,252 @@
+#include "CenterController.h"
+
+#include "AppFolder.h"
+#include "Gb18030.h"
+#include "IDocumentWindow.h"
+#include "IEditWindow.h"
+#include "IMainWindow.h"
+#include "KeyText.h"
+#include "NameValueLines.h"
+#include "ProgramGlobals.h"
+#include "ProjectFile.h"
+#include "QxSpeedButton.h"
+#include "RecentDocItem.h"
+#include "TIniFile.h"
+
+#include <QAction>
+#include <QFontMetrics>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+const QString RefSection = QStringLiteral("工作表参照内容");
+constexpr int MaxButtonWidth = 160;
+
+void showProgress(int position, const QString &text) {
+    if (IMainWindow *main = ProgramGlobals::formMain())
+        main->ShowStatusProgress(position, text);
+}
+
+} // namespace
+
+CenterController::CenterController() {
+    const TIniFile ini(AppFolder::settingsFile());
+    QStringList names;
+    ini.ReadSection(RefSection, names);
+    for (const QString &name : names)
+        cellRefContents.append(name + u'=' + ini.ReadString(RefSection, name, QString()));
+}
+
+CenterController::~CenterController() {
+    TIniFile ini(AppFolder::settingsFile());
+    if (ini.ReadBool(QStringLiteral("SysProperty"), QStringLiteral("SaveCellRefFields"), true)) {
+        try {
+            ini.EraseSection(RefSection);
+            for (const QString &line : cellRefContents) {
+                const QString name = NameValueLines::NameOf(line);
+                if (name.isEmpty() || !line.contains(u'='))
+                    continue;
+                try {
+                    ini.WriteString(RefSection, name, NameValueLines::Value(cellRefContents, name));
+                } catch (const EIniFileException &) {
+                    // a name the settings file cannot hold is left out
+                }
+            }
+        } catch (const EIniFileException &) {
+            // the settings file cannot be written: nothing more to do here
+        }
+    }
+    ClearRecentDocs();
+}
+
+int CenterController::SaveAll(bool workingCopyOnly) {
+    const QList<ProjectFile *> list = projects;
+    const int n = int(list.size());
+    for (int i = 0; i < n; ++i) {
+        ProjectFile *project = list.at(i);
+        if (!projects.contains(project))
+            continue; // closed meanwhile
+        showProgress(i * 100 / n, QStringLiteral("正在自动保存工程\"%1\"").arg(project->GetFileName()));
+        const int result = project->Save(workingCopyOnly);
+        if (result < 1 && project->LastSaveOutcome() == ProjectFile::SaveOutcome::Cancelled)
+            return result;
+    }
+    showProgress(0, QStringLiteral("自动保存完成。"));
+    return 1;
+}
+
+int CenterController::CloseAll() {
+    while (!projects.isEmpty()) {
+        ProjectFile *first = projects.first();
+        const int result = first->Close();
+        if (result <= 0)
+            return result;
+        if (!projects.isEmpty() && projects.first() == first)
+            return 0; // reported closed but still listed: stop rather than loop
+    }
+    return 1;
+}
+
+void CenterController::AddProject(ProjectFile *project) {
+    if (project && !projects.contains(project))
+        projects.append(project);
+}
+
+int CenterController::IndexOfProject(const QString &path) const {
+    for (int i = 0; i < projects.size(); ++i)
+        if (projects.at(i)->GetFileName() == path)
+            return i;
+    return -1;
+}
+
+ProjectFile *CenterController::GetProject(int index) const { return projects.value(index, nullptr); }
+
+void CenterController::RemoveProject(const QString &path) {
+    const int index = IndexOfProject(path);
+    if (index >= 0)
+        RemoveProject(projects.at(index));
+}
+
+void CenterController::RemoveProject(ProjectFile *project) {
+    if (!projects.removeOne(project))
+        return;
+    delete project;
+    LayoutWindowButtons();
+}
+
+void CenterController::AddWindowButton(IEditWindow *window) {
+    if (!window)
+        return;
+    IMainWindow *main = ProgramGlobals::formMain();
+    QWidget *windowWidget = window->GetWindow();
+    QWidget *panel = main ? main->GetPanelDocs() : nullptr;
+    auto *button = new QxSpeedButton(panel ? panel : windowWidget, window->AsDocument() != nullptr, window);
+    button->SetFullCaption(window->GetCaption());
+    button->setChecked(false);
+    // The button belongs to its window although it sits on the bar.
+    if (windowWidget && panel)
+        QObject::connect(windowWidget, &QObject::destroyed, button, [button] { delete button; });
+    window->SetWindowButton(button);
+    windowButtons.append(button);
+    LayoutWindowButtons();
+}
+
+void CenterController::LayoutWindowButtons() {
+    IMainWindow *main = ProgramGlobals::formMain();
+    QWidget *panel = main ? main->GetPanelDocs() : nullptr;
+    int x = 1;
+    for (int i = 0; i < windowButtons.size(); ++i) {
+        QxSpeedButton *button = windowButtons.at(i);
+        if (!button)
+            continue;
+        const QFontMetrics metrics(panel ? panel->font() : button->font());
+        const QString caption = button->FullCaption();
+        int width = metrics.horizontalAdvance(caption);
+        if (width > MaxButtonWidth) {
+            width = MaxButtonWidth;
+            button->setText(Gb18030::leftBytes(caption, 18) + QStringLiteral("..."));
+        } else {
+            width += 38;
+            button->setText(caption);
+        }
+        if (panel && button->parentWidget() != panel) {
+            button->setParent(panel);
+            button->show();
+        }
+        button->setGeometry(x, 1, width, 22);
+        button->Tag = i;
+        x += width + 1;
+    }
+    if (panel) {
+        panel->setMinimumWidth(x);
+        panel->resize(x, panel->height());
+    }
+}
+
+IEditWindow *CenterController::FindDocumentWindow(const QString &path, const QString &keyText) const {
+    const std::optional<double> key = KeyText::ToDouble(keyText);
+    return key ? FindDocumentWindow(path, *key) : nullptr;
+}
+
+IEditWindow *CenterController::FindDocumentWindow(const QString &path, double pt) const {
+    for (const QPointer<QxSpeedButton> &button : windowButtons) {
+        if (!button || !button->window)
+            continue;
+        IEditWindow *window = button->window;
+        const ProjectFile *project = window->GetProjectFile();
+        if (project && project->GetFileName() == path && window->GetPt() == pt)
+            return window;
+    }
+    return nullptr;
+}
+
+IDocumentWindow *CenterController::GetButtonDocument(int index) const {
+    IEditWindow *window = GetButtonWindow(index);
+    return window ? window->AsDocument() : nullptr;
+}
+
+IEditWindow *CenterController::GetButtonWindow(int index) const {
+    if (index < 0 || index >= windowButtons.size() || !windowButtons.at(index))
+        return nullptr;
+    return windowButtons.at(index)->window;
+}
+
+void CenterController::AddRecentDoc(RecentDocItem *item) {
+    if (item)
+        recentDocs.append(item);
+}
+
+void CenterController::ClearRecentDocs() {
+    qDeleteAll(recentDocs);
+    recentDocs.clear();
+}
+
+void CenterController::SetupAutoSave() {
+    timer_.reset();
+    const TIniFile ini(AppFolder::settingsFile());
+    if (!ini.ReadBool(QStringLiteral("AutoSave"), QStringLiteral("UseAutoSave"), false))
+        return;
+    // An interval below one minute would save without pause.
+    const int minutes = qMax(1, ini.ReadInteger(QStringLiteral("AutoSave"), QStringLiteral("Interval"), 2));
+    timer_ = std::make_unique<QTimer>();
+    timer_->setInterval(minutes * 60000);
+    QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(), [this] { OnAutoSaveTimer(); });
+    timer_->start();
+}
+
+void CenterController::OnAutoSaveTimer() {
+    const TIniFile ini(AppFolder::settingsFile());
+    if (!ini.ReadBool(QStringLiteral("AutoSave"), QStringLiteral("UseAutoSave"), false))
+        return;
+    // A tick that arrives while an auto-save lets messages run is skipped.
+    if (autoSaving_)
+        return;
+    autoSaving_ = true;
+    struct Reset {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{autoSaving_};
+    switch (ini.ReadInteger(QStringLiteral("AutoSave"), QStringLiteral("AutoSaveMode"), 0)) {
+    case 0:
+        SaveAll(true);
+        break;
+    case 1:
+        if (ProjectFile *project = ProgramGlobals::activeProject())
+            project->Save(true);
+        break;
+    case 2: {
+        IMainWindow *main = ProgramGlobals::formMain();
+        IEditWindow *active = main ? main->ActiveEditWindow() : nullptr;
+        IDocumentWindow *document = active ? active->AsDocument() : nullptr;
+        if (document && !(document->GetProjectFile() && document->GetProjectFile()->IsBusy()))
+            if (QAction *save = document->GetDocSaveAction())
+                save->trigger();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CenterController::NotifyActiveWindow(IEditWindow *, int) {}

@@ -1,0 +1,54 @@
+// ShowMessageBox and InputQueryDlg: the program's own message dialog and
+// one-line input dialog, both reached through the modal seam.
+
+#include "Utility.h"
+
+#include "IMainWindow.h"
+#include "Modal.h"
+#include "ProgramGlobals.h"
+#include "TFormShowMessage.h"
+#include "TformInputQuery.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+int ShowMessageBox(const QString &caption, const QString &text, quint8 kind, quint16 buttons,
+                   const QString &detail) {
+    if (IMainWindow *main = ProgramGlobals::formMain(); main && !main->IsInformationShown()) {
+        if (kind == mkInformation && (buttons & mbOK))
+            return mrOk;
+        if (kind == mkQuestion && (buttons & mbYes) && (buttons & mbNo))
+            return mrYes;
+    }
+    return Modal::messageDialog(caption, text, kind, buttons, detail, [&] {
+        TFormShowMessage form;
+        form.SetTitle(caption);
+        form.SetText(text);
+        form.SetMessageType(kind);
+        form.SetDetail(detail);
+        form.SetButtons(buttons);
+        return form.exec();
+    });
+}
+
+bool InputQueryDlg(const QString &caption, const QString &prompt, QString &value) {
+    Modal::Question question;
+    question.kind = Modal::Kind::InputQuery;
+    question.caption = caption;
+    question.text = prompt;
+    question.value = value;
+    const Modal::Answer answer = Modal::ask(question, [&] {
+        IMainWindow *main = ProgramGlobals::formMain();
+        TformInputQuery form(main ? main->GetWidget() : nullptr);
+        form.setWindowTitle(caption);
+        form.lblprompt->setText(prompt);
+        form.edtInputString->setText(value);
+        Modal::Answer a;
+        a.accepted = form.exec() == 1;
+        a.text = form.edtInputString->text();
+        return a;
+    });
+    if (answer.accepted)
+        value = answer.text;
+    return answer.accepted;
+}

@@ -1,0 +1,208 @@
+#pragma once
+// One open project: its archive file (".kpj"), unpacked into a working
+// folder in the program's temporary folder where its tree table, worksheet
+// workbooks (".cll") and attachment folder live while it is open, and a
+// working copy (".kpt") in the program's "project" folder that receives
+// every save (auto-save writes it alone) so that a project left open by a
+// crash can be recovered from it. The project also holds its two
+// name=value lists ("properties" and "sysProp"), the windows opened on its
+// nodes, and the navigator page and tree view it is shown in.
+//
+// The navigator creates the object on a new page; for an existing project
+// it calls SetFileName, ReadProperties, checks password and format, then
+// Open; for a new one it fills `properties` and calls CreateNew. It then
+// hands the object to CenterController::AddProject and builds the tree with
+// RefreshTree. Close ends with CenterController::RemoveProject, which
+// deletes the object.
+//
+// Operations that let pending messages run (open, save, close, tree
+// building) mark the project busy; a save or close of the same project that
+// arrives meanwhile (a timer, a command) is skipped, never run inside.
+
+#include "NodeRec.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class IEditWindow;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+class TKArchiver;
+class TTable;
+
+class ProjectFile {
+public:
+    // Binds the object to its navigator page and tree view (both may be
+    // none) and creates its two table objects; no files yet.
+    ProjectFile(QWidget *tabSheet, QTreeWidget *treeView);
+    // Clears the project pointer of windows still listed, deletes the tree
+    // table and the working folder with all it holds.
+    ~ProjectFile();
+    ProjectFile(const ProjectFile &) = delete;
+    ProjectFile &operator=(const ProjectFile &) = delete;
+
+    // --- Create and open -----------------------------------------------------
+
+    // A new project: an empty working copy, a working folder with a copy of
+    // the pattern table, the lists written to the working copy ("version=2"
+    // set), marked modified, registered for recovery. `properties` holds
+    // the wizard's entries before the call.
+    void CreateNew();
+    // Opens fileName: reads both lists, unpacks the archive into a new
+    // working folder, copies the file to a new working copy, names the page
+    // and registers the project for recovery. False (after a message) when
+    // the file is missing or is no sound project archive; nothing is left
+    // behind then and `opened` stays false.
+    bool Open();
+    // Reads "properties" and "sysProp" from fileName without changing the
+    // file. Raises EKARException when it is no archive or lacks an entry.
+    void ReadProperties();
+    // Unpacks fileName into a new working folder and opens both table
+    // objects on its tree table. False (after a message, with the folder
+    // removed) when the archive holds no table or names an entry that would
+    // leave the working folder.
+    bool ExtractArchive();
+
+    // The first line's value of a name (no case), empty when absent; the
+    // setters append name=value for an absent name, replace the first such
+    // line, or remove it for an empty value.
+    QString GetProperty(const QString &name) const;
+    void SetProperty(const QString &name, const QString &value);
+    QString GetSysProperty(const QString &name) const;
+    void SetSysProperty(const QString &name, const QString &value);
+
+    QString GetFileName() const { return fileName; }
+    void SetFileName(const QString &path) { fileName = path; }
+    // The working folder, without a trailing separator.
+    QString GetWorkFolder() const;
+
+    // The password of this project's worksheet workbooks: the built-in
+    // worksheet password when the project is marked "HasPassword" "y" (in
+    // "sysProp", else in "properties"; any case), else empty.
+    QString GetWorksheetPassword() const;
+
+    // --- Save, close and recovery entries --------------------------------------
+
+    // Saves the open worksheet windows, then, when the project is modified,
+    // its table, worksheets, attachment folder and lists: into the working
+    // copy alone (workingCopyOnly, auto-save: the project stays modified) or
+    // into the working copy and the project file, asking for a file first
+    // when the project has none. 1 when written, 0 when nothing was written
+    // (not modified, the file dialog cancelled, or the project busy).
+    int Save(bool workingCopyOnly);
+    // Why the last Save wrote nothing.
+    enum class SaveOutcome { Written, NotModified, Cancelled, Busy };
+    SaveOutcome LastSaveOutcome() const { return lastSaveOutcome_; }
+
+    // The three writers: into the project file and the working copy when
+    // workingCopyOnly is off and the project has a file, else into the
+    // working copy alone. WriteProperties sets "version=2" in "sysProp".
+    // WriteTableAndDocuments leaves the tree table closed.
+    void WriteProperties(bool workingCopyOnly);
+    void WriteTableAndDocuments(bool workingCopyOnly);
+    void WriteAttachmentFolder(bool workingCopyOnly);
+
+    // The one way to mark the project changed; also sets the page's image
+    // (0 clean, 1 modified).
+    void SetModified(bool value);
+    // Closes the project with its questions (unsaved worksheets, unsaved
+    // project). 1: closed, and the object has been deleted; 0: it stays open.
+    int Close();
+
+    // The recovery entry under "OPENDINGPROJECT": written at open or
+    // creation, removed at close.
+    void RegisterOpenProject();
+    void UnregisterOpenProject();
+
+    // --- Trees -------------------------------------------------------------------
+
+    // Rebuilds the project's tree: the table's hierarchy without the
+    // specialities the mask "CheckStatus" leaves out, or (tree-form toggle
+    // up) a flat list of the worksheets of the checked specialities.
+    void RefreshTree();
+    void BuildTreeBySpeciality();
+    // Adds the worksheets below rootPt, at any depth, as top-level nodes.
+    void AddSubtree(QTreeWidget *tree, double rootPt);
+
+    // --- Worksheet nodes ---------------------------------------------------------
+
+    // The window showing node pt (type 0 worksheet, 50..57 outside file):
+    // an open one is brought forward, else a new one is made and listed.
+    // None when no worksheet library is registered or the type is another.
+    IEditWindow *OpenDocument(double pt, QTreeWidgetItem *node, int type);
+    // The tree's double-click: opens the selected worksheet or outside file.
+    void OpenSelectedDocument();
+    // Takes the window at index out of `documents`; later windows move up.
+    void RemoveDocument(int index);
+    // Renames the record of pt; the tree's in-place edit renamed the node.
+    void RenameDocument(double pt, const QString &title);
+    void MoveToRecycleBin(QTreeWidgetItem *node);
+    void DeleteDocument(QTreeWidgetItem *node);
+    void RestoreSelectedDocument();
+    // Removes every recycled record and its node; the number removed, or -1
+    // on failure.
+    int EmptyRecycleBin();
+
+    // True while an open, save, close or tree building of this project runs.
+    bool IsBusy() const { return busy_ > 0; }
+    // The page caption as last set (also without a navigator).
+    QString PageCaption() const { return pageCaption_; }
+
+    // --- Members -------------------------------------------------------------------
+
+    // The tree table in the working folder (indexed on "Pt"), for browsing,
+    // filters and edits, and a second object on the same file for keyed
+    // look-ups. Owned.
+    TTable *table = nullptr;
+    // The project has a file of its own (false for a new project until its
+    // first save under a name).
+    bool hasFile = true;
+    TTable *lookupTable = nullptr;
+    // The project archive; for a new project the working copy.
+    QString fileName;
+    // The working copy: <app>/project/~XXXXXXX.kpt.
+    QString tempFileName;
+    QWidget *tabSheet = nullptr;
+    QTreeWidget *treeView = nullptr;
+    QStringList properties;
+    QStringList sysProperties;
+    // Open windows of this project; a window's index is its position.
+    QList<IEditWindow *> documents;
+    bool opened = false;
+    bool modified = false;
+    // Name of the recovery entry (8 capitals).
+    QString recoveryKey;
+    // <temp>/project/XXXXXXX, without a trailing separator.
+    QString workFolder;
+
+    // Marks the project busy for its lifetime.
+    class BusyScope {
+    public:
+        explicit BusyScope(ProjectFile *project) : project_(project) { ++project_->busy_; }
+        ~BusyScope() { --project_->busy_; }
+        BusyScope(const BusyScope &) = delete;
+        BusyScope &operator=(const BusyScope &) = delete;
+
+    private:
+        ProjectFile *project_;
+    };
+
+private:
+    void SetPageCaption(const QString &caption);
+    void ApplyPageCaption();
+    QStringList TargetArchives(bool workingCopyOnly) const;
+    QString TableBaseName() const;
+    void WriteEverything(bool workingCopyOnly);
+    int SaveFirstTime();
+    void CloseWindows(bool ask);
+    void RecordRecentProject();
+    bool LocateRecord(double pt);
+    void CloseWindowOn(double pt);
+    void DiscardWorkFolder();
+
+    int busy_ = 0;
+    SaveOutcome lastSaveOutcome_ = SaveOutcome::NotModified;
+    QString pageCaption_;
+};

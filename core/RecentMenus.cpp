@@ -1,0 +1,125 @@
+// The recent-project and recent-worksheet menus, filled from the key store.
+
+#include "Utility.h"
+
+#include "CenterController.h"
+#include "IMainWindow.h"
+#include "KeyText.h"
+#include "MessageBoxFlags.h"
+#include "Modal.h"
+#include "ProgramGlobals.h"
+#include "RecentDocItem.h"
+#include "RegistryKeys.h"
+#include "TRegistry.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+// A menu caption showing text as it stands ("&" is no mnemonic).
+QString plainCaption(const QString &text) {
+    QString caption = text;
+    caption.replace(u'&', QStringLiteral("&&"));
+    return caption;
+}
+
+void sortNames(QStringList &names) {
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+}
+
+void insertOnTop(QMenu *menu, QAction *action) {
+    const QList<QAction *> actions = menu->actions();
+    menu->insertAction(actions.isEmpty() ? nullptr : actions.first(), action);
+}
+
+void addNone(QMenu *menu) {
+    QAction *none = menu->addAction(QStringLiteral("无"));
+    none->setEnabled(false);
+}
+
+void fillRecentProjects(QMenu *menu) {
+    TRegistry reg(HKEY_LOCAL_MACHINE);
+    if (!reg.OpenKey(RegistryKeys::RecentProjects(), true)) {
+        Modal::messageBox(nullptr, QStringLiteral("操作注册表失败！"),
+                          QStringLiteral("操作注册表失败,ErrorCode=") + QString::number(errno), MB_OK);
+        return;
+    }
+    QStringList names;
+    reg.GetValueNames(names);
+    menu->clear();
+    if (names.isEmpty()) {
+        addNone(menu);
+        return;
+    }
+    sortNames(names);
+    for (const QString &name : names) {
+        auto *item = new QAction(plainCaption(reg.ReadString(name)), menu);
+        item->setData(reg.ReadString(name));
+        QObject::connect(item, &QAction::triggered, item, [item] {
+            if (IMainWindow *main = ProgramGlobals::formMain())
+                main->RecentProjectClick(item);
+        });
+        insertOnTop(menu, item);
+    }
+}
+
+} // namespace
+
+void FillRecentProjectsMenu(QMenu *item) {
+    if (item)
+        fillRecentProjects(item);
+}
+
+void FillRecentProjectsPopup(QMenu *menu) {
+    if (menu)
+        fillRecentProjects(menu);
+}
+
+void FillRecentDocumentsMenu(QMenu *item) {
+    if (!item)
+        return;
+    TRegistry reg(HKEY_LOCAL_MACHINE);
+    if (!reg.OpenKey(RegistryKeys::RecentDocuments(), true)) {
+        Modal::messageBox(nullptr, QStringLiteral("操作注册表失败,ErrorCode=") + QString::number(errno),
+                          QStringLiteral("操作注册表失败！"), MB_OK);
+        return;
+    }
+    QStringList names;
+    reg.GetKeyNames(names);
+    item->clear();
+    reg.CloseKey();
+    if (names.isEmpty()) {
+        addNone(item);
+        return;
+    }
+    sortNames(names);
+    CenterController *controller = ProgramGlobals::centerController();
+    if (controller)
+        controller->ClearRecentDocs();
+    int index = 0;
+    for (const QString &name : names) {
+        if (!reg.OpenKeyReadOnly(RegistryKeys::RecentDocuments() + u'\\' + name))
+            continue;
+        // An entry whose key is no number is left out rather than ending
+        // the rebuild.
+        const std::optional<double> pt = KeyText::ToDouble(reg.ReadString(QStringLiteral("pt")));
+        if (!pt)
+            continue;
+        auto *action = new QAction(plainCaption(reg.ReadString(QStringLiteral("docname"))), item);
+        if (controller) {
+            controller->AddRecentDoc(new RecentDocItem{reg.ReadString(QStringLiteral("project")), *pt});
+            action->setData(index++);
+        }
+        QObject::connect(action, &QAction::triggered, action, [action] {
+            if (IMainWindow *main = ProgramGlobals::formMain())
+                main->RecentDocumentClick(action);
+        });
+        insertOnTop(item, action);
+    }
+    reg.CloseKey();
+}
