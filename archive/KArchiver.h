@@ -6,6 +6,7 @@
 #include "EFileStreamError.h"
 #include "EKARException.h"
 #include "KARCodec.h"
+#include "KARMatch.h"
 #include "KARNames.h"
 #include "KARTypes.h"
 #include "TKARArchiveItem.h"
