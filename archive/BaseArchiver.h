@@ -199,6 +199,7 @@ private:
     bool WriteNewEntry(int index, QIODevice *dest, TKARAction &action);
     void CopyOldEntry(int index, QIODevice *source, QIODevice *dest);
     void finishCommit(QIODevice *dest, qint64 cut);
+    qint64 localRecordEnd(const TDirItem &item) const;
 
     // Entry operations' building blocks.
     void InternalAddFiles(const QStringList &masks, const QStringList &exclusions, int attr, bool move);

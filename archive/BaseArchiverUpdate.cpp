@@ -19,6 +19,8 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 
+#include <limits>
+
 using namespace KAR;
 
 namespace {
@@ -61,6 +63,22 @@ void setOffset(TDirItem &item, qint64 pos, TZip64Mode mode) {
 
 } // namespace
 
+// End of an entry's local record in the current archive stream (local name
+// and extra lengths, data); past the end of the stream when it cannot be read.
+qint64 TBaseArchiver::localRecordEnd(const TDirItem &item) const {
+    const qint64 size = stream_->size();
+    const quint64 offset = item.localHeaderOffset();
+    if (offset >= static_cast<quint64>(size))
+        return std::numeric_limits<qint64>::max();
+    const QByteArray raw = KARReadAt(stream_, static_cast<qint64>(offset), TKARZipFileHeader::Size);
+    if (raw.size() != TKARZipFileHeader::Size)
+        return std::numeric_limits<qint64>::max();
+    const auto local = TKARZipFileHeader::fromBytes(raw.constData());
+    const quint64 end = offset + TKARZipFileHeader::Size + local.NameLength + local.ExtraLength +
+                        item.compressedSize();
+    return end > static_cast<quint64>(size) ? std::numeric_limits<qint64>::max() : static_cast<qint64>(end);
+}
+
 void TBaseArchiver::ForceUpdate() {
     if (updateCount_ <= 0)
         return;
@@ -97,6 +115,18 @@ void TBaseArchiver::ForceUpdate() {
     const qint64 oldSize = stream_->size();
     qint64 cut = first < saved.GetCount() ? static_cast<qint64>(saved.GetItemPtr(first)->localHeaderOffset())
                                           : dm.DirStart;
+    // Entries kept in place must lie wholly before the cut. A damaged
+    // directory can break that; then every entry is copied anew.
+    for (int i = 0; i < first; ++i) {
+        if (localRecordEnd(*saved.GetItemPtr(i)) > cut) {
+            first = 0;
+            cut = dm.DirStart;
+            for (int k = 0; k < saved.GetCount(); ++k)
+                cut = qMin(cut, static_cast<qint64>(qMin<quint64>(saved.GetItemPtr(k)->localHeaderOffset(),
+                                                                   static_cast<quint64>(oldSize))));
+            break;
+        }
+    }
     if (cut < 0 || cut > oldSize)
         throw EKARException(48, Name);
 

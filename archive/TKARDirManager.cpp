@@ -158,15 +158,10 @@ void TKARDirManager::LoadDir() {
     }
     DirStart = dirStart;
 
+    stubMisplaced_ = false;
     CalculateStubSize(dirEnd);
-    for (int i = 0; i < Items.GetCount(); ++i) {
-        const TDirItem &item = *Items.GetItemPtr(i);
-        if (item.compressedSize() != 0) {
-            if (static_cast<qint64>(item.CentralDir.LocalHeaderOffset) < StubSize)
-                ApplyStubOffset();
-            break;
-        }
-    }
+    if (stubMisplaced_ && StubSize > 0)
+        ApplyStubOffset();
 }
 
 void TKARDirManager::parseExtraFields(TDirItem &item, const char *p, int length) {
@@ -306,6 +301,7 @@ bool TKARDirManager::FindSignature(QIODevice *stream, qint64 &position, const QB
 }
 
 void TKARDirManager::CalculateStubSize(qint64 endPosition) {
+    stubMisplaced_ = false;
     if (CentralDirEnd.TotalEntries == 0 || Items.GetCount() == 0) {
         StubSize = Items.GetCount() == 0 ? endPosition : 0;
         return;
@@ -316,6 +312,16 @@ void TKARDirManager::CalculateStubSize(qint64 endPosition) {
     const quint64 startOff = first.localHeaderOffset();
     if (startOff >= static_cast<quint64>(fileSize))
         return;
+    // Offsets that already point at a local header need no correction, even
+    // when that header's fields differ from the central entry's (as with
+    // data descriptors); only misplaced offsets start the search.
+    if (const char *at = window.At(static_cast<qint64>(startOff), 4)) {
+        const quint32 found = getU32(at);
+        if (found == OwnLocalSignature || found == StdLocalSignature) {
+            StubSize = static_cast<qint64>(startOff);
+            return;
+        }
+    }
     const QByteArray sig = signatureBytes(UsesOwnSignatures() ? OwnLocalSignature : StdLocalSignature);
     const TKARZipCentralDir &c = first.CentralDir;
     qint64 pos = static_cast<qint64>(startOff);
@@ -327,7 +333,10 @@ void TKARDirManager::CalculateStubSize(qint64 endPosition) {
                 h.VersionNeeded == c.VersionNeeded && h.Method == c.Method && h.Time == c.Time &&
                 h.Date == c.Date && h.Crc32 == c.Crc32 && h.CompressedSize == c.CompressedSize &&
                 h.UncompressedSize == c.UncompressedSize) {
-                StubSize = pos;
+                // The offsets are short by the distance to the header found
+                // (the whole stub when the first entry's offset is 0).
+                StubSize = pos - static_cast<qint64>(startOff);
+                stubMisplaced_ = true;
                 return;
             }
         }

@@ -43,6 +43,10 @@ public:
     qint64 FindLocalFileHeader(qint64 start) const;
     // Forward search for `pattern` from `position`; the stream position is kept.
     static bool FindSignature(QIODevice *stream, qint64 &position, const QByteArray &pattern);
+    // Bytes in front of the archive proper. When the first entry's offset
+    // does not point at a local header, the header that matches its central
+    // entry is searched; the offsets are then short by the distance to it,
+    // and LoadDir raises every offset by that much (ApplyStubOffset).
     void CalculateStubSize(qint64 endPosition);
     void ApplyStubOffset();
     bool IsEncrypted() const;
@@ -69,6 +73,7 @@ public:
     bool Recovered = false;
 
 private:
+    bool stubMisplaced_ = false;
     QByteArray readAt(qint64 pos, qint64 length) const;
     void recoveryScan();
     void parseExtraFields(TDirItem &item, const char *p, int length);
