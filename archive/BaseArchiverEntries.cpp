@@ -6,6 +6,7 @@
 #include "BaseArchiver.h"
 
 #include "KARNames.h"
+#include "KARReplaceFile.h"
 #include "KARStreamIO.h"
 #include "TMask.h"
 
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <mutex>
@@ -69,12 +69,6 @@ void applyAttributes(const QString &path, quint32 attr) {
     else
         p |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
     QFile::setPermissions(path, p);
-}
-
-void applyTime(const QString &path, quint16 date, quint16 time) {
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly))
-        f.setFileTime(DosToDateTime(date, time), QFileDevice::FileModificationTime);
 }
 
 class LockGuard {
@@ -497,22 +491,18 @@ void TBaseArchiver::ExtractTaggedFile(int index, const QString &name, const QStr
     }
     // The data goes to a temporary file beside the target, which replaces the
     // target only once size and CRC-32 have checked out.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
+    KARReplaceFile out(path);
+    if (!out.open())
         throw EKARException(19, {path}, Name, out.errorString());
-    try {
-        ExtractItem(index, &out);
-    } catch (...) {
-        out.cancelWriting();
-        throw;
-    }
-    if (Cancelled || SkipFile) {
-        out.cancelWriting();
+    ExtractItem(index, out.device());
+    if (Cancelled || SkipFile)
         return;
-    }
+    if (!out.device()->flush())
+        throw EKARException(46, {}, Name, out.device()->errorString());
+    out.device()->setFileTime(DosToDateTime(entry.CentralDir.Date, entry.CentralDir.Time),
+                              QFileDevice::FileModificationTime);
     if (!out.commit())
         throw EKARException(19, {path}, Name, out.errorString());
-    applyTime(path, entry.CentralDir.Date, entry.CentralDir.Time);
     if (Options.SetAttributes)
         applyAttributes(path, attr);
 }
