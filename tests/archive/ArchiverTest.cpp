@@ -316,3 +316,96 @@ TEST(Archiver, InMemoryArchiveGoesToAFile) {
     EXPECT_EQ(extract(r, "m.txt"), QByteArray("memory"));
     EXPECT_EQ(r.GetArchiveSize(), QFileInfo(r.FileName).size());
 }
+
+TEST(Archiver, OverwriteModesOnExtraction) {
+    Folder f;
+    QBuffer archive;
+    archive.open(QIODevice::ReadWrite);
+    TKArchiver a;
+    a.OpenArchive(&archive, true);
+    a.AddFromString("doc.cll", "from the archive", 0x20, QDateTime(QDate(2020, 1, 1), QTime(12, 0)));
+    a.BaseDir = f.path("out");
+    struct Case {
+        TKAROverwriteMode mode;
+        QDateTime diskTime;
+        bool replaced;
+    } cases[] = {
+        {omAlways, QDateTime(QDate(2021, 1, 1), QTime(12, 0)), true},
+        {omNever, QDateTime(QDate(2019, 1, 1), QTime(12, 0)), false},
+        {omIfNewer, QDateTime(QDate(2019, 1, 1), QTime(12, 0)), true},  // the entry is newer
+        {omIfNewer, QDateTime(QDate(2021, 1, 1), QTime(12, 0)), false},
+        {omIfOlder, QDateTime(QDate(2021, 1, 1), QTime(12, 0)), true},  // the entry is older
+        {omPrompt, QDateTime(QDate(2019, 1, 1), QTime(12, 0)), false},  // the silent prompter declines
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        writeFile(f.path("out/doc.cll"), "on disk");
+        QFile file(f.path("out/doc.cll"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(c.diskTime, QFileDevice::FileModificationTime);
+        file.close();
+        a.Options.OverwriteMode = c.mode;
+        a.ExtractFiles("*.*", KAR::AllFilesAttr, QString());
+        EXPECT_EQ(readFile(f.path("out/doc.cll")), c.replaced ? QByteArray("from the archive") : QByteArray("on disk"));
+    }
+    // Adding: omNever keeps the entry, a confirming handler replaces it.
+    a.Options.OverwriteMode = omNever;
+    a.AddFromString("doc.cll", "new", 0x20);
+    EXPECT_EQ(extract(a, "doc.cll"), QByteArray("from the archive"));
+    a.Options.OverwriteMode = omPrompt;
+    QString asked;
+    a.OnConfirmOverwrite = [&](const QString &source, QString &, bool &confirm) {
+        asked = source;
+        confirm = true;
+    };
+    a.AddFromString("doc.cll", "new", 0x20);
+    EXPECT_EQ(asked, "doc.cll");
+    EXPECT_EQ(extract(a, "doc.cll"), QByteArray("new"));
+}
+
+TEST(Archiver, EventsShapeWhatIsStoredAndExtracted) {
+    Tree t;
+    TKArchiver a;
+    a.FileName = t.path("p.kpj");
+    a.BaseDir = t.src();
+    int opened = 0;
+    a.AfterOpen = [&] { ++opened; };
+    a.OnConfirmProcessFile = [](const QString &name, TKARProcessOperation, bool &confirm) {
+        confirm = !name.endsWith("b.txt");
+    };
+    a.OnStoreFile = [](QString &name, quint32 &, QString &comment) {
+        if (name == "a.cll") {
+            name = "renamed\\a.cll";
+            comment = "stored by the handler";
+        }
+    };
+    a.OpenArchive(KAR::fmCreate);
+    EXPECT_EQ(opened, 1);
+    a.AddFiles("*.*", KAR::AllFilesAttr, QString());
+    QStringList names = entryNames(a);
+    EXPECT_TRUE(names.contains("renamed/a.cll"));
+    EXPECT_FALSE(names.contains("b.txt"));
+    TKARArchiveItem item;
+    ASSERT_TRUE(a.FindFirst("renamed\\a.cll", item, KAR::AllEntriesAttr, QString()));
+    EXPECT_EQ(item.Comment, "stored by the handler");
+
+    QStringList progress;
+    a.OnExtractFile = [](QString &name, quint32 &, const QString &) {
+        if (name == "renamed\\a.cll")
+            name = "elsewhere\\a.cll";
+    };
+    a.OnFileProgress = [&](const QString &name, int, TKARProcessOperation op, TKARProgressPhase phase, bool &) {
+        if (op == poExtract && phase == ppEnd)
+            progress << name;
+    };
+    a.BaseDir = t.path("out");
+    a.ExtractFiles("renamed\\a.cll", KAR::AllFilesAttr, QString());
+    EXPECT_EQ(readFile(t.path("out/elsewhere/a.cll")), textBytes(4000, 1));
+    EXPECT_EQ(progress, QStringList({"renamed\\a.cll"}));
+
+    a.SetFileComment("archive comment");
+    a.CloseArchive();
+    a.OpenArchive(KAR::fmOpenRead);
+    EXPECT_EQ(a.GetFileComment(), "archive comment");
+    EXPECT_EQ(opened, 2);
+}
