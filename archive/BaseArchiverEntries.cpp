@@ -60,15 +60,9 @@ qint32 dosStampOf(const QFileInfo &fi) {
     return static_cast<qint32>(DateTimeToDos(fi.lastModified()));
 }
 
-void applyAttributes(const QString &path, quint32 attr) {
-    QFile::Permissions p = QFile::permissions(path);
-    const QFile::Permissions write = QFileDevice::WriteOwner | QFileDevice::WriteUser |
-                                     QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    if (attr & faReadOnly)
-        p &= ~write;
-    else
-        p |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
-    QFile::setPermissions(path, p);
+void makeReadOnly(QFile *file) {
+    file->setPermissions(file->permissions() & ~(QFileDevice::WriteOwner | QFileDevice::WriteUser |
+                                                 QFileDevice::WriteGroup | QFileDevice::WriteOther));
 }
 
 class LockGuard {
@@ -501,10 +495,11 @@ void TBaseArchiver::ExtractTaggedFile(int index, const QString &name, const QStr
         throw EKARException(46, {}, Name, out.device()->errorString());
     out.device()->setFileTime(DosToDateTime(entry.CentralDir.Date, entry.CentralDir.Time),
                               QFileDevice::FileModificationTime);
+    // A new file is writable as created; only read-only needs a change.
+    if (Options.SetAttributes && (attr & faReadOnly))
+        makeReadOnly(out.device());
     if (!out.commit())
         throw EKARException(19, {path}, Name, out.errorString());
-    if (Options.SetAttributes)
-        applyAttributes(path, attr);
 }
 
 void TBaseArchiver::UpdateTaggedFile(int index, const QString &name, const QString &dir) {

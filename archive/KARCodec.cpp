@@ -5,6 +5,10 @@
 
 #include <limits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 PPMCompressFn ppmCompress = nullptr;
@@ -64,8 +68,91 @@ bool fitsUInt(qsizetype n) {
 
 } // namespace
 
+#if defined(__x86_64__)
+namespace {
+
+// CRC-32 of a multiple of 16 bytes (at least 64) by carry-less multiplication
+// folding, as Intel's "Fast CRC Computation Using PCLMULQDQ" describes it for
+// the bit-reflected polynomial. Takes and returns the running register.
+__attribute__((target("pclmul,sse4.1"))) quint32 crc32Clmul(const unsigned char *buf, qsizetype len,
+                                                            quint32 crc) {
+    alignas(16) static const quint64 k1k2[] = {0x0154442bd4, 0x01c6e41596};
+    alignas(16) static const quint64 k3k4[] = {0x01751997d0, 0x00ccaa009e};
+    alignas(16) static const quint64 k5k0[] = {0x0163cd6124, 0x0000000000};
+    alignas(16) static const quint64 poly[] = {0x01db710641, 0x01f7011641};
+    auto load = [](const unsigned char *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); };
+
+    __m128i x1 = load(buf), x2 = load(buf + 16), x3 = load(buf + 32), x4 = load(buf + 48);
+    x1 = _mm_xor_si128(x1, _mm_cvtsi32_si128(static_cast<int>(crc)));
+    __m128i x0 = _mm_load_si128(reinterpret_cast<const __m128i *>(k1k2));
+    buf += 64;
+    len -= 64;
+    while (len >= 64) {
+        const __m128i x5 = _mm_clmulepi64_si128(x1, x0, 0x00);
+        const __m128i x6 = _mm_clmulepi64_si128(x2, x0, 0x00);
+        const __m128i x7 = _mm_clmulepi64_si128(x3, x0, 0x00);
+        const __m128i x8 = _mm_clmulepi64_si128(x4, x0, 0x00);
+        x1 = _mm_clmulepi64_si128(x1, x0, 0x11);
+        x2 = _mm_clmulepi64_si128(x2, x0, 0x11);
+        x3 = _mm_clmulepi64_si128(x3, x0, 0x11);
+        x4 = _mm_clmulepi64_si128(x4, x0, 0x11);
+        x1 = _mm_xor_si128(_mm_xor_si128(x1, x5), load(buf));
+        x2 = _mm_xor_si128(_mm_xor_si128(x2, x6), load(buf + 16));
+        x3 = _mm_xor_si128(_mm_xor_si128(x3, x7), load(buf + 32));
+        x4 = _mm_xor_si128(_mm_xor_si128(x4, x8), load(buf + 48));
+        buf += 64;
+        len -= 64;
+    }
+    // Fold the four lanes into one.
+    x0 = _mm_load_si128(reinterpret_cast<const __m128i *>(k3k4));
+    for (const __m128i next : {x2, x3, x4}) {
+        const __m128i x5 = _mm_clmulepi64_si128(x1, x0, 0x00);
+        x1 = _mm_clmulepi64_si128(x1, x0, 0x11);
+        x1 = _mm_xor_si128(_mm_xor_si128(x1, next), x5);
+    }
+    while (len >= 16) {
+        const __m128i x5 = _mm_clmulepi64_si128(x1, x0, 0x00);
+        x1 = _mm_clmulepi64_si128(x1, x0, 0x11);
+        x1 = _mm_xor_si128(_mm_xor_si128(x1, load(buf)), x5);
+        buf += 16;
+        len -= 16;
+    }
+    // 128 bits to 64, then the Barrett reduction to 32.
+    x2 = _mm_clmulepi64_si128(x1, x0, 0x10);
+    x3 = _mm_setr_epi32(~0, 0, ~0, 0);
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), x2);
+    x0 = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(k5k0));
+    x2 = _mm_srli_si128(x1, 4);
+    x1 = _mm_and_si128(x1, x3);
+    x1 = _mm_xor_si128(_mm_clmulepi64_si128(x1, x0, 0x00), x2);
+    x0 = _mm_load_si128(reinterpret_cast<const __m128i *>(poly));
+    x2 = _mm_and_si128(x1, x3);
+    x2 = _mm_clmulepi64_si128(x2, x0, 0x10);
+    x2 = _mm_and_si128(x2, x3);
+    x2 = _mm_clmulepi64_si128(x2, x0, 0x00);
+    x1 = _mm_xor_si128(x1, x2);
+    return static_cast<quint32>(_mm_extract_epi32(x1, 1));
+}
+
+bool hasClmul() {
+    static const bool yes = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    return yes;
+}
+
+} // namespace
+#endif
+
 quint32 CRC32Update(quint32 running, const char *buffer, qsizetype length) {
-    quint32 crc = ~running;
+    quint32 crc = running;
+#if defined(__x86_64__)
+    if (length >= 64 && hasClmul()) {
+        const qsizetype chunk = length & ~static_cast<qsizetype>(15);
+        crc = crc32Clmul(reinterpret_cast<const unsigned char *>(buffer), chunk, crc);
+        buffer += chunk;
+        length -= chunk;
+    }
+#endif
+    crc = ~crc;
     while (length > 0) {
         const uInt chunk = static_cast<uInt>(qMin<qsizetype>(length, 1 << 30));
         crc = static_cast<quint32>(crc32(crc, reinterpret_cast<const Bytef *>(buffer), chunk));

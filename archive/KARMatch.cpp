@@ -161,6 +161,8 @@ bool KARIsInternalFileMatchMask(const QString &name, const QString &mask) {
     const bool maskEndsWithDot = mask.endsWith(QLatin1Char('.'));
     if (maskEndsWithDot)
         m.chop(1);
+    if (m == QLatin1String("*"))
+        return !maskEndsWithDot || extensionOf(name).size() <= 1;
     QString n = name;
     if (n.endsWith(QLatin1Char('.')))
         n.chop(1);

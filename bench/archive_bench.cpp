@@ -86,7 +86,6 @@ QString makeArchive(const QString &name, const QString &baseDir) {
 }
 
 void extractArchive(const QString &file, const QString &outDir) {
-    QDir(outDir).removeRecursively();
     TKArchiver a;
     a.FileName = file;
     a.BaseDir = outDir;
@@ -164,8 +163,12 @@ void BM_RawInflate_Set(benchmark::State &state) {
 
 void BM_ArchiveExtract_Set(benchmark::State &state) {
     const QString file = makeArchive("set-x.kpj", data->setDir);
-    for (auto _ : state)
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(data->dir.filePath("set-out")).removeRecursively();
+        state.ResumeTiming();
         extractArchive(file, data->dir.filePath("set-out"));
+    }
     state.SetBytesProcessed(state.iterations() * data->setBytes);
 }
 
@@ -193,8 +196,12 @@ void BM_RawInflate_Big(benchmark::State &state) {
 }
 
 void BM_ArchiveExtract_Big(benchmark::State &state) {
-    for (auto _ : state)
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(data->dir.filePath("big-out")).removeRecursively();
+        state.ResumeTiming();
         extractArchive(data->bigArchive, data->dir.filePath("big-out"));
+    }
     state.SetBytesProcessed(state.iterations() * BigSize);
 }
 

@@ -6,6 +6,8 @@
 #include <QBuffer>
 #include <QDateTime>
 
+#include <zlib.h>
+
 #include <gtest/gtest.h>
 
 using namespace ArchiveTest;
@@ -244,4 +246,20 @@ TEST(ArchiveFormat, Zip64ValuesWhenAlwaysAsked) {
     EXPECT_EQ(item.uncompressedSize(), 11u);
     EXPECT_EQ(item.localHeaderOffset(), 0u);
     EXPECT_EQ(extract(reader, "z.txt"), QByteArray("zip64 entry"));
+}
+
+TEST(ArchiveFormat, Crc32MatchesZlibForEveryLengthAndSplit) {
+    const QByteArray data = randomBytes(5000, 42);
+    for (qsizetype offset : {0, 1, 7}) {
+        for (qsizetype length = 0; length + offset <= data.size(); length += length < 300 ? 1 : 97) {
+            const char *p = data.constData() + offset;
+            const quint32 expected = static_cast<quint32>(
+                crc32(0, reinterpret_cast<const Bytef *>(p), static_cast<uInt>(length)));
+            ASSERT_EQ(CRC32Update(0xFFFFFFFF, p, length) ^ 0xFFFFFFFFu, expected) << offset << " " << length;
+            // The same value when the running CRC is carried across two calls.
+            const qsizetype half = length / 3;
+            const quint32 split = CRC32Update(CRC32Update(0xFFFFFFFF, p, half), p + half, length - half);
+            ASSERT_EQ(split ^ 0xFFFFFFFFu, expected) << offset << " " << length;
+        }
+    }
 }
