@@ -232,3 +232,32 @@ TEST(ArchiveDirectory, RecoveryScanListsLocalHeaders) {
     EXPECT_EQ(extract(o.a, "T/a.txt"), textBytes(5000, 3));
     EXPECT_EQ(extract(o.a, "empty.txt"), QByteArray());
 }
+
+TEST(ArchiveDirectory, Zip64EndRecordsFromSixtyFiveThousandEntries) {
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    TKARDirManager writer(&buffer, true, true, TKARDirSettings());
+    TDirItem folder;
+    folder.CentralDir.Signature = KAR::OwnCentralSignature;
+    folder.CentralDir.ExternalAttributes = 0x10;
+    folder.CentralDir.Flags = 0x0002;
+    writer.Items.SetCount(0xFFFF);
+    for (int i = 0; i < 0xFFFF; ++i) {
+        folder.Name = QString("d%1/").arg(i, 5, 10, QChar('0'));
+        writer.Items.SetItem(i, folder);
+    }
+    writer.SaveDir(&buffer);
+    EXPECT_TRUE(writer.HasZip64Records);
+    const QByteArray b = buffer.data();
+    const qsizetype end = b.size() - 22;
+    EXPECT_EQ(u16(b, end + 8), 0xFFFF);
+    EXPECT_EQ(u32(b, end - 20), 0x07064B50u);
+    EXPECT_EQ(u32(b, end - 76), 0x06064B50u);
+
+    TKARDirManager reader(&buffer, false, true, TKARDirSettings());
+    reader.LoadDir();
+    EXPECT_TRUE(reader.HasZip64Records);
+    EXPECT_EQ(reader.Zip64End.TotalEntries, 0xFFFFu);
+    ASSERT_EQ(reader.Items.GetCount(), 0xFFFF);
+    EXPECT_EQ(reader.Items.GetItemPtr(0xFFFE)->Name, "d65534/");
+}
