@@ -150,7 +150,7 @@ public:
     // index, native 8 when the entry fails its checks or cannot be read.
     bool ExtractItem(int index, QIODevice *stream);
 
-    // Matching (Part of the search state machinery, public for callers and tests).
+    // Name and mask matching of the search machinery.
     bool IsInternalFileMatchMask(const QString &name, const QString &mask) const;
     bool IsExternalFileMatchMask(const QString &fileName, const QString &mask, bool isFolder) const;
     void GetFullMask(const QString &mask, const QString &folder, QString &fullMask, bool &isRelative) const;
