@@ -66,13 +66,17 @@ void printTemplate(TTable &table) {
     cell.closefile();
 }
 
+// Library records share the tree tables' types, where a template is 2;
+// type 0 is taken as a template too.
+bool isTemplate(int type) { return type == 0 || type == 2; }
+
 void printNode(double pt, bool includeSubfolders, int depth) {
     if (depth > 64) // a loop of folders in a damaged library
         return;
     std::unique_ptr<TTable> table = openLibrary();
     if (!table->FindKey({pt}))
         return;
-    if (table->FieldByName(QStringLiteral("type"))->AsInteger() == 0) {
+    if (isTemplate(table->FieldByName(QStringLiteral("type"))->AsInteger())) {
         printTemplate(*table);
         return;
     }
@@ -86,7 +90,7 @@ void printNode(double pt, bool includeSubfolders, int depth) {
     children.reset();
     table.reset();
     for (const auto &[childPt, type] : found) {
-        if (includeSubfolders || type == 0)
+        if (includeSubfolders || isTemplate(type))
             printNode(childPt, includeSubfolders, depth + 1);
     }
 }

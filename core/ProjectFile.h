@@ -22,6 +22,7 @@
 #include "NodeRec.h"
 
 #include <QList>
+#include <QMetaObject>
 #include <QString>
 #include <QStringList>
 
@@ -202,7 +203,12 @@ private:
     void CloseWindowOn(double pt);
     void DiscardWorkFolder();
 
+    int SaveInternal(bool workingCopyOnly);
+    void PublishWorkingCopy();
+    bool ActivateTables();
+
     int busy_ = 0;
+    QMetaObject::Connection doubleClick_;
     SaveOutcome lastSaveOutcome_ = SaveOutcome::NotModified;
     QString pageCaption_;
 };

@@ -1,0 +1,19 @@
+#pragma once
+// A failure of a project operation that is not the archive component's or
+// the table layer's own (a working copy that cannot be written, a project
+// file that cannot be replaced). The message reads as it stands.
+
+#include <QString>
+
+#include <stdexcept>
+
+class EProjectError : public std::runtime_error {
+public:
+    explicit EProjectError(const QString &message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+
+    QString Message() const { return message_; }
+
+private:
+    QString message_;
+};

@@ -1,0 +1,352 @@
+// ProjectFile: construction and destruction, creating and opening a project,
+// the property lists, the worksheet password and the recovery entries.
+
+#include "ProjectFile.h"
+
+#include "DocumentPassword.h"
+#include "EProjectError.h"
+#include "IEditWindow.h"
+#include "IMainWindow.h"
+#include "INavigator.h"
+#include "KArchiver.h"
+#include "MessageBoxFlags.h"
+#include "Modal.h"
+#include "NameValueLines.h"
+#include "ProgramGlobals.h"
+#include "RegistryKeys.h"
+#include "SysDataDef.h"
+#include "TRegistry.h"
+#include "TTable.h"
+#include "TableFiles.h"
+#include "Utility.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTreeWidget>
+
+namespace {
+
+// Shows the hourglass for the lifetime of the object.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+// A fresh name in folder: prefix + count random capitals + suffix, drawn
+// again while something of that name exists.
+QString freshName(const QString &folder, const QString &prefix, int count, const QString &suffix) {
+    QString path;
+    do
+        path = folder + prefix + RandomLetters(count) + suffix;
+    while (QFileInfo::exists(path) || QFileInfo(path).isSymLink());
+    return path;
+}
+
+QString projectsFolder() { return AppFolder() + ProjectsFolderName; }
+QString workFoldersFolder() { return GetTempFolder() + ProjectsFolderName; }
+
+void refuseArchive(const QString &text) {
+    Modal::messageBox(nullptr, text, QStringLiteral("错误"), MB_OK);
+}
+
+} // namespace
+
+ProjectFile::ProjectFile(QWidget *tabSheet_, QTreeWidget *treeView_) : tabSheet(tabSheet_), treeView(treeView_) {
+    if (treeView)
+        doubleClick_ = QObject::connect(treeView, &QTreeWidget::itemDoubleClicked, treeView,
+                                        [this](QTreeWidgetItem *, int) { OpenSelectedDocument(); });
+    table = new TTable;
+    lookupTable = new TTable;
+    if (IMainWindow *main = ProgramGlobals::formMain())
+        main->SetProjectVariantMenuEnabled(true);
+}
+
+ProjectFile::~ProjectFile() {
+    QObject::disconnect(doubleClick_);
+    for (IEditWindow *window : std::as_const(documents))
+        if (window)
+            window->SetProjectFile(nullptr);
+    documents.clear();
+    const QString tablePath = table->TableName().isEmpty() ? QString() : table->TablePath();
+    table->Close();
+    lookupTable->Close();
+    if (!tablePath.isEmpty() && !workFolder.isEmpty())
+        TableFiles::DeleteTableFile(tablePath);
+    DiscardWorkFolder();
+    delete table;
+    delete lookupTable;
+    treeView = nullptr;
+}
+
+void ProjectFile::DiscardWorkFolder() {
+    if (!workFolder.isEmpty() && DeleteFolderTree(workFolder))
+        workFolder.clear();
+}
+
+// --- Property lists ------------------------------------------------------------
+
+QString ProjectFile::GetProperty(const QString &name) const { return NameValueLines::Value(properties, name); }
+
+void ProjectFile::SetProperty(const QString &name, const QString &value) {
+    NameValueLines::Set(properties, name, value);
+}
+
+QString ProjectFile::GetSysProperty(const QString &name) const { return NameValueLines::Value(sysProperties, name); }
+
+void ProjectFile::SetSysProperty(const QString &name, const QString &value) {
+    NameValueLines::Set(sysProperties, name, value);
+}
+
+QString ProjectFile::GetWorkFolder() const { return workFolder; }
+
+QString ProjectFile::GetWorksheetPassword() const {
+    const QString marker = QStringLiteral("HasPassword");
+    if (GetSysProperty(marker).toLower() == QLatin1String("y") || GetProperty(marker).toLower() == QLatin1String("y"))
+        return GetDocumentPassword();
+    return QString();
+}
+
+void ProjectFile::ReadProperties() {
+    // Reading never creates or changes the file.
+    TKArchiver archive;
+    archive.FileName = fileName;
+    archive.OpenArchive(KAR::fmOpenRead);
+    QByteArray bytes;
+    archive.ExtractToString(QStringLiteral("properties"), bytes);
+    QByteArray sysBytes;
+    archive.ExtractToString(QStringLiteral("sysProp"), sysBytes);
+    archive.CloseArchive();
+    properties = NameValueLines::FromBytes(bytes);
+    sysProperties = NameValueLines::FromBytes(sysBytes);
+}
+
+// --- Page ------------------------------------------------------------------------
+
+void ProjectFile::SetPageCaption(const QString &caption) {
+    pageCaption_ = caption;
+    if (INavigator *navigator = ProgramGlobals::formContent(); navigator && tabSheet)
+        navigator->SetPageCaption(tabSheet, caption);
+}
+
+void ProjectFile::ApplyPageCaption() {
+    QString caption = GetProperty(QStringLiteral("工程名称"));
+    if (caption.isEmpty()) {
+        if (hasFile) {
+            caption = QFileInfo(fileName).fileName();
+        } else {
+            INavigator *navigator = ProgramGlobals::formContent();
+            const int index = navigator && tabSheet ? navigator->PageIndexOf(tabSheet) : 0;
+            caption = QStringLiteral("新工程") + QString::number(qMax(index, 0) + 1);
+        }
+    }
+    SetPageCaption(caption);
+}
+
+void ProjectFile::SetModified(bool value) {
+    modified = value;
+    if (INavigator *navigator = ProgramGlobals::formContent(); navigator && tabSheet)
+        navigator->SetPageImage(tabSheet, value ? 1 : 0);
+}
+
+// --- Create and open ---------------------------------------------------------------
+
+bool ProjectFile::ExtractArchive() {
+    TKArchiver archive;
+    archive.FileName = fileName;
+    archive.OpenArchive(KAR::fmOpenRead);
+    if (table->Active())
+        table->Close();
+    if (lookupTable->Active())
+        lookupTable->Close();
+
+    // The table is the first top-level "*.DB" entry; every entry must stay
+    // inside the working folder.
+    QString tableEntry;
+    const TKARDirArray &items = archive.DirManager()->Items;
+    for (int i = 0; i < items.GetCount(); ++i) {
+        const QString name = items.GetItemPtr(i)->Name;
+        if (KAR::IsUnsafeEntryName(name)) {
+            refuseArchive(QStringLiteral("工程文件的格式不正确！\n文件中的“%1”会写到工作文件夹之外，不能打开。").arg(name));
+            return false;
+        }
+        QString plain = name;
+        plain.replace(u'\\', u'/');
+        if (tableEntry.isEmpty() && !plain.contains(u'/') && plain.endsWith(QStringLiteral(".DB"), Qt::CaseInsensitive) &&
+            plain.size() > 3)
+            tableEntry = plain;
+    }
+    if (tableEntry.isEmpty()) {
+        refuseArchive(QStringLiteral("工程文件的格式不正确！"));
+        return false;
+    }
+
+    QDir().mkpath(workFoldersFolder());
+    const QString folder = freshName(workFoldersFolder() + u'/', QString(), 7, QString());
+    if (!QDir().mkpath(folder))
+        throw EKARException(20, {folder});
+    workFolder = folder;
+    try {
+        archive.BaseDir = folder + u'/';
+        const QString base = tableEntry.left(tableEntry.size() - 3);
+        archive.ExtractFiles(base + QStringLiteral(".*"), 10431, QString());
+        table->SetDatabaseName(folder);
+        table->SetTableName(tableEntry);
+        table->SetIndexFieldNames(QStringLiteral("Pt"));
+        table->Open();
+        lookupTable->SetDatabaseName(folder);
+        lookupTable->SetTableName(tableEntry);
+        lookupTable->SetIndexFieldNames(QStringLiteral("Pt"));
+        lookupTable->Open();
+        const QString attachments = tableEntry.left(tableEntry.indexOf(u'.'));
+        archive.ExtractFiles(attachments + QStringLiteral("/*.*"), 10431, QString());
+        archive.ExtractFiles(QStringLiteral("*.cll"), 10431, QString());
+        archive.CloseArchive();
+    } catch (...) {
+        table->Close();
+        lookupTable->Close();
+        DiscardWorkFolder();
+        throw;
+    }
+    return true;
+}
+
+bool ProjectFile::Open() {
+    if (!QFileInfo(fileName).isFile()) {
+        ShowMessageBox(QString(), QStringLiteral("严重错误：没有找到项目文件！"), mkError, mbOK);
+        return false;
+    }
+    BusyScope busy(this);
+    IMainWindow *main = ProgramGlobals::formMain();
+    struct Progress {
+        IMainWindow *main;
+        bool running = true;
+        void stop(const QString &text) {
+            if (running && main)
+                main->StopBusyProgress(text);
+            running = false;
+        }
+        ~Progress() { stop(QString()); }
+    } progress{main};
+    if (main)
+        main->StartBusyProgress(QStringLiteral("正在打开文件..."));
+    {
+        WaitCursor wait;
+        QCoreApplication::processEvents();
+        ReadProperties();
+        if (!ExtractArchive())
+            return false;
+    }
+
+    QDir().mkpath(projectsFolder());
+    tempFileName = freshName(projectsFolder() + QStringLiteral("/~"), QString(), 7, QStringLiteral(".kpt"));
+    if (!QFile::copy(fileName, tempFileName)) {
+        const QString copy = tempFileName;
+        tempFileName.clear();
+        table->Close();
+        lookupTable->Close();
+        DiscardWorkFolder();
+        throw EProjectError(QStringLiteral("不能建立工作副本：%1").arg(copy));
+    }
+    QFile(tempFileName).setPermissions(QFile(tempFileName).permissions() | QFileDevice::WriteOwner);
+    progress.stop(QStringLiteral("打开完成。"));
+
+    ApplyPageCaption();
+    opened = true;
+    SetModified(false);
+    RegisterOpenProject();
+    if (main)
+        main->SetProjectPasswordMenuEnabled(true);
+    return true;
+}
+
+void ProjectFile::CreateNew() {
+    hasFile = false;
+    QDir().mkpath(projectsFolder());
+    QDir().mkpath(workFoldersFolder());
+    tempFileName = freshName(projectsFolder() + QStringLiteral("/~"), QString(), 7, QStringLiteral(".kpt"));
+    fileName = tempFileName;
+    WaitCursor wait;
+
+    const QString folder = freshName(workFoldersFolder() + u'/', QString(), 7, QString());
+    QDir().mkpath(folder);
+    workFolder = folder;
+    try {
+        TKArchiver archive;
+        archive.FileName = tempFileName;
+        archive.OpenArchive(KAR::fmCreate);
+        archive.CloseArchive();
+
+        const QString tableName = RandomLetters(8) + QStringLiteral(".DB");
+        const QString patternFolder = AppFolder() + ProjectLibFolderName;
+        const QString pattern = TableFiles::PathFor(patternFolder, ProjectTableTemplate);
+        TableFiles::CopyTableFile(pattern, folder + u'/' + tableName);
+        const QString patternBase = QFileInfo(pattern).completeBaseName();
+        const QString base = tableName.left(tableName.size() - 3);
+        for (const char *ext : {".VAL", ".PX", ".MB"}) {
+            const QString companion = TableFiles::Resolve(patternFolder, patternBase + QLatin1String(ext));
+            if (!companion.isEmpty())
+                QFile::copy(companion, folder + u'/' + base + QLatin1String(ext));
+        }
+
+        for (TTable *t : {table, lookupTable}) {
+            t->Close();
+            t->SetDatabaseName(folder);
+            t->SetTableName(tableName);
+            t->SetIndexFieldNames(QStringLiteral("Pt"));
+            t->Open();
+        }
+
+        WriteProperties(false);
+        WriteTableAndDocuments(false);
+        WriteAttachmentFolder(false);
+    } catch (...) {
+        table->Close();
+        lookupTable->Close();
+        DiscardWorkFolder();
+        QFile::remove(tempFileName);
+        throw;
+    }
+
+    opened = true;
+    modified = true;
+    ApplyPageCaption();
+    RegisterOpenProject();
+    if (IMainWindow *main = ProgramGlobals::formMain())
+        main->SetProjectPasswordMenuEnabled(true);
+}
+
+// --- Recovery entries ----------------------------------------------------------------
+
+void ProjectFile::RegisterOpenProject() {
+    try {
+        TRegistry reg(HKEY_LOCAL_MACHINE);
+        if (!reg.OpenKey(RegistryKeys::OpenProjects(), true))
+            return;
+        do
+            recoveryKey = RandomLetters(8);
+        while (reg.KeyExists(recoveryKey));
+        if (!reg.OpenKey(recoveryKey, true))
+            return;
+        reg.WriteString(QStringLiteral("ProjectName"), GetProperty(QStringLiteral("工程名称")));
+        if (hasFile)
+            reg.WriteString(QStringLiteral("FileName"), fileName);
+        reg.WriteString(QStringLiteral("TempFileName"), tempFileName);
+        reg.WriteDateTime(QStringLiteral("Time"), QDateTime::currentDateTime());
+    } catch (const ERegistryException &) {
+        // a project that cannot be registered still opens
+    }
+}
+
+void ProjectFile::UnregisterOpenProject() {
+    if (recoveryKey.isEmpty())
+        return;
+    TRegistry reg(HKEY_LOCAL_MACHINE);
+    if (reg.OpenKey(RegistryKeys::OpenProjects(), false))
+        reg.DeleteKey(recoveryKey);
+}

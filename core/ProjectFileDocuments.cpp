@@ -1,0 +1,238 @@
+// ProjectFile: windows on worksheet and outside-file nodes, renaming, the
+// recycle bin and deleting.
+
+#include "ProjectFile.h"
+
+#include "CenterController.h"
+#include "DbTreeView.h"
+#include "EDatabaseError.h"
+#include "IDocumentWindow.h"
+#include "IMainWindow.h"
+#include "IOLEDocWindow.h"
+#include "IWorksheetFactory.h"
+#include "ProgramGlobals.h"
+#include "SysDataDef.h"
+#include "TField.h"
+#include "TTable.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <functional>
+
+namespace {
+
+// Freezes painting of the main window for the lifetime of the object.
+class PaintingFrozen {
+public:
+    PaintingFrozen() : main_(ProgramGlobals::formMain()) {
+        if (main_)
+            main_->FreezePainting(true);
+    }
+    ~PaintingFrozen() {
+        if (main_)
+            main_->FreezePainting(false);
+    }
+    PaintingFrozen(const PaintingFrozen &) = delete;
+    PaintingFrozen &operator=(const PaintingFrozen &) = delete;
+
+private:
+    IMainWindow *main_;
+};
+
+// The first node of a tree whose record has key pt.
+QTreeWidgetItem *findNode(QTreeWidget *tree, double pt) {
+    if (!tree)
+        return nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if (const NodeRec *rec = GetNodeRec(*it); rec && rec->Pt == pt)
+            return *it;
+    return nullptr;
+}
+
+} // namespace
+
+bool ProjectFile::LocateRecord(double pt) {
+    if (!ActivateTables())
+        return false;
+    if (table->Filtered())
+        table->SetFiltered(false);
+    table->DisableControls();
+    const bool found = table->FindKey({pt});
+    table->EnableControls();
+    return found;
+}
+
+void ProjectFile::CloseWindowOn(double pt) {
+    if (CenterController *controller = ProgramGlobals::centerController())
+        if (IEditWindow *window = controller->FindDocumentWindow(fileName, pt))
+            window->CloseWindow();
+}
+
+IEditWindow *ProjectFile::OpenDocument(double pt, QTreeWidgetItem *node, int type) {
+    if (CenterController *controller = ProgramGlobals::centerController()) {
+        if (IEditWindow *open = controller->FindDocumentWindow(fileName, pt)) {
+            if (IDocumentWindow *document = open->AsDocument())
+                document->ShowDocumentWindow();
+            else
+                open->ShowWindow();
+            return open;
+        }
+    }
+    IWorksheetFactory *factory = ProgramGlobals::worksheets();
+    if (!factory)
+        return nullptr;
+    IEditWindow *window = nullptr;
+    {
+        PaintingFrozen frozen;
+        if (type == ntWorksheet) {
+            IDocumentWindow *document = factory->CreateDocument(tabSheet, 1, pt, this);
+            if (!document)
+                return nullptr;
+            document->SetDocKind(1);
+            document->SetTreeNode(node);
+            document->LoadDocument();
+            document->ShowDocumentWindow();
+            if (QAction *excel = document->GetDocExportExcelAction())
+                excel->setEnabled(true);
+            // The worksheet's own node: the selected one when it is, else
+            // the node of that key (a recent worksheet comes without one).
+            QTreeWidgetItem *selected = treeView ? treeView->currentItem() : nullptr;
+            const NodeRec *rec = GetNodeRec(selected);
+            document->SetTreeNode(rec && rec->Pt == pt ? selected : (node ? node : findNode(treeView, pt)));
+            window = document;
+        } else if (type >= ntOutsideFirst && type <= ntOutsideLast) {
+            IOLEDocWindow *outside = factory->CreateOLEDoc(qApp);
+            if (!outside)
+                return nullptr;
+            outside->SetProjectFile(this);
+            outside->OpenLinkedDocument(table, pt);
+            outside->ShowWindow();
+            window = outside;
+        } else {
+            return nullptr;
+        }
+    }
+    documents.append(window);
+    window->SetIndexInProject(int(documents.size()) - 1);
+    return window;
+}
+
+void ProjectFile::OpenSelectedDocument() {
+    if (!treeView)
+        return;
+    QTreeWidgetItem *node = treeView->currentItem();
+    const NodeRec *rec = GetNodeRec(node);
+    if (rec && (rec->Type == ntWorksheet || rec->Type >= ntOutsideFirst))
+        OpenDocument(rec->Pt, node, rec->Type);
+}
+
+void ProjectFile::RemoveDocument(int index) {
+    if (index < 0 || index >= documents.size())
+        return;
+    documents.removeAt(index);
+    for (int i = index; i < documents.size(); ++i)
+        if (documents.at(i))
+            documents.at(i)->SetIndexInProject(i);
+}
+
+void ProjectFile::RenameDocument(double pt, const QString &title) {
+    if (!LocateRecord(pt))
+        return;
+    table->Edit();
+    table->FieldByName(QStringLiteral("Title"))->SetAsString(title);
+    table->Post();
+    SetModified(true);
+}
+
+void ProjectFile::MoveToRecycleBin(QTreeWidgetItem *node) {
+    NodeRec *rec = GetNodeRec(node);
+    if (!rec || !LocateRecord(rec->Pt))
+        return;
+    const double pt = rec->Pt;
+    table->Edit();
+    table->FieldByName(QStringLiteral("Deleted"))->SetAsBoolean(true);
+    table->Post();
+    SetNodeImage(node, 6);
+    if (ShowRecycledDocs) {
+        rec->Deleted = true;
+    } else {
+        DeleteNode(node);
+        CloseWindowOn(pt);
+    }
+    SetModified(true);
+}
+
+void ProjectFile::DeleteDocument(QTreeWidgetItem *node) {
+    const NodeRec *rec = GetNodeRec(node);
+    if (!rec || !LocateRecord(rec->Pt))
+        return;
+    const double pt = rec->Pt;
+    table->Delete();
+    DeleteNode(node);
+    CloseWindowOn(pt);
+    SetModified(true);
+}
+
+void ProjectFile::RestoreSelectedDocument() {
+    QTreeWidgetItem *node = treeView ? treeView->currentItem() : nullptr;
+    NodeRec *rec = GetNodeRec(node);
+    if (!rec || !LocateRecord(rec->Pt))
+        return;
+    rec->Deleted = false;
+    table->Edit();
+    table->FieldByName(QStringLiteral("Deleted"))->SetAsBoolean(false);
+    table->Post();
+    SetNodeImage(node, 2);
+    SetModified(true);
+}
+
+int ProjectFile::EmptyRecycleBin() {
+    if (table->TableName().isEmpty())
+        return -1;
+    table->Close();
+    try {
+        table->Open();
+        table->FlushBuffers();
+        table->SetFilter(QStringLiteral("Deleted=true"));
+        table->SetFiltered(true);
+        const int n = table->RecordCount();
+        if (n > 0) {
+            table->StartTransaction();
+            try {
+                for (table->First(); !table->IsEmpty(); table->First())
+                    table->Delete();
+                table->Commit();
+            } catch (...) {
+                table->Rollback();
+                throw;
+            }
+        }
+        table->Close();
+        table->Open();
+        table->SetFiltered(false);
+        table->SetFilter(QString());
+
+        QList<QTreeWidgetItem *> recycled;
+        std::function<void(QTreeWidgetItem *)> collect = [&](QTreeWidgetItem *node) {
+            const NodeRec *rec = GetNodeRec(node);
+            if (rec && rec->Deleted) {
+                recycled.append(node);
+                return; // its subtree goes with it
+            }
+            for (int i = 0; i < node->childCount(); ++i)
+                collect(node->child(i));
+        };
+        if (treeView)
+            for (int i = 0; i < treeView->topLevelItemCount(); ++i)
+                collect(treeView->topLevelItem(i));
+        for (QTreeWidgetItem *node : std::as_const(recycled))
+            DeleteNode(node);
+        SetModified(true);
+        return n;
+    } catch (const std::exception &) {
+        return -1;
+    }
+}

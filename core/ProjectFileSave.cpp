@@ -1,0 +1,419 @@
+// ProjectFile: the archive writers, saving (with the first save under a
+// name), closing and the recent-project list.
+
+#include "ProjectFile.h"
+
+#include "AppFolder.h"
+#include "CenterController.h"
+#include "DateTimeNumber.h"
+#include "DbTreeView.h"
+#include "EProjectError.h"
+#include "FileServices.h"
+#include "IDocumentWindow.h"
+#include "IEditWindow.h"
+#include "IMainWindow.h"
+#include "INavigator.h"
+#include "KArchiver.h"
+#include "Modal.h"
+#include "NameValueLines.h"
+#include "ProgramGlobals.h"
+#include "RegistryKeys.h"
+#include "SysDataDef.h"
+#include "TIniFile.h"
+#include "TRegistry.h"
+#include "TTable.h"
+#include "Utility.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTreeWidget>
+
+#include <cerrno>
+
+namespace {
+
+constexpr int AllFiles = 10431; // the attribute set of every project archive operation
+
+void showProgress(int position, const QString &text) {
+    if (IMainWindow *main = ProgramGlobals::formMain())
+        main->ShowStatusProgress(position, text);
+}
+
+// One archive opened for reading and writing, its changes committed once.
+class ArchiveUpdate {
+public:
+    ArchiveUpdate(const QString &fileName, const QString &baseDir) {
+        archive_.FileName = fileName;
+        if (!baseDir.isEmpty())
+            archive_.BaseDir = baseDir;
+        archive_.OpenArchive(KAR::fmOpenReadWrite);
+        archive_.BeginUpdate();
+    }
+    TKArchiver &operator*() { return archive_; }
+    TKArchiver *operator->() { return &archive_; }
+    // Writes the changes; without it the archive keeps what it held.
+    void Commit() {
+        archive_.EndUpdate();
+        archive_.CloseArchive();
+    }
+
+private:
+    TKArchiver archive_;
+};
+
+// The same file, compared as the file system resolves it.
+bool samePath(const QString &a, const QString &b) {
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const QFileInfo fa(a), fb(b);
+    const QString ca = fa.exists() ? fa.canonicalFilePath() : fa.absoluteFilePath();
+    const QString cb = fb.exists() ? fb.canonicalFilePath() : fb.absoluteFilePath();
+    return ca == cb;
+}
+
+} // namespace
+
+QStringList ProjectFile::TargetArchives(bool workingCopyOnly) const {
+    if (!workingCopyOnly && hasFile && fileName != tempFileName)
+        return {fileName, tempFileName};
+    return {tempFileName};
+}
+
+QString ProjectFile::TableBaseName() const {
+    const QString name = table->TableName();
+    const qsizetype dot = name.indexOf(u'.');
+    return dot < 0 ? name : name.left(dot);
+}
+
+// --- Writers -----------------------------------------------------------------------
+
+void ProjectFile::WriteProperties(bool workingCopyOnly) {
+    // One "version" line, whatever earlier writers left.
+    SetSysProperty(QStringLiteral("version"), QStringLiteral("2"));
+    const int first = NameValueLines::IndexOf(sysProperties, QStringLiteral("version"));
+    for (int i = int(sysProperties.size()) - 1; i > first; --i)
+        if (NameValueLines::NameOf(sysProperties.at(i)).compare(QLatin1String("version"), Qt::CaseInsensitive) == 0 &&
+            sysProperties.at(i).contains(u'='))
+            sysProperties.removeAt(i);
+    const QByteArray props = NameValueLines::ToBytes(properties);
+    const QByteArray sys = NameValueLines::ToBytes(sysProperties);
+    for (const QString &target : TargetArchives(workingCopyOnly)) {
+        ArchiveUpdate archive(target, QString());
+        archive->AddFromString(QStringLiteral("properties"), props, 0x20);
+        archive->AddFromString(QStringLiteral("sysProp"), sys, 0x20);
+        archive.Commit();
+    }
+}
+
+void ProjectFile::WriteTableAndDocuments(bool workingCopyOnly) {
+    const QString base = TableBaseName();
+    for (const QString &target : TargetArchives(workingCopyOnly)) {
+        ArchiveUpdate archive(target, workFolder + u'/');
+        table->FlushBuffers();
+        table->Close();
+        archive->AddFiles(base + QStringLiteral(".*"), AllFiles, QString());
+        archive->AddFiles(QStringLiteral("*.cll"), AllFiles, QString());
+        archive.Commit();
+    }
+}
+
+void ProjectFile::WriteAttachmentFolder(bool workingCopyOnly) {
+    const QString mask = TableBaseName() + QStringLiteral("/*.*");
+    const bool present = QFileInfo(workFolder + u'/' + TableBaseName()).isDir();
+    for (const QString &target : TargetArchives(workingCopyOnly)) {
+        ArchiveUpdate archive(target, workFolder + u'/');
+        archive->DeleteFiles(mask, AllFiles, QString());
+        if (present)
+            archive->AddFiles(mask, AllFiles, QString());
+        archive.Commit();
+    }
+}
+
+// Replaces the project file with a copy of the working copy in one step:
+// the copy is written beside it and renamed over it, so the project file is
+// always the last complete save.
+void ProjectFile::PublishWorkingCopy() {
+    QFile source(tempFileName);
+    if (!source.open(QIODevice::ReadOnly))
+        throw EProjectError(QStringLiteral("不能读取工作副本：%1").arg(tempFileName));
+    QSaveFile target(fileName);
+    if (!target.open(QIODevice::WriteOnly))
+        throw EProjectError(QStringLiteral("不能写入工程文件：%1").arg(fileName));
+    QByteArray chunk;
+    while (!(chunk = source.read(1 << 20)).isEmpty()) {
+        if (target.write(chunk) != chunk.size()) {
+            target.cancelWriting();
+            throw EProjectError(QStringLiteral("不能写入工程文件：%1").arg(fileName));
+        }
+    }
+    if (!target.commit())
+        throw EProjectError(QStringLiteral("不能写入工程文件：%1").arg(fileName));
+    FileServices::FileSetAttr(fileName, FileServices::faNormal);
+}
+
+// Everything goes into the working copy; a full save then makes the project
+// file its copy. Both archives receive the same entries either way.
+void ProjectFile::WriteEverything(bool workingCopyOnly) {
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct Restore {
+            ~Restore() { QApplication::restoreOverrideCursor(); }
+        } restore;
+        WriteProperties(true);
+        WriteTableAndDocuments(true);
+        WriteAttachmentFolder(true);
+        if (!workingCopyOnly && hasFile && fileName != tempFileName)
+            PublishWorkingCopy();
+    }
+    SetModified(workingCopyOnly);
+}
+
+// --- Save ---------------------------------------------------------------------------
+
+int ProjectFile::Save(bool workingCopyOnly) {
+    if (IsBusy()) {
+        lastSaveOutcome_ = SaveOutcome::Busy;
+        return 0;
+    }
+    BusyScope busy(this);
+    return SaveInternal(workingCopyOnly);
+}
+
+int ProjectFile::SaveInternal(bool workingCopyOnly) {
+    const QList<IEditWindow *> windows = documents;
+    const int n = int(windows.size());
+    for (int i = 0; i < n; ++i) {
+        IEditWindow *window = windows.at(i);
+        if (!documents.contains(window))
+            continue; // closed meanwhile
+        IDocumentWindow *document = window->AsDocument();
+        if (!document)
+            continue;
+        showProgress(i * 100 / n, QStringLiteral("正在保存工作表\"%1\"").arg(document->GetTitle()));
+        if (!documents.contains(window))
+            continue;
+        if (workingCopyOnly) {
+            document->docSaveActionExecute(nullptr);
+        } else if (QAction *save = document->GetDocSaveAction()) {
+            save->trigger();
+        }
+    }
+    showProgress(0, QStringLiteral("已保存工作表。"));
+
+    if (!modified) {
+        lastSaveOutcome_ = SaveOutcome::NotModified;
+        return 0;
+    }
+    if (hasFile || workingCopyOnly) {
+        WriteEverything(workingCopyOnly);
+        lastSaveOutcome_ = SaveOutcome::Written;
+        return 1;
+    }
+    return SaveFirstTime();
+}
+
+int ProjectFile::SaveFirstTime() {
+    TIniFile ini(AppFolder::settingsFile());
+    const QString section = QStringLiteral("SysProperty");
+    const QString defaultPath =
+        ini.ReadString(section, QStringLiteral("DefaultProjectPath"), AppFolder() + ProjectsFolderName);
+    const QString start = ini.ReadBool(section, QStringLiteral("RememberLastPath"), true)
+                              ? ini.ReadString(section, QStringLiteral("LastProjectDir"), defaultPath)
+                              : defaultPath;
+    IMainWindow *main = ProgramGlobals::formMain();
+    QString proposed = QDir(start).filePath(GetProperty(QStringLiteral("工程名称")) + QStringLiteral(".kpj"));
+    QString path;
+    for (;;) {
+        path = Modal::getSaveFileName(main ? main->GetWidget() : nullptr, QStringLiteral("请指定文件名:"), proposed,
+                                      QStringLiteral("资料管理工程文件(*.kpj)|*.kpj|所有文件(*.*)|*.*"),
+                                      QStringLiteral("kpj"), true);
+        if (path.isEmpty()) {
+            SetModified(true);
+            lastSaveOutcome_ = SaveOutcome::Cancelled;
+            return 0;
+        }
+        ini.WriteString(section, QStringLiteral("LastProjectDir"), QFileInfo(path).absolutePath());
+        const QFileInfo chosen(path);
+        if (chosen.suffix().toUpper() != QLatin1String("KPJ"))
+            path = chosen.suffix().isEmpty() ? path + QStringLiteral(".kpj")
+                                             : path.left(path.size() - chosen.suffix().size()) + QStringLiteral("kpj");
+        // The archive of an open project, or a working copy, is never replaced.
+        bool taken = false;
+        if (CenterController *controller = ProgramGlobals::centerController())
+            for (const ProjectFile *other : std::as_const(controller->projects))
+                taken = taken || samePath(path, other->tempFileName) ||
+                        (other != this && other->hasFile && samePath(path, other->fileName));
+        taken = taken || samePath(path, tempFileName);
+        if (!taken)
+            break;
+        ShowMessageBox(QStringLiteral("错误"), QStringLiteral("文件“%1”属于另一个打开的工程，请指定其他文件名。").arg(path),
+                       mkError, mbOK);
+        proposed = path;
+    }
+
+    const QString oldFileName = fileName;
+    const bool oldHasFile = hasFile;
+    fileName = path;
+    hasFile = true;
+    try {
+        WriteEverything(false);
+    } catch (...) {
+        fileName = oldFileName;
+        hasFile = oldHasFile;
+        SetModified(true);
+        throw;
+    }
+    ApplyPageCaption();
+    TRegistry reg(HKEY_LOCAL_MACHINE);
+    try {
+        if (!recoveryKey.isEmpty() && reg.OpenKey(RegistryKeys::OpenProjects() + u'\\' + recoveryKey, true))
+            reg.WriteString(QStringLiteral("FileName"), path);
+    } catch (const ERegistryException &) {
+        // the recovery entry keeps its working copy; recovery still works
+    }
+    lastSaveOutcome_ = SaveOutcome::Written;
+    return 1;
+}
+
+// --- Close ---------------------------------------------------------------------------
+
+void ProjectFile::CloseWindows(bool ask) {
+    const QList<IEditWindow *> windows = documents;
+    for (IEditWindow *window : windows) {
+        if (!documents.contains(window))
+            continue;
+        if (ask) {
+            window->CloseWindow();
+        } else {
+            window->DestroyWindow();
+        }
+    }
+    // A window that did not take itself out is detached here.
+    for (IEditWindow *window : std::as_const(documents))
+        if (window)
+            window->SetProjectFile(nullptr);
+    documents.clear();
+}
+
+int ProjectFile::Close() {
+    if (IsBusy())
+        return 0;
+    {
+        BusyScope busy(this);
+        const QList<IEditWindow *> windows = documents;
+        for (IEditWindow *window : windows) {
+            IDocumentWindow *document = window->AsDocument();
+            if (!document || !documents.contains(window) || !document->IsDocModified())
+                continue;
+            const int answer = ShowMessageBox(QStringLiteral("确认"),
+                                              QStringLiteral("是否保存工作表\"%1\"的改动？").arg(document->GetTitle()),
+                                              mkQuestion, mbYes | mbNo);
+            if (!documents.contains(window))
+                continue;
+            if (answer == mrYes)
+                document->SaveDocument(false);
+            document->SetDocModified(false);
+        }
+
+        if (modified) {
+            const int answer = ShowMessageBox(QString(), QStringLiteral("文件还没有保存,是否保存?"), mkWarning,
+                                              mbYes | mbNo | mbCancel);
+            QCoreApplication::processEvents();
+            if (answer == mrYes) {
+                CloseWindows(true);
+                if (SaveInternal(false) == 0)
+                    return 0;
+            } else if (answer == mrNo) {
+                CloseWindows(true);
+            } else {
+                return 0;
+            }
+        } else {
+            CloseWindows(false);
+        }
+
+        if (treeView) {
+            FreeTreeData(treeView);
+            delete treeView;
+            treeView = nullptr;
+        }
+        if (INavigator *navigator = ProgramGlobals::formContent(); navigator && tabSheet)
+            navigator->RemovePage(tabSheet);
+        tabSheet = nullptr;
+        if (hasFile)
+            RecordRecentProject();
+        UnregisterOpenProject();
+        QFile::remove(tempFileName);
+        table->Close();
+        lookupTable->Close();
+    }
+
+    IMainWindow *main = ProgramGlobals::formMain();
+    INavigator *navigator = ProgramGlobals::formContent();
+    CenterController *controller = ProgramGlobals::centerController();
+    if (main)
+        main->RebuildRecentMenus();
+    if (controller)
+        controller->NotifyActiveWindow(nullptr, 0);
+    if (main)
+        if (IEditWindow *active = main->ActiveEditWindow())
+            if (IDocumentWindow *document = active->AsDocument())
+                document->SetSheetVisible(false);
+
+    // From here on the object is gone.
+    if (controller && controller->projects.contains(this))
+        controller->RemoveProject(this);
+    else
+        delete this;
+
+    // The boxes follow the project that is active now that the page and the
+    // project are both gone.
+    if (navigator)
+        navigator->LoadCheckStatus();
+    if (main && (!controller || controller->projects.isEmpty())) {
+        main->SetProjectActionsEnabled(false);
+        main->SetProjectVariantMenuEnabled(false);
+        main->SetProjectPasswordMenuEnabled(false);
+        main->SetCellToolBarsEnabled(false);
+    }
+    return 1;
+}
+
+void ProjectFile::RecordRecentProject() {
+    TRegistry reg(HKEY_LOCAL_MACHINE);
+    if (!reg.OpenKey(RegistryKeys::RecentProjects(), true)) {
+        ShowMessageBox(QString(),
+                       QStringLiteral("操作注册表失败:%1,ErrorCode=%2").arg(fileName).arg(errno), mkWarning, mbOK);
+        return;
+    }
+    try {
+        QStringList names;
+        reg.GetValueNames(names);
+        bool found = false;
+        for (const QString &name : std::as_const(names)) {
+            if (reg.ReadString(name) == fileName) {
+                reg.DeleteValue(name);
+                names.removeOne(name);
+                found = true;
+                break;
+            }
+        }
+        // Otherwise the oldest entries give way, leaving room for this one.
+        while (!found && names.size() >= MaxRecentProjects) {
+            QString oldest = names.first();
+            for (const QString &name : std::as_const(names))
+                if (name.toDouble() < oldest.toDouble())
+                    oldest = name;
+            reg.DeleteValue(oldest);
+            names.removeOne(oldest);
+        }
+        reg.WriteString(QString::number(DateTimeNumber::now(), 'g', 15), fileName);
+    } catch (const ERegistryException &) {
+        ShowMessageBox(QString(),
+                       QStringLiteral("操作注册表失败:%1,ErrorCode=%2").arg(fileName).arg(errno), mkWarning, mbOK);
+    }
+}
