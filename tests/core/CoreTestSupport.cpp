@@ -225,8 +225,10 @@ int FakeDocumentWindow::SaveDocument(bool keepMark) {
     if (!docModified)
         return 1;
     Log().append(QStringLiteral("save ") + title);
-    if (duringSave)
-        duringSave();
+    if (duringSave) {
+        const std::function<void()> hook = std::exchange(duringSave, nullptr);
+        hook();
+    }
     if (!keepMark)
         docModified = false;
     return 1;

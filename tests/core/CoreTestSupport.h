@@ -212,7 +212,7 @@ public:
     QTreeWidgetItem *node = nullptr;
     bool sheetVisible = true;
     int shows = 0, maximizes = 0, loads = 0;
-    // Runs inside SaveDocument (a save that lets messages run).
+    // Runs once inside the next SaveDocument (a save that lets messages run).
     std::function<void()> duringSave;
 
 private:

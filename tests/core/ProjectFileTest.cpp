@@ -196,4 +196,297 @@ TEST_F(ProjectFileTest, CreateSaveCloseAndReopen) {
     EXPECT_EQ(recoveryKeys(), QStringList{reopened->recoveryKey});
 }
 
+
+// Close asks about each changed worksheet and then about the project; every
+// answer leads to its own end.
+TEST_F(ProjectFileTest, CloseFollowsTheAnswers) {
+    struct Case {
+        const char *name;
+        int worksheetAnswer;
+        int projectAnswer;
+        bool closed;
+        bool worksheetSaved;
+        bool projectWritten;
+    };
+    const Case cases[] = {
+        {"yes, yes", mrYes, mrYes, true, true, true},
+        {"no, no", mrNo, mrNo, true, false, false},
+        {"yes, cancel", mrYes, mrCancel, false, true, false},
+        {"no, closed box", mrNo, mrCancel, false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectFile *project = env->NewProject(QStringLiteral("问答"));
+        saveAs(project, QStringLiteral("问答%1").arg(c.name));
+        const QString path = project->GetFileName();
+        const double ws = AddWorksheet(project, TjTemplateA, QStringLiteral("新表"));
+        project->treeView->setCurrentItem(FindNode(project->treeView, ws));
+        auto *window = dynamic_cast<FakeDocumentWindow *>(project->OpenDocument(ws, nullptr, 0));
+        ASSERT_NE(window, nullptr);
+        window->SetDocModified(true);
+        const QString workingCopy = project->tempFileName;
+        const QString key = project->recoveryKey;
+        FakeDocumentWindow::Log().clear();
+
+        answers.expectMessageDialog(QStringLiteral("是否保存工作表\"新表\"的改动？"))
+            .caption(QStringLiteral("确认"))
+            .icon(mkQuestion)
+            .buttons(mbYes | mbNo)
+            .reply(c.worksheetAnswer);
+        answers.expectMessageDialog(QStringLiteral("文件还没有保存,是否保存?"))
+            .caption(QString())
+            .icon(mkWarning)
+            .buttons(mbYes | mbNo | mbCancel)
+            .reply(c.projectAnswer);
+        const int result = project->Close();
+        EXPECT_EQ(result, c.closed ? 1 : 0);
+        EXPECT_EQ(answers.pending(), 0);
+        EXPECT_EQ(FakeDocumentWindow::Log().contains(QStringLiteral("save 新表")), c.worksheetSaved);
+        EXPECT_EQ(cllEntries(ArchiveEntries(path)).size(), c.projectWritten ? 1 : 0);
+        if (c.closed) {
+            EXPECT_FALSE(QFileInfo::exists(workingCopy));
+            EXPECT_FALSE(recoveryKeys().contains(key));
+            EXPECT_FALSE(env->controller->projects.contains(project));
+        } else {
+            EXPECT_TRUE(QFileInfo::exists(workingCopy));
+            EXPECT_TRUE(recoveryKeys().contains(key));
+            EXPECT_TRUE(env->controller->projects.contains(project));
+            EXPECT_TRUE(project->modified);
+            // The worksheet's mark was cleared by its question; the window
+            // itself stays open on Cancel.
+            EXPECT_EQ(project->documents.size(), 1);
+            EXPECT_FALSE(window->IsDocModified());
+            project->SetModified(false);
+            EXPECT_EQ(project->Close(), 1);
+        }
+    }
+}
+
+// Yes on a project that never had a file asks for one; cancelling that
+// dialog keeps the project open (its windows are closed by then).
+TEST_F(ProjectFileTest, CloseWithCancelledFirstSaveKeepsTheProject) {
+    ProjectFile *project = env->NewProject(QStringLiteral("未命名"));
+    answers.expectMessageDialog(QStringLiteral("文件还没有保存,是否保存?")).reply(mrYes);
+    answers.expectSaveFile().cancel();
+    EXPECT_EQ(project->Close(), 0);
+    EXPECT_TRUE(project->modified);
+    EXPECT_FALSE(project->hasFile);
+    EXPECT_EQ(project->LastSaveOutcome(), ProjectFile::SaveOutcome::Cancelled);
+    EXPECT_TRUE(QFileInfo::exists(project->tempFileName));
+    // No closes a new project without writing anything or listing it.
+    answers.expectMessageDialog(QStringLiteral("文件还没有保存,是否保存?")).reply(mrNo);
+    EXPECT_EQ(project->Close(), 1);
+    EXPECT_TRUE(recentProjects().isEmpty());
+}
+
+// Auto-save writes the working copy alone: a new project keeps no file and
+// stays modified, and worksheets added since the last save are in the copy.
+TEST_F(ProjectFileTest, WorkingCopySaveLeavesTheProjectModified) {
+    ProjectFile *project = env->NewProject(QStringLiteral("自动保存"));
+    AddWorksheet(project, TjTemplateA, QStringLiteral("一"));
+    EXPECT_EQ(project->Save(true), 1);
+    EXPECT_TRUE(project->modified);
+    EXPECT_FALSE(project->hasFile);
+    EXPECT_EQ(env->navigator.images.value(project->tabSheet), 1);
+    EXPECT_EQ(cllEntries(ArchiveEntries(project->tempFileName)).size(), 1);
+
+    saveAs(project, QStringLiteral("自动保存"));
+    const QString path = project->GetFileName();
+    AddWorksheet(project, TjTemplateB, QStringLiteral("二"));
+    EXPECT_EQ(project->Save(true), 1);
+    EXPECT_EQ(cllEntries(ArchiveEntries(project->tempFileName)).size(), 2);
+    EXPECT_EQ(cllEntries(ArchiveEntries(path)).size(), 1);
+    EXPECT_TRUE(project->modified);
+}
+
+TEST_F(ProjectFileTest, FirstSaveGivesTheChosenNameTheProjectExtension) {
+    const struct {
+        const char *typed;
+        const char *saved;
+    } cases[] = {{"甲", "甲.kpj"}, {"乙.KPJ", "乙.KPJ"}, {"丙.txt", "丙.kpj"}, {"丁.Kpj", "丁.Kpj"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        ProjectFile *project = env->NewProject(QString());
+        answers.expectSaveFile().replyFile(saveTarget(QString::fromUtf8(c.typed)));
+        ASSERT_EQ(project->Save(false), 1);
+        EXPECT_EQ(project->GetFileName(), saveTarget(QString::fromUtf8(c.saved)));
+        EXPECT_TRUE(QFileInfo(project->GetFileName()).isFile());
+        // Without a name the page shows the file's name.
+        EXPECT_EQ(project->PageCaption(), QString::fromUtf8(c.saved));
+    }
+    // The dialog proposed the project's name in the last folder.
+    const auto &asked = answers.questions();
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked.first().caption, QStringLiteral("请指定文件名:"));
+    EXPECT_EQ(asked.first().defaultSuffix, QStringLiteral("kpj"));
+    EXPECT_EQ(asked.last().value, files.path() + QStringLiteral("/.kpj"));
+}
+
+// The first save never replaces the archive or working copy of another
+// open project: the user is told and asked again.
+TEST_F(ProjectFileTest, FirstSaveRefusesAnotherOpenProjectsFile) {
+    ProjectFile *first = env->NewProject(QStringLiteral("一"));
+    saveAs(first, QStringLiteral("一"));
+    const QString firstPath = first->GetFileName();
+    QFile in(firstPath);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray before = in.readAll();
+    in.close();
+
+    ProjectFile *second = env->NewProject(QStringLiteral("二"));
+    answers.expectSaveFile().replyFile(firstPath);
+    answers.expectMessageDialog(QStringLiteral("文件“%1”属于另一个打开的工程，请指定其他文件名。").arg(firstPath))
+        .caption(QStringLiteral("错误"))
+        .reply(mrOk);
+    answers.expectSaveFile().replyFile(saveTarget(QStringLiteral("二.kpj")));
+    EXPECT_EQ(second->Save(false), 1);
+    EXPECT_EQ(second->GetFileName(), saveTarget(QStringLiteral("二.kpj")));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), before);
+    EXPECT_EQ(NameValueLines::Value(ArchiveList(firstPath, "properties"), QStringLiteral("工程名称")),
+              QStringLiteral("一"));
+}
+
+// "sysProp" carries one "version=2" line however often it is written.
+TEST_F(ProjectFileTest, SavesKeepOneVersionLine) {
+    ProjectFile *project = env->NewProject(QStringLiteral("版本"));
+    saveAs(project, QStringLiteral("版本"));
+    for (int i = 0; i < 10; ++i) {
+        project->SetModified(true);
+        ASSERT_EQ(project->Save(i % 2 == 0), 1);
+    }
+    for (const QString &archive : {project->GetFileName(), project->tempFileName}) {
+        const QStringList sys = ArchiveList(archive, QStringLiteral("sysProp"));
+        EXPECT_EQ(sys.filter(QRegularExpression(QStringLiteral("^version="))).size(), 1) << sys.join(u'|').toStdString();
+        EXPECT_EQ(NameValueLines::Value(sys, "version"), QStringLiteral("2"));
+    }
+    // A list that grew one line per save in an older copy is healed.
+    project->sysProperties << QStringLiteral("version=2") << QStringLiteral("VERSION=2");
+    project->WriteProperties(false);
+    EXPECT_EQ(ArchiveList(project->GetFileName(), "sysProp").filter(QStringLiteral("ersion=")).size(), 1);
+}
+
+TEST_F(ProjectFileTest, PropertyAccessorsFollowTheListRules) {
+    ProjectFile project(nullptr, nullptr);
+    project.properties = {QStringLiteral("工程名称=甲"), QStringLiteral("公式=a=b"), QStringLiteral("无等号")};
+    EXPECT_EQ(project.GetProperty(QStringLiteral("公式")), QStringLiteral("a=b"));
+    project.SetProperty(QStringLiteral("备注"), QString());
+    EXPECT_EQ(project.properties.last(), QStringLiteral("备注="));
+    project.SetProperty(QStringLiteral("备注"), QString());
+    EXPECT_FALSE(project.properties.contains(QStringLiteral("备注=")));
+    project.SetSysProperty(QStringLiteral("HasPassword"), QStringLiteral("Y"));
+    project.SetSysProperty(QStringLiteral("haspassword"), QStringLiteral("n"));
+    EXPECT_EQ(project.sysProperties, QStringList{QStringLiteral("haspassword=n")});
+    EXPECT_EQ(project.GetSysProperty(QStringLiteral("HASPASSWORD")), QStringLiteral("n"));
+    EXPECT_EQ(project.GetProperty(QStringLiteral("无等号")), QString());
+}
+
+TEST_F(ProjectFileTest, ReadingTheListsNeverCreatesOrChangesAFile) {
+    ProjectFile project(nullptr, nullptr);
+    project.SetFileName(files.filePath(QStringLiteral("missing.kpj")));
+    EXPECT_THROW(project.ReadProperties(), EKARException);
+    EXPECT_FALSE(QFileInfo::exists(project.GetFileName()));
+    // A missing file is reported by Open, and nothing is made.
+    answers.expectMessageDialog(QStringLiteral("严重错误：没有找到项目文件！")).icon(mkError).buttons(mbOK).reply(mrOk);
+    EXPECT_FALSE(project.Open());
+    EXPECT_TRUE(recoveryKeys().isEmpty());
+}
+
+// An archive without table, or with an entry that would leave the working
+// folder, is refused with a message and leaves nothing behind.
+TEST_F(ProjectFileTest, UnsoundArchivesAreRefused) {
+    const auto makeArchive = [&](const QString &name, const QStringList &extra) {
+        const QString path = files.filePath(name);
+        TKArchiver archive;
+        archive.FileName = path;
+        archive.OpenArchive(KAR::fmCreate);
+        archive.AddFromString(QStringLiteral("properties"), QByteArray("工程名称=坏\r\n"), 0x20);
+        archive.AddFromString(QStringLiteral("sysProp"), QByteArray("version=2\r\n"), 0x20);
+        for (const QString &entry : extra)
+            archive.AddFromString(entry, QByteArray("x"), 0x20);
+        archive.CloseArchive();
+        return path;
+    };
+    const int folders = workFolderCount();
+    const QString noTable = makeArchive(QStringLiteral("notable.kpj"), {QStringLiteral("a.cll")});
+    answers.expectMessageBox(QStringLiteral("工程文件的格式不正确！")).caption(QStringLiteral("错误")).reply(1);
+    EXPECT_EQ(env->OpenProject(noTable), nullptr);
+
+    // The archive object stores no such name, so the name is patched in.
+    const QString escaping = makeArchive(QStringLiteral("escape.kpj"), {QStringLiteral("ABCDEFGH.DB"), QStringLiteral("zz/zz/evil.cll")});
+    {
+        QFile file(escaping);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        bytes.replace("zz/zz/evil.cll", "../../evil.cll");
+        file.seek(0);
+        file.write(bytes);
+    }
+    ASSERT_TRUE(ArchiveEntries(escaping).contains(QStringLiteral("../../evil.cll")));
+    answers.expect(Modal::Kind::SystemMessageBox).textContains(QStringLiteral("../../evil.cll")).reply(1);
+    EXPECT_EQ(env->OpenProject(escaping), nullptr);
+    EXPECT_EQ(workFolderCount(), folders);
+    EXPECT_TRUE(recoveryKeys().isEmpty());
+    EXPECT_TRUE(env->controller->projects.isEmpty());
+    EXPECT_EQ(env->navigator.PageCount(), 0);
+    EXPECT_FALSE(QFileInfo::exists(GetTempFolder() + QStringLiteral("evil.cll")));
+}
+
+// At most three recent projects; the oldest gives way, and closing a
+// listed project only renews its entry.
+TEST_F(ProjectFileTest, RecentProjectListKeepsTheLatestThree) {
+    QStringList paths;
+    for (int i = 1; i <= 4; ++i) {
+        ProjectFile *project = env->NewProject(QStringLiteral("近%1").arg(i));
+        saveAs(project, QStringLiteral("近%1").arg(i));
+        paths.append(project->GetFileName());
+        QThread::msleep(2);
+        ASSERT_EQ(project->Close(), 1);
+    }
+    QStringList listed = recentProjects();
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{paths[1], paths[2], paths[3]}));
+
+    ProjectFile *again = env->OpenProject(paths[1]);
+    ASSERT_NE(again, nullptr);
+    QThread::msleep(2);
+    ASSERT_EQ(again->Close(), 1);
+    listed = recentProjects();
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{paths[1], paths[2], paths[3]}));
+    // The renewed entry is now the latest: its value name is the largest.
+    TRegistry reg(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(reg.OpenKey(RegistryKeys::RecentProjects(), false));
+    QStringList names;
+    reg.GetValueNames(names);
+    QString latest = names.first();
+    for (const QString &name : names)
+        if (name.toDouble() > latest.toDouble())
+            latest = name;
+    EXPECT_EQ(reg.ReadString(latest), paths[1]);
+}
+
+// The workbook password follows the project that owns the workbook.
+TEST_F(ProjectFileTest, WorksheetPasswordFollowsTheOwningProject) {
+    ProjectFile *marked = env->NewProject(QStringLiteral("有密码"));
+    ProjectFile *plain = env->NewProject(QStringLiteral("无密码"));
+    plain->SetSysProperty(QStringLiteral("HasPassword"), QString());
+    ASSERT_EQ(env->navigator.ActivePageIndex(), 1);
+    EXPECT_EQ(GetActiveDocumentPassword(), QString());
+    EXPECT_EQ(marked->GetWorksheetPassword(), GetDocumentPassword());
+    EXPECT_EQ(plain->GetWorksheetPassword(), QString());
+
+    env->navigator.pages->setCurrentIndex(0);
+    EXPECT_EQ(GetActiveDocumentPassword(), GetDocumentPassword());
+    // "properties" is asked when "sysProp" does not say yes; any case.
+    plain->SetSysProperty(QStringLiteral("HasPassword"), QStringLiteral("n"));
+    plain->SetProperty(QStringLiteral("HasPassword"), QStringLiteral("Y"));
+    EXPECT_EQ(plain->GetWorksheetPassword(), GetDocumentPassword());
+    env->navigator.pages->setCurrentIndex(-1);
+}
+
+TEST_F(ProjectFileTest, NoOpenProjectMeansNoActivePassword) {
+    EXPECT_EQ(GetActiveDocumentPassword(), QString());
+}
+
 } // namespace
