@@ -9,6 +9,7 @@
 #include "TTable.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTreeWidget>
 
 #include <cmath>
@@ -429,11 +430,15 @@ QTreeWidgetItem *InsertNodeRecord(QTreeWidget *tree, TTable *table, bool asChild
     return node;
 }
 
-void AddChildNodes(QTreeWidget *tree, QTreeWidgetItem *parent, TTable *table, double parentPt) {
-    if (!tree || !parent || !table)
+namespace {
+
+// AddChildNodes below one parent; ancestors holds the keys on the way down,
+// so a record that is its own ancestor (a damaged table) ends the descent.
+void addChildNodes(QTreeWidget *tree, QTreeWidgetItem *parent, TTable *table, double parentPt,
+                   QSet<double> &ancestors) {
+    if (ancestors.contains(parentPt))
         return;
-    if (!table->Active())
-        table->Open();
+    ancestors.insert(parentPt);
     table->SetFilter(QStringLiteral("fpt=") + KeyText::FromDouble(parentPt));
     table->SetFiltered(true);
     struct Child {
@@ -466,6 +471,18 @@ void AddChildNodes(QTreeWidget *tree, QTreeWidgetItem *parent, TTable *table, do
             image = 4;
         QTreeWidgetItem *node = makeNode(child.title, child.rec, image);
         parent->addChild(node);
-        AddChildNodes(tree, node, table, child.rec->Pt);
+        addChildNodes(tree, node, table, child.rec->Pt, ancestors);
     }
+    ancestors.remove(parentPt);
+}
+
+} // namespace
+
+void AddChildNodes(QTreeWidget *tree, QTreeWidgetItem *parent, TTable *table, double parentPt) {
+    if (!tree || !parent || !table)
+        return;
+    if (!table->Active())
+        table->Open();
+    QSet<double> ancestors;
+    addChildNodes(tree, parent, table, parentPt, ancestors);
 }
