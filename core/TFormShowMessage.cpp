@@ -108,7 +108,7 @@ void TFormShowMessage::SetButtons(quint16 bits) {
 }
 
 void TFormShowMessage::btnShowDetailClick() {
-    if (Memo1->isVisible()) {
+    if (!Memo1->isHidden()) {
         Memo1->hide();
         setFixedHeight(height() - Memo1->height());
     } else {

@@ -1,0 +1,184 @@
+// The program's message dialog and one-line input dialog: buttons, results,
+// layout, the detail text, the information switch and the modal seam.
+
+#include "CoreTestSupport.h"
+
+#include "ProgramGlobals.h"
+#include "ScriptedAnswerer.h"
+#include "TFormShowMessage.h"
+#include "TformInputQuery.h"
+#include "Utility.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace coretest;
+
+namespace {
+
+QStringList captions(const TFormShowMessage &form) {
+    QStringList out;
+    for (const QPushButton *b : form.Buttons())
+        out.append(b->text());
+    return out;
+}
+
+QList<int> lefts(const TFormShowMessage &form) {
+    QList<int> out;
+    for (const QPushButton *b : form.Buttons())
+        out.append(b->x());
+    return out;
+}
+
+TEST(TFormShowMessage, ButtonsShareTheWidthLeftOfTheDetailButton) {
+    const struct {
+        quint16 bits;
+        QStringList captions;
+        QList<int> lefts;
+    } cases[] = {
+        {mbOK, {"确定(&O)"}, {115}},
+        {mbYes | mbNo, {"是(&Y)", "否(&N)"}, {53, 176}},
+        {mbYes | mbNo | mbCancel, {"是(&Y)", "否(&N)", "取消(&C)"}, {22, 114, 206}},
+        {mbYes | mbNo | mbOK | mbCancel, {"是(&Y)", "否(&N)", "确定(&O)", "取消(&C)"}, {4, 78, 152, 226}},
+        {mbNoToAll | mbYesToAll, {"全部都是(&S)", "全部都不(&T)"}, {53, 176}},
+        {mbAbort | mbRetry | mbIgnore, {"退出(&B)", "重试(&R)", "忽略(&I)"}, {22, 114, 206}},
+        {mbAll | 0x400 | 0x8000, {"全部(&A)"}, {115}},
+    };
+    for (const auto &c : cases) {
+        TFormShowMessage form;
+        form.SetButtons(c.bits);
+        EXPECT_EQ(captions(form), c.captions) << c.bits;
+        EXPECT_EQ(lefts(form), c.lefts) << c.bits;
+        for (const QPushButton *b : form.Buttons()) {
+            EXPECT_EQ(b->width(), 70);
+            EXPECT_EQ(b->y(), 97);
+        }
+    }
+}
+
+TEST(TFormShowMessage, EachButtonClosesWithItsResult) {
+    const struct {
+        quint16 bit;
+        int result;
+    } cases[] = {{mbYes, 6},   {mbNo, 7},     {mbOK, 1},        {mbCancel, 2},      {mbAbort, 3},
+                 {mbRetry, 4}, {mbIgnore, 5}, {mbAll, 8}, {mbNoToAll, 9}, {mbYesToAll, 10}};
+    for (const auto &c : cases) {
+        TFormShowMessage form;
+        form.SetButtons(c.bit);
+        form.open();
+        form.Buttons().first()->click();
+        EXPECT_EQ(form.result(), c.result) << c.bit;
+        EXPECT_FALSE(form.isVisible());
+    }
+    // Escape does nothing; the close box answers 2.
+    TFormShowMessage form;
+    form.SetButtons(mbYes | mbNo);
+    form.open();
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_TRUE(form.isVisible());
+    form.close();
+    EXPECT_EQ(form.result(), 2);
+}
+
+TEST(TFormShowMessage, CaptionIconAndDetail) {
+    TFormShowMessage form;
+    form.SetTitle(QString());
+    EXPECT_EQ(form.windowTitle(), QStringLiteral(" 消息"));
+    form.SetTitle(QStringLiteral("错误"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("错误"));
+
+    const struct {
+        int kind;
+        QLabel *TFormShowMessage::*icon;
+    } kinds[] = {{0, &TFormShowMessage::imgWarning},
+                 {1, &TFormShowMessage::imgError},
+                 {2, &TFormShowMessage::imgInformation},
+                 {3, &TFormShowMessage::imgConfirm},
+                 {7, nullptr}};
+    QList<QLabel *> icons{form.imgWarning, form.imgError, form.imgInformation, form.imgConfirm};
+    for (const auto &k : kinds) {
+        form.SetMessageType(k.kind);
+        for (QLabel *icon : icons)
+            EXPECT_EQ(icon->isVisibleTo(&form), k.icon && icon == form.*(k.icon)) << k.kind;
+    }
+
+    form.SetText(QStringLiteral("正文"));
+    EXPECT_EQ(form.Label1->text(), QStringLiteral("正文"));
+    form.SetDetail(QString());
+    EXPECT_FALSE(form.btnShowDetail->isEnabled());
+    EXPECT_EQ(form.height(), 224 - 89);
+    EXPECT_FALSE(form.Memo1->isVisibleTo(&form));
+
+    form.SetDetail(QStringLiteral("详细异常信息：x"));
+    EXPECT_TRUE(form.btnShowDetail->isEnabled());
+    EXPECT_EQ(form.Memo1->toPlainText(), QStringLiteral("详细异常信息：x"));
+    form.btnShowDetail->click();
+    EXPECT_EQ(form.height(), 224);
+    EXPECT_TRUE(form.Memo1->isVisibleTo(&form));
+    form.btnShowDetail->click();
+    EXPECT_EQ(form.height(), 224 - 89);
+    EXPECT_EQ(form.btnShowDetail->text(), QStringLiteral("详细信息>>(&D)"));
+}
+
+// With the main window's information switch off, plain information boxes and
+// Yes/No questions are answered without being shown.
+TEST(ShowMessageBox, InformationSwitch) {
+    ScriptedAnswerer answers;
+    FakeMainWindow main;
+    ProgramGlobals::setFormMain(&main);
+    main.informationShown = false;
+    EXPECT_EQ(ShowMessageBox(QString(), QStringLiteral("已完成"), mkInformation, mbOK), 1);
+    EXPECT_EQ(ShowMessageBox(QString(), QStringLiteral("问"), mkQuestion, mbYes | mbNo | mbCancel), 6);
+    EXPECT_TRUE(answers.questions().isEmpty());
+
+    answers.expectMessageDialog(QStringLiteral("信息问")).icon(mkInformation).buttons(mbYes | mbNo).reply(7);
+    EXPECT_EQ(ShowMessageBox(QString(), QStringLiteral("信息问"), mkInformation, mbYes | mbNo), 7);
+    answers.expectMessageDialog(QStringLiteral("是或取消")).buttons(mbYes | mbCancel).reply(2);
+    EXPECT_EQ(ShowMessageBox(QString(), QStringLiteral("是或取消"), mkQuestion, mbYes | mbCancel), 2);
+    answers.expectMessageDialog(QStringLiteral("警告")).icon(mkWarning).reply(1);
+    EXPECT_EQ(ShowMessageBox(QString(), QStringLiteral("警告"), mkWarning, mbOK), 1);
+
+    main.informationShown = true;
+    answers.expectMessageDialog(QStringLiteral("已完成")).caption(QStringLiteral("标题")).reply(1);
+    EXPECT_EQ(ShowMessageBox(QStringLiteral("标题"), QStringLiteral("已完成"), mkInformation, mbOK), 1);
+    ProgramGlobals::setFormMain(nullptr);
+
+    // Before the main window exists every box is shown.
+    answers.expectMessageDialog(QStringLiteral("早")).reply(6);
+    EXPECT_EQ(ShowMessageBox(QString(), QStringLiteral("早"), mkQuestion, mbYes | mbNo), 6);
+}
+
+TEST(InputQueryDlg, ConfirmedOrCancelled) {
+    ScriptedAnswerer answers;
+    QString value = QStringLiteral("旧值");
+    answers.expectInputQuery(QStringLiteral("工作表名称")).text(QStringLiteral("请输入名称")).cancel();
+    EXPECT_FALSE(InputQueryDlg(QStringLiteral("工作表名称"), QStringLiteral("请输入名称"), value));
+    EXPECT_EQ(value, QStringLiteral("旧值"));
+    answers.expectInputQuery(QStringLiteral("工作表名称")).replyText(QString());
+    EXPECT_TRUE(InputQueryDlg(QStringLiteral("工作表名称"), QStringLiteral("请输入名称"), value));
+    EXPECT_TRUE(value.isEmpty());
+    EXPECT_EQ(answers.questions().first().value, QStringLiteral("旧值"));
+}
+
+TEST(TformInputQuery, OkReturnsOneAndCancelTwo) {
+    TformInputQuery form;
+    form.edtInputString->setText(QStringLiteral(" 带空格 "));
+    form.open();
+    EXPECT_EQ(form.edtInputString->selectedText(), QStringLiteral(" 带空格 "));
+    form.OKBtn->click();
+    EXPECT_EQ(form.result(), 1);
+    EXPECT_EQ(form.edtInputString->text(), QStringLiteral(" 带空格 "));
+    form.open();
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_EQ(form.result(), 2);
+    form.open();
+    form.CancelBtn->click();
+    EXPECT_EQ(form.result(), 2);
+}
+
+} // namespace
