@@ -95,6 +95,36 @@ void BM_ScrollDownByRows(benchmark::State &state) { scrollThrough(state, Qt::Ver
 void BM_ScrollDownSmooth(benchmark::State &state) { scrollThrough(state, Qt::Vertical, 3); }
 void BM_ScrollRightByColumns(benchmark::State &state) { scrollThrough(state, Qt::Horizontal, 64); }
 
+// A long sheet (30 columns, 20,000 rows, text in every cell): a wheel step
+// of three rows at a time, somewhere in the middle, costs what a short
+// sheet's does.
+void BM_ScrollLargeSheet(benchmark::State &state) {
+    static TCell *big = [] {
+        auto *w = new TCell;
+        w->InsertCol(w->GetCols(0), 30 - (w->GetCols(0) - 1), 0);
+        w->InsertRow(w->GetRows(0), 20000 - (w->GetRows(0) - 1), 0);
+        for (int r = 1; r <= 20000; ++r)
+            for (int c = 1; c <= 30; ++c)
+                w->S(c, r, 0, QStringLiteral("%1-%2").arg(r).arg(c));
+        w->resize(1600, 1000);
+        w->show();
+        QApplication::processEvents();
+        return w;
+    }();
+    QScrollBar *bar = big->findChild<QScrollBar *>(QStringLiteral("cellVScroll"));
+    bar->setValue(bar->maximum() / 2);
+    QApplication::processEvents();
+    int step = 60;
+    for (auto _ : state) {
+        if (bar->value() + step > bar->maximum() || bar->value() + step < 0)
+            step = -step;
+        bar->setValue(bar->value() + step);
+        QApplication::processEvents();
+    }
+    state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["rows"] = 20000;
+}
+
 void BM_FullRepaintZoom150(benchmark::State &state) {
     TCell &t = widget();
     t.SetScreenScale(0, 1.5);
@@ -111,6 +141,7 @@ BENCHMARK(BM_FullRepaintZoom150)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollDownByRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollDownSmooth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollRightByColumns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollLargeSheet)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -21,7 +21,7 @@ class CellPicture;
 class CellRenderCache {
 public:
     // Entries kept before the cache starts over.
-    static constexpr int MaxTexts = 20000;
+    static constexpr int MaxTexts = 8000;
     static constexpr int MaxPictures = 256;
 
     // text laid out in font (whose QFont::key() is fontKey): within width,

@@ -306,19 +306,14 @@ void TCell::SaveEdit() {
 
 void TCell::MoveToCell(int c, int r) {
     SaveEdit();
-    const int oldC = curCol_, oldR = curRow_;
     const Sheet *sh = book_.sheet(curSheet_);
-    if (c < 0 || r < 0 || !sh || sh->cols() < 2 || sh->rows() < 2) {
-        curCol_ = curRow_ = -1;
-        selection_.clear();
-    } else {
-        const CellRange m = sh->mergeRange(std::clamp(c, 1, sh->cols() - 1), std::clamp(r, 1, sh->rows() - 1));
-        curCol_ = m.c1;
-        curRow_ = m.r1;
-        selEnd_ = QPoint(curCol_, curRow_);
-        selection_.set(m);
-        ensureVisible(m);
+    if (c >= 0 && r >= 0 && sh && sh->cols() > 1 && sh->rows() > 1) {
+        userMove(c, r);
+        return;
     }
+    const int oldC = curCol_, oldR = curRow_;
+    curCol_ = curRow_ = -1;
+    selection_.clear();
     update();
     if (oldC != curCol_ || oldR != curRow_)
         emit OnSelChanged(oldC, oldR, curCol_, curRow_);

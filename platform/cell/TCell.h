@@ -78,7 +78,7 @@ public:
         PropNumCellColor = 6,
         PropFormulaCellColor = 8,
         PropRdonlyCellColor = 9,
-        PropCurCellMoveDir = 14,
+        PropCurCellMoveDir = 14, // where Enter moves: 0 stay, 1 right, 2 down, 3 left, 4 up
     };
     // Flags of ClearArea.
     enum ClearFlag {

@@ -168,7 +168,8 @@ void TCell::setScroll(QPoint to) {
     cells.setTop(std::max(cells.top(), edge));
     top.setTop(std::max(top.top(), edge));
     side.setLeft(std::max(side.left(), edge));
-    if (!isVisible() || std::abs(by.x()) >= cells.width() || std::abs(by.y()) >= cells.height()) {
+    // The editor, a child over the cells, makes a copy unsafe: paint it all then.
+    if (!isVisible() || editing_ || std::abs(by.x()) >= cells.width() || std::abs(by.y()) >= cells.height()) {
         update();
         return;
     }
@@ -272,7 +273,10 @@ void TCell::paintHeadings(QPainter &p, const CellViewGeometry &g, const QRect &d
     const QRect vp = g.viewport();
     const int hw = g.headingWidth(), hh = g.headingHeight();
     QFont f = font();
-    f.setPointSizeF(std::max(5.0, f.pointSizeF() * 0.9 * g.scale()));
+    if (f.pixelSize() > 0)
+        f.setPixelSize(std::max(6, int(std::lround(f.pixelSize() * 0.9 * g.scale()))));
+    else
+        f.setPointSizeF(std::max(5.0, f.pointSizeF() * 0.9 * g.scale()));
     p.save();
     p.setFont(f);
     auto selectedCol = [&](int c) {

@@ -224,6 +224,11 @@ TEST(WidgetSelection, ScrollingByPixelCopiesPaintsWhatAFullRepaintPaints) {
     auto screen = [&] { return t->screen()->grabWindow(t->winId()).toImage().convertToFormat(QImage::Format_RGB32); };
     const QPoint steps[] = {{0, 7}, {0, 33}, {50, 0}, {13, 21}, {-20, -5}, {0, -40}, {70, 90}};
     for (const QPoint &d : steps) {
+        if (d == QPoint(-20, -5)) {
+            t->MoveToCell(3, 8);
+            key(*t, Qt::Key_F2); // from here on an open editor moves with its cell
+            ASSERT_TRUE(t->isEditing());
+        }
         hbar->setValue(hbar->value() + d.x());
         vbar->setValue(vbar->value() + d.y());
         QApplication::processEvents();
