@@ -108,7 +108,8 @@ void drawPicture(Context &cx, const Cell &cell, const QRectF &rect) {
         const QRectF target(QPointF(x, y), size);
         // On screen the picture is drawn once at its device size and then copied.
         const QTransform &tf = cx.p.worldTransform();
-        const QSize device = tf.mapRect(target).size().toSize();
+        const double dpr = cx.p.device() ? cx.p.device()->devicePixelRatioF() : 1.0;
+        const QSize device = (tf.mapRect(target).size() * dpr).toSize();
         if (cx.opt.cache && tf.type() <= QTransform::TxScale && !device.isEmpty() && device.width() <= 4096 &&
             device.height() <= 4096)
             cx.p.drawImage(target, cx.opt.cache->picture(e.image, pic, device));

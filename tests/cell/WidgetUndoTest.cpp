@@ -52,6 +52,15 @@ TEST(WidgetUndo, PersonsEditsUndoAndRedoOneByOne) {
     t->Redo();
     EXPECT_EQ(t->GetCellString(2, 3, 0), QString());
 
+    // Delete over a block undoes as one step.
+    t->MoveToCell(2, 2);
+    key(*t, Qt::Key_Down, Qt::ShiftModifier);
+    key(*t, Qt::Key_Delete);
+    EXPECT_EQ(t->GetCellString(2, 2, 0), QString());
+    t->Undo();
+    EXPECT_EQ(t->GetCellString(2, 2, 0), QStringLiteral("a"));
+    t->MoveToCell(4, 4);
+
     // Undo while editing takes back the typing only.
     type(*t, QStringLiteral("d"));
     ASSERT_TRUE(t->isEditing());
