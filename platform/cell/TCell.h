@@ -326,7 +326,8 @@ protected:
 private:
     enum class Drag { None, Cells, Columns, Rows };
 
-    // Model access; the writable forms record the state for undo first.
+    // Model access. Every setter calls a record...() before it changes
+    // anything, so that undo can put it back.
     Cell *cellRef(int c, int r, int s);
     const Cell *cell(int c, int r, int s) const;
     void recordCell(int c, int r, int s);
