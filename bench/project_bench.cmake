@@ -1,0 +1,3 @@
+if(TARGET core)
+  palven_add_bench(project_bench ${CMAKE_CURRENT_LIST_DIR}/project_bench.cpp LIBS core)
+endif()

@@ -1,0 +1,341 @@
+// A project of 1,000 worksheets (library templates copied as worksheets):
+// saving it (into its file and working copy, and into the working copy
+// alone), closing it, reopening it (unpacking and tree building) and
+// building its tree. Targets: reopening under 1 s, saving under 1 s, tree
+// building under 100 ms. The ratio of the reopening time to a plain
+// extraction of the same archive with the archive object is printed at the
+// end.
+//
+// The library is the shipped one when the build has made it (bin/lib beside
+// this program), else a small one built here.
+
+#include "DbTreeView.h"
+#include "DocumentPassword.h"
+#include "KArchiver.h"
+#include "Modal.h"
+#include "NodeRec.h"
+#include "ProjectFile.h"
+#include "SysDataDef.h"
+#include "TCell.h"
+#include "TField.h"
+#include "TTable.h"
+#include "Utility.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int Worksheets = 1000;
+
+void defineTree(TTable &table, bool library) {
+    auto &f = table.FieldDefs();
+    f.Add("Pt", ftFloat, 0, true);
+    f.Add("Fpt", ftFloat);
+    f.Add("Title", ftString, 100);
+    f.Add("Type", ftSmallint);
+    f.Add("Jj", ftBoolean);
+    f.Add("Deleted", ftBoolean);
+    f.Add("OriginPt", ftFloat);
+    f.Add("TempId", ftInteger);
+    f.Add("CreateTime", ftDateTime);
+    f.Add("ModifyTime", ftDateTime);
+    f.Add("FileName", ftString, 40);
+    f.Add(library ? "content" : "Content", ftBlob);
+    f.Add(library ? "tips" : "LinkResource", library ? ftMemo : ftBlob);
+    table.IndexDefs().Add("", "Pt", ixPrimary | ixUnique);
+}
+
+// A library of 18 roots, each with 3 folders of 10 templates; each template
+// a workbook of one filled sheet with notes, saved with the built-in
+// password.
+void buildLibrary(const QString &lib) {
+    QDir().mkpath(lib);
+    TTable pattern, library;
+    for (TTable *t : {&pattern, &library}) {
+        t->SetDatabaseName(lib);
+        t->SetTableName(t == &pattern ? QStringLiteral("vivo.DB") : QStringLiteral("tarvelin.DB"));
+        defineTree(*t, t == &library);
+        t->CreateTable();
+        t->Open();
+        t->StartTransaction();
+    }
+    auto add = [&](double pt, double fpt, const QString &title, int type, const QString &file) {
+        for (TTable *t : {&pattern, &library}) {
+            t->Append();
+            t->FieldByName("Pt")->SetAsFloat(pt);
+            t->FieldByName("Fpt")->SetAsFloat(fpt);
+            t->FieldByName("Title")->SetAsString(title);
+            t->FieldByName("Type")->SetAsInteger(type);
+            t->FieldByName("Jj")->SetAsBoolean(true);
+            t->FieldByName("Deleted")->SetAsBoolean(false);
+            t->FieldByName("OriginPt")->SetAsFloat(pt);
+            if (t == &library)
+                t->FieldByName("FileName")->SetAsString(file);
+            t->Post();
+        }
+    };
+    int templates = 0;
+    for (int r = 1; r <= 18; ++r) {
+        add(r, 0, QStringLiteral("专业%1").arg(r), ntFolder, QString());
+        for (int f = 1; f <= 3; ++f) {
+            const double folder = r * 100 + f;
+            add(folder, r, QStringLiteral("分部%1").arg(folder), ntFolder, QString());
+            for (int t = 1; t <= 10; ++t) {
+                const double key = folder * 100 + t;
+                const QString file = QStringLiteral("T%1").arg(++templates);
+                add(key, folder, QStringLiteral("检验批记录%1").arg(key), ntTemplate, file);
+                if (templates <= 40) { // the rest share these workbooks' sizes
+                    TCell cell;
+                    for (int row = 1; row <= 30; ++row)
+                        for (int col = 1; col <= 8; ++col) {
+                            cell.SetCellString(col, row, 0, QStringLiteral("单元格%1-%2 检验项目").arg(row).arg(col));
+                            if (col == 4)
+                                cell.SetCellNote(col, row, 0, QStringLiteral("Type=施工单位\r\nLocked=true\r\n"));
+                        }
+                    cell.SetFilePassword(GetDocumentPassword());
+                    cell.SaveFile(lib + u'/' + file + QStringLiteral(".cll"), 0);
+                } else {
+                    QFile::copy(lib + QStringLiteral("/T%1.cll").arg((templates - 1) % 40 + 1),
+                                lib + u'/' + file + QStringLiteral(".cll"));
+                }
+            }
+        }
+    }
+    pattern.Commit();
+    library.Commit();
+}
+
+bool copyTree(const QString &from, const QString &to) {
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = to + source.mid(from.size());
+        if (it.fileInfo().isDir())
+            QDir().mkpath(target);
+        else if (!QFile::copy(source, target))
+            return false;
+    }
+    return true;
+}
+
+// The program's folders and one project of 1,000 worksheets saved to a file.
+struct Setup {
+    QTemporaryDir home;
+    QTemporaryDir files;
+    QString path; // the project file
+    bool shipped = false;
+    std::map<QString, double> seconds;
+
+    Setup() {
+        qputenv("PALVEN_HOME", home.path().toUtf8());
+        qputenv("PALVEN_REGISTRY", home.filePath("registry.ini").toUtf8());
+        const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/lib");
+        shipped = QFileInfo::exists(built + u'/' + ProjectTableTemplate) && copyTree(built, home.filePath("lib"));
+        if (!shipped)
+            buildLibrary(home.filePath("lib"));
+
+        QTreeWidget tree;
+        auto *project = new ProjectFile(nullptr, &tree);
+        project->properties.append(QStringLiteral("工程名称=基准工程"));
+        project->CreateNew();
+        project->SetSysProperty(QStringLiteral("HasPassword"), QStringLiteral("y"));
+        project->RefreshTree();
+
+        // Templates of the library, used in turn.
+        TTable library;
+        library.SetDatabaseName(AppFolder() + LibFolderName);
+        library.SetTableName(SysTemplateTable);
+        library.Open();
+        QList<QPair<double, QString>> templates;
+        for (library.First(); !library.Eof(); library.Next()) {
+            const QString file = library.FieldByName("FileName")->AsString();
+            if (library.FieldByName("Type")->AsInteger() == ntTemplate && !file.isEmpty() &&
+                QFileInfo::exists(AppFolder() + LibFolderName + u'/' + file + QStringLiteral(".cll")))
+                templates.append({library.FieldByName("Pt")->AsFloat(), file});
+        }
+        library.Close();
+
+        project->table->StartTransaction();
+        for (int i = 0; i < Worksheets && !templates.isEmpty(); ++i) {
+            const auto &[templatePt, file] = templates.at(i % templates.size());
+            QTreeWidgetItem *node = nullptr;
+            for (QTreeWidgetItemIterator it(&tree); *it && !node; ++it)
+                if (GetNodeRec(*it) && GetNodeRec(*it)->Pt == templatePt)
+                    node = *it;
+            if (!node)
+                continue;
+            tree.setCurrentItem(node);
+            double pt = 0;
+            InsertNodeRecord(&tree, project->table, true, QStringLiteral("Title"), QStringLiteral("工作表%1").arg(i), pt,
+                             ntWorksheet, templatePt);
+            const QString base = QStringLiteral("W%1").arg(i, 7, 10, QLatin1Char('0'));
+            QFile::copy(AppFolder() + LibFolderName + u'/' + file + QStringLiteral(".cll"),
+                        project->GetWorkFolder() + u'/' + base + QStringLiteral(".cll"));
+            project->table->FindKey({pt});
+            project->table->Edit();
+            project->table->FieldByName("FileName")->SetAsString(base);
+            project->table->Post();
+        }
+        project->table->Commit();
+        project->SetModified(true);
+
+        path = files.filePath(QStringLiteral("基准工程.kpj"));
+        Modal::setAnswerer([this](const Modal::Question &) {
+            Modal::Answer a;
+            a.accepted = true;
+            a.files = {path};
+            return a;
+        });
+        project->Save(false);
+        Modal::setAnswerer({});
+        FreeTreeData(&tree);
+        project->treeView = nullptr;
+        project->Close();
+    }
+};
+
+Setup *setup = nullptr;
+
+// Opens the project file as the navigator does.
+ProjectFile *openProject(QTreeWidget *tree) {
+    auto *project = new ProjectFile(nullptr, tree);
+    project->SetFileName(setup->path);
+    project->ReadProperties();
+    project->Open();
+    project->RefreshTree();
+    return project;
+}
+
+void closeProject(ProjectFile *project) {
+    FreeTreeData(project->treeView);
+    project->treeView = nullptr;
+    project->Close();
+}
+
+void BM_Reopen(benchmark::State &state) {
+    QTreeWidget tree;
+    for (auto _ : state) {
+        ProjectFile *project = openProject(&tree);
+        state.PauseTiming();
+        closeProject(project);
+        state.ResumeTiming();
+    }
+}
+
+void BM_Close(benchmark::State &state) {
+    QTreeWidget tree;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ProjectFile *project = openProject(&tree);
+        state.ResumeTiming();
+        closeProject(project);
+    }
+}
+
+void BM_BuildTree(benchmark::State &state) {
+    QTreeWidget tree;
+    ProjectFile *project = openProject(&tree);
+    for (auto _ : state)
+        project->RefreshTree();
+    int nodes = 0;
+    for (QTreeWidgetItemIterator it(&tree); *it; ++it)
+        ++nodes;
+    state.counters["nodes"] = nodes;
+    closeProject(project);
+}
+
+void BM_Save(benchmark::State &state) {
+    QTreeWidget tree;
+    ProjectFile *project = openProject(&tree);
+    const bool workingCopyOnly = state.range(0) != 0;
+    for (auto _ : state) {
+        project->SetModified(true);
+        project->Save(workingCopyOnly);
+    }
+    project->SetModified(false);
+    closeProject(project);
+}
+
+void BM_PlainExtraction(benchmark::State &state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString folder = GetTempFolder() + QStringLiteral("project/") + RandomLetters(7);
+        QDir().mkpath(folder);
+        state.ResumeTiming();
+        TKArchiver archive;
+        archive.FileName = setup->path;
+        archive.BaseDir = folder + u'/';
+        archive.OpenArchive(KAR::fmOpenRead);
+        archive.ExtractFiles(QStringLiteral("*.*"), 10431, QString());
+        archive.CloseArchive();
+        state.PauseTiming();
+        DeleteFolderTree(folder);
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_Reopen)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_PlainExtraction)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_BuildTree)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_Save)->Arg(0)->Arg(1)->ArgName("workingCopyOnly")->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_Close)->Unit(benchmark::kMillisecond)->MinTime(1);
+
+// Collects the mean time per run of every benchmark.
+class Collector : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &run : runs)
+            if (!run.error_occurred)
+                means[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> means; // milliseconds
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    QElapsedTimer timer;
+    timer.start();
+    Setup fixture;
+    setup = &fixture;
+    std::printf("Project of %d worksheets on the %s library, made in %.1f s; archive %.1f MB\n", Worksheets,
+                fixture.shipped ? "shipped" : "generated", timer.elapsed() / 1000.0,
+                QFileInfo(fixture.path).size() / 1048576.0);
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    // Mean of the benchmark whose name starts with prefix (names carry
+    // their settings, "BM_Reopen/min_time:2.000").
+    const auto mean = [&](const std::string &prefix) {
+        for (const auto &[name, value] : collector.means)
+            if (name.rfind(prefix, 0) == 0)
+                return value;
+        return 0.0;
+    };
+    if (mean("BM_Reopen") > 0 && mean("BM_PlainExtraction") > 0)
+        std::printf("Reopening takes %.2f x the time of a plain extraction of the same archive.\n",
+                    mean("BM_Reopen") / mean("BM_PlainExtraction"));
+    std::printf("Targets: reopen %.0f ms (< 1000), save %.0f ms (< 1000), tree %.1f ms (< 100)\n", mean("BM_Reopen"),
+                mean("BM_Save/workingCopyOnly:0"), mean("BM_BuildTree"));
+    setup = nullptr;
+    return 0;
+}
