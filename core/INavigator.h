@@ -31,7 +31,9 @@ public:
     virtual void LoadCheckStatus() = 0;
 
     // A project's page (tab sheet): its caption, its image (0 clean,
-    // 1 modified), its tab index, and detaching it from the page control.
+    // 1 modified), its tab index. RemovePage takes a closing project's page
+    // out of the page control and frees it (the project has deleted its tree
+    // view by then).
     virtual void SetPageCaption(QWidget *page, const QString &caption) = 0;
     virtual void SetPageImage(QWidget *page, int imageIndex) = 0;
     virtual int PageIndexOf(QWidget *page) const = 0;

@@ -7,6 +7,7 @@
 #include "AppFolder.h"
 #include "DbTreeView.h"
 #include "DocumentPassword.h"
+#include "Gb18030.h"
 #include "KArchiver.h"
 #include "NameValueLines.h"
 #include "ProjectFile.h"
@@ -307,6 +308,8 @@ TEST_F(ProjectFileTest, FirstSaveGivesTheChosenNameTheProjectExtension) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
         ProjectFile *project = env->NewProject(QString());
+        // Without name or file the page is called after its position.
+        EXPECT_EQ(project->PageCaption(), QStringLiteral("新工程%1").arg(env->navigator.PageCount()));
         answers.expectSaveFile().replyFile(saveTarget(QString::fromUtf8(c.typed)));
         ASSERT_EQ(project->Save(false), 1);
         EXPECT_EQ(project->GetFileName(), saveTarget(QString::fromUtf8(c.saved)));
@@ -487,6 +490,60 @@ TEST_F(ProjectFileTest, WorksheetPasswordFollowsTheOwningProject) {
 
 TEST_F(ProjectFileTest, NoOpenProjectMeansNoActivePassword) {
     EXPECT_EQ(GetActiveDocumentPassword(), QString());
+}
+
+// The attachment folder (named like the table) travels with the project,
+// sub-folders included; other files of the working folder (cell sketches)
+// do not.
+TEST_F(ProjectFileTest, TheAttachmentFolderTravelsOtherFilesStay) {
+    ProjectFile *project = env->NewProject(QStringLiteral("附件"));
+    const QString base = QFileInfo(project->table->TableName()).completeBaseName();
+    const QString attachments = project->GetWorkFolder() + u'/' + base;
+    QDir().mkpath(attachments + QStringLiteral("/子目录"));
+    for (const QString &file : {attachments + QStringLiteral("/说明.doc"), attachments + QStringLiteral("/子目录/图.txt"),
+                                project->GetWorkFolder() + QStringLiteral("/3203.25!0!B2")}) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(file.toUtf8());
+    }
+    saveAs(project, QStringLiteral("附件"));
+    const QString path = project->GetFileName();
+    ASSERT_EQ(project->Close(), 1);
+
+    ProjectFile *reopened = env->OpenProject(path);
+    ASSERT_NE(reopened, nullptr);
+    const QString again = reopened->GetWorkFolder() + u'/' + base;
+    EXPECT_TRUE(QFileInfo::exists(again + QStringLiteral("/说明.doc")));
+    EXPECT_TRUE(QFileInfo::exists(again + QStringLiteral("/子目录/图.txt")));
+    EXPECT_FALSE(QFileInfo::exists(reopened->GetWorkFolder() + QStringLiteral("/3203.25!0!B2")));
+
+    // A file taken out of the folder leaves the archive at the next save.
+    QFile::remove(again + QStringLiteral("/说明.doc"));
+    reopened->SetModified(true);
+    ASSERT_EQ(reopened->Save(false), 1);
+    const QStringList entries = ArchiveEntries(path);
+    EXPECT_FALSE(entries.contains(base + QStringLiteral("/说明.doc")));
+    EXPECT_TRUE(entries.contains(base + QStringLiteral("/子目录/图.txt"))) << entries.join(u' ').toStdString();
+}
+
+// The lists are GB18030 text with CR LF after every line, the form every
+// copy of the program reads.
+TEST_F(ProjectFileTest, ListsAreStoredAsGb18030Lines) {
+    ProjectFile *project = env->NewProject(QStringLiteral("岚衡工程"));
+    project->SetProperty(QStringLiteral("建设单位"), QStringLiteral("甲=乙"));
+    project->WriteProperties(true);
+    TKArchiver reader;
+    reader.FileName = project->tempFileName;
+    reader.OpenArchive(KAR::fmOpenRead);
+    QByteArray bytes;
+    reader.ExtractToString(QStringLiteral("properties"), bytes);
+    reader.CloseArchive();
+    EXPECT_EQ(bytes, Gb18030::encode(QStringLiteral("工程名称=岚衡工程\r\n建设单位=甲=乙\r\n")));
+
+    // Read back, lines split at CR, LF or both.
+    const QByteArray mixed = Gb18030::encode(QStringLiteral("a=1\rb=2\nc=3\r\n\r\nd=4"));
+    EXPECT_EQ(NameValueLines::FromBytes(mixed), (QStringList{"a=1", "b=2", "c=3", "", "d=4"}));
+    EXPECT_TRUE(NameValueLines::Split(QString()).isEmpty());
 }
 
 } // namespace
