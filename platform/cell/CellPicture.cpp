@@ -2,6 +2,7 @@
 
 #include "EmfPlayer.h"
 #include "JpegDecoder.h"
+#include "PictureChecks.h"
 #include "WmfPlayer.h"
 
 #include <QBuffer>
@@ -59,8 +60,14 @@ CellPicture CellPicture::fromData(const QByteArray &bytes) {
     p.format_ = detect(bytes);
     auto d = std::make_shared<Decoded>();
     switch (p.format_) {
-    case Bmp: d->image = readWithQt(bytes, "bmp"); break;
-    case Gif: d->image = readWithQt(bytes, "gif"); break;
+    case Bmp:
+        if (PictureChecks::bmpComplete(bytes))
+            d->image = readWithQt(bytes, "bmp");
+        break;
+    case Gif:
+        if (PictureChecks::gifComplete(bytes))
+            d->image = readWithQt(bytes, "gif");
+        break;
     case Png: d->image = readWithQt(bytes, "png"); break;
     case Jpeg: d->image = JpegDecoder::decode(bytes); break;
     case Wmf: {

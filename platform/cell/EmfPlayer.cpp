@@ -162,7 +162,9 @@ bool EmfPlayer::load(const QByteArray &bytes) {
     unitsPerInch_ = pxPerMmX * 25.4;
     const QRectF f = frame.normalized();
     if (f.width() > 0 && f.height() > 0) {
-        auto snap = [](double v) { return std::abs(v - std::round(v)) < 0.01 ? std::round(v) : v; };
+        // A frame written at whole pixels comes back at whole pixels: rounding
+        // to 0.01 mm moves an edge by less than 0.025 pixel.
+        auto snap = [](double v) { return std::abs(v - std::round(v)) < 0.025 ? std::round(v) : v; };
         frame_ = QRectF(QPointF(snap(f.left() * pxPerMmX / 100), snap(f.top() * pxPerMmY / 100)),
                         QPointF(snap(f.right() * pxPerMmX / 100), snap(f.bottom() * pxPerMmY / 100)));
         naturalSize_ = QSizeF(f.width() * 96 / 2540, f.height() * 96 / 2540);
