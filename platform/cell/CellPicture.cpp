@@ -9,13 +9,14 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
+#include <cmath>
 
 namespace {
 
 // No picture file is larger than this; a bigger one is refused unread.
 constexpr qint64 kMaxFileBytes = 256LL * 1024 * 1024;
-// Largest side of a raster copy of a metafile.
-constexpr double kMaxRasterSide = 16384;
+// Largest raster copy of a metafile, in pixels (64 MB).
+constexpr double kMaxRasterPixels = 16.0 * 1024 * 1024;
 
 QImage readWithQt(const QByteArray &bytes, const char *format) {
     QByteArray copy = bytes;
@@ -129,10 +130,9 @@ QImage CellPicture::toImage(const QSize &size) const {
         return size.isEmpty() ? decoded_->image
                               : decoded_->image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QSizeF s = size.isEmpty() ? decoded_->natural : QSizeF(size);
-    const double side = qMax(s.width(), s.height());
-    if (side > kMaxRasterSide)
-        s *= kMaxRasterSide / side;
-    const QSize px(qMax(1, qRound(s.width())), qMax(1, qRound(s.height())));
+    if (s.width() * s.height() > kMaxRasterPixels)
+        s *= std::sqrt(kMaxRasterPixels / (s.width() * s.height()));
+    const QSize px(int(qBound(1.0, std::round(s.width()), 32767.0)), int(qBound(1.0, std::round(s.height()), 32767.0)));
     QImage img(px, QImage::Format_ARGB32_Premultiplied);
     if (img.isNull())
         return img;

@@ -79,14 +79,14 @@ QPolygonF readPoints(MetafileStream &s, quint32 n, bool wide) {
 
 // The bitmap that a record refers to by offsets from its start.
 QImage readRecordDib(const MetafileStream &record, quint32 offBmi, quint32 cbBmi, quint32 offBits,
-                     quint32 cbBits) {
+                     quint32 cbBits, qint64 maxPixels) {
     const qint64 size = record.size();
     if (cbBmi == 0 || qint64(offBmi) + cbBmi > size || qint64(offBits) + cbBits > size)
         return QImage();
     const char *base = record.current() - record.pos();
     QByteArray dib(base + offBmi, cbBmi);
     dib.append(base + offBits, cbBits);
-    return MetafileDib::decode(dib);
+    return MetafileDib::decode(dib, maxPixels);
 }
 
 // PT_CLOSEFIGURE 1, PT_LINETO 2, PT_BEZIERTO 4, PT_MOVETO 6.
@@ -519,7 +519,7 @@ void EmfPlayer::playRecord(MetafileDc &dc, quint32 type, MetafileStream &s, qsiz
             }
             break;
         }
-        dc.drawImage(dest, readRecordDib(s, offBmi, cbBmi, offBits, cbBits), QRectF(xs, ys, cxs, cys));
+        dc.drawImage(dest, readRecordDib(s, offBmi, cbBmi, offBits, cbBits, dc.imagePixelsLeft()), QRectF(xs, ys, cxs, cys));
         break;
     }
     case EMR_STRETCHDIBITS: {
@@ -531,7 +531,7 @@ void EmfPlayer::playRecord(MetafileDc &dc, quint32 type, MetafileStream &s, qsiz
         const qint32 cx = s.i32(), cy = s.i32();
         if (!s.ok())
             break;
-        dc.drawImage(QRectF(x, y, cx, cy), readRecordDib(s, offBmi, cbBmi, offBits, cbBits),
+        dc.drawImage(QRectF(x, y, cx, cy), readRecordDib(s, offBmi, cbBmi, offBits, cbBits, dc.imagePixelsLeft()),
                      QRectF(xs, ys, cxs, cys));
         break;
     }

@@ -8,8 +8,7 @@
 namespace {
 
 constexpr int kMaxSavedStates = 4096;
-constexpr int kMaxClipRects = 20000;
-constexpr double kMaxFontPixels = 4000;
+constexpr int kMaxClipRects = 2000;
 const QRect kEverything(-(1 << 28), -(1 << 28), 1 << 29, 1 << 29);
 
 // Length of the image of a unit vector under the linear part of t.
@@ -35,6 +34,9 @@ MetafileDc::MetafileDc(QPainter &painter, const QRectF &frame, const QRectF &tar
     const double sx = frame.width() != 0 ? target.width() / frame.width() : 1;
     const double sy = frame.height() != 0 ? target.height() / frame.height() : 1;
     deviceToTarget_ = QTransform(sx, 0, 0, sy, target.x() - frame.x() * sx, target.y() - frame.y() * sy);
+    // Glyphs far larger than the picture show only a fragment; bounding them
+    // keeps a hostile font size from costing seconds per text.
+    maxFontPixels_ = qMin(4000.0, 2 * std::hypot(target.width(), target.height()) + 64);
     QPainterPath targetPath;
     targetPath.addRect(target);
     if (painter_.hasClipping())
@@ -188,12 +190,24 @@ QTransform MetafileDc::pageTransform() const {
 
 // ---- clipping ----
 
-QRegion MetafileDc::deviceRegion(const QPolygonF &logical) const {
-    const QPolygonF dev = logicalToDevice().map(logical);
+// A region from a device polygon. Rectangles become rectangle regions at
+// once; other shapes are scan-converted only while they are a sane size
+// (scan conversion visits every row), beyond that their bounding box stands in.
+static QRegion polygonRegion(const QPolygonF &dev, Qt::FillRule rule) {
     const QRectF b = dev.boundingRect();
-    if (!finiteRect(b) || b.width() > 1e9 || b.height() > 1e9 || std::abs(b.x()) > 1e9 || std::abs(b.y()) > 1e9)
+    if (!finiteRect(b))
         return QRegion(kEverything);
-    return QRegion(dev.toPolygon());
+    const QRectF limited = b.intersected(QRectF(kEverything));
+    const bool isRect = dev.size() == 5 && dev.isClosed() &&
+                        ((dev[0].x() == dev[1].x() && dev[1].y() == dev[2].y() && dev[2].x() == dev[3].x()) ||
+                         (dev[0].y() == dev[1].y() && dev[1].x() == dev[2].x() && dev[2].y() == dev[3].y()));
+    if (isRect || limited.height() > 8192 || limited.width() > 8192)
+        return QRegion(limited.toAlignedRect());
+    return QRegion(dev.toPolygon(), rule);
+}
+
+QRegion MetafileDc::deviceRegion(const QPolygonF &logical) const {
+    return polygonRegion(logicalToDevice().map(logical), Qt::OddEvenFill);
 }
 
 void MetafileDc::setClip(const QRegion &r) {
@@ -247,8 +261,11 @@ void MetafileDc::combineClipRegion(const QRegion &r, quint32 mode) {
 void MetafileDc::selectClipPath(quint32 mode) {
     const QList<QPolygonF> polys = state_.path.toFillPolygons(logicalToDevice());
     QRegion r;
-    for (const QPolygonF &p : polys)
-        r += QRegion(p.toPolygon(), state_.polyFillMode == 2 ? Qt::WindingFill : Qt::OddEvenFill);
+    for (const QPolygonF &p : polys) {
+        r += polygonRegion(p, state_.polyFillMode == 2 ? Qt::WindingFill : Qt::OddEvenFill);
+        if (r.rectCount() > kMaxClipRects)
+            break;
+    }
     state_.path = QPainterPath();
     state_.inPath = false;
     combineClipRegion(r, mode);
@@ -567,6 +584,7 @@ void MetafileDc::fillRect(const QRectF &r, const Brush &brush) {
 void MetafileDc::drawImage(const QRectF &dest, const QImage &image, const QRectF &source) {
     if (state_.inPath || image.isNull() || !finiteRect(dest))
         return;
+    imagePixelsLeft_ -= qint64(image.width()) * image.height();
     applyClip();
     painter_.setWorldTransform(logicalToTarget() * painterBase_);
     // A negative extent mirrors the bitmap, as StretchDIBits does.
@@ -601,7 +619,7 @@ QFont MetafileDc::makeFont(double yScale) const {
     } else {
         em = 16;  // the device's default font height
     }
-    font.setPixelSize(qMax(1, qRound(qMin(em, kMaxFontPixels))));
+    font.setPixelSize(qMax(1, qRound(qMin(em, maxFontPixels_))));
     return font;
 }
 

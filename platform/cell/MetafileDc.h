@@ -128,6 +128,9 @@ public:
     // Fills r with the selected brush (PatBlt with PATCOPY).
     void fillRectWithBrush(const QRectF &r) { fillRect(r, state_.brush); }
     void drawImage(const QRectF &dest, const QImage &image, const QRectF &source);
+    // Pixels that bitmap records of this playing may still decode: a bound on
+    // the work and memory a hostile file can ask for.
+    qint64 imagePixelsLeft() const { return imagePixelsLeft_; }
     // Text: reference point (ignored with TA_UPDATECP), advances per character
     // in logical units (may be empty), ExtTextOut options and rectangle.
     void textOut(QPointF ref, const QString &text, const QVector<double> &dx, quint32 options, const QRectF &rect);
@@ -192,6 +195,8 @@ private:
     State state_;
     std::vector<State> saved_;
     bool clipDirty_ = true;
+    qint64 imagePixelsLeft_ = 64LL * 1024 * 1024;
+    double maxFontPixels_ = 4000;
     std::map<quint32, Object> objects_;
     std::set<quint32> freeSlots_;
     int slotLimit_ = -1;

@@ -1,6 +1,7 @@
 #include "MetafileDib.h"
 
 #include "MetafileStream.h"
+#include "PictureChecks.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -9,7 +10,7 @@ namespace MetafileDib {
 
 // Puts a BITMAPFILEHEADER in front of the DIB and lets the BMP reader check
 // and decode the rest.
-QImage decode(const QByteArray &dib) {
+QImage decode(const QByteArray &dib, qint64 maxPixels) {
     MetafileStream s(dib);
     const quint32 headerSize = s.u32();
     if (!s.ok() || headerSize < 12 || headerSize > quint32(dib.size()))
@@ -30,7 +31,10 @@ QImage decode(const QByteArray &dib) {
         s.skip(12);
         clrUsed = s.u32();
     }
-    if (!s.ok() || width <= 0 || height == 0 || width * std::abs(height) > 64LL * 1024 * 1024)
+    // Compressed bitmaps may not claim more than a sixteenth of the budget:
+    // their size says little about the memory they ask for.
+    const bool compressed = compression != 0 && compression != 3 && compression != 6;
+    if (!s.ok() || width <= 0 || height == 0 || width * std::abs(height) > (compressed ? maxPixels / 16 : maxPixels))
         return QImage();
     qint64 colours = 0;
     if (bitCount <= 8)
@@ -51,6 +55,8 @@ QImage decode(const QByteArray &dib) {
         for (int i = 0; i < 4; ++i)
             file.append(char((v >> (8 * i)) & 0xFF));
     file.append(dib);
+    if (!PictureChecks::bmpComplete(file))
+        return QImage();
     QBuffer buf(&file);
     buf.open(QIODevice::ReadOnly);
     QImageReader reader(&buf, "bmp");

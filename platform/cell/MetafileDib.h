@@ -8,7 +8,8 @@
 namespace MetafileDib {
 
 // Decodes a packed DIB (header, colours, bits); a null image when it is
-// damaged or larger than a picture may be.
-QImage decode(const QByteArray &dib);
+// damaged, when its rows are not all there, or when it has more than
+// maxPixels pixels.
+QImage decode(const QByteArray &dib, qint64 maxPixels);
 
 } // namespace MetafileDib

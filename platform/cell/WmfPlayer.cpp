@@ -116,7 +116,7 @@ QString readText(MetafileStream &s, int length, int charset, bool withDx, QVecto
 void drawDibRecord(MetafileDc &dc, MetafileStream &s, const QRectF &dest, const QRectF &source) {
     if (!s.ok())
         return;
-    const QImage img = MetafileDib::decode(s.bytes(s.remaining()));
+    const QImage img = MetafileDib::decode(s.bytes(s.remaining()), dc.imagePixelsLeft());
     dc.drawImage(dest, img, source);
 }
 

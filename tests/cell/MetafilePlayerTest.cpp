@@ -291,6 +291,59 @@ TEST(MetafileEmf, WideTextMatchesDirectText) {
     EXPECT_LT(differingFraction(render(pic, QSize(200, 60)), directText(text, QPoint(10, 10))), 0.01);
 }
 
+// ---- bitmaps inside metafiles ----
+
+// A packed DIB (what follows the BMP file header).
+QByteArray dibOf(const QImage &img) { return encodeWithQt(img, "bmp").mid(14); }
+
+void expectQuadrants(const QImage &img) {
+    const int w = img.width(), h = img.height();
+    EXPECT_TRUE(near(img.pixelColor(w / 4, h / 4), quadrantColor(0), 2));
+    EXPECT_TRUE(near(img.pixelColor(3 * w / 4, h / 4), quadrantColor(1), 2));
+    EXPECT_TRUE(near(img.pixelColor(w / 4, 3 * h / 4), quadrantColor(2), 2));
+    EXPECT_TRUE(near(img.pixelColor(3 * w / 4, 3 * h / 4), quadrantColor(3), 2));
+}
+
+TEST(MetafileBitmap, StretchedDibRecordsDrawTheirPixels) {
+    const QByteArray dib = dibOf(quadrants(QSize(4, 4)));
+    QByteArray wmfParams;
+    put32(wmfParams, 0x00CC0020);  // SRCCOPY
+    put16(wmfParams, 0);
+    for (int v : {4, 4, 0, 0, 40, 40, 0, 0})  // source h, w, y, x; destination h, w, y, x
+        put16(wmfParams, v);
+    WmfBuilder w;
+    w.recBytes(0x0F43, wmfParams + dib);
+    expectQuadrants(render(CellPicture::fromData(w.placeable(QRect(0, 0, 40, 40), 96)), QSize(40, 40)));
+
+    QByteArray emfParams;
+    for (int v : {0, 0, 40, 40, 0, 0, 0, 0, 4, 4})  // bounds; destination x, y; source x, y, w, h
+        put32(emfParams, quint32(v));
+    const quint32 cbBmi = 40;
+    for (quint32 v : {80u, cbBmi, 80u + cbBmi, quint32(dib.size()) - cbBmi, 0u, 0x00CC0020u, 40u, 40u})
+        put32(emfParams, v);
+    EmfBuilder e;
+    e.recBytes(81, emfParams + dib);
+    expectQuadrants(render(CellPicture::fromData(e.build(QRect(0, 0, 1058, 1058))), QSize(40, 40)));
+}
+
+TEST(MetafileBitmap, DibClaimingMoreRowsThanItHoldsIsSkipped) {
+    QByteArray dib = dibOf(quadrants(QSize(4, 4)));
+    dib[4] = char(0x00);  // width 0x4000 0000 ... far more pixels than bytes
+    dib[5] = char(0x40);
+    dib[8] = char(0x00);
+    dib[9] = char(0x40);
+    QByteArray params;
+    put32(params, 0x00CC0020);
+    put16(params, 0);
+    for (int v : {4, 4, 0, 0, 40, 40, 0, 0})
+        put16(params, v);
+    WmfBuilder w;
+    w.recBytes(0x0F43, params + dib);
+    const CellPicture pic = CellPicture::fromData(w.placeable(QRect(0, 0, 40, 40), 96));
+    ASSERT_FALSE(pic.isNull());
+    EXPECT_TRUE(inkBounds(render(pic, QSize(40, 40))).isNull());
+}
+
 // ---- damaged and hostile files ----
 
 QByteArray sampleEmf() {
@@ -358,9 +411,18 @@ TEST(MetafileDamage, HostileParametersAreSkipped) {
     e.rec(84, {0, 0, 0, 0, 1, 0, 0, 0, 0, qint32(0x7FFFFFFF), 76, 0, 0, 0, 0, 0, 0});  // text past the record
     e.rec(37, {qint32(0x7FFFFFFE)});
     e.rec(40, {-5});
+    const qint32 big = 0x7FFFFFF0;
+    e.rec(30, {-big, -big, big, big});                 // INTERSECTCLIPRECT far beyond any device
+    for (int i = 0; i < 3000; ++i)
+        e.rec(29, {i, i, i + 1, big});                 // EXCLUDECLIPRECT, thousands of slivers
+    e.rec(95, {1, 0, 0, 0, 0, 0x10000, big, 0, 0, 0, 0});  // a pen wider than the world
+    e.rec(37, {1});
+    e.rec(42, {-big, -big, big, big});                 // and an ellipse to match
+    e.rec(43, {-big, 0, big, 10});
     const CellPicture emf = CellPicture::fromData(e.build(QRect(0, 0, 1000, 1000)));
     ASSERT_FALSE(emf.isNull());
     render(emf, QSize(20, 20));
+    render(emf, QSize(20, 20), true);
 }
 
 TEST(MetafileDamage, RandomMutationsNeverCrash) {
