@@ -15,8 +15,8 @@ namespace {
 
 // No picture file is larger than this; a bigger one is refused unread.
 constexpr qint64 kMaxFileBytes = 256LL * 1024 * 1024;
-// Largest raster copy of a metafile, in pixels (64 MB).
-constexpr double kMaxRasterPixels = 16.0 * 1024 * 1024;
+// Largest raster copy of a metafile, in pixels (16 MB).
+constexpr double kMaxRasterPixels = 4.0 * 1024 * 1024;
 
 QImage readWithQt(const QByteArray &bytes, const char *format) {
     QByteArray copy = bytes;

@@ -181,7 +181,7 @@ void EmfPlayer::play(QPainter &painter, const QRectF &target) const {
         return;
     MetafileDc dc(painter, frame_, target, unitsPerInch_);
     MetafileStream s(data_.constData(), end_);
-    while (s.remaining() >= 8) {
+    while (s.remaining() >= 8 && !dc.expired()) {
         const qsizetype at = s.pos();
         const quint32 type = s.u32(), size = s.u32();
         if (size < 8 || !s.has(qsizetype(size) - 8) || type == EMR_EOF)

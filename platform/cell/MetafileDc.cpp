@@ -23,12 +23,74 @@ bool finiteRect(const QRectF &r) {
     return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
 }
 
+// Sutherland-Hodgman: the part of a closed ring inside a rectangle. Each ring
+// clipped on its own keeps every winding number inside the rectangle, so a
+// fill of the clipped rings matches the fill of the whole inside it.
+QPolygonF clipRing(const QPolygonF &ring, const QRectF &r) {
+    QPolygonF out = ring;
+    for (int edge = 0; edge < 4 && !out.isEmpty(); ++edge) {
+        auto inside = [&](QPointF p) {
+            switch (edge) {
+            case 0: return p.x() >= r.left();
+            case 1: return p.x() <= r.right();
+            case 2: return p.y() >= r.top();
+            default: return p.y() <= r.bottom();
+            }
+        };
+        auto cross = [&](QPointF a, QPointF b) {
+            const double t = edge < 2 ? ((edge == 0 ? r.left() : r.right()) - a.x()) / (b.x() - a.x())
+                                      : ((edge == 2 ? r.top() : r.bottom()) - a.y()) / (b.y() - a.y());
+            return a + (b - a) * t;
+        };
+        const QPolygonF in = out;
+        out.clear();
+        for (qsizetype i = 0; i < in.size(); ++i) {
+            const QPointF cur = in[i], prev = in[(i + in.size() - 1) % in.size()];
+            if (inside(cur)) {
+                if (!inside(prev))
+                    out.append(cross(prev, cur));
+                out.append(cur);
+            } else if (inside(prev)) {
+                out.append(cross(prev, cur));
+            }
+        }
+    }
+    return out;
+}
+
+// Liang-Barsky: the part of segment a-b inside a rectangle; false when none.
+bool clipSegment(QPointF &a, QPointF &b, const QRectF &r) {
+    double t0 = 0, t1 = 1;
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = qMax(t0, t);
+        else
+            t1 = qMin(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    const QPointF d(dx, dy);
+    b = a + d * t1;
+    a = a + d * t0;
+    return true;
+}
+
 } // namespace
 
 // Saves the painter and restricts it to the target (within any clip the
 // caller set), so a picture never paints outside its place.
 MetafileDc::MetafileDc(QPainter &painter, const QRectF &frame, const QRectF &target, double deviceUnitsPerInch)
     : painter_(painter), unitsPerInch_(deviceUnitsPerInch > 0 ? deviceUnitsPerInch : 96) {
+    clock_.start();
     painter_.save();
     painterBase_ = painter_.worldTransform();
     const double sx = frame.width() != 0 ? target.width() / frame.width() : 1;
@@ -37,6 +99,9 @@ MetafileDc::MetafileDc(QPainter &painter, const QRectF &frame, const QRectF &tar
     // Glyphs far larger than the picture show only a fragment; bounding them
     // keeps a hostile font size from costing seconds per text.
     maxFontPixels_ = qMin(4000.0, 2 * std::hypot(target.width(), target.height()) + 64);
+    maxPenPixels_ = std::hypot(target.width(), target.height()) / 2 + 16;
+    const double margin = 3 * std::hypot(target.width(), target.height()) + 256;
+    limitRect_ = target.normalized().adjusted(-margin, -margin, margin, margin);
     QPainterPath targetPath;
     targetPath.addRect(target);
     if (painter_.hasClipping())
@@ -46,6 +111,8 @@ MetafileDc::MetafileDc(QPainter &painter, const QRectF &frame, const QRectF &tar
 }
 
 MetafileDc::~MetafileDc() { painter_.restore(); }
+
+bool MetafileDc::expired() const { return clock_.hasExpired(kPlayMillis); }
 
 bool MetafileDc::addObjectLowestFree(const Object &obj, int limit) {
     if (slotLimit_ < 0) {
@@ -296,7 +363,10 @@ QPen MetafileDc::makePen(const QTransform &t) const {
         pen.setWidthF(0);
         pen.setCosmetic(true);
     } else {
-        pen.setWidthF(p.width);
+        // A pen far wider than the picture paints no more than one that
+        // covers it, but costs the stroker seconds: bound it.
+        const double widest = qMax(axisScale(t, QPointF(1, 0)), axisScale(t, QPointF(0, 1)));
+        pen.setWidthF(qMin(p.width, maxPenPixels_ / widest));
     }
     switch (style) {
     case 1: pen.setStyle(Qt::DashLine); break;
@@ -354,9 +424,68 @@ void MetafileDc::fillHatchBackground(const QPainterPath &shape) {
     painter_.fillPath(shape, state_.bkColor);
 }
 
+bool MetafileDc::fits(const QRectF &logicalBounds) const {
+    const QRectF b = logicalToTarget().mapRect(logicalBounds.normalized());
+    return finiteRect(b) && b.left() >= limitRect_.left() && b.right() <= limitRect_.right() &&
+           b.top() >= limitRect_.top() && b.bottom() <= limitRect_.bottom();
+}
+
+// A shape reaching far beyond the target, cut down to the area around it
+// first: Qt's rasterizer spends seconds on such shapes (a hostile file can
+// hold many). Drawn in target coordinates.
+void MetafileDc::drawHuge(const QPainterPath &shape, bool fill, bool stroke) {
+    const QTransform m = logicalToTarget();
+    const QList<QPolygonF> rings = m.map(shape).toSubpathPolygons();
+    applyClip();
+    painter_.setWorldTransform(painterBase_);
+    if (fill && state_.brush.style != 1) {
+        QPainterPath area;
+        area.setFillRule(shape.fillRule());
+        for (const QPolygonF &ring : rings) {
+            const QPolygonF c = clipRing(ring, limitRect_);
+            if (c.size() >= 3)
+                area.addPolygon(c);
+        }
+        if (state_.brush.style == 2 && state_.bkMode == 2)
+            painter_.fillPath(area, state_.bkColor);
+        painter_.fillPath(area, makeBrush(state_.brush));
+    }
+    if (!stroke)
+        return;
+    QPen pen = makePen(m);
+    if (pen.style() == Qt::NoPen)
+        return;
+    if (!pen.isCosmetic())
+        pen.setWidthF(pen.widthF() * std::sqrt(std::abs(determinant(m))));
+    painter_.setPen(pen);
+    painter_.setBrush(Qt::NoBrush);
+    for (const QPolygonF &ring : rings) {
+        QPolygonF piece;
+        for (qsizetype i = 1; i < ring.size(); ++i) {
+            QPointF a = ring[i - 1], b = ring[i];
+            if (!clipSegment(a, b, limitRect_)) {
+                continue;
+            }
+            if (piece.isEmpty() || piece.last() != a) {
+                if (piece.size() >= 2)
+                    painter_.drawPolyline(piece);
+                piece.clear();
+                piece.append(a);
+            }
+            piece.append(b);
+        }
+        if (piece.size() >= 2)
+            painter_.drawPolyline(piece);
+    }
+}
+
 void MetafileDc::drawShape(const QPainterPath &shape, bool fill, bool stroke) {
     if (state_.inPath) {
         state_.path.addPath(shape);
+        return;
+    }
+    if (!fits(shape.controlPointRect())) {
+        drawHuge(shape, fill, stroke);
         return;
     }
     if (fill)
@@ -378,6 +507,10 @@ void MetafileDc::lineTo(QPointF p) {
         if (state_.path.elementCount() == 0 || state_.path.currentPosition() != state_.cp)
             state_.path.moveTo(state_.cp);
         state_.path.lineTo(p);
+    } else if (!fits(QRectF(state_.cp, p))) {
+        QPainterPath line(state_.cp);
+        line.lineTo(p);
+        drawHuge(line, false, true);
     } else if (prepare(false, true)) {
         painter_.drawLine(state_.cp, p);
     }
@@ -391,6 +524,10 @@ void MetafileDc::polyline(const QPolygonF &pts) {
         state_.path.moveTo(pts.first());
         for (qsizetype i = 1; i < pts.size(); ++i)
             state_.path.lineTo(pts[i]);
+    } else if (!fits(pts.boundingRect())) {
+        QPainterPath path;
+        path.addPolygon(pts);
+        drawHuge(path, false, true);
     } else if (prepare(false, true)) {
         painter_.drawPolyline(pts);
     }
@@ -405,7 +542,7 @@ void MetafileDc::polygon(const QPolygonF &pts) {
     if (pts.size() < 2)
         return;
     const Qt::FillRule rule = state_.polyFillMode == 2 ? Qt::WindingFill : Qt::OddEvenFill;
-    if (state_.inPath || (state_.brush.style == 2 && state_.bkMode == 2)) {
+    if (state_.inPath || (state_.brush.style == 2 && state_.bkMode == 2) || !fits(pts.boundingRect())) {
         QPainterPath path;
         path.setFillRule(rule);
         path.addPolygon(pts);
@@ -458,13 +595,12 @@ void MetafileDc::polyBezier(const QPolygonF &pts, bool fromCurrent) {
             state_.path.addPath(path);
         return;
     }
-    if (prepare(false, true))
-        painter_.drawPath(path);
+    drawShape(path, false, true);
 }
 
 void MetafileDc::rectangle(const QRectF &r) {
     const QRectF n = r.normalized();
-    if (state_.inPath || (state_.brush.style == 2 && state_.bkMode == 2)) {
+    if (state_.inPath || (state_.brush.style == 2 && state_.bkMode == 2) || !fits(n)) {
         QPainterPath path;
         path.addRect(n);
         drawShape(path, true, true);
@@ -482,7 +618,7 @@ void MetafileDc::roundRect(const QRectF &r, QSizeF corner) {
 
 void MetafileDc::ellipse(const QRectF &r) {
     const QRectF n = r.normalized();
-    if (state_.inPath || (state_.brush.style == 2 && state_.bkMode == 2)) {
+    if (state_.inPath || (state_.brush.style == 2 && state_.bkMode == 2) || !fits(n)) {
         QPainterPath path;
         path.addEllipse(n);
         drawShape(path, true, true);
@@ -598,7 +734,7 @@ void MetafileDc::drawImage(const QRectF &dest, const QImage &image, const QRectF
 
 // The selected font at the size it has on the target, whose vertical scale
 // (target pixels per logical unit) is yScale.
-QFont MetafileDc::makeFont(double yScale) const {
+QFont MetafileDc::makeFont(double yScale, double *emPixels) const {
     const Font &f = state_.font;
     QFont font;
     if (!f.face.isEmpty())
@@ -619,7 +755,9 @@ QFont MetafileDc::makeFont(double yScale) const {
     } else {
         em = 16;  // the device's default font height
     }
-    font.setPixelSize(qMax(1, qRound(qMin(em, maxFontPixels_))));
+    em = qMin(em, maxFontPixels_);
+    *emPixels = em;
+    font.setPixelSize(qMax(1, qRound(em)));
     return font;
 }
 
@@ -645,11 +783,14 @@ void MetafileDc::textOut(QPointF ref, const QString &text, const QVector<double>
     if (text.isEmpty())
         return;
 
-    const QFont font = makeFont(yScale);
+    double em = 0;
+    const QFont font = makeFont(yScale, &em);
     const QFontMetricsF fm(font, painter_.device());
     // Text space: target pixels along the logical x axis, upright, with the
     // anchor at the origin. A logical length L is L * yScale long in it.
-    const double hs = xScale / yScale;
+    // Bounded: FreeType fails on glyphs stretched a thousandfold (and Qt
+    // then reads a missing glyph image), and such text is no text anyway.
+    const double hs = qBound(0.05, xScale / yScale, 20.0);
     QTransform ts;
     const QPointF p = m.map(anchor);
     ts.translate(p.x(), p.y());
@@ -700,7 +841,9 @@ void MetafileDc::textOut(QPointF ref, const QString &text, const QVector<double>
     painter_.setFont(font);
     painter_.setPen(state_.textColor);
     painter_.setBrush(Qt::NoBrush);
-    if (dx.isEmpty() && state_.charExtra == 0) {
+    if (em < 0.5) {
+        // Smaller than half a pixel on the target: nothing to see.
+    } else if (dx.isEmpty() && state_.charExtra == 0) {
         painter_.drawText(QPointF(x0, baseline), text);
     } else {
         double x = x0;

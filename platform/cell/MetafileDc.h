@@ -12,6 +12,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
 #include <QPainterPath>
@@ -64,6 +65,11 @@ public:
     ~MetafileDc();
     MetafileDc(const MetafileDc &) = delete;
     MetafileDc &operator=(const MetafileDc &) = delete;
+
+    // Playing stops once it has taken this long: no picture of a spreadsheet
+    // cell needs it, and a hostile file must not hold the program up.
+    static constexpr qint64 kPlayMillis = 3000;
+    bool expired() const;
 
     // Objects by table index. WMF fills the lowest free slot below limit
     // (returns false when the table is full); EMF names the index.
@@ -182,21 +188,28 @@ private:
     // outline nor fill would show.
     bool prepare(bool fill, bool stroke);
     void fillHatchBackground(const QPainterPath &shape);
+    // Whether a shape with these logical bounds stays near the target.
+    bool fits(const QRectF &logicalBounds) const;
+    void drawHuge(const QPainterPath &shape, bool fill, bool stroke);
     void drawShape(const QPainterPath &shape, bool fill, bool stroke);
     QPainterPath arcPath(ArcKind kind, const QRectF &box, QPointF start, QPointF end) const;
-    QFont makeFont(double yScale) const;
+    // The selected font for a target scale; emPixels receives its character
+    // height on the target before rounding.
+    QFont makeFont(double yScale, double *emPixels) const;
 
     QPainter &painter_;
+    QElapsedTimer clock_;
     QTransform deviceToTarget_;
     QTransform painterBase_;
     QPainterPath baseClip_;  // painter's base coordinates; empty: no clip
-    bool hadBaseClip_ = false;
     double unitsPerInch_;
     State state_;
     std::vector<State> saved_;
     bool clipDirty_ = true;
     qint64 imagePixelsLeft_ = 64LL * 1024 * 1024;
     double maxFontPixels_ = 4000;
+    double maxPenPixels_ = 4000;
+    QRectF limitRect_;  // the target and a wide margin, painter's base coordinates
     std::map<quint32, Object> objects_;
     std::set<quint32> freeSlots_;
     int slotLimit_ = -1;

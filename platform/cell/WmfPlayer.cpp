@@ -11,7 +11,6 @@
 namespace {
 
 constexpr quint32 kPlaceableKey = 0x9AC6CDD7;
-constexpr int kPlaceableSize = 22;
 constexpr int kHeaderSize = 18;
 
 enum : quint16 {
@@ -230,7 +229,7 @@ void WmfPlayer::play(QPainter &painter, const QRectF &target) const {
 void WmfPlayer::playRecords(MetafileDc &dc) const {
     MetafileStream s(data_);
     s.seek(recordsStart_);
-    while (s.pos() < recordsEnd_ && s.remaining() >= 6) {
+    while (s.pos() < recordsEnd_ && s.remaining() >= 6 && !dc.expired()) {
         const qsizetype at = s.pos();
         const quint32 words = s.u32();
         const quint16 function = s.u16();

@@ -425,6 +425,45 @@ TEST(MetafileDamage, HostileParametersAreSkipped) {
     render(emf, QSize(20, 20), true);
 }
 
+TEST(MetafileDamage, ShapesReachingFarBeyondThePictureDrawTheirVisiblePart) {
+    // Coordinates a billion pixels out: cut down before rasterizing, the
+    // part inside the picture still drawn exactly.
+    const qint32 far = 1000000000;
+    EmfBuilder b;
+    b.rec(39, {1, 0, qint32(ref(kBlue)), 0});
+    b.rec(37, {1});
+    b.rec(37, {qint32(0x80000008)});  // NULL_PEN
+    b.rec(3, {0, 0, 0, 0, 4, -far, -far, far, -far, far, 50, -far, 50});  // POLYGON: the top half and far more
+    b.rec(38, {2, 0, 3, 0, qint32(ref(kRed))});               // CREATEPEN 3 px red
+    b.rec(37, {2});
+    b.rec(27, {-far, 80});                                     // MOVETO / LINETO across the picture
+    b.rec(54, {far, 80});
+    const QImage img = render(CellPicture::fromData(b.build(QRect(0, 0, 2646, 2646))), QSize(100, 100));
+    EXPECT_EQ(img.pixelColor(50, 10), kBlue);
+    EXPECT_EQ(img.pixelColor(5, 40), kBlue);
+    EXPECT_EQ(img.pixelColor(50, 80), kRed);
+    EXPECT_EQ(img.pixelColor(2, 80), kRed);
+    EXPECT_EQ(img.pixelColor(50, 65), kWhite);
+}
+
+TEST(MetafileDamage, TextUnderAnExtremeStretchIsHarmless) {
+    // A window one unit wide and ten thousand high: text stretched ten
+    // thousandfold across, a pixel high.
+    WmfBuilder b;
+    b.rec(0x0103, {8}).rec(0x020B, {0, 0}).rec(0x020C, {10000, 1});
+    QByteArray font;
+    put16(font, -100);
+    font.append(QByteArray(16, '\0'));
+    b.recBytes(0x02FB, font);
+    b.rec(0x012D, {0});
+    for (int h : {1, 30, 99})
+        b.rec(0x0521, {2, 0x4848, h * 100, 0});
+    const CellPicture pic = CellPicture::fromData(b.placeable(QRect(0, 0, 100, 100), 96));
+    ASSERT_FALSE(pic.isNull());
+    render(pic, QSize(100, 100), true);
+    render(pic, QSize(100, 100), false);
+}
+
 TEST(MetafileDamage, RandomMutationsNeverCrash) {
     const QByteArray samples[] = {halfRedWmf(), chineseTextWmf(QStringLiteral("合格"), 14, QPoint(100, 50)),
                                   sampleEmf()};
