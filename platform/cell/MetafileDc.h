@@ -150,9 +150,8 @@ public:
     void strokePath();
     void strokeAndFillPath();
 
-    const Font &font() const { return state_.font; }
+    // Character set of the selected font: how the text of A records is read.
     int textCharset() const { return state_.font.charset; }
-    QPointF currentPosition() const { return state_.cp; }
 
 private:
     struct State {

@@ -37,8 +37,6 @@ void MetafilePaintEngine::updateState(const QPaintEngineState &state) {
         pen_ = state.pen();
     if (flags & DirtyBrush)
         brush_ = state.brush();
-    if (flags & DirtyFont)
-        font_ = state.font();
     if (flags & DirtyTransform)
         transform_ = state.transform();
 }

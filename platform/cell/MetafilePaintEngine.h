@@ -9,7 +9,6 @@
 #include <QPaintEngine>
 #include <QPen>
 #include <QBrush>
-#include <QFont>
 #include <QTransform>
 
 class MetafileTarget;
@@ -45,7 +44,6 @@ private:
     MetafileTarget &target_;
     QPen pen_;
     QBrush brush_;
-    QFont font_;
     QTransform transform_;
     double units_ = 1;
 };
