@@ -310,7 +310,8 @@ IDocumentWindow *FakeWorksheetFactory::CreateDocument(QWidget *, quint8 kind, do
 
 // --- Environment ------------------------------------------------------------------
 
-CoreEnvironment::CoreEnvironment() : controller(std::make_unique<CenterController>()) {
+CoreEnvironment::CoreEnvironment() : oldTemp(qgetenv("TMPDIR")), controller(std::make_unique<CenterController>()) {
+    qputenv("TMPDIR", temp.path().toUtf8());
     ProgramGlobals::setFormMain(&main);
     ProgramGlobals::setFormContent(&navigator);
     ProgramGlobals::setWorksheets(&factory);
@@ -331,6 +332,10 @@ CoreEnvironment::~CoreEnvironment() {
     ProgramGlobals::setFormContent(nullptr);
     ProgramGlobals::setFormMain(nullptr);
     ShowRecycledDocs = false;
+    if (oldTemp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTemp);
 }
 
 ProjectFile *CoreEnvironment::NewProject(const QString &name, unsigned mask) {

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -265,7 +266,9 @@ public:
 
 // Registers a fake main window, navigator, worksheet factory and a
 // CenterController in ProgramGlobals; takes them away again (deleting
-// projects and windows still open) when it goes.
+// projects and windows still open) when it goes. The program's temporary
+// folder (working folders) is private to the environment, so tests running
+// at once do not see each other's folders.
 class CoreEnvironment {
 public:
     CoreEnvironment();
@@ -281,6 +284,8 @@ public:
     // Open refused it (the page is dropped then).
     ProjectFile *OpenProject(const QString &path);
 
+    QTemporaryDir temp;
+    QByteArray oldTemp;
     FakeMainWindow main;
     FakeNavigator navigator;
     FakeWorksheetFactory factory;

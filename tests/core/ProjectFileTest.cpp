@@ -104,6 +104,7 @@ TEST_F(ProjectFileTest, CreateSaveCloseAndReopen) {
     EXPECT_TRUE(QFileInfo(project->tempFileName).isFile());
     EXPECT_TRUE(QFileInfo(project->GetWorkFolder()).isDir());
     EXPECT_FALSE(project->GetWorkFolder().endsWith(u'/'));
+    EXPECT_TRUE(project->GetWorkFolder().startsWith(env->temp.path()));
     EXPECT_EQ(workFolderCount(), foldersBefore + 1);
     EXPECT_EQ(project->PageCaption(), QStringLiteral("测试工程"));
     EXPECT_TRUE(env->main.passwordMenu);
