@@ -60,12 +60,12 @@ public:
         }
         if (n.title.trimmed().isEmpty())
             fail(QStringLiteral("%1: a node without title under \"%2\"").arg(file_, parentTitle(parent)));
+        if (kind == LibraryNode::Root && !o.contains("pt"))
+            fail(QStringLiteral("%1: the root needs a key (\"pt\")").arg(file_));
         if (o.contains("pt"))
             n.pt = o.value("pt").toDouble();
         else if (o.contains("base"))
             n.pt = o.value("base").toDouble();
-        else if (kind == LibraryNode::Root)
-            fail(QStringLiteral("%1: the root needs a key (\"pt\")").arg(file_));
         else
             n.pt = std::floor(last_) + 1;
         if (!(n.pt > 0) || n.pt >= 1e9)
