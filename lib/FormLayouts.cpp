@@ -155,7 +155,7 @@ FormGrid inspection(const QString &title, const QJsonObject &form) {
                    QJsonArray{"验收依据", form.value("basis").toString()}},
     };
     const int split = k.first + 4;
-    headerRows(g, header, {1, k.req, split, split + 3, n + 1});
+    headerRows(g, header, {1, k.req, split, split + 3, n + 1}, 30);
 
     // Table heading: two rows.
     const int h1 = g.addRow(24);
@@ -188,7 +188,7 @@ FormGrid inspection(const QString &title, const QJsonObject &form) {
             const QJsonArray item = items.at(i).toArray();
             const QJsonValue rule = item.at(2);
             const bool tall = item.at(0).toString().size() > 9 || item.at(1).toString().size() > 6;
-            const int r = g.addRow(tall ? 34 : 24);
+            const int r = g.addRow(tall ? 36 : 28);
             put(g, k.no, r, 1, 1, QString::number(i + 1));
             put(g, k.item, r, 1, 1, item.at(0).toString(), GridCell::LabelLeft);
             const QString reqLabel = FormGrid::cellLabel(k.req, r);
