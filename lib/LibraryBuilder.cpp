@@ -85,8 +85,10 @@ void LibraryBuilder::build(const QString &outDir) {
         const QString old = to + QStringLiteral(".old-%1").arg(QCoreApplication::applicationPid());
         if (QFileInfo::exists(to) && !QDir().rename(to, old))
             fail(QStringLiteral("%1: cannot be replaced").arg(to));
-        if (!QDir().rename(from, to))
+        if (!QDir().rename(from, to)) {
+            QDir().rename(old, to);
             fail(QStringLiteral("%1: cannot be put in place").arg(to));
+        }
         removeTree(old);
     }
 }

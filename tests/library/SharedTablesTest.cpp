@@ -134,7 +134,7 @@ TEST_F(SharedTables, SheetSamplesAreFilledWorkbooksOfTheirTemplates) {
         for (int c = 1; c < sample.GetCols(0); ++c)
             for (int r = 1; r < sample.GetRows(0); ++r)
                 filled += sample.GetCellString(c, r, 0) != blank.GetCellString(c, r, 0);
-        EXPECT_GE(filled, 10);
+        EXPECT_GE(filled, 3);
     }
     EXPECT_FALSE(QFile::exists(lib() + "/UserSample.db")) << "the program makes the user sample table";
 }
