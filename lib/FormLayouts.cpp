@@ -408,7 +408,8 @@ FormGrid record(const QString &title, const QJsonObject &form) {
             fail(QStringLiteral("%1: at most four signatures").arg(title));
         for (int i = 0; i < signs.size(); ++i) {
             put(g, 1 + i * per, r, 1, 1, signs.at(i).toString());
-            putInput(g, 2 + i * per, r, per - 1, 1);
+            const bool last = i == signs.size() - 1;
+            putInput(g, 2 + i * per, r, last ? g.cols() - 1 - i * per : per - 1, 1);
         }
         const int d = g.addRow(26);
         put(g, 1, d, 1, 1, QStringLiteral("日期"));
