@@ -210,21 +210,19 @@ void LibraryBuilder::writeTreeTables(const QString &libDir, bool yx) {
         const double parent = n.parent >= 0 ? src_.nodes[n.parent].key(yx) : 0.0;
         // Library records: 0 a template (as printing a library template
         // reads it), 1 a folder. Pattern records: 2 a template node.
-        Values record{{"Pt", key},       {"Fpt", parent},     {"Title", n.title},
-                      {"Type", isTemplate ? 0 : 1}, {"Jj", true}, {"Deleted", false},
-                      {"OriginPt", key}};
-        Values libRecord = record;
+        const auto record = [&](int type) {
+            return Values{{"Pt", key},   {"Fpt", parent},       {"Title", n.title}, {"Type", type},
+                          {"Jj", true},  {"Deleted", false},    {"OriginPt", key}};
+        };
+        Values libRecord = record(isTemplate ? 0 : 1);
         if (isTemplate) {
-            libRecord << qMakePair(QStringLiteral("FileName"), QVariant(n.fileName))
-                      << qMakePair(QStringLiteral("content"), QVariant(contents_.value(i)))
-                      << qMakePair(QStringLiteral("tips"),
-                                   QVariant(RichTextTips::toRtf(QStringLiteral("填表说明"),
-                                                                n.tips.isEmpty() ? defaultTips(n.form.value("kind").toString())
-                                                                                 : n.tips)));
+            const QString tips = n.tips.isEmpty() ? defaultTips(n.form.value("kind").toString()) : n.tips;
+            libRecord << Values{{"FileName", n.fileName},
+                                {"content", contents_.value(i)},
+                                {"tips", RichTextTips::toRtf(QStringLiteral("填表说明"), tips)}};
         }
         lib.append(libRecord);
-        record[3].second = isTemplate ? 2 : 1;
-        pat.append(record);
+        pat.append(record(isTemplate ? 2 : 1));
         if (!yx && !isTemplate)
             ++counts_.folders;
     }
