@@ -8,3 +8,18 @@ palven_configure build
 cmake --build build
 export QT_QPA_PLATFORM=offscreen
 (cd build && ctest --output-on-failure -j "$(nproc)")
+
+# Fuzz the archive reader for a short, bounded time when clang is available.
+if command -v clang++ >/dev/null 2>&1; then
+  cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  cmake --build build-fuzz
+  mkdir -p build-fuzz/corpus
+  if ! build-fuzz/archive_fuzz -seed=1 -max_total_time=30 -rss_limit_mb=2048 -timeout=10 \
+      -artifact_prefix=build-fuzz/ build-fuzz/corpus fuzz/seeds > build-fuzz/fuzz.log 2>&1; then
+    tail -n 60 build-fuzz/fuzz.log
+    echo "error: the archive fuzz target failed; the input is in build-fuzz/" >&2
+    exit 1
+  fi
+  tail -n 1 build-fuzz/fuzz.log
+fi

@@ -1,6 +1,7 @@
 #include "CellRenderer.h"
 
 #include "CellLabel.h"
+#include "CellRenderCache.h"
 #include "SheetLayout.h"
 #include "Workbook.h"
 
@@ -25,9 +26,13 @@ struct Context {
     const SheetLayout &layout;
     const RenderOptions &opt;
     double fontScale; // point sizes are given for 96 dpi
-    QHash<int, QFont> fonts;
+    struct StyleFont {
+        QFont font;
+        QString key; // QFont::key(), which is slow to make
+    };
+    QHash<int, StyleFont> fonts;
 
-    QFont font(int styleId) {
+    const StyleFont &font(int styleId) {
         auto it = fonts.constFind(styleId);
         if (it != fonts.constEnd())
             return it.value();
@@ -38,8 +43,7 @@ struct Context {
         f.setBold(st.fontStyle & 2);
         f.setItalic(st.fontStyle & 4);
         f.setUnderline(st.fontStyle & 8);
-        fonts.insert(styleId, f);
-        return f;
+        return fonts.insert(styleId, StyleFont{f, f.key()}).value();
     }
 };
 
@@ -101,7 +105,16 @@ void drawPicture(Context &cx, const Cell &cell, const QRectF &rect) {
         else if (e.imageH == 3) x = rect.right() - size.width();
         if (e.imageV == 2) y = rect.center().y() - size.height() / 2;
         else if (e.imageV == 3) y = rect.bottom() - size.height();
-        pic.draw(cx.p, QRectF(QPointF(x, y), size));
+        const QRectF target(QPointF(x, y), size);
+        // On screen the picture is drawn once at its device size and then copied.
+        const QTransform &tf = cx.p.worldTransform();
+        const double dpr = cx.p.device() ? cx.p.device()->devicePixelRatioF() : 1.0;
+        const QSize device = (tf.mapRect(target).size() * dpr).toSize();
+        if (cx.opt.cache && tf.type() <= QTransform::TxScale && !device.isEmpty() && device.width() <= 4096 &&
+            device.height() <= 4096)
+            cx.p.drawImage(target, cx.opt.cache->picture(e.image, pic, device));
+        else
+            pic.draw(cx.p, target);
     }
     cx.p.restore();
 }
@@ -147,7 +160,8 @@ void drawText(Context &cx, const Cell &cell, int c, int r, int styleId, const QR
         color = fromBgr(quint32(cx.opt.numColor));
     else if (cell.kind == Cell::Formula && cx.opt.formulaColor >= 0)
         color = fromBgr(quint32(cx.opt.formulaColor));
-    const QFont font = cx.font(styleId);
+    const Context::StyleFont &styleFont = cx.font(styleId);
+    const QFont &font = styleFont.font;
     cx.p.save();
     cx.p.setClipRect(cellRect, Qt::IntersectClip);
     cx.p.setFont(font);
@@ -180,7 +194,21 @@ void drawText(Context &cx, const Cell &cell, int c, int r, int styleId, const QR
             l = cutOff(l, fm, rect.width());
         text = lines.join(u'\n');
     }
-    cx.p.drawText(rect, flags, text);
+    if (cx.opt.cache) {
+        // The same layout drawText makes, kept for the next paint.
+        const QStaticText &laid = cx.opt.cache->text(text, font, styleFont.key, rect.width(),
+                                                     flags & Qt::TextWordWrap,
+                                                     Qt::Alignment(flags & Qt::AlignHorizontal_Mask));
+        const double h = laid.size().height();
+        double y = rect.top();
+        if (flags & Qt::AlignBottom)
+            y = rect.bottom() - h;
+        else if (flags & Qt::AlignVCenter)
+            y = rect.top() + (rect.height() - h) / 2;
+        cx.p.drawStaticText(QPointF(rect.left(), y), laid);
+    } else {
+        cx.p.drawText(rect, flags, text);
+    }
     cx.p.restore();
 }
 
@@ -270,22 +298,25 @@ void paint(QPainter &painter, const Workbook &book, int s, const SheetLayout &la
     }
 
     if (opt.gridLines) {
-        painter.save();
-        painter.setPen(QPen(GridColor, 0));
+        QVector<QLine> grid;
+        grid.reserve(2 * bw * block.rows() + bw + block.rows());
         for (int r = block.r1; r <= block.r2; ++r)
             for (int c = block.c1; c <= block.c2; ++c) {
                 const int m = mergeOf[size_t(r - block.r1) * bw + (c - block.c1)];
                 const QRect cr = layout.cellRect(c, r);
                 const CellRange mr = m >= 0 ? sheet->merges()[m] : CellRange(c, r, c, r);
                 if (c == mr.c2)
-                    painter.drawLine(cr.right() + 1, cr.top(), cr.right() + 1, cr.bottom() + 1);
+                    grid.push_back(QLine(cr.right() + 1, cr.top(), cr.right() + 1, cr.bottom() + 1));
                 if (r == mr.r2)
-                    painter.drawLine(cr.left(), cr.bottom() + 1, cr.right() + 1, cr.bottom() + 1);
+                    grid.push_back(QLine(cr.left(), cr.bottom() + 1, cr.right() + 1, cr.bottom() + 1));
                 if (c == block.c1 && c == mr.c1)
-                    painter.drawLine(cr.left(), cr.top(), cr.left(), cr.bottom() + 1);
+                    grid.push_back(QLine(cr.left(), cr.top(), cr.left(), cr.bottom() + 1));
                 if (r == block.r1 && r == mr.r1)
-                    painter.drawLine(cr.left(), cr.top(), cr.right() + 1, cr.top());
+                    grid.push_back(QLine(cr.left(), cr.top(), cr.right() + 1, cr.top()));
             }
+        painter.save();
+        painter.setPen(QPen(GridColor, 0));
+        painter.drawLines(grid);
         painter.restore();
     }
 
@@ -299,6 +330,17 @@ void paint(QPainter &painter, const Workbook &book, int s, const SheetLayout &la
     }
 
     // Borders: each cell's own sides, except sides inside a merged block.
+    // Lines that follow one another with one pen are drawn in one call.
+    QVector<QLineF> borders;
+    int batchStyle = 0;
+    QRgb batchColor = 0;
+    auto flushBorders = [&] {
+        if (borders.isEmpty())
+            return;
+        painter.setPen(linePen(batchStyle, QColor::fromRgb(batchColor)));
+        painter.drawLines(borders);
+        borders.clear();
+    };
     for (int r = block.r1; r <= block.r2; ++r)
         for (int c = block.c1; c <= block.c2; ++c) {
             const Cell *cell = sheet->cell(c, r);
@@ -318,12 +360,19 @@ void paint(QPainter &painter, const Workbook &book, int s, const SheetLayout &la
             for (int side = 0; side < 4; ++side) {
                 if (st.border[side] < 2 || !outer[side])
                     continue;
-                painter.setPen(linePen(st.border[side], st.borderColor[side] >= 0
-                                                            ? fromBgr(book.color(st.borderColor[side]))
-                                                            : QColor(Qt::black)));
-                painter.drawLine(sides[side]);
+                const QRgb color = st.borderColor[side] >= 0 ? fromBgr(book.color(st.borderColor[side])).rgb()
+                                                             : qRgb(0, 0, 0);
+                if (st.border[side] != batchStyle || color != batchColor) {
+                    flushBorders();
+                    batchStyle = st.border[side];
+                    batchColor = color;
+                }
+                borders.push_back(sides[side]);
+                if (batchStyle >= 5)
+                    flushBorders(); // a dashed line starts its own pattern
             }
         }
+    flushBorders();
     painter.restore();
 }
 

@@ -12,6 +12,7 @@
 
 #include <QColor>
 
+class CellRenderCache;
 class QPainter;
 class Workbook;
 class SheetLayout;
@@ -22,6 +23,7 @@ struct RenderOptions {
     int rdonlyColor = -1;     // background of read-only cells without their own (0x00BBGGRR, -1 none)
     int numColor = -1;        // text colour of number cells without their own
     int formulaColor = -1;    // text colour of formula cells without their own
+    CellRenderCache *cache = nullptr; // screen painting: layouts and pictures kept between paints
 };
 
 namespace CellRenderer {

@@ -1,21 +1,89 @@
-// TCell: files, cell contents, selection, properties and painting.
+// TCell: files, cell contents, selection, properties and undo.
 #include "TCell.h"
 
+#include "CellDropList.h"
+#include "CellEditor.h"
 #include "CellLabel.h"
-#include "CellRenderer.h"
 #include "CllCodec.h"
 #include "SheetLayout.h"
 #include "XlsxExport.h"
 
-#include <QPainter>
-#include <QPaintEvent>
+#include <QScrollBar>
+#include <QThread>
 
-TCell::TCell(QWidget *parent) : QWidget(parent) {}
+TCell::TCell(QWidget *parent) : QWidget(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(false);
+    hbar_ = new QScrollBar(Qt::Horizontal, this);
+    vbar_ = new QScrollBar(Qt::Vertical, this);
+    hbar_->setObjectName(QStringLiteral("cellHScroll"));
+    vbar_->setObjectName(QStringLiteral("cellVScroll"));
+    hbar_->setFocusPolicy(Qt::NoFocus);
+    vbar_->setFocusPolicy(Qt::NoFocus);
+    connect(hbar_, &QScrollBar::valueChanged, this, [this](int v) { setScroll(QPoint(v, scroll_.y())); });
+    connect(vbar_, &QScrollBar::valueChanged, this, [this](int v) { setScroll(QPoint(scroll_.x(), v)); });
+    stepTimer_.setSingleShot(true);
+    connect(&stepTimer_, &QTimer::timeout, this, [this] {
+        // A step opened before a nested event loop (a modal question of the
+        // host) stays open until that loop has ended.
+        if (QThread::currentThread()->loopLevel() > stepLoopLevel_)
+            stepTimer_.start(50);
+        else
+            undo_.closeStep();
+    });
+    autoScroll_.setInterval(40);
+    connect(&autoScroll_, &QTimer::timeout, this, &TCell::autoScrollStep);
+    resetPosition();
+}
 
 TCell::~TCell() = default;
 
 Cell *TCell::cellRef(int c, int r, int s) { return book_.cellRef(s, c, r); }
 const Cell *TCell::cell(int c, int r, int s) const { return book_.cell(s, c, r); }
+
+// --- Undo records ---------------------------------------------------------------
+
+void TCell::recordCell(int c, int r, int s) {
+    undo_.recordCell(book_, s, c, r);
+    afterRecord();
+}
+
+void TCell::recordBlock(int s, const CellRange &block) {
+    undo_.recordBlock(book_, s, block);
+    afterRecord();
+}
+
+void TCell::recordLayout(int s) {
+    undo_.recordLayout(book_, s);
+    afterRecord();
+}
+
+void TCell::recordSheet(int s) {
+    undo_.recordSheet(book_, s);
+    afterRecord();
+}
+
+// A step stays open while the current event is handled and closes when
+// control is back in the event loop that opened it.
+void TCell::afterRecord() {
+    if (!undo_.stepOpen() || stepTimer_.isActive())
+        return;
+    stepLoopLevel_ = QThread::currentThread()->loopLevel();
+    stepTimer_.start(0);
+}
+
+void TCell::closeUndoStep() {
+    stepTimer_.stop();
+    undo_.closeStep();
+}
+
+// The list of sheets changed: recorded steps no longer fit it.
+void TCell::sheetsChanged() {
+    stepTimer_.stop();
+    undo_.clear();
+}
 
 // Every change from a call marks the workbook modified and asks for a repaint.
 void TCell::changed() {
@@ -26,7 +94,20 @@ void TCell::changed() {
 void TCell::resetPosition() {
     curSheet_ = 0;
     curCol_ = curRow_ = 1;
-    selection_ = CellRange(1, 1, 1, 1);
+    selEnd_ = QPoint(1, 1);
+    selection_.set(CellRange(1, 1, 1, 1));
+    scroll_ = QPoint();
+    firstTab_ = 0;
+}
+
+QString TCell::localized(const QString &zh, const QString &en) const { return lcid_ == 2052 ? zh : en; }
+
+// The text an edit starts from: the formula of a formula cell, else what the cell shows.
+QString TCell::rawText(int c, int r, int s) const {
+    const Cell *cl = cell(c, r, s);
+    if (!cl)
+        return QString();
+    return cl->kind == Cell::Formula ? cl->text : book_.displayText(s, c, r);
 }
 
 // --- Addressing -------------------------------------------------------------
@@ -56,6 +137,9 @@ QString TCell::CellToLabel(int col, int row) const { return CellLabel::cellName(
 // --- Files ------------------------------------------------------------------
 
 int TCell::OpenFile(const QString &path, const QString &password) {
+    endEdit(false);
+    sheetsChanged();
+    renderCache_.clear();
     Workbook loaded;
     const int rc = CllCodec::load(path, password, loaded);
     password_ = password;
@@ -97,8 +181,10 @@ int TCell::AppendSheetFromFile(const QString &path, int first, int count) {
     if (rc != CllCodec::Ok)
         return rc;
     const int n = book_.appendSheetsFrom(other, first, count);
-    if (n > 0)
+    if (n > 0) {
+        sheetsChanged();
         changed();
+    }
     return n;
 }
 
@@ -108,8 +194,10 @@ int TCell::AppendSheetFromFileEx(const QString &path, const QString &password, i
     if (rc != CllCodec::Ok)
         return rc;
     const int n = book_.appendSheetsFrom(other, first, count);
-    if (n > 0)
+    if (n > 0) {
+        sheetsChanged();
         changed();
+    }
     return n;
 }
 
@@ -125,6 +213,7 @@ QString TCell::GetCellString(int c, int r, int s) const { return book_.displayTe
 void TCell::SetCellString(int c, int r, int s, const QString &text) {
     if (!cell(c, r, s))
         return;
+    recordCell(c, r, s);
     book_.setCellText(s, c, r, text);
     changed();
 }
@@ -134,6 +223,7 @@ void TCell::S(int c, int r, int s, const QString &text) { SetCellString(c, r, s,
 void TCell::D(int c, int r, int s, double value) {
     if (!cell(c, r, s))
         return;
+    recordCell(c, r, s);
     book_.setCellNumber(s, c, r, value);
     changed();
 }
@@ -152,8 +242,9 @@ void TCell::SetCellNote(int c, int r, int s, const QString &note) {
     Cell *cl = cellRef(c, r, s);
     if (!cl)
         return;
-    if (note.isEmpty() && !cl->extra)
+    if (note == cl->note())
         return;
+    recordCell(c, r, s);
     cl->ext().note = note;
     changed();
 }
@@ -167,6 +258,7 @@ void TCell::SetCellInput(int c, int r, int s, int style) {
     Cell *cl = cellRef(c, r, s);
     if (!cl || style < 0 || style > 255)
         return;
+    recordCell(c, r, s);
     cl->input = quint8(style);
     changed();
 }
@@ -180,6 +272,7 @@ void TCell::SetCellType(int c, int r, int s, int type) {
     Cell *cl = cellRef(c, r, s);
     if (!cl || type < 0 || type > 255)
         return;
+    recordCell(c, r, s);
     cl->type = quint8(type);
     changed();
 }
@@ -198,6 +291,7 @@ void TCell::SetDroplistCell(int c, int r, int s, const QString &items, int style
     QStringList lines = normalised.split(u'\n');
     while (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
+    recordCell(c, r, s);
     cl->ext().items = lines.join(QLatin1String("\r\n"));
     if (style != 0xFFFF)
         cl->ext().dropStyle = style;
@@ -205,19 +299,21 @@ void TCell::SetDroplistCell(int c, int r, int s, const QString &items, int style
     changed();
 }
 
-void TCell::SaveEdit() {}
+void TCell::SaveEdit() {
+    if (editing_ && !committing_)
+        endEdit(true);
+}
 
 void TCell::MoveToCell(int c, int r) {
-    const int oldC = curCol_, oldR = curRow_;
+    SaveEdit();
     const Sheet *sh = book_.sheet(curSheet_);
-    if (c < 0 || r < 0 || !sh) {
-        curCol_ = curRow_ = -1;
-        selection_ = CellRange();
-    } else {
-        curCol_ = std::clamp(c, 1, std::max(1, sh->cols() - 1));
-        curRow_ = std::clamp(r, 1, std::max(1, sh->rows() - 1));
-        selection_ = sh->mergeRange(curCol_, curRow_);
+    if (c >= 0 && r >= 0 && sh && sh->cols() > 1 && sh->rows() > 1) {
+        userMove(c, r);
+        return;
     }
+    const int oldC = curCol_, oldR = curRow_;
+    curCol_ = curRow_ = -1;
+    selection_.clear();
     update();
     if (oldC != curCol_ || oldR != curRow_)
         emit OnSelChanged(oldC, oldR, curCol_, curRow_);
@@ -230,11 +326,23 @@ int TCell::GetCurSheet() const { return curSheet_; }
 void TCell::SetCurSheet(int s) {
     if (!book_.sheet(s) || s == curSheet_)
         return;
+    SaveEdit();
     curSheet_ = s;
     const Sheet *sh = book_.sheet(s);
     if (curCol_ >= sh->cols() || curRow_ >= sh->rows())
         curCol_ = curRow_ = 1;
-    selection_ = curCol_ > 0 ? sh->mergeRange(curCol_, curRow_) : CellRange();
+    if (curCol_ > 0) {
+        const CellRange m = sh->mergeRange(curCol_, curRow_);
+        curCol_ = m.c1;
+        curRow_ = m.r1;
+        selection_.set(m);
+    } else {
+        selection_.clear();
+    }
+    selEnd_ = QPoint(curCol_, curRow_);
+    scroll_ = QPoint();
+    if (curCol_ > 0)
+        ensureVisible(selection_.active());
     update();
 }
 
@@ -293,61 +401,42 @@ RenderOptions TCell::renderOptions() const {
 // --- Selection --------------------------------------------------------------
 
 void TCell::GetSelectRange(int &c1, int &r1, int &c2, int &r2) const {
-    if (selection_.isEmpty()) {
+    const CellRange a = selection_.active();
+    if (a.isEmpty()) {
         c1 = r1 = c2 = r2 = -1;
         return;
     }
-    c1 = selection_.c1;
-    r1 = selection_.r1;
-    c2 = selection_.c2;
-    r2 = selection_.r2;
+    c1 = a.c1;
+    r1 = a.r1;
+    c2 = a.c2;
+    r2 = a.r2;
 }
 
 void TCell::SetSelectRange(int c1, int r1, int c2, int r2) {
     const Sheet *sh = book_.sheet(curSheet_);
     if (!sh)
         return;
-    CellRange b(std::clamp(c1, 1, sh->cols() - 1), std::clamp(r1, 1, sh->rows() - 1),
-                std::clamp(c2, 1, sh->cols() - 1), std::clamp(r2, 1, sh->rows() - 1));
-    // Grow until every merge it touches lies wholly inside.
-    for (bool grown = true; grown;) {
-        grown = false;
-        for (const CellRange &m : sh->merges())
-            if (m.intersects(b) && !(b.contains(m.c1, m.r1) && b.contains(m.c2, m.r2))) {
-                b = CellRange(std::min(b.c1, m.c1), std::min(b.r1, m.r1), std::max(b.c2, m.c2), std::max(b.r2, m.r2));
-                grown = true;
-            }
-    }
-    selection_ = b;
+    selection_.set(CellSelection::normalised(*sh, CellRange(c1, r1, c2, r2)));
     update();
 }
 
-bool TCell::nextSelected(int &c, int &r) {
-    const Sheet *sh = book_.sheet(curSheet_);
-    while (sh && !selection_.isEmpty() && walkC_ <= selection_.c2) {
-        const int cc = walkC_, rr = walkR_;
-        if (++walkR_ > selection_.r2) {
-            walkR_ = selection_.r1;
-            ++walkC_;
-        }
-        const CellRange m = sh->mergeRange(cc, rr);
-        if (m.c1 == cc && m.r1 == rr) {
-            c = cc;
-            r = rr;
-            return true;
-        }
-    }
-    c = r = -1;
-    return false;
-}
-
 int TCell::GetFirstSelectedCell(int &c, int &r) {
-    walkC_ = selection_.c1;
-    walkR_ = selection_.r1;
-    return nextSelected(c, r) ? 0 : 1;
+    const Sheet *sh = book_.sheet(curSheet_);
+    if (!sh) {
+        c = r = -1;
+        return 1;
+    }
+    return selection_.first(*sh, c, r) ? 0 : 1;
 }
 
-int TCell::GetNextSelectedCell(int &c, int &r) { return nextSelected(c, r) ? 0 : 1; }
+int TCell::GetNextSelectedCell(int &c, int &r) {
+    const Sheet *sh = book_.sheet(curSheet_);
+    if (!sh) {
+        c = r = -1;
+        return 1;
+    }
+    return selection_.next(*sh, c, r) ? 0 : 1;
+}
 
 void TCell::GetCellRect(int c, int r, int &left, int &top, int &right, int &bottom) const {
     const Sheet *sh = book_.sheet(curSheet_);
@@ -355,32 +444,54 @@ void TCell::GetCellRect(int c, int r, int &left, int &top, int &right, int &bott
         left = top = right = bottom = 0;
         return;
     }
-    const SheetLayout layout(*sh, sh->showSideLabel, sh->showTopLabel);
-    const QRect rc = layout.cellRect(c, r);
-    const double k = sh->screenScale;
-    left = int(rc.left() * k);
-    top = int(rc.top() * k);
-    right = int((rc.left() + rc.width()) * k);
-    bottom = int((rc.top() + rc.height()) * k);
+    const QRect rc = viewGeometry().cellRect(c, r);
+    left = rc.left();
+    top = rc.top();
+    right = rc.left() + rc.width();
+    bottom = rc.top() + rc.height();
 }
 
-// --- Painting -----------------------------------------------------------------
+// --- Undo ---------------------------------------------------------------------
 
-QSize TCell::sizeHint() const { return QSize(640, 480); }
+void TCell::EnableUndo(int enable) {
+    stepTimer_.stop();
+    undo_.setEnabled(enable != 0);
+}
 
-void TCell::paintEvent(QPaintEvent *event) {
-    QPainter p(this);
-    p.fillRect(event->rect(), Qt::white);
-    const Sheet *sh = book_.sheet(curSheet_);
-    if (!sh)
+// Undo while a cell is being edited takes back the typing only.
+void TCell::Undo() {
+    if (editing_) {
+        endEdit(false);
         return;
-    const SheetLayout layout(*sh, sh->showSideLabel, sh->showTopLabel);
-    p.scale(sh->screenScale, sh->screenScale);
-    const int hw = layout.width(0), hh = layout.height(0);
-    CellRenderer::paint(p, book_, curSheet_, layout, CellRange(1, 1, sh->cols() - 1, sh->rows() - 1),
-                        renderOptions());
-    if (hh > 0)
-        CellRenderer::paintColumnHeadings(p, layout, 1, sh->cols() - 1, 0, hh);
-    if (hw > 0)
-        CellRenderer::paintRowHeadings(p, layout, 1, sh->rows() - 1, 0, hw);
+    }
+    const int s = undo_.undo(book_);
+    if (s >= 0)
+        afterUndo(s);
 }
+
+void TCell::Redo() {
+    if (editing_)
+        return;
+    const int s = undo_.redo(book_);
+    if (s >= 0)
+        afterUndo(s);
+}
+
+// Shows the sheet an undo or redo changed, with a current cell that still exists.
+void TCell::afterUndo(int s) {
+    if (s != curSheet_)
+        SetCurSheet(s);
+    const Sheet *sh = book_.sheet(curSheet_);
+    if (curCol_ > 0 && sh) {
+        const CellRange m = sh->mergeRange(std::min(curCol_, sh->cols() - 1), std::min(curRow_, sh->rows() - 1));
+        const bool moved = m.c1 != curCol_ || m.r1 != curRow_;
+        const CellRange a = selection_.active();
+        if (moved || a.c2 >= sh->cols() || a.r2 >= sh->rows() || CellSelection::normalised(*sh, a) != a)
+            MoveToCell(m.c1, m.r1);
+    }
+    modified_ = true;
+    update();
+}
+
+int TCell::GetUndoState() const { return undo_.canUndo() ? 1 : 0; }
+int TCell::GetRedoState() const { return undo_.canRedo() ? 1 : 0; }

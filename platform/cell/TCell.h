@@ -5,9 +5,54 @@
 // sheet); column 0 and row 0 are the headings. Getters tolerate any address
 // and answer empty or neutral values; setters ignore addresses outside the
 // workbook. Calls from the program never fire OnChangeCell.
+//
+// Shown, it paints the current sheet (headings, sheet tabs, scroll bars)
+// and lets a person select and edit. The events, in the order they come:
+//
+//   typing, F2, a double-click   OnAllowEditCell(col, row, approve); with
+//                                approve 0 no editor opens.
+//   Enter, Tab, an arrow after   OnEditFinish(text, approve) when the text
+//   typing, a click elsewhere    differs from the cell's; with approve 0 the
+//                                cell keeps its old text and the current cell
+//                                stays; else the text (as the host left it)
+//                                is stored, OnChangeCell(col, row, text) when
+//                                that changed the cell, then the move.
+//   Escape                       the edit ends without an event.
+//   Delete                       OnAllowDelCell(col, row, approve) for the
+//                                current cell; approved, the contents of
+//                                every selected cell are cleared and
+//                                OnChangeCell(col, row, "") comes for each
+//                                cell that held something before the ask.
+//   drop-down pick               OnAllowEditCell before the list opens; the
+//                                pick is stored, OnChangeCell when it changed
+//                                the cell, then OnDropCellSelected(col, row).
+//   click on a check box         the move (OnSelChanged, also when the cell
+//                                was current already), then the text turns
+//                                "0" <-> "1" and OnChangeCell follows; not
+//                                for read-only cells or workbooks.
+//   a move of the current cell   OnSelChanged(oldcol, oldrow, newcol, newrow)
+//                                after the move.
+//   mouse buttons                OnMouseLClick / OnMouseRClick(col, row, 0)
+//                                after a press has moved the selection,
+//                                (col, row, 1) on release; headings give
+//                                column or row 0.
+//   right-click, Menu key        OnMenuStart(col, row, area) (1 cells, 2 row
+//                                headings, 3 column headings, 5 sheet tabs,
+//                                where col is the tab's sheet and row 0);
+//                                when the host added items, the menu shows
+//                                and OnMenuCommand(col, row, id) delivers the
+//                                choice. Tests pick through the modal seam.
+//   focus leaving the component  OnExit.
+//
+// A read-only workbook (property 3) refuses every edit by a person. Plain
+// Ctrl+C, X, V, Z and Y are left to the host.
 
 #include "CellRange.h"
+#include "CellRenderCache.h"
 #include "CellRenderer.h"
+#include "CellSelection.h"
+#include "CellUndoStack.h"
+#include "CellViewGeometry.h"
 #include "Workbook.h"
 
 #include <functional>
@@ -15,7 +60,12 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
+
+class CellDropList;
+class CellEditor;
+class QScrollBar;
 
 class TCell : public QWidget {
     Q_OBJECT
@@ -28,7 +78,7 @@ public:
         PropNumCellColor = 6,
         PropFormulaCellColor = 8,
         PropRdonlyCellColor = 9,
-        PropCurCellMoveDir = 14,
+        PropCurCellMoveDir = 14, // where Enter moves: 0 stay, 1 right, 2 down, 3 left, 4 up
     };
     // Flags of ClearArea.
     enum ClearFlag {
@@ -73,6 +123,8 @@ public:
     int AppendSheetFromFileEx(const QString &path, const QString &password, int first, int count);
     // Writes an .xlsx copy (a target ending in ".xls" is written as ".xlsx"); 1 or 0.
     int ExportExcelFile(const QString &path);
+    // Asks for the target, then exports; 1 when written, 0 when cancelled or failed.
+    int ExportExcelDlg();
 
     // --- Cells and text -----------------------------------------------------
     QString GetCellString(int c, int r, int s) const;
@@ -88,7 +140,11 @@ public:
     void SetCellType(int c, int r, int s, int type);
     QString GetDroplistCellItemString(int c, int r, int s) const;
     void SetDroplistCell(int c, int r, int s, const QString &items, int style);
+    // Commits the in-cell editor as Enter would, without moving; nothing
+    // when no edit is open.
     void SaveEdit();
+    // Makes (c, r) of the current sheet current (a merged block by its first
+    // cell) and shows it; (-1, -1): no current cell. Commits an open edit first.
     void MoveToCell(int c, int r);
     int GetCurrentCol() const;
     int GetCurrentRow() const;
@@ -193,6 +249,13 @@ public:
     // PrintSheet(0, 0): the whole workbook; PrintSheet(1, s), and (0, s) with
     // s > 0: sheet s alone. Answers the pages printed, 0 on failure.
     int PrintSheet(int a, int s);
+    // The preview dialog: PrintPreview(1, s) the whole workbook, (0, s) sheet
+    // s, painted with the colours set now (RdonlyCellColor included). The
+    // dialog can print; answers the pages printed from it, 0 when none.
+    int PrintPreview(int a, int s);
+    // The page-setup dialog (paper, orientation, margins, scale, centring,
+    // headings and grid lines, copies); 1 when confirmed, 0 when cancelled.
+    int PrintPageSetup();
     int PrintGetMargin(int i) const;
     void PrintSetMargin(int top, int left, int bottom, int right);
     void PrintSetScale(double scale);
@@ -206,6 +269,15 @@ public:
     int GetCellPrintHide(int c, int r, int s) const; // (ours)
 
     // --- Editing ------------------------------------------------------------
+    // Undo of the changes to cells and sheet layouts, by a person or by the
+    // program; the calls made while one event is handled undo together.
+    // Off until EnableUndo(1); opening a file and changing the list of
+    // sheets clear the history.
+    void EnableUndo(int enable);
+    void Undo();
+    void Redo();
+    int GetUndoState() const; // (ours) 1 when Undo would take something back
+    int GetRedoState() const; // (ours)
     void CopyRange(int c1, int r1, int c2, int r2);
     // Pastes the last CopyRange at (col, row) of the current sheet: with
     // valuesOnly only contents; with withFormat also formats, notes, input
@@ -215,6 +287,11 @@ public:
     // Adds an item to the context menu being built in OnMenuStart (empty caption: separator).
     void AddPopMenu(int id, const QString &caption, int flags);
     const QList<QPair<int, QString>> &popMenuItems() const { return popMenu_; }
+
+    // (ours, for tests and hosts) whether the in-cell editor is open, and the
+    // geometry of the current sheet in widget coordinates.
+    bool isEditing() const { return editing_; }
+    CellViewGeometry viewGeometry() const;
 
 signals:
     void OnAllowEditCell(int col, int row, int &approve);
@@ -230,17 +307,87 @@ signals:
     void OnMenuCommand(int col, int row, int id);
 
 protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     QSize sizeHint() const override;
 
 private:
+    enum class Drag { None, Cells, Columns, Rows };
+
+    // Model access. Every setter calls a record...() before it changes
+    // anything, so that undo can put it back.
     Cell *cellRef(int c, int r, int s);
     const Cell *cell(int c, int r, int s) const;
+    void recordCell(int c, int r, int s);
+    void recordBlock(int s, const CellRange &block);
+    void recordLayout(int s);
+    void recordSheet(int s);
+    void afterRecord();
+    void closeUndoStep();
+    void sheetsChanged();
+    void afterUndo(int s);
     void changed();
     void resetPosition();
     RenderOptions renderOptions() const;
     void editStyle(int c, int r, int s, const std::function<void(CellStyle &)> &f);
-    bool nextSelected(int &c, int &r);
+    QString localized(const QString &zh, const QString &en) const;
+    QString rawText(int c, int r, int s) const;
+
+    // View (TCellView.cpp).
+    QRect viewportRect() const;
+    QRect tabStripRect() const;
+    QString tabLabel(int s) const;
+    int tabWidth(int s) const;
+    int tabStripWidth() const;
+    QVector<QRect> tabRects() const;
+    int tabAt(QPoint p, int *arrow = nullptr) const;
+    void syncScrollBars();
+    void layoutChildren();
+    void setScroll(QPoint scroll);
+    void ensureVisible(const CellRange &block);
+    void paintArea(QPainter &p, const CellViewGeometry &g, const QRect &dirty);
+    void paintTabs(QPainter &p, const QRect &strip);
+    void paintSelection(QPainter &p, const CellViewGeometry &g);
+    void paintHeadings(QPainter &p, const CellViewGeometry &g, const QRect &dirty);
+    void paintPageBreaks(QPainter &p, const CellViewGeometry &g);
+
+    // Selection and editing by a person (TCellInput.cpp).
+    bool userMayEdit() const;
+    bool handlesKey(const QKeyEvent *event) const;
+    void setCurrentCell(int c, int r);
+    void userMove(int c, int r);
+    void moveBy(int dc, int dr);
+    void extendBy(int dc, int dr);
+    void extendTo(int c, int r);
+    QPoint dataEdge(int c, int r, int dc, int dr) const;
+    QPoint lastUsedCell() const;
+    void selectWhole(bool columns, int from, int to, bool keepCurrent, bool add);
+    void selectAll();
+    void dragTo(QPoint p);
+    void leaveCheck(Qt::FocusReason reason);
+    void moveAfterCommit(int key, Qt::KeyboardModifiers mods);
+    bool beginEdit(const QString &typed, bool typedMode);
+    bool endEdit(bool commit);
+    void placeEditor();
+    void openDropList();
+    void dropPicked(const QString &text);
+    void toggleCheckBox(int c, int r);
+    void deleteSelection();
+    void popupMenu(int col, int row, int area, QPoint globalPos);
+    void switchSheet(int s);
+    void autoScrollStep();
 
     Workbook book_;
     QString fileName_;
@@ -248,11 +395,39 @@ private:
     bool modified_ = false;
     int curSheet_ = 0;
     int curCol_ = 1, curRow_ = 1;
-    CellRange selection_{1, 1, 1, 1};
-    int walkC_ = 0, walkR_ = 0;
+    CellSelection selection_;
+    QPoint selEnd_{1, 1}; // the moving corner of the active block
     bool showPageBreaks_ = false;
     int lcid_ = 2052;
     int border_ = 1, allowDragdrop_ = 1, numCellColor_ = 0, formulaCellColor_ = 0;
     int rdonlyCellColor_ = 0xFFFFFF, curCellMoveDir_ = 0;
     QList<QPair<int, QString>> popMenu_;
+
+    CellRenderCache renderCache_;
+    CellUndoStack undo_;
+    QTimer stepTimer_;
+    int stepLoopLevel_ = 0;
+
+    QScrollBar *hbar_ = nullptr;
+    QScrollBar *vbar_ = nullptr;
+    QPoint scroll_;
+    int firstTab_ = 0;
+
+    CellEditor *editor_ = nullptr;
+    CellDropList *dropList_ = nullptr;
+    bool editing_ = false;
+    bool committing_ = false;
+    int editCol_ = 0, editRow_ = 0, editSheet_ = 0;
+    QString editOld_;
+
+    QPoint dropCell_;
+    int dropSheet_ = 0;
+
+    Drag drag_ = Drag::None;
+    QPoint pressCell_{-1, -1};
+    CellViewGeometry::Area pressArea_ = CellViewGeometry::Nowhere;
+    int pressTab_ = -1;
+    Qt::MouseButton pressButton_ = Qt::NoButton;
+    QPoint lastMouse_;
+    QTimer autoScroll_;
 };

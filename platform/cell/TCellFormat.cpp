@@ -12,6 +12,7 @@
 void TCell::editStyle(int c, int r, int s, const std::function<void(CellStyle &)> &f) {
     if (!cell(c, r, s))
         return;
+    recordCell(c, r, s);
     book_.editStyle(s, c, r, f);
     changed();
 }
@@ -140,6 +141,7 @@ void TCell::DrawGridLine(int c1, int r1, int c2, int r2, int type, int style, in
     if (!sh || type < 0 || type > 7 || style < 1 || style > 8)
         return;
     const CellRange b = clampBlock(*sh, c1, r1, c2, r2);
+    recordBlock(curSheet_, b);
     const int colorIndex = color < 0 ? -1 : book_.findColor(quint32(color) & 0xFFFFFF, true);
     for (int r = b.r1; r <= b.r2; ++r)
         for (int c = b.c1; c <= b.c2; ++c)
@@ -162,6 +164,7 @@ void TCell::ClearGridLine(int c1, int r1, int c2, int r2, int type) {
     if (!sh || type < 0 || type > 7)
         return;
     const CellRange b = clampBlock(*sh, c1, r1, c2, r2);
+    recordBlock(curSheet_, CellRange(b.c1 - 1, b.r1 - 1, b.c2 + 1, b.r2 + 1)); // neighbours share lines
     static const int dc[4] = {-1, 0, 1, 0}, dr[4] = {0, -1, 0, 1}, opposite[4] = {2, 3, 0, 1};
     for (int r = b.r1; r <= b.r2; ++r)
         for (int c = b.c1; c <= b.c2; ++c) {
@@ -192,6 +195,7 @@ void TCell::ClearArea(int c1, int r1, int c2, int r2, int flags) {
     if (!sh || flags == 0)
         return;
     const CellRange b = clampBlock(*sh, c1, r1, c2, r2);
+    recordBlock(curSheet_, b);
     for (int r = b.r1; r <= b.r2; ++r)
         for (int c = b.c1; c <= b.c2; ++c) {
             Cell *cl = sh->cellRef(c, r);
@@ -236,8 +240,9 @@ void TCell::Fill(int c1, int r1, int c2, int r2, int code) {
     if (!sh)
         return;
     const CellRange b = clampBlock(*sh, c1, r1, c2, r2);
-    if (b.c1 > b.c2 || b.r1 > b.r2)
+    if (b.c1 > b.c2 || b.r1 > b.r2 || code < 1 || code > 64 || (code & (code - 1)))
         return;
+    recordBlock(curSheet_, b);
     // Copies a cell (content moved with its formula, and its look) to another.
     auto copyCell = [&](int fc, int fr, int tc, int tr) {
         Cell copy = *sh->cell(fc, fr);
@@ -359,6 +364,7 @@ void TCell::SetRowHeight(int redraw, int height, int row, int sheet) {
     Sheet *sh = book_.sheet(sheet);
     if (!sh || row < 0 || row >= sh->rows() || height < 0)
         return;
+    recordLayout(sheet);
     sh->setRowHeight(row, height);
     modified_ = true;
     if (redraw)
@@ -374,6 +380,7 @@ void TCell::SetColWidth(int redraw, int width, int col, int sheet) {
     Sheet *sh = book_.sheet(sheet);
     if (!sh || col < 0 || col >= sh->cols() || width < 0)
         return;
+    recordLayout(sheet);
     sh->setColWidth(col, width);
     modified_ = true;
     if (redraw)
@@ -389,6 +396,7 @@ void TCell::MergeCells(int c1, int r1, int c2, int r2) {
     Sheet *sh = book_.sheet(curSheet_);
     if (!sh)
         return;
+    recordLayout(curSheet_);
     sh->merge(CellRange(c1, r1, c2, r2));
     changed();
 }
@@ -397,6 +405,7 @@ void TCell::UnmergeCells(int c1, int r1, int c2, int r2) {
     Sheet *sh = book_.sheet(curSheet_);
     if (!sh)
         return;
+    recordLayout(curSheet_);
     sh->unmerge(CellRange(c1, r1, c2, r2));
     changed();
 }
@@ -412,6 +421,8 @@ void TCell::GetMergeRange(int c, int r, int &c1, int &r1, int &c2, int &r2) cons
 
 void TCell::InsertCol(int index, int n, int sheet) {
     Sheet *sh = book_.sheet(sheet);
+    if (sh && n > 0)
+        recordSheet(sheet);
     if (sh && sh->insertCols(index, n)) {
         book_.touch();
         changed();
@@ -420,6 +431,8 @@ void TCell::InsertCol(int index, int n, int sheet) {
 
 void TCell::InsertRow(int index, int n, int sheet) {
     Sheet *sh = book_.sheet(sheet);
+    if (sh && n > 0)
+        recordSheet(sheet);
     if (sh && sh->insertRows(index, n)) {
         book_.touch();
         changed();
@@ -428,6 +441,8 @@ void TCell::InsertRow(int index, int n, int sheet) {
 
 void TCell::DeleteCol(int index, int n, int sheet) {
     Sheet *sh = book_.sheet(sheet);
+    if (sh && n > 0)
+        recordSheet(sheet);
     if (sh && sh->deleteCols(index, n)) {
         book_.touch();
         if (sheet == curSheet_ && curCol_ >= sh->cols())
@@ -438,6 +453,8 @@ void TCell::DeleteCol(int index, int n, int sheet) {
 
 void TCell::DeleteRow(int index, int n, int sheet) {
     Sheet *sh = book_.sheet(sheet);
+    if (sh && n > 0)
+        recordSheet(sheet);
     if (sh && sh->deleteRows(index, n)) {
         book_.touch();
         if (sheet == curSheet_ && curRow_ >= sh->rows())

@@ -12,28 +12,41 @@
 // --- Sheets and display -------------------------------------------------------
 
 void TCell::InsertSheet(int index, int n) {
+    SaveEdit();
     index = std::clamp(index, 0, book_.sheetCount());
     if (!book_.insertSheets(index, n))
         return;
+    sheetsChanged();
     curSheet_ = index;
     curCol_ = curRow_ = 1;
-    selection_ = CellRange(1, 1, 1, 1);
+    selEnd_ = QPoint(1, 1);
+    selection_.set(CellRange(1, 1, 1, 1));
+    scroll_ = QPoint();
     changed();
 }
 
 void TCell::CopySheet(int dst, int src) {
-    if (book_.copySheet(dst, src) && dst != src)
+    if (dst == src || !book_.sheet(dst) || !book_.sheet(src))
+        return;
+    SaveEdit();
+    recordSheet(dst);
+    if (book_.copySheet(dst, src))
         changed();
 }
 
 void TCell::DeleteSheet(int index, int n) {
+    SaveEdit();
     if (!book_.deleteSheets(index, n))
         return;
+    sheetsChanged();
     if (curSheet_ >= book_.sheetCount()) {
         curSheet_ = book_.sheetCount() - 1;
         curCol_ = curRow_ = 1;
-        selection_ = CellRange(1, 1, 1, 1);
+        selEnd_ = QPoint(1, 1);
+        selection_.set(CellRange(1, 1, 1, 1));
+        scroll_ = QPoint();
     }
+    firstTab_ = std::min(firstTab_, book_.sheetCount() - 1);
     changed();
 }
 
@@ -108,6 +121,7 @@ int TCell::UpdateImage(int index, const QString &path) {
     if (pic.isNull())
         return 0;
     book_.replacePicture(index, WorkbookPicture(pic));
+    renderCache_.clearPictures();
     changed();
     return 1;
 }
@@ -118,11 +132,13 @@ void TCell::SetCellImage(int c, int r, int s, int index, int style, int h, int v
         return;
     if (index < 0 || index >= book_.pictures().size()) {
         if (cl->extra && cl->extra->image >= 0) {
+            recordCell(c, r, s);
             cl->extra->image = -1;
             changed();
         }
         return;
     }
+    recordCell(c, r, s);
     CellExtra &e = cl->ext();
     e.image = index;
     e.imageStyle = style & 7;
@@ -204,6 +220,7 @@ void TCell::SetRowPageBreak(int row, int flag) {
     if (Sheet *sh = book_.sheet(curSheet_)) {
         if (row < 1 || row >= sh->rows() || (sh->rowBreaks().count(row) != 0) == (flag != 0))
             return;
+        recordLayout(curSheet_);
         sh->setRowBreak(row, flag != 0);
         changed();
     }
@@ -213,6 +230,7 @@ void TCell::SetCellPrintHide(int c, int r, int s, int flag) {
     Cell *cl = cellRef(c, r, s);
     if (!cl || cl->printHide == (flag != 0))
         return;
+    recordCell(c, r, s);
     cl->printHide = flag != 0;
     changed();
 }
@@ -262,6 +280,9 @@ void TCell::Paste(int col, int row, int valuesOnly, int withFormat, int skipBlan
         return;
     const Sheet &from = *cb.book->sheet(0);
     const int dc = col - cb.block.c1, dr = row - cb.block.r1;
+    recordBlock(curSheet_, CellRange(col, row, col + cb.block.cols() - 1, row + cb.block.rows() - 1));
+    if (withFormat && !valuesOnly)
+        recordLayout(curSheet_);
     Workbook::Importer imp(book_, *cb.book);
     for (int r = cb.block.r1; r <= cb.block.r2; ++r)
         for (int c = cb.block.c1; c <= cb.block.c2; ++c) {

@@ -1,0 +1,247 @@
+#pragma once
+// The archive object: opens, creates and closes one archive, keeps its
+// directory in memory, runs the update transaction whose commit brings the
+// file in line with the directory, and carries the entry operations (add,
+// extract, delete, find ...). Every failure is an EKARException.
+//
+// Paths are handled as absolute paths built from BaseDir; the object never
+// changes the process's current folder. A commit of a file archive writes the
+// new archive beside the old one and renames it into place, so an
+// interrupted commit leaves the old archive whole.
+
+#include "EKARException.h"
+#include "KARTypes.h"
+#include "TKARArchiveItem.h"
+#include "TKARDirManager.h"
+#include "TKAROptions.h"
+#include "TKARPrompter.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QIODevice>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class TBaseArchiver {
+public:
+    explicit TBaseArchiver(QObject *owner = nullptr);
+    virtual ~TBaseArchiver();
+    TBaseArchiver(const TBaseArchiver &) = delete;
+    TBaseArchiver &operator=(const TBaseArchiver &) = delete;
+
+    // Component name (prefixes error texts when set) and tag.
+    QString Name;
+    int Tag = 0;
+
+    // Published properties.
+    bool ExtractCorruptedFiles = false;
+    TKARCompressionLevel CompressionLevel() const { return compressionLevel_; }
+    void SetCompressionLevel(TKARCompressionLevel level);
+    int CompressionMode() const { return compressionMode_; }
+    void SetCompressionMode(int mode); // above 9: native 5, nothing changes
+    QString CurrentVersion() const;
+    QString Password;
+    QString FileName;
+    QString BaseDir;
+    QString TempDir;
+    TKAROptions Options;
+    QStringList FileMasks;
+    QStringList ExclusionMasks;
+    QStringList NoCompressionMasks;
+    bool InMemory() const { return inMemory_; }
+    void SetInMemory(bool value);
+    TKARCompressionAlgorithm CompressionAlgorithm = caZLIB;
+    TKARCryptoAlgorithm CryptoAlgorithm = caRijndael_128;
+
+    // Unpublished settings.
+    bool ZipSignatures = false;
+    bool AcceptMissingDirEnd = true;
+    TZip64Mode Zip64Mode = zmAuto;
+    quint16 CompressionMethod() const { return compressionMethod_; }
+
+    // Events; when unset, the defaults apply (the prompter answers questions).
+    std::function<void()> AfterOpen;
+    std::function<void(int progress, TKARProcessOperation, TKARProgressPhase, bool &cancel)> OnOverallProgress;
+    std::function<void(const QString &fileName, int progress, TKARProcessOperation, TKARProgressPhase,
+                       bool &cancel)> OnFileProgress;
+    std::function<void(const QString &sourceFileName, QString &destFileName, bool &confirm)> OnConfirmOverwrite;
+    std::function<void(const QString &fileName, TKARProcessOperation, bool &confirm)> OnConfirmProcessFile;
+    std::function<void(const QString &fileName, QString &newPassword, bool &skipFile)> OnPassword;
+    std::function<void(const QString &fileName, TKARProcessOperation, int nativeError, int errorCode,
+                       const QString &errorMessage, TKARAction &action)> OnProcessFileFailure;
+    std::function<void(QString &fileName, quint32 &fileAttr, QString &comment)> OnStoreFile;
+    std::function<void(QString &fileName, quint32 &fileAttr, const QString &comment)> OnExtractFile;
+    // Who answers the failure, overwrite and password questions when no event
+    // handler is set; null means TKARPrompter::Default().
+    TKARPrompter *Prompter = nullptr;
+
+    // Open and close.
+    void OpenArchive(quint16 mode);
+    void OpenArchive();
+    void OpenArchive(QIODevice *stream, bool create);
+    // Commits what is pending and closes. A failed commit or final write is
+    // raised after the object has been closed; the file then holds the last
+    // successful commit. Closing a closed object does nothing.
+    void CloseArchive();
+    bool Active() const { return active_; }
+    void SetActive(bool value);
+    quint16 OpenMode() const { return openMode_; }
+
+    // Update transaction.
+    void BeginUpdate();
+    void EndUpdate();
+    // Leaves the transaction without writing; the directory in memory goes
+    // back to what the file holds.
+    void CancelUpdate();
+    bool GetInUpdate() const { return updateCount_ > 0; }
+    int UpdateCount() const { return updateCount_; }
+
+    int GetFileCount();
+    qint64 GetArchiveSize() const;
+    bool GetExists() const;
+    bool GetEncrypted() const;
+    QString GetFileComment() const;
+    void SetFileComment(const QString &comment);
+    // A new empty file named "FC..." in TempDir or the system's temporary folder.
+    QString GetTempFileName() const;
+
+    static void Lock();
+    static void Unlock();
+    void CheckInactive() const; // native 13 when no archive is open
+    void CheckInUpdate() const; // native 26 inside a transaction
+
+    // Entry operations.
+    void AddFiles(const QString &mask, int attr, const QString &exclusion);
+    void AddFiles();
+    void MoveFiles(const QString &mask, int attr, const QString &exclusion);
+    void MoveFiles();
+    // Date: an invalid QDateTime means the current date and time.
+    void AddFromStream(const QString &name, QIODevice *stream, qint64 position, qint64 size,
+                       quint32 attr, const QDateTime &date = QDateTime());
+    void AddFromBuffer(const QString &name, const char *buffer, qint64 size, quint32 attr,
+                       const QDateTime &date = QDateTime());
+    void AddFromString(const QString &name, const QByteArray &text, quint32 attr,
+                       const QDateTime &date = QDateTime());
+    void ExtractFiles(const QString &mask, int attr, const QString &exclusion);
+    void ExtractFiles();
+    void ExtractToStream(const QString &name, QIODevice *stream);
+    void ExtractToBuffer(const QString &name, char *buffer, qint64 size);
+    void ExtractToString(const QString &name, QByteArray &text);
+    void DeleteFiles(const QString &mask, int attr, const QString &exclusion);
+    void DeleteFiles();
+    void TestFiles(const QString &mask, int attr, const QString &exclusion);
+    void TestFiles();
+    void UpdateFiles(const QString &mask, int attr, const QString &exclusion);
+    void UpdateFiles();
+    bool FindFirst(const QString &mask, TKARArchiveItem &item, int attr, const QString &exclusion);
+    bool FindFirst(TKARArchiveItem &item);
+    bool FindNext(TKARArchiveItem &item);
+    void RenameFile(const QString &oldName, const QString &newName);
+    void ChangeFilesAttr(const QString &mask, quint32 attr);
+    void ChangeFilesIntAttr(const QString &mask, quint16 attr);
+    void ChangeFilesComment(const QString &mask, const QString &comment);
+    bool IsFilePasswordValid(const QString &name, const QString &password);
+    // Decodes entry `index` into `stream` at its position; native 16 for a bad
+    // index, native 8 when the entry fails its checks or cannot be read.
+    bool ExtractItem(int index, QIODevice *stream);
+
+    // Name and mask matching of the search machinery.
+    bool IsInternalFileMatchMask(const QString &name, const QString &mask) const;
+    bool IsExternalFileMatchMask(const QString &fileName, const QString &mask, bool isFolder) const;
+    void GetFullMask(const QString &mask, const QString &folder, QString &fullMask, bool &isRelative) const;
+    bool IsItemMatches(int index, const TKARArchiveItem &item) const;
+    static bool CheckAttributesMatch(quint32 entryAttr, int searchAttr);
+
+    // The directory of the open archive (null when closed).
+    TKARDirManager *DirManager() const { return dirManager_.get(); }
+
+    // Run state.
+    bool Cancelled = false;
+    int ProcessedCount = 0;
+    int TaggedCount = 0;
+    bool ReportProgress = false;
+    bool SkipFile = false;
+
+    // Brings the file in line with the directory when a transaction is open.
+    void ForceUpdate();
+
+protected:
+    virtual void SetCompMethod();
+    quint16 compressionMethod_ = 0xFFFF;
+
+    // Event raisers with their defaults.
+    virtual void DoOnOverallProgress(int progress, TKARProcessOperation op, TKARProgressPhase phase);
+    virtual void DoOnFileProgress(const QString &fileName, int progress, TKARProcessOperation op,
+                                  TKARProgressPhase phase);
+    virtual bool DoOnConfirmOverwrite(const QString &sourceFileName, QString &destFileName);
+    virtual bool DoOnConfirmProcessFile(const QString &fileName, TKARProcessOperation op);
+    virtual TKARAction DoOnProcessFileFailure(const QString &fileName, TKARProcessOperation op,
+                                              const EKARException &e);
+    virtual void DoOnStoreFile(QString &fileName, quint32 &fileAttr, QString &comment);
+    virtual void DoOnExtractFile(QString &fileName, quint32 &fileAttr, const QString &comment);
+
+private:
+    // Codec (entry data).
+    bool InternalCompressFile(QIODevice *source, QIODevice *dest, TDirItem &item);
+    bool InternalDecompressFile(QIODevice *archive, QIODevice *dest, const TDirItem &item,
+                                QString &refusal);
+    bool DecompressBlocks(QIODevice *archive, qint64 compressedSize, QIODevice *dest,
+                          const TDirItem &item, quint32 &crc, quint64 &produced, QString &refusal);
+    bool InflateZipEntry(QIODevice *archive, qint64 compressedSize, QIODevice *dest,
+                         const TDirItem &item, quint32 &crc, quint64 &produced);
+
+    // Update writer.
+    bool WriteNewEntry(int index, QIODevice *dest, TKARAction &action);
+    void CopyOldEntry(int index, QIODevice *source, QIODevice *dest);
+    void finishCommit(QIODevice *dest, qint64 cut);
+    qint64 localRecordEnd(const TDirItem &item) const;
+
+    // Entry operations' building blocks.
+    void InternalAddFiles(const QStringList &masks, const QStringList &exclusions, int attr, bool move);
+    void walk(const QString &dir, const QString &base, const QString &mask, bool recurse, int attr,
+              const QStringList &exclusions, bool move);
+    void addFoundItem(const QString &path, bool isFolder, const QString &base,
+                      const QStringList &exclusions, bool move);
+    int AddFileInit(const QString &path, const QString &base, bool fromDisk);
+    void FillDirItem(int index, const QString &path, const QString &base, bool fromDisk);
+    void TagFiles(const QString &mask, int attr, const QString &exclusion);
+    void TagFiles();
+    void ProcessTaggedFiles(TKARProcessOperation op);
+    void ExtractTaggedFile(int index, const QString &name, const QString &dir);
+    void UpdateTaggedFile(int index, const QString &name, const QString &dir);
+    void TestTaggedFile(int index);
+    void UpdateItem(int index, const QString &path, const QString &dir);
+    void DeleteItem(int index);
+    bool InternalFind(TKARArchiveItem &item);
+    void addOneEntry(const QString &name, std::shared_ptr<QIODevice> source, bool owns, qint64 start,
+                     quint32 attr, const QDateTime &date);
+    void changeEntries(const QString &mask, int notFoundNative,
+                       const std::function<void(TDirItem &)> &change, TKARProcessOperation op);
+
+    void releaseArchive();
+    void checkWritable() const;
+    void raisePendingFailure();
+    TKARPrompter *prompter() const;
+    QString resolvedBase() const;
+    bool usesOwnSignatures() const;
+    TKARDirSettings dirSettings() const;
+    quint16 versionWord(bool zip64) const;
+
+    bool active_ = false;
+    int updateCount_ = 0;
+    quint16 openMode_ = 0;
+    bool externalStream_ = false;
+    bool inMemory_ = false;
+    int compressionMode_ = 1;
+    TKARCompressionLevel compressionLevel_ = clFastest;
+    QIODevice *stream_ = nullptr;
+    std::unique_ptr<QIODevice> ownedStream_;
+    std::unique_ptr<TKARDirManager> dirManager_;
+    std::optional<EKARException> pendingFailure_;
+    QByteArray inBuffer_, outBuffer_;
+};

@@ -1,0 +1,301 @@
+// Entry data of the archive object: writing a source as blocks behind the
+// 50-byte block header, and reading entry data back through the block path
+// or the standard ZIP path. Reading is bounded by the entry's sizes from the
+// directory and by the file; damaged data fails the entry, never more.
+
+#include "BaseArchiver.h"
+
+#include "KARCodec.h"
+#include "KARStreamIO.h"
+
+#include <zlib.h>
+
+using namespace KAR;
+
+namespace {
+
+QString encipheredRefusal() {
+    return QStringLiteral("the entry is enciphered; enciphered entries are not supported");
+}
+
+// Largest block data a reader accepts for a block of `blockSize` bytes:
+// stored, zlib and bzip2 data are never much larger than their input.
+qint64 maxBlockData(quint32 blockSize) {
+    return static_cast<qint64>(blockSize) + blockSize / 16 + 4096;
+}
+
+} // namespace
+
+bool TBaseArchiver::InternalCompressFile(QIODevice *source, QIODevice *dest, TDirItem &item) {
+    const qint64 start = item.SourceStream ? item.SourceStreamStart : 0;
+    const qint64 size = qMax<qint64>(0, source->size() - start);
+    if (!source->seek(start))
+        throw EKARException(34, {size, qint64(0)}, Name);
+    const int mode = item.CompressionMode;
+    const quint32 blockSize = BlockSizeForMode(mode);
+    qint64 processed = 0;
+    quint64 stored = TKARBlockHeader::Size;
+    quint32 crc = 0xFFFFFFFFu;
+    const QString progressName = item.SourceFileName.isEmpty() ? item.Name : item.SourceFileName;
+
+    if (!ZipSignatures) {
+        const qint64 headerPos = dest->pos();
+        TKARBlockHeader header;
+        header.BlockSize = blockSize;
+        header.Algorithm = static_cast<quint8>(CompressionAlgorithm);
+        header.Mode = static_cast<quint8>(mode);
+        header.Cipher = -1;
+        KARWriteAll(dest, header.toBytes());
+        inBuffer_.resize(blockSize);
+        while (processed < size) {
+            if (ReportProgress) {
+                DoOnFileProgress(progressName, static_cast<int>(processed * 100 / size), item.Operation, ppProcess);
+                if (TaggedCount > 0)
+                    DoOnOverallProgress(static_cast<int>((static_cast<double>(processed) / size + ProcessedCount) /
+                                                         TaggedCount * 100),
+                                        item.Operation, ppProcess);
+                if (Cancelled)
+                    break;
+            }
+            const qint64 n = qMin<qint64>(blockSize, size - processed);
+            if (!KARReadExact(source, inBuffer_.data(), n))
+                break;
+            crc = CRC32Update(crc, inBuffer_.constData(), n);
+            const char *data = inBuffer_.constData();
+            qint64 length = n;
+            if (mode != 0) {
+                // A block that cannot be compressed ends the writer; the entry
+                // then fails below instead of storing a wrong block.
+                if (!CompressBuf(CompressionAlgorithm, mode, inBuffer_.constData(), n, outBuffer_))
+                    break;
+                data = outBuffer_.constData();
+                length = outBuffer_.size();
+            }
+            QByteArray len;
+            putU32(len, static_cast<quint32>(length));
+            KARWriteAll(dest, len);
+            KARWriteAll(dest, data, length);
+            stored += 4 + static_cast<quint64>(length);
+            processed += n;
+            ++header.BlockCount;
+        }
+        header.StoredSize = static_cast<quint32>(stored & 0xFFFFFFFFu);
+        header.UncompressedSize = static_cast<quint32>(static_cast<quint64>(size) & 0xFFFFFFFFu);
+        header.Crc32 = ~crc;
+        const qint64 end = dest->pos();
+        if (!dest->seek(headerPos))
+            throw EKARException(46, Name);
+        KARWriteAll(dest, header.toBytes());
+        if (!dest->seek(end))
+            throw EKARException(46, Name);
+    } else {
+        stored = 0;
+    }
+
+    if (processed != size) {
+        if (!Cancelled)
+            throw EKARException(34, {size, processed}, Name);
+        return false;
+    }
+    TKARZipCentralDir &c = item.CentralDir;
+    const bool always = Zip64Mode == zmAlways;
+    if (stored >= Marker32 || always) {
+        c.CompressedSize = Marker32;
+        item.CompressedSize64 = stored;
+        item.UseZip64 = true;
+    } else {
+        c.CompressedSize = static_cast<quint32>(stored);
+    }
+    if (static_cast<quint64>(size) >= Marker32 || always) {
+        c.UncompressedSize = Marker32;
+        item.UncompressedSize64 = static_cast<quint64>(size);
+        item.UseZip64 = true;
+    } else {
+        c.UncompressedSize = static_cast<quint32>(size);
+    }
+    c.Crc32 = ~crc;
+    if (item.UseZip64 && Zip64Mode == zmDisabled)
+        throw EKARException(41, {item.SourceFileName}, Name);
+    if (ZipSignatures && size == 0)
+        c.Method = 0;
+    return true;
+}
+
+bool TBaseArchiver::InternalDecompressFile(QIODevice *archive, QIODevice *dest, const TDirItem &item,
+                                           QString &refusal) {
+    const qint64 fileSize = archive->size();
+    const quint64 offset = item.localHeaderOffset();
+    if (offset > static_cast<quint64>(fileSize))
+        return false;
+    const QByteArray raw = KARReadAt(archive, static_cast<qint64>(offset), TKARZipFileHeader::Size);
+    if (raw.size() != TKARZipFileHeader::Size)
+        return false;
+    const auto local = TKARZipFileHeader::fromBytes(raw.constData());
+    const qint64 dataStart = static_cast<qint64>(offset) + TKARZipFileHeader::Size + local.NameLength +
+                             local.ExtraLength;
+    const quint64 compressed = item.compressedSize();
+    if (dataStart > fileSize || compressed > static_cast<quint64>(fileSize - dataStart))
+        return false;
+    if (item.CentralDir.Flags & 0x0001) {
+        refusal = encipheredRefusal();
+        return false;
+    }
+    if (!archive->seek(dataStart))
+        return false;
+
+    quint32 crc = 0xFFFFFFFFu;
+    quint64 produced = 0;
+    bool ok = false;
+    const quint16 method = item.CentralDir.Method;
+    if (method == MethodStored || method == MethodDeflate) {
+        ok = InflateZipEntry(archive, static_cast<qint64>(compressed), dest, item, crc, produced);
+    } else if (method == MethodDeflate64) {
+        throw EKARException(55, Name);
+    } else if (item.CentralDir.VersionNeeded > 10) {
+        ok = DecompressBlocks(archive, static_cast<qint64>(compressed), dest, item, crc, produced, refusal);
+    }
+    return ok && produced == item.uncompressedSize() && ~crc == item.CentralDir.Crc32;
+}
+
+bool TBaseArchiver::DecompressBlocks(QIODevice *archive, qint64 compressedSize, QIODevice *dest,
+                                     const TDirItem &item, quint32 &crc, quint64 &produced,
+                                     QString &refusal) {
+    if (compressedSize < TKARBlockHeader::Size)
+        return false;
+    QByteArray raw(TKARBlockHeader::Size, Qt::Uninitialized);
+    if (!KARReadExact(archive, raw.data(), TKARBlockHeader::Size))
+        return false;
+    const TKARBlockHeader header = TKARBlockHeader::fromBytes(raw.constData());
+    if (header.Cipher != -1) {
+        refusal = encipheredRefusal();
+        return false;
+    }
+    if (header.Mode != 0 && header.Algorithm == caPPM && !HasPPMCoder()) {
+        refusal = QStringLiteral("the PPM compression method is not supported");
+        return false;
+    }
+    if (header.BlockCount < 0)
+        return false;
+    if (header.BlockCount == 0)
+        return true;
+    if (header.BlockSize == 0 || header.BlockSize > MaxBlockSize)
+        return false;
+    const quint64 total = item.uncompressedSize();
+    qint64 remaining = compressedSize - TKARBlockHeader::Size;
+    const QString name = item.Name;
+    for (qint32 b = 0; b < header.BlockCount; ++b) {
+        if (ReportProgress && total > 0) {
+            DoOnFileProgress(name, static_cast<int>(produced * 100 / total), poExtract, ppProcess);
+            if (Cancelled)
+                return false;
+        }
+        if (remaining < 4)
+            return false;
+        char lenBytes[4];
+        if (!KARReadExact(archive, lenBytes, 4))
+            return false;
+        remaining -= 4;
+        const qint64 length = getU32(lenBytes);
+        if (length > remaining || length > maxBlockData(header.BlockSize))
+            return false;
+        inBuffer_.resize(length);
+        if (!KARReadExact(archive, inBuffer_.data(), length))
+            return false;
+        remaining -= length;
+        const bool last = b + 1 == header.BlockCount;
+        const quint64 left = total - produced;
+        const quint64 expected = last ? left : header.BlockSize;
+        if (expected == 0 || expected > header.BlockSize || expected > left)
+            return false;
+        const char *out = inBuffer_.constData();
+        if (header.Mode != 0) {
+            if (!DecompressBuf(header.Algorithm, inBuffer_.constData(), length,
+                               static_cast<qsizetype>(expected), outBuffer_))
+                return false;
+            out = outBuffer_.constData();
+        } else if (static_cast<quint64>(length) != expected) {
+            return false;
+        }
+        crc = CRC32Update(crc, out, static_cast<qint64>(expected));
+        KARWriteAll(dest, out, static_cast<qint64>(expected));
+        produced += expected;
+    }
+    return true;
+}
+
+bool TBaseArchiver::InflateZipEntry(QIODevice *archive, qint64 compressedSize, QIODevice *dest,
+                                    const TDirItem &item, quint32 &crc, quint64 &produced) {
+    constexpr qint64 Chunk = 0x100000;
+    const quint64 total = item.uncompressedSize();
+    if (item.CentralDir.Method == MethodStored) {
+        if (static_cast<quint64>(compressedSize) != total)
+            return false;
+        inBuffer_.resize(qMin(compressedSize, Chunk));
+        qint64 left = compressedSize;
+        while (left > 0) {
+            const qint64 n = qMin(left, Chunk);
+            if (!KARReadExact(archive, inBuffer_.data(), n))
+                return false;
+            crc = CRC32Update(crc, inBuffer_.constData(), n);
+            KARWriteAll(dest, inBuffer_.constData(), n);
+            produced += static_cast<quint64>(n);
+            left -= n;
+        }
+        return true;
+    }
+    z_stream zs{};
+    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK)
+        return false;
+    struct Guard {
+        z_stream *z;
+        ~Guard() { inflateEnd(z); }
+    } guard{&zs};
+    inBuffer_.resize(qMin(qMax<qint64>(compressedSize, 1), Chunk));
+    outBuffer_.resize(Chunk);
+    qint64 left = compressedSize;
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        if (zs.avail_in == 0) {
+            if (left == 0)
+                return false;
+            const qint64 n = qMin(left, Chunk);
+            if (!KARReadExact(archive, inBuffer_.data(), n))
+                return false;
+            left -= n;
+            zs.next_in = reinterpret_cast<Bytef *>(inBuffer_.data());
+            zs.avail_in = static_cast<uInt>(n);
+        }
+        // Never more than the entry's size: a bomb stops at its declared size.
+        const quint64 room = qMin<quint64>(static_cast<quint64>(Chunk), total - produced + 1);
+        zs.next_out = reinterpret_cast<Bytef *>(outBuffer_.data());
+        zs.avail_out = static_cast<uInt>(room);
+        rc = inflate(&zs, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END)
+            return false;
+        const quint64 got = room - zs.avail_out;
+        if (produced + got > total)
+            return false;
+        crc = CRC32Update(crc, outBuffer_.constData(), static_cast<qint64>(got));
+        KARWriteAll(dest, outBuffer_.constData(), static_cast<qint64>(got));
+        produced += got;
+        if (rc == Z_OK && got == 0 && zs.avail_in == 0 && left == 0)
+            return false;
+    }
+    return true;
+}
+
+bool TBaseArchiver::ExtractItem(int index, QIODevice *stream) {
+    CheckInactive();
+    TKARDirArray &items = dirManager_->Items;
+    if (index < 0 || index >= items.GetCount())
+        throw EKARException(16, Name);
+    const TDirItem item = items.GetItem(index);
+    QString refusal;
+    SkipFile = false;
+    const bool ok = InternalDecompressFile(stream_, stream, item, refusal);
+    if (!ok && !refusal.isEmpty())
+        throw EKARException(8, {}, Name, QStringLiteral("\"%1\": %2").arg(item.Name, refusal));
+    if (!ok && !Cancelled && !ExtractCorruptedFiles && !SkipFile)
+        throw EKARException(8, Name);
+    return ok;
+}

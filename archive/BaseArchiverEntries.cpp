@@ -1,0 +1,787 @@
+// The entry operations of the archive object: adding files by mask (the add
+// walk) and from streams, extracting, testing, updating and deleting tagged
+// entries, and renaming or re-attributing entries. Changing operations run
+// inside an update transaction and commit before they return.
+
+#include "BaseArchiver.h"
+
+#include "KARNames.h"
+#include "KARReplaceFile.h"
+#include "KARStreamIO.h"
+#include "TMask.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <mutex>
+
+using namespace KAR;
+
+namespace {
+
+// Windows attribute bits of a path on this system: folder 0x10, file 0x20,
+// read-only 0x01 when the owner cannot write; 0 when it does not exist.
+quint32 diskAttributes(const QFileInfo &fi) {
+    if (!fi.exists())
+        return 0;
+    quint32 a = fi.isDir() ? faDirectory : faArchive;
+    if (!(fi.permissions() & QFileDevice::WriteOwner))
+        a |= faReadOnly;
+    return a;
+}
+
+// The file system's wildcard search: "*.*" takes names without a dot too.
+bool searchMatches(const QString &name, const QString &pattern) {
+    if (pattern == QLatin1String("*") || pattern == QLatin1String("*.*"))
+        return true;
+    if (MatchesMask(name, pattern))
+        return true;
+    return pattern.endsWith(QLatin1String(".*")) && !name.contains(QLatin1Char('.')) &&
+           MatchesMask(name, pattern.left(pattern.size() - 2));
+}
+
+bool hasWildcard(const QString &s) {
+    return s.contains(QLatin1Char('*')) || s.contains(QLatin1Char('?'));
+}
+
+bool hasSeparator(const QString &s) {
+    return s.contains(QLatin1Char('/')) || s.contains(QLatin1Char('\\'));
+}
+
+// Signed comparison of two DOS date-times, as the overwrite modes use it.
+qint32 dosStamp(quint16 date, quint16 time) {
+    return static_cast<qint32>((static_cast<quint32>(date) << 16) | time);
+}
+
+qint32 dosStampOf(const QFileInfo &fi) {
+    return static_cast<qint32>(DateTimeToDos(fi.lastModified()));
+}
+
+void makeReadOnly(QFile *file) {
+    file->setPermissions(file->permissions() & ~(QFileDevice::WriteOwner | QFileDevice::WriteUser |
+                                                 QFileDevice::WriteGroup | QFileDevice::WriteOther));
+}
+
+class LockGuard {
+public:
+    LockGuard() { TBaseArchiver::Lock(); }
+    ~LockGuard() { TBaseArchiver::Unlock(); }
+};
+
+} // namespace
+
+// ---- Adding -------------------------------------------------------------
+
+void TBaseArchiver::AddFiles(const QString &mask, int attr, const QString &exclusion) {
+    CheckInactive();
+    InternalAddFiles({mask}, {exclusion}, attr, false);
+}
+
+void TBaseArchiver::AddFiles() {
+    CheckInactive();
+    InternalAddFiles(FileMasks, ExclusionMasks, Options.SearchAttr, false);
+}
+
+void TBaseArchiver::MoveFiles(const QString &mask, int attr, const QString &exclusion) {
+    CheckInactive();
+    InternalAddFiles({mask}, {exclusion}, attr, true);
+}
+
+void TBaseArchiver::MoveFiles() {
+    CheckInactive();
+    InternalAddFiles(FileMasks, ExclusionMasks, Options.SearchAttr, true);
+}
+
+void TBaseArchiver::InternalAddFiles(const QStringList &masks, const QStringList &exclusions, int attr,
+                                     bool move) {
+    pendingFailure_.reset();
+    QStringList excl = exclusions;
+    // An archive never takes itself in.
+    if (!inMemory_ && !externalStream_ && !FileName.isEmpty())
+        excl << QFileInfo(FileName).absoluteFilePath();
+    BeginUpdate();
+    try {
+        {
+            LockGuard lock;
+            const QString base = resolvedBase();
+            QString dir = base;
+            if (dir.size() > 1)
+                dir.chop(1);
+            for (const QString &mask : masks)
+                walk(dir, base, mask, Options.Recurse, attr, excl, move);
+        }
+        EndUpdate();
+    } catch (...) {
+        CancelUpdate();
+        pendingFailure_.reset();
+        throw;
+    }
+    raisePendingFailure();
+}
+
+void TBaseArchiver::walk(const QString &dir, const QString &base, const QString &mask, bool recurse, int attr,
+                         const QStringList &exclusions, bool move) {
+    QString full;
+    bool relative = false;
+    GetFullMask(mask, dir, full, relative);
+    if (full.isEmpty())
+        return;
+    if (full == mask && !hasWildcard(full) && QFileInfo(full).isFile()) {
+        addFoundItem(full, false, base, exclusions, move);
+        return;
+    }
+    QString folder = ExtractFilePath(full);
+    const QString pattern = ExtractFileName(full);
+    const QFileInfo folderInfo(folder);
+    if (folderInfo.isDir()) {
+        const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        for (const QString &name : files) {
+            if (!searchMatches(name, pattern))
+                continue;
+            const QString path = folder + name;
+            if (diskAttributes(QFileInfo(path)) & static_cast<quint32>(attr))
+                addFoundItem(path, false, base, exclusions, move);
+        }
+    }
+    if (!(attr & faDirectory) && !recurse)
+        return;
+    if (relative && !QFileInfo(folder).absoluteFilePath().startsWith(dir))
+        folder = dir + QLatin1Char('/');
+    const QStringList subs =
+        QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString &name : subs) {
+        const QString path = folder + name;
+        // Symbolic links to folders are not followed: they could lead round
+        // in a circle or out of the tree being added.
+        if (QFileInfo(path).isSymLink())
+            continue;
+        bool excluded = false;
+        for (const QString &e : exclusions)
+            if (IsExternalFileMatchMask(path, e, true)) {
+                excluded = true;
+                break;
+            }
+        if (excluded)
+            continue;
+        if ((attr & faDirectory) && (MatchesMask(path, full) || MatchesMask(path + QLatin1Char('.'), full))) {
+            addFoundItem(path + QLatin1Char('/'), true, base, exclusions, move);
+            walk(path, base, QStringLiteral("*.*"), true, attr, exclusions, move);
+        } else if (recurse) {
+            if (!hasSeparator(mask))
+                walk(path, base, mask, true, attr, exclusions, move);
+            else if (hasWildcard(mask))
+                walk(path, base, pattern, true, attr, exclusions, move);
+        }
+    }
+}
+
+void TBaseArchiver::addFoundItem(const QString &path, bool isFolder, const QString &base,
+                                 const QStringList &exclusions, bool move) {
+    QString x = path;
+    if (isFolder && x.endsWith(QLatin1Char('/')))
+        x.chop(1);
+    for (const QString &e : exclusions)
+        if (IsExternalFileMatchMask(x, e, isFolder))
+            return;
+    if (!DoOnConfirmProcessFile(x, move ? poMove : poAdd))
+        return;
+    const int index = AddFileInit(x, base, true);
+    if (index < 0)
+        return;
+    TDirItem &item = *dirManager_->Items.GetItemPtr(index);
+    if (move)
+        item.Operation = poMove;
+    if (!item.isFolder()) {
+        for (const QString &m : NoCompressionMasks) {
+            if (IsExternalFileMatchMask(x, m, false)) {
+                item.CompressionMode = 0;
+                item.CentralDir.Method =
+                    (compressionMethod_ == MethodStored || compressionMethod_ == MethodDeflate) ? MethodStored
+                                                                                                : MethodBlocksStored;
+                break;
+            }
+        }
+    }
+}
+
+int TBaseArchiver::AddFileInit(const QString &path, const QString &base, bool fromDisk) {
+    QString name = MakeStoredName(path, base, Options.StorePath);
+    // Only a source on disk can be a folder: an entry added from a stream is
+    // always a file, whatever the disk holds under its name.
+    const QFileInfo fi(fromDisk ? ExpandAgainstDir(path, base) : QString());
+    if (fromDisk && fi.isDir() && !name.isEmpty())
+        name += QLatin1Char('/');
+    quint32 attr = fromDisk ? (fi.exists() ? diskAttributes(fi) : faArchive) : faArchive;
+    QString comment;
+    DoOnStoreFile(name, attr, comment);
+    if (name.isEmpty() || name == QLatin1String("/"))
+        return -1;
+
+    TKARDirArray &items = dirManager_->Items;
+    int index = -1;
+    if (items.FileExists(name, index)) {
+        bool replace = false;
+        const TDirItem &old = *items.GetItemPtr(index);
+        switch (Options.OverwriteMode) {
+        case omPrompt: {
+            QString dest = name;
+            replace = DoOnConfirmOverwrite(path, dest);
+            break;
+        }
+        case omAlways: replace = true; break;
+        case omNever: replace = false; break;
+        case omIfNewer:
+            replace = dosStamp(old.CentralDir.Date, old.CentralDir.Time) < (fromDisk ? dosStampOf(fi) : 0);
+            break;
+        case omIfOlder:
+            replace = dosStamp(old.CentralDir.Date, old.CentralDir.Time) > (fromDisk ? dosStampOf(fi) : 0);
+            break;
+        }
+        if (!replace)
+            return -1;
+        FillDirItem(index, path, base, fromDisk);
+        TDirItem &item = *items.GetItemPtr(index);
+        item.Modified = true;
+        item.SourceFileName = fromDisk ? ExpandAgainstDir(path, base) : path;
+        item.Operation = poUpdate;
+    } else {
+        index = items.Append(TDirItem());
+        FillDirItem(index, path, base, fromDisk);
+        items.GetItemPtr(index)->Operation = poAdd;
+    }
+    TDirItem &item = *items.GetItemPtr(index);
+    item.Name = name;
+    item.CentralDir.NameLength = static_cast<quint16>(EncodeEntryName(name, item.CentralDir.Flags).size());
+    const bool folder = item.isFolder();
+    item.CentralDir.ExternalAttributes = attr;
+    if (folder && !(attr & faDirectory))
+        item.CentralDir.ExternalAttributes |= faDirectory;
+    item.Comment = comment;
+    return index;
+}
+
+void TBaseArchiver::FillDirItem(int index, const QString &path, const QString &base, bool fromDisk) {
+    QString name = MakeStoredName(path, base, Options.StorePath);
+    if (name.isEmpty())
+        return;
+    const QString full = fromDisk ? ExpandAgainstDir(path, base) : path;
+    const QFileInfo fi(fromDisk ? full : QString());
+    const bool folder = fromDisk && fi.isDir();
+    if (folder)
+        name += QLatin1Char('/');
+    quint32 stamp = DateTimeToDos(QDateTime::currentDateTime());
+    quint32 attr = faArchive;
+    if (fromDisk && fi.exists()) {
+        if (fi.lastModified().isValid())
+            stamp = DateTimeToDos(fi.lastModified());
+        attr = diskAttributes(fi);
+    }
+    TDirItem item;
+    item.Name = name;
+    item.Modified = true;
+    item.Password = Password;
+    item.SourceFileName = full;
+    item.CompressionMode = folder ? 0 : static_cast<quint8>(compressionMode_);
+    TKARZipCentralDir &c = item.CentralDir;
+    const bool own = usesOwnSignatures();
+    c.Signature = own ? OwnCentralSignature : StdCentralSignature;
+    c.VersionMadeBy = Options.OEMFileNames ? VersionStdOem : VersionStdAnsi;
+    c.VersionNeeded = own ? VersionOwn : c.VersionMadeBy;
+    c.Method = compressionMethod_;
+    c.Flags = Password.isEmpty() ? 0 : 0x0001;
+    c.Time = static_cast<quint16>(stamp & 0xFFFF);
+    c.Date = static_cast<quint16>(stamp >> 16);
+    c.Crc32 = 0xFFFFFFFFu;
+    c.NameLength = static_cast<quint16>(EncodeEntryName(name, 0).size());
+    c.ExternalAttributes = attr;
+    if (folder) {
+        c.Method = 0;
+        c.Crc32 = 0;
+        c.Flags = 0x0002;
+    }
+    dirManager_->Items.SetItem(index, item);
+}
+
+void TBaseArchiver::addOneEntry(const QString &name, std::shared_ptr<QIODevice> source, bool owns, qint64 start,
+                                quint32 attr, const QDateTime &date) {
+    CheckInactive();
+    pendingFailure_.reset();
+    ReportProgress = false;
+    BeginUpdate();
+    try {
+        const int index = AddFileInit(name, resolvedBase(), false);
+        if (index >= 0) {
+            TDirItem &item = *dirManager_->Items.GetItemPtr(index);
+            item.CentralDir.ExternalAttributes = attr;
+            if (date.isValid()) {
+                const quint32 stamp = DateTimeToDos(date);
+                item.CentralDir.Time = static_cast<quint16>(stamp & 0xFFFF);
+                item.CentralDir.Date = static_cast<quint16>(stamp >> 16);
+            }
+            item.SourceStream = std::move(source);
+            item.OwnsSourceStream = owns;
+            item.SourceStreamStart = start;
+        }
+        EndUpdate();
+    } catch (...) {
+        CancelUpdate();
+        pendingFailure_.reset();
+        throw;
+    }
+    raisePendingFailure();
+}
+
+void TBaseArchiver::AddFromStream(const QString &name, QIODevice *stream, qint64 position, qint64 size,
+                                  quint32 attr, const QDateTime &date) {
+    CheckInactive();
+    if (!stream)
+        throw EKARException(6, Name);
+    if (size > 0) {
+        const qint64 keep = stream->pos();
+        const QByteArray copy = KARReadAt(stream, position, size);
+        stream->seek(keep);
+        auto buffer = std::make_shared<QBuffer>();
+        buffer->setData(copy);
+        buffer->open(QIODevice::ReadOnly);
+        addOneEntry(name, buffer, true, 0, attr, date);
+    } else {
+        addOneEntry(name, std::shared_ptr<QIODevice>(stream, [](QIODevice *) {}), false, position, attr, date);
+    }
+}
+
+void TBaseArchiver::AddFromBuffer(const QString &name, const char *buffer, qint64 size, quint32 attr,
+                                  const QDateTime &date) {
+    auto b = std::make_shared<QBuffer>();
+    b->setData(buffer, size > 0 ? size : 0);
+    b->open(QIODevice::ReadOnly);
+    addOneEntry(name, b, true, 0, attr, date);
+}
+
+void TBaseArchiver::AddFromString(const QString &name, const QByteArray &text, quint32 attr,
+                                  const QDateTime &date) {
+    auto b = std::make_shared<QBuffer>();
+    b->setData(text);
+    b->open(QIODevice::ReadOnly);
+    addOneEntry(name, b, true, 0, attr, date);
+}
+
+// ---- Tagged processing --------------------------------------------------
+
+void TBaseArchiver::ProcessTaggedFiles(TKARProcessOperation op) {
+    LockGuard lock;
+    TKARDirArray &items = dirManager_->Items;
+    ProcessedCount = 0;
+    TaggedCount = 0;
+    for (int i = 0; i < items.GetCount(); ++i)
+        if (items.GetItemPtr(i)->Tagged)
+            ++TaggedCount;
+    Cancelled = false;
+    ReportProgress = true;
+    const bool reading = op == poExtract || op == poTest;
+    if (reading)
+        DoOnOverallProgress(0, op, ppStart);
+    bool aborted = false;
+    const QString dir = resolvedBase();
+    int i = 0;
+    while (!Cancelled && !aborted && i < items.GetCount()) {
+        if (!items.GetItemPtr(i)->Tagged) {
+            ++i;
+            continue;
+        }
+        items.GetItemPtr(i)->Operation = op;
+        bool removed = false;
+        TKARAction action = fxaIgnore;
+        do {
+            action = fxaIgnore;
+            const QString name = items.GetItemPtr(i)->Name;
+            if (!DoOnConfirmProcessFile(QString(name).replace(QLatin1Char('/'), QLatin1Char('\\')), op))
+                break;
+            try {
+                if (reading) {
+                    DoOnFileProgress(name, 0, op, ppStart);
+                    if (Cancelled)
+                        break;
+                }
+                switch (op) {
+                case poDelete:
+                    DeleteItem(i);
+                    removed = true;
+                    break;
+                case poUpdate: UpdateTaggedFile(i, name, dir); break;
+                case poExtract: ExtractTaggedFile(i, name, dir); break;
+                case poTest: TestTaggedFile(i); break;
+                default: break;
+                }
+                if (reading) {
+                    DoOnFileProgress(name, 100, op, ppEnd);
+                    if (Cancelled)
+                        break;
+                }
+                ++ProcessedCount;
+            } catch (const EKARException &e) {
+                action = DoOnProcessFileFailure(QString(name).replace(QLatin1Char('/'), QLatin1Char('\\')), op, e);
+            }
+        } while (action == fxaRetry && !Cancelled);
+        if (action == fxaAbort)
+            aborted = true;
+        if (!removed)
+            ++i;
+    }
+    if (reading)
+        DoOnOverallProgress(100, op, ppEnd);
+    if (Cancelled || aborted)
+        CancelUpdate();
+}
+
+void TBaseArchiver::ExtractTaggedFile(int index, const QString &name, const QString &dir) {
+    const TDirItem entry = dirManager_->Items.GetItem(index);
+    QString target = name;
+    quint32 attr = entry.CentralDir.ExternalAttributes;
+    DoOnExtractFile(target, attr, entry.Comment);
+    target.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // Nothing is written outside the base folder, whatever the stored name.
+    if (IsUnsafeEntryName(target))
+        throw EKARException(19, {target}, Name, QStringLiteral("the name leads outside the base folder"));
+    if (!Options.CreateDirs) {
+        if (attr & faDirectory)
+            return;
+        target = ExtractFileName(target);
+    } else {
+        const QString folder = dir + ExtractFilePath(target);
+        if (!QDir().mkpath(folder))
+            throw EKARException(20, {folder}, Name);
+    }
+    if (attr & faDirectory)
+        return;
+    const QString path = dir + target;
+    const QFileInfo fi(path);
+    if (fi.exists()) {
+        if (!Options.ReplaceReadOnly && (diskAttributes(fi) & faReadOnly))
+            return;
+        const qint32 entryStamp = dosStamp(entry.CentralDir.Date, entry.CentralDir.Time);
+        switch (Options.OverwriteMode) {
+        case omPrompt: {
+            QString dest = path;
+            if (!DoOnConfirmOverwrite(target, dest))
+                return;
+            break;
+        }
+        case omNever: return;
+        case omIfNewer:
+            if (!(entryStamp > dosStampOf(fi)))
+                return;
+            break;
+        case omIfOlder:
+            if (!(entryStamp < dosStampOf(fi)))
+                return;
+            break;
+        case omAlways: break;
+        }
+        if (fi.isDir())
+            throw EKARException(19, {path}, Name);
+    }
+    // The data goes to a temporary file beside the target, which replaces the
+    // target only once size and CRC-32 have checked out.
+    KARReplaceFile out(path);
+    if (!out.open())
+        throw EKARException(19, {path}, Name, out.errorString());
+    ExtractItem(index, out.device());
+    if (Cancelled || SkipFile)
+        return;
+    if (!out.device()->flush())
+        throw EKARException(46, {}, Name, out.device()->errorString());
+    out.device()->setFileTime(DosToDateTime(entry.CentralDir.Date, entry.CentralDir.Time),
+                              QFileDevice::FileModificationTime);
+    // A new file is writable as created; only read-only needs a change.
+    if (Options.SetAttributes && (attr & faReadOnly))
+        makeReadOnly(out.device());
+    if (!out.commit())
+        throw EKARException(19, {path}, Name, out.errorString());
+}
+
+void TBaseArchiver::UpdateTaggedFile(int index, const QString &name, const QString &dir) {
+    const TDirItem &entry = *dirManager_->Items.GetItemPtr(index);
+    if (entry.isFolder())
+        return;
+    const QString source = ExpandAgainstDir(name, dir);
+    const QFileInfo fi(source);
+    if (!fi.isFile())
+        return;
+    if (!Options.ReplaceReadOnly && (entry.CentralDir.ExternalAttributes & faReadOnly))
+        return;
+    const qint32 entryStamp = dosStamp(entry.CentralDir.Date, entry.CentralDir.Time);
+    switch (Options.OverwriteMode) {
+    case omPrompt: {
+        QString dest = name;
+        if (!DoOnConfirmOverwrite(source, dest))
+            return;
+        break;
+    }
+    case omNever: return;
+    case omIfNewer:
+        if (!(entryStamp < dosStampOf(fi)))
+            return;
+        break;
+    case omIfOlder:
+        if (!(entryStamp > dosStampOf(fi)))
+            return;
+        break;
+    case omAlways: break;
+    }
+    UpdateItem(index, source, dir);
+}
+
+void TBaseArchiver::UpdateItem(int index, const QString &path, const QString &dir) {
+    if (updateCount_ <= 0)
+        throw EKARException(25, Name);
+    if (index < 0 || index >= dirManager_->Items.GetCount())
+        throw EKARException(24, Name);
+    const TDirItem old = dirManager_->Items.GetItem(index);
+    FillDirItem(index, path, dir, true);
+    TDirItem &item = *dirManager_->Items.GetItemPtr(index);
+    item.Name = old.Name;
+    item.Comment = old.Comment;
+    item.Operation = poUpdate;
+}
+
+void TBaseArchiver::TestTaggedFile(int index) {
+    if (dirManager_->Items.GetItemPtr(index)->isFolder())
+        return;
+    QTemporaryFile temp(QDir(TempDir.isEmpty() ? QDir::tempPath() : TempDir).filePath(QStringLiteral("FCXXXXXX")));
+    if (!temp.open())
+        throw EKARException(19, {temp.fileTemplate()}, Name);
+    ExtractItem(index, &temp);
+}
+
+void TBaseArchiver::DeleteItem(int index) {
+    if (updateCount_ <= 0)
+        throw EKARException(22, Name);
+    if (index < 0 || index >= dirManager_->Items.GetCount())
+        throw EKARException(21, Name);
+    dirManager_->Items.DeleteItem(index);
+}
+
+// ---- Operations over tagged entries --------------------------------------
+
+void TBaseArchiver::ExtractFiles(const QString &mask, int attr, const QString &exclusion) {
+    CheckInactive();
+    CheckInUpdate();
+    pendingFailure_.reset();
+    TagFiles(mask, attr, exclusion);
+    ProcessTaggedFiles(poExtract);
+    raisePendingFailure();
+}
+
+void TBaseArchiver::ExtractFiles() {
+    CheckInactive();
+    CheckInUpdate();
+    pendingFailure_.reset();
+    TagFiles();
+    ProcessTaggedFiles(poExtract);
+    raisePendingFailure();
+}
+
+void TBaseArchiver::TestFiles(const QString &mask, int attr, const QString &exclusion) {
+    CheckInactive();
+    CheckInUpdate();
+    pendingFailure_.reset();
+    TagFiles(mask, attr, exclusion);
+    ProcessTaggedFiles(poTest);
+    raisePendingFailure();
+}
+
+void TBaseArchiver::TestFiles() {
+    CheckInactive();
+    CheckInUpdate();
+    pendingFailure_.reset();
+    TagFiles();
+    ProcessTaggedFiles(poTest);
+    raisePendingFailure();
+}
+
+void TBaseArchiver::DeleteFiles(const QString &mask, int attr, const QString &exclusion) {
+    CheckInactive();
+    pendingFailure_.reset();
+    TagFiles(mask, attr, exclusion);
+    BeginUpdate();
+    try {
+        ProcessTaggedFiles(poDelete);
+        EndUpdate();
+    } catch (...) {
+        CancelUpdate();
+        throw;
+    }
+    raisePendingFailure();
+}
+
+void TBaseArchiver::DeleteFiles() {
+    CheckInactive();
+    pendingFailure_.reset();
+    TagFiles();
+    BeginUpdate();
+    try {
+        ProcessTaggedFiles(poDelete);
+        EndUpdate();
+    } catch (...) {
+        CancelUpdate();
+        throw;
+    }
+    raisePendingFailure();
+}
+
+void TBaseArchiver::UpdateFiles(const QString &mask, int attr, const QString &exclusion) {
+    CheckInactive();
+    pendingFailure_.reset();
+    TagFiles(mask, attr, exclusion);
+    BeginUpdate();
+    try {
+        ProcessTaggedFiles(poUpdate);
+        EndUpdate();
+    } catch (...) {
+        CancelUpdate();
+        throw;
+    }
+    raisePendingFailure();
+}
+
+void TBaseArchiver::UpdateFiles() {
+    CheckInactive();
+    pendingFailure_.reset();
+    TagFiles();
+    BeginUpdate();
+    try {
+        ProcessTaggedFiles(poUpdate);
+        EndUpdate();
+    } catch (...) {
+        CancelUpdate();
+        throw;
+    }
+    raisePendingFailure();
+}
+
+// ---- Single entries -------------------------------------------------------
+
+void TBaseArchiver::ExtractToStream(const QString &name, QIODevice *stream) {
+    CheckInactive();
+    CheckInUpdate();
+    if (!stream)
+        throw EKARException(6, Name);
+    ReportProgress = false;
+    TKARArchiveItem item;
+    if (!FindFirst(name, item, AllFilesAttr, QString()))
+        throw EKARException(15, {name}, Name);
+    ExtractItem(item.Handle.Index, stream);
+}
+
+void TBaseArchiver::ExtractToBuffer(const QString &name, char *buffer, qint64 size) {
+    QBuffer b;
+    b.open(QIODevice::ReadWrite);
+    ExtractToStream(name, &b);
+    const qint64 n = qMin(size, static_cast<qint64>(b.data().size()));
+    if (n > 0)
+        memcpy(buffer, b.data().constData(), static_cast<size_t>(n));
+}
+
+void TBaseArchiver::ExtractToString(const QString &name, QByteArray &text) {
+    QBuffer b;
+    b.open(QIODevice::ReadWrite);
+    ExtractToStream(name, &b);
+    text = b.data();
+}
+
+void TBaseArchiver::changeEntries(const QString &mask, int notFoundNative,
+                                  const std::function<void(TDirItem &)> &change, TKARProcessOperation op) {
+    CheckInactive();
+    pendingFailure_.reset();
+    BeginUpdate();
+    try {
+        TKARArchiveItem item;
+        bool any = false;
+        for (bool found = FindFirst(mask, item, AllEntriesAttr, QString()); found; found = FindNext(item)) {
+            TDirItem &entry = *dirManager_->Items.GetItemPtr(item.Handle.Index);
+            change(entry);
+            if (!entry.Modified) {
+                entry.Modified = true;
+                entry.Operation = op;
+            }
+            any = true;
+        }
+        if (!any)
+            throw EKARException(notFoundNative, {mask}, Name);
+        EndUpdate();
+    } catch (...) {
+        CancelUpdate();
+        throw;
+    }
+    raisePendingFailure();
+}
+
+void TBaseArchiver::ChangeFilesAttr(const QString &mask, quint32 attr) {
+    changeEntries(mask, 31, [attr](TDirItem &e) {
+        e.CentralDir.ExternalAttributes = e.isFolder() ? (attr | faDirectory) : attr;
+    }, poChangeAttr);
+}
+
+void TBaseArchiver::ChangeFilesIntAttr(const QString &mask, quint16 attr) {
+    changeEntries(mask, 38, [attr](TDirItem &e) { e.CentralDir.InternalAttributes = attr; }, poChangeAttr);
+}
+
+void TBaseArchiver::ChangeFilesComment(const QString &mask, const QString &comment) {
+    changeEntries(mask, 31, [comment](TDirItem &e) {
+        e.Comment = comment;
+        e.CentralDir.CommentLength = static_cast<quint16>(EncodeEntryName(comment, e.CentralDir.Flags).size());
+    }, poChangeComment);
+}
+
+void TBaseArchiver::RenameFile(const QString &oldName, const QString &newName) {
+    CheckInactive();
+    pendingFailure_.reset();
+    BeginUpdate();
+    try {
+        TKARArchiveItem item;
+        if (!FindFirst(oldName, item, AllEntriesAttr, QString()))
+            throw EKARException(30, {oldName}, Name);
+        const QString from = QString(oldName).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const QString to = QString(newName).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        auto rename = [&](int index) {
+            TDirItem &e = *dirManager_->Items.GetItemPtr(index);
+            const QString former = e.Name;
+            e.Name.replace(from, to, Qt::CaseInsensitive);
+            if (e.Name == former)
+                return;
+            if (e.OldName.isEmpty())
+                e.OldName = former;
+            if (!e.Modified) {
+                e.Modified = true;
+                e.Operation = poRename;
+            }
+        };
+        const int first = item.Handle.Index;
+        const TDirItem entry = dirManager_->Items.GetItem(first);
+        rename(first);
+        if (entry.isFolder()) {
+            TKARArchiveItem sub;
+            for (bool found = FindFirst(entry.Name + QStringLiteral("*.*"), sub, AllEntriesAttr, QString()); found;
+                 found = FindNext(sub))
+                if (sub.Handle.Index != first)
+                    rename(sub.Handle.Index);
+        }
+        EndUpdate();
+    } catch (...) {
+        CancelUpdate();
+        throw;
+    }
+    raisePendingFailure();
+}
+
+bool TBaseArchiver::IsFilePasswordValid(const QString &name, const QString &) {
+    CheckInactive();
+    TKARArchiveItem item;
+    if (!FindFirst(name, item, AllFilesAttr, QString()))
+        throw EKARException(42, {name}, Name);
+    // Enciphered entries are not supported, so no password opens one.
+    return !item.Encrypted;
+}

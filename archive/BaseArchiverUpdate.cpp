@@ -1,0 +1,443 @@
+// The commit of the archive object. Changes collect in the in-memory
+// directory; ForceUpdate writes the archive anew from the first changed entry
+// on: the unchanged part before it is copied as it is, changed entries are
+// compressed afresh, unchanged ones are copied as raw bytes, then the
+// directory follows. A file archive is written into a temporary file beside
+// it that replaces the old file only when everything has been written and
+// flushed, so a failure, a crash or a kill leaves the old archive whole.
+
+#include "BaseArchiver.h"
+
+#include "EFileStreamError.h"
+#include "KARNames.h"
+#include "KARStreamIO.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <limits>
+
+using namespace KAR;
+
+namespace {
+
+bool writtenInPlace(TKARProcessOperation op) {
+    return op == poRename || op == poChangeAttr || op == poChangeComment;
+}
+
+// Directory state that a failed commit puts back.
+struct DirImage {
+    TKARZipCentralDirEnd end;
+    TKARZip64CentralDirEnd zip64End;
+    TKARZip64CentralDirEndLocator locator;
+    bool hasZip64 = false;
+    qint64 dirStart = 0;
+    bool recovered = false;
+
+    explicit DirImage(const TKARDirManager &m)
+        : end(m.CentralDirEnd), zip64End(m.Zip64End), locator(m.Zip64Locator),
+          hasZip64(m.HasZip64Records), dirStart(m.DirStart), recovered(m.Recovered) {}
+    void restore(TKARDirManager &m) const {
+        m.CentralDirEnd = end;
+        m.Zip64End = zip64End;
+        m.Zip64Locator = locator;
+        m.HasZip64Records = hasZip64;
+        m.DirStart = dirStart;
+        m.Recovered = recovered;
+    }
+};
+
+void setOffset(TDirItem &item, qint64 pos, TZip64Mode mode) {
+    if (static_cast<quint64>(pos) >= Marker32 || mode == zmAlways) {
+        item.CentralDir.LocalHeaderOffset = Marker32;
+        item.LocalHeaderOffset64 = static_cast<quint64>(pos);
+        item.UseZip64 = true;
+    } else {
+        item.CentralDir.LocalHeaderOffset = static_cast<quint32>(pos);
+    }
+}
+
+} // namespace
+
+// End of an entry's local record in the current archive stream (local name
+// and extra lengths, data); past the end of the stream when it cannot be read.
+qint64 TBaseArchiver::localRecordEnd(const TDirItem &item) const {
+    const qint64 size = stream_->size();
+    const quint64 offset = item.localHeaderOffset();
+    if (offset >= static_cast<quint64>(size))
+        return std::numeric_limits<qint64>::max();
+    const QByteArray raw = KARReadAt(stream_, static_cast<qint64>(offset), TKARZipFileHeader::Size);
+    if (raw.size() != TKARZipFileHeader::Size)
+        return std::numeric_limits<qint64>::max();
+    const auto local = TKARZipFileHeader::fromBytes(raw.constData());
+    const quint64 end = offset + TKARZipFileHeader::Size + local.NameLength + local.ExtraLength +
+                        item.compressedSize();
+    return end > static_cast<quint64>(size) ? std::numeric_limits<qint64>::max() : static_cast<qint64>(end);
+}
+
+void TBaseArchiver::ForceUpdate() {
+    if (updateCount_ <= 0)
+        return;
+    updateCount_ = 0;
+    TKARDirManager &dm = *dirManager_;
+    TKARDirArray &items = dm.Items;
+    TKARDirArray &saved = dm.SavedItems;
+    const DirImage image(dm);
+
+    ProcessedCount = 0;
+    TaggedCount = 0;
+    TKARProcessOperation firstOp = poDelete;
+    for (int i = 0; i < items.GetCount(); ++i) {
+        if (items.GetItemPtr(i)->Modified) {
+            if (TaggedCount == 0)
+                firstOp = items.GetItemPtr(i)->Operation;
+            ++TaggedCount;
+        }
+    }
+    Cancelled = false;
+    ReportProgress = true;
+    DoOnOverallProgress(0, firstOp, ppStart);
+    if (Cancelled) {
+        items.Assign(saved);
+        raisePendingFailure();
+        return;
+    }
+
+    int first = 0;
+    const int common = qMin(items.GetCount(), saved.GetCount());
+    while (first < common && items.GetItemPtr(first)->Name == saved.GetItemPtr(first)->Name &&
+           !items.GetItemPtr(first)->Modified)
+        ++first;
+    const qint64 oldSize = stream_->size();
+    qint64 cut = first < saved.GetCount() ? static_cast<qint64>(saved.GetItemPtr(first)->localHeaderOffset())
+                                          : dm.DirStart;
+    // Entries kept in place must lie wholly before the cut. A damaged
+    // directory can break that; then every entry is copied anew.
+    for (int i = 0; i < first; ++i) {
+        if (localRecordEnd(*saved.GetItemPtr(i)) > cut) {
+            first = 0;
+            cut = dm.DirStart;
+            for (int k = 0; k < saved.GetCount(); ++k)
+                cut = qMin(cut, static_cast<qint64>(qMin<quint64>(saved.GetItemPtr(k)->localHeaderOffset(),
+                                                                   static_cast<quint64>(oldSize))));
+            break;
+        }
+    }
+    if (cut < 0 || cut > oldSize)
+        throw EKARException(48, Name);
+
+    // The new archive is written into `dest`; the old one stays untouched
+    // and serves as the source of every unchanged byte.
+    std::unique_ptr<QSaveFile> saveFile;
+    std::unique_ptr<QIODevice> tempDest;
+    QIODevice *dest = nullptr;
+    if (!externalStream_ && !inMemory_) {
+        saveFile = std::make_unique<QSaveFile>(FileName);
+        if (!saveFile->open(QIODevice::WriteOnly))
+            throw EKARException(19, {FileName}, Name, saveFile->errorString());
+        dest = saveFile.get();
+    } else if (inMemory_) {
+        auto b = std::make_unique<QBuffer>();
+        b->open(QIODevice::ReadWrite);
+        dest = b.get();
+        tempDest = std::move(b);
+    } else {
+        auto t = std::make_unique<QTemporaryFile>(
+            QDir(TempDir.isEmpty() ? QDir::tempPath() : TempDir).filePath(QStringLiteral("FCXXXXXX")));
+        if (!t->open())
+            throw EKARException(19, {t->fileTemplate()}, Name);
+        dest = t.get();
+        tempDest = std::move(t);
+    }
+
+    bool aborted = false;
+    auto rollBack = [&]() {
+        if (saveFile)
+            saveFile->cancelWriting();
+        items.Assign(saved);
+        image.restore(dm);
+        dm.Stream = stream_;
+    };
+    try {
+        if (!KARCopyRange(stream_, 0, dest, cut))
+            throw EKARException(48, Name);
+        int i = first;
+        while (i < items.GetCount() && !Cancelled) {
+            TDirItem &item = *items.GetItemPtr(i);
+            bool written = true;
+            TKARAction action = fxaIgnore;
+            if (item.Modified && !writtenInPlace(item.Operation)) {
+                do {
+                    action = fxaIgnore;
+                    written = WriteNewEntry(i, dest, action);
+                } while (!written && action == fxaRetry && !Cancelled);
+            } else {
+                CopyOldEntry(i, stream_, dest);
+            }
+            if (action == fxaAbort) {
+                aborted = true;
+                break;
+            }
+            if (Cancelled)
+                break;
+            if (written) {
+                ++ProcessedCount;
+                ++i;
+            } else if (items.GetItemPtr(i)->Operation == poAdd) {
+                items.DeleteItem(i);
+            } else {
+                CopyOldEntry(i, stream_, dest);
+                ++i;
+            }
+        }
+        if (!Cancelled && !aborted) {
+            dm.SaveDir(dest);
+            finishCommit(dest, cut);
+        }
+    } catch (...) {
+        rollBack();
+        pendingFailure_.reset();
+        throw;
+    }
+    if (Cancelled || aborted) {
+        rollBack();
+        raisePendingFailure();
+        return;
+    }
+
+    // Sources of moved files go once the new archive is in place.
+    for (int i = 0; i < items.GetCount(); ++i) {
+        const TDirItem &item = *items.GetItemPtr(i);
+        if (!item.Modified || item.Operation != poMove || item.isFolder())
+            continue;
+        TKARAction action;
+        do {
+            action = fxaIgnore;
+            if (QFile::remove(item.SourceFileName) || !QFileInfo::exists(item.SourceFileName))
+                break;
+            action = DoOnProcessFileFailure(item.SourceFileName, poMove,
+                                            EKARException(27, {item.SourceFileName}, Name));
+        } while (action == fxaRetry);
+        if (action == fxaAbort)
+            break;
+    }
+    DoOnOverallProgress(100, firstOp, ppEnd);
+    raisePendingFailure();
+}
+
+// Puts the written archive in place of the old one and makes it the stream
+// the object reads from.
+void TBaseArchiver::finishCommit(QIODevice *dest, qint64 cut) {
+    TKARDirManager &dm = *dirManager_;
+    if (auto *saveFile = qobject_cast<QSaveFile *>(dest)) {
+        if (!saveFile->commit())
+            throw EKARException(46, {}, Name, saveFile->errorString());
+        auto file = std::make_unique<QFile>(FileName);
+        if (!file->open((openMode_ & 3) == 0 ? QIODevice::ReadOnly : QIODevice::ReadWrite)) {
+            // The new archive is in place but cannot be read back: close.
+            releaseArchive();
+            throw EFOpenError(FileName);
+        }
+        ownedStream_ = std::move(file);
+        stream_ = ownedStream_.get();
+    } else if (inMemory_) {
+        auto *buffer = qobject_cast<QBuffer *>(dest);
+        auto fresh = std::make_unique<QBuffer>();
+        fresh->setData(buffer->data());
+        fresh->open(QIODevice::ReadWrite);
+        ownedStream_ = std::move(fresh);
+        stream_ = ownedStream_.get();
+    } else {
+        // A caller's stream is brought in line from the cut on.
+        if (!stream_->seek(cut))
+            throw EKARException(46, Name);
+        if (!KARCopyRange(dest, cut, stream_, dest->size() - cut))
+            throw EKARException(46, Name);
+        if (stream_->size() > dest->size() && !KARTruncate(stream_, dest->size()))
+            throw EKARException(46, Name);
+    }
+    dm.Stream = stream_;
+}
+
+bool TBaseArchiver::WriteNewEntry(int index, QIODevice *dest, TKARAction &action) {
+    SetCompMethod();
+    TDirItem &item = *dirManager_->Items.GetItemPtr(index);
+    const bool fromFile = item.Operation == poAdd || item.Operation == poMove;
+    const QString progressName = fromFile ? item.SourceFileName : item.Name;
+    DoOnFileProgress(progressName, 0, item.Operation, ppStart);
+    if (Cancelled)
+        return false;
+
+    const qint64 entryStart = dest->size();
+    QIODevice *source = nullptr;
+    std::unique_ptr<QFile> file;
+    qint64 sourcePos = 0;
+    auto release = [&]() {
+        if (file)
+            file->close();
+        else if (source && item.SourceStream && !item.OwnsSourceStream)
+            source->seek(sourcePos);
+    };
+    try {
+        if (!item.Password.isEmpty())
+            throw EKARException(8, {}, Name,
+                                QStringLiteral("\"%1\": enciphered entries cannot be written").arg(item.Name));
+        if (item.SourceStream) {
+            source = item.SourceStream.get();
+            sourcePos = source->pos();
+        } else if (!item.isFolder()) {
+            file = std::make_unique<QFile>(item.SourceFileName);
+            if (!file->open(QIODevice::ReadOnly))
+                throw EKARException(33, {item.SourceFileName}, Name);
+            source = file.get();
+        }
+        if (!dest->seek(entryStart))
+            throw EKARException(46, Name);
+        item.UseZip64 = false;
+        setOffset(item, entryStart, Zip64Mode);
+        const qint64 sourceSize =
+            source ? qMax<qint64>(0, source->size() - (item.SourceStream ? item.SourceStreamStart : 0)) : 0;
+        const bool bigSource = static_cast<quint64>(sourceSize) >= Marker32 || Zip64Mode == zmAlways;
+        if (bigSource)
+            item.UseZip64 = true;
+
+        TKARZipFileHeader header;
+        header.Signature = usesOwnSignatures() ? OwnLocalSignature : StdLocalSignature;
+        const quint16 version = versionWord(item.UseZip64);
+        header.VersionNeeded = version;
+        item.CentralDir.VersionMadeBy = item.CentralDir.VersionNeeded = version;
+        header.Flags = 0;
+        header.Method = item.CentralDir.Method;
+        header.Time = item.CentralDir.Time;
+        header.Date = item.CentralDir.Date;
+        header.Crc32 = item.CentralDir.Crc32;
+        header.CompressedSize = 0;
+        header.UncompressedSize = source ? (bigSource ? Marker32 : static_cast<quint32>(sourceSize)) : 0;
+        const QByteArray name = EncodeEntryName(item.Name, item.CentralDir.Flags);
+        header.NameLength = static_cast<quint16>(qMin<qsizetype>(name.size(), 0xFFFF));
+        header.ExtraLength = 0;
+        if (item.UseZip64 && Zip64Mode == zmDisabled)
+            throw EKARException(43, {item.SourceFileName}, Name);
+        if (header.UncompressedSize == Marker32)
+            header.ExtraLength = 20;
+        KARWriteAll(dest, header.toBytes());
+        KARWriteAll(dest, name.left(header.NameLength));
+        if (header.ExtraLength)
+            KARWriteAll(dest, QByteArray(header.ExtraLength, '\0'));
+
+        if (source) {
+            if (!InternalCompressFile(source, dest, item)) {
+                release();
+                KARTruncate(dest, entryStart);
+                return false;
+            }
+            header.Crc32 = item.CentralDir.Crc32;
+            header.CompressedSize =
+                item.CentralDir.CompressedSize == Marker32 || Zip64Mode == zmAlways ? Marker32
+                                                                                     : item.CentralDir.CompressedSize;
+            if (!dest->seek(entryStart))
+                throw EKARException(46, Name);
+            KARWriteAll(dest, header.toBytes());
+            if (header.ExtraLength == 20) {
+                if (!dest->seek(entryStart + TKARZipFileHeader::Size + header.NameLength))
+                    throw EKARException(46, Name);
+                QByteArray extra;
+                putU16(extra, 0x0001);
+                putU16(extra, 16);
+                putU64(extra, static_cast<quint64>(sourceSize));
+                putU64(extra, item.compressedSize());
+                KARWriteAll(dest, extra);
+            }
+            if (!dest->seek(dest->size()))
+                throw EKARException(46, Name);
+        } else {
+            item.CentralDir.Crc32 = 0;
+            item.CentralDir.CompressedSize = 0;
+            item.CentralDir.UncompressedSize = 0;
+        }
+        if (Cancelled) {
+            release();
+            KARTruncate(dest, entryStart);
+            return false;
+        }
+        release();
+        if (item.OwnsSourceStream)
+            item.SourceStream.reset();
+        DoOnFileProgress(progressName, 100, item.Operation, ppEnd);
+        return true;
+    } catch (const EKARException &e) {
+        release();
+        KARTruncate(dest, entryStart);
+        dest->seek(entryStart);
+        const QString failedName = item.Operation == poUpdate ? item.Name : item.SourceFileName;
+        action = DoOnProcessFileFailure(failedName, item.Operation, e);
+        return false;
+    } catch (...) {
+        release();
+        KARTruncate(dest, entryStart);
+        throw;
+    }
+}
+
+void TBaseArchiver::CopyOldEntry(int index, QIODevice *source, QIODevice *dest) {
+    TKARDirArray &items = dirManager_->Items;
+    const TKARDirArray &saved = dirManager_->SavedItems;
+    TDirItem &item = *items.GetItemPtr(index);
+    int j = -1;
+    for (int k = 0; k < saved.GetCount(); ++k) {
+        const QString &n = saved.GetItemPtr(k)->Name;
+        if (n == item.Name || (item.Operation == poRename && !item.OldName.isEmpty() && n == item.OldName)) {
+            j = k;
+            break;
+        }
+    }
+    if (j < 0)
+        throw EKARException(7, Name);
+    const TDirItem &old = *saved.GetItemPtr(j);
+    if (item.Operation == poUpdate)
+        item = old;
+
+    // The local record's own name and extra lengths count, which may differ
+    // from the central ones in archives of other writers; a data descriptor
+    // behind the data goes along.
+    const qint64 fileSize = source->size();
+    const qint64 oldOffset = static_cast<qint64>(old.localHeaderOffset());
+    const QByteArray raw = KARReadAt(source, oldOffset, TKARZipFileHeader::Size);
+    if (raw.size() != TKARZipFileHeader::Size)
+        throw EKARException(48, Name);
+    TKARZipFileHeader local = TKARZipFileHeader::fromBytes(raw.constData());
+    const quint64 compressed = old.compressedSize();
+    qint64 tail = local.ExtraLength + static_cast<qint64>(compressed);
+    const qint64 dataEnd = oldOffset + TKARZipFileHeader::Size + local.NameLength + tail;
+    if (compressed > static_cast<quint64>(fileSize) || dataEnd > fileSize)
+        throw EKARException(48, Name);
+    if (local.Flags & 0x0008) {
+        const QByteArray sig = KARReadAt(source, dataEnd, 4);
+        qint64 descriptor = 12;
+        if (sig.size() == 4 && getU32(sig.constData()) == DataDescriptorSignature)
+            descriptor = old.UseZip64 ? 24 : 16;
+        if (dataEnd + descriptor <= fileSize)
+            tail += descriptor;
+    }
+
+    const qint64 newOffset = dest->size();
+    if (!dest->seek(newOffset))
+        throw EKARException(46, Name);
+    setOffset(item, newOffset, Zip64Mode);
+    if (item.Modified && item.Operation == poRename) {
+        const QByteArray name = EncodeEntryName(item.Name, item.CentralDir.Flags);
+        local.NameLength = static_cast<quint16>(qMin<qsizetype>(name.size(), 0xFFFF));
+        KARWriteAll(dest, local.toBytes());
+        KARWriteAll(dest, name.left(local.NameLength));
+        const qint64 from = oldOffset + TKARZipFileHeader::Size + TKARZipFileHeader::fromBytes(raw.constData()).NameLength;
+        if (!KARCopyRange(source, from, dest, tail))
+            throw EKARException(48, Name);
+    } else {
+        if (!KARCopyRange(source, oldOffset, dest, TKARZipFileHeader::Size + local.NameLength + tail))
+            throw EKARException(48, Name);
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The one exception class of the archive component: a native code naming the
+// place and kind of the failure, the index of its message in the fixed table,
+// and the English text built from both.
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <exception>
+
+class EKARException : public std::exception {
+public:
+    // Text from the message alone; `component` is the raiser's Name (may be empty).
+    explicit EKARException(int nativeError, const QString &component = QString());
+    // Message formatted with `args` ("%s" strings, "%d" integers, in order).
+    EKARException(int nativeError, const QVariantList &args, const QString &component = QString());
+    // As above, with a short explanation put after the message, in brackets.
+    EKARException(int nativeError, const QVariantList &args, const QString &component,
+                  const QString &detail);
+
+    int ErrorCode() const { return errorCode_; }
+    int NativeError() const { return nativeError_; }
+    const QString &Message() const { return message_; }
+    const char *what() const noexcept override { return utf8_.constData(); }
+
+private:
+    void build(const QVariantList *args, const QString &component, const QString &detail);
+
+    int errorCode_ = 0;
+    int nativeError_ = 0;
+    QString message_;
+    QByteArray utf8_;
+};
+
+// The fixed message table (41 slots, 34 used) and the native-code map.
+extern const char *const KARErrorMessages[41];
+struct KARNativeToErrorCodePair {
+    int Native;
+    int ErrorCode;
+};
+extern const KARNativeToErrorCodePair KARNativeToErrorCode[61];
+
+// Message index of a native code: the first pair that names it, else 0.
+int KARErrorCodeForNative(int nativeError);
+
+// Fills "%s" and "%d" of a printf-like pattern from `args`, in order.
+QString KARFormat(const QString &pattern, const QVariantList &args);

@@ -1,0 +1,305 @@
+#include "KARCodec.h"
+
+#include <bzlib.h>
+#include <zlib.h>
+
+#include <limits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+PPMCompressFn ppmCompress = nullptr;
+PPMDecompressFn ppmDecompress = nullptr;
+
+// One deflate and one inflate stream per thread, reset for every block: each
+// block is still a complete stream of its own, without paying zlib's set-up
+// per block.
+struct DeflateState {
+    z_stream zs{};
+    int level = -1;
+    ~DeflateState() {
+        if (level >= 0)
+            deflateEnd(&zs);
+    }
+    bool prepare(int lvl) {
+        if (level == lvl)
+            return deflateReset(&zs) == Z_OK;
+        if (level >= 0)
+            deflateEnd(&zs);
+        level = -1;
+        zs = z_stream{};
+        if (deflateInit(&zs, lvl) != Z_OK)
+            return false;
+        level = lvl;
+        return true;
+    }
+};
+
+struct InflateState {
+    z_stream zs{};
+    int windowBits = 0;
+    ~InflateState() {
+        if (windowBits != 0)
+            inflateEnd(&zs);
+    }
+    bool prepare(int bits) {
+        if (windowBits == bits)
+            return inflateReset(&zs) == Z_OK;
+        if (windowBits != 0)
+            inflateEnd(&zs);
+        windowBits = 0;
+        zs = z_stream{};
+        if (inflateInit2(&zs, bits) != Z_OK)
+            return false;
+        windowBits = bits;
+        return true;
+    }
+};
+
+thread_local DeflateState deflater;
+thread_local InflateState inflater;
+
+bool fitsUInt(qsizetype n) {
+    return n >= 0 && static_cast<quint64>(n) <= std::numeric_limits<unsigned int>::max();
+}
+
+} // namespace
+
+#if defined(__x86_64__)
+namespace {
+
+// CRC-32 of a multiple of 16 bytes (at least 64) by carry-less multiplication
+// folding, as Intel's "Fast CRC Computation Using PCLMULQDQ" describes it for
+// the bit-reflected polynomial. Takes and returns the running register.
+__attribute__((target("pclmul,sse4.1"))) quint32 crc32Clmul(const unsigned char *buf, qsizetype len,
+                                                            quint32 crc) {
+    alignas(16) static const quint64 k1k2[] = {0x0154442bd4, 0x01c6e41596};
+    alignas(16) static const quint64 k3k4[] = {0x01751997d0, 0x00ccaa009e};
+    alignas(16) static const quint64 k5k0[] = {0x0163cd6124, 0x0000000000};
+    alignas(16) static const quint64 poly[] = {0x01db710641, 0x01f7011641};
+    auto load = [](const unsigned char *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); };
+
+    __m128i x1 = load(buf), x2 = load(buf + 16), x3 = load(buf + 32), x4 = load(buf + 48);
+    x1 = _mm_xor_si128(x1, _mm_cvtsi32_si128(static_cast<int>(crc)));
+    __m128i x0 = _mm_load_si128(reinterpret_cast<const __m128i *>(k1k2));
+    buf += 64;
+    len -= 64;
+    while (len >= 64) {
+        const __m128i x5 = _mm_clmulepi64_si128(x1, x0, 0x00);
+        const __m128i x6 = _mm_clmulepi64_si128(x2, x0, 0x00);
+        const __m128i x7 = _mm_clmulepi64_si128(x3, x0, 0x00);
+        const __m128i x8 = _mm_clmulepi64_si128(x4, x0, 0x00);
+        x1 = _mm_clmulepi64_si128(x1, x0, 0x11);
+        x2 = _mm_clmulepi64_si128(x2, x0, 0x11);
+        x3 = _mm_clmulepi64_si128(x3, x0, 0x11);
+        x4 = _mm_clmulepi64_si128(x4, x0, 0x11);
+        x1 = _mm_xor_si128(_mm_xor_si128(x1, x5), load(buf));
+        x2 = _mm_xor_si128(_mm_xor_si128(x2, x6), load(buf + 16));
+        x3 = _mm_xor_si128(_mm_xor_si128(x3, x7), load(buf + 32));
+        x4 = _mm_xor_si128(_mm_xor_si128(x4, x8), load(buf + 48));
+        buf += 64;
+        len -= 64;
+    }
+    // Fold the four lanes into one.
+    x0 = _mm_load_si128(reinterpret_cast<const __m128i *>(k3k4));
+    for (const __m128i next : {x2, x3, x4}) {
+        const __m128i x5 = _mm_clmulepi64_si128(x1, x0, 0x00);
+        x1 = _mm_clmulepi64_si128(x1, x0, 0x11);
+        x1 = _mm_xor_si128(_mm_xor_si128(x1, next), x5);
+    }
+    while (len >= 16) {
+        const __m128i x5 = _mm_clmulepi64_si128(x1, x0, 0x00);
+        x1 = _mm_clmulepi64_si128(x1, x0, 0x11);
+        x1 = _mm_xor_si128(_mm_xor_si128(x1, load(buf)), x5);
+        buf += 16;
+        len -= 16;
+    }
+    // 128 bits to 64, then the Barrett reduction to 32.
+    x2 = _mm_clmulepi64_si128(x1, x0, 0x10);
+    x3 = _mm_setr_epi32(~0, 0, ~0, 0);
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), x2);
+    x0 = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(k5k0));
+    x2 = _mm_srli_si128(x1, 4);
+    x1 = _mm_and_si128(x1, x3);
+    x1 = _mm_xor_si128(_mm_clmulepi64_si128(x1, x0, 0x00), x2);
+    x0 = _mm_load_si128(reinterpret_cast<const __m128i *>(poly));
+    x2 = _mm_and_si128(x1, x3);
+    x2 = _mm_clmulepi64_si128(x2, x0, 0x10);
+    x2 = _mm_and_si128(x2, x3);
+    x2 = _mm_clmulepi64_si128(x2, x0, 0x00);
+    x1 = _mm_xor_si128(x1, x2);
+    return static_cast<quint32>(_mm_extract_epi32(x1, 1));
+}
+
+bool hasClmul() {
+    static const bool yes = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    return yes;
+}
+
+} // namespace
+#endif
+
+quint32 CRC32Update(quint32 running, const char *buffer, qsizetype length) {
+    quint32 crc = running;
+#if defined(__x86_64__)
+    if (length >= 64 && hasClmul()) {
+        const qsizetype chunk = length & ~static_cast<qsizetype>(15);
+        crc = crc32Clmul(reinterpret_cast<const unsigned char *>(buffer), chunk, crc);
+        buffer += chunk;
+        length -= chunk;
+    }
+#endif
+    crc = ~crc;
+    while (length > 0) {
+        const uInt chunk = static_cast<uInt>(qMin<qsizetype>(length, 1 << 30));
+        crc = static_cast<quint32>(crc32(crc, reinterpret_cast<const Bytef *>(buffer), chunk));
+        buffer += chunk;
+        length -= chunk;
+    }
+    return ~crc;
+}
+
+const quint32 *CRC32_TABLE() {
+    static_assert(sizeof(z_crc_t) == sizeof(quint32));
+    return reinterpret_cast<const quint32 *>(get_crc_table());
+}
+
+quint32 BlockSizeForMode(int mode) {
+    if (mode >= 1 && mode <= 3)
+        return 0x80000;
+    if (mode >= 7 && mode <= 9)
+        return 0x180000;
+    return 0x100000;
+}
+
+TKARCompressionLevel ModeToLevel(int mode) {
+    if (mode >= 1 && mode <= 3)
+        return clFastest;
+    if (mode >= 4 && mode <= 6)
+        return clNormal;
+    if (mode >= 7 && mode <= 9)
+        return clMax;
+    return clNone;
+}
+
+int LevelToMode(TKARCompressionLevel level) {
+    switch (level) {
+    case clFastest: return 1;
+    case clNormal: return 6;
+    case clMax: return 9;
+    case clNone: break;
+    }
+    return 0;
+}
+
+quint16 ZlibHeaderForLevel(int level) {
+    if (level == 1 || level == 2)
+        return 0x0178;
+    if (level == 3 || level == 4)
+        return 0x5E78;
+    if (level == 5 || level == 6)
+        return 0x9C78;
+    if (level == 0 || (level >= 7 && level <= 9))
+        return 0xDA78;
+    return 0;
+}
+
+bool ZLIBCompressBuf(const char *input, qsizetype length, QByteArray &out, int level) {
+    if (length <= 0 || !fitsUInt(length) || level < 0 || level > 9)
+        return false;
+    if (!deflater.prepare(level))
+        return false;
+    z_stream &zs = deflater.zs;
+    const uLong bound = deflateBound(&zs, static_cast<uLong>(length));
+    out.resize(static_cast<qsizetype>(bound));
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input));
+    zs.avail_in = static_cast<uInt>(length);
+    zs.next_out = reinterpret_cast<Bytef *>(out.data());
+    zs.avail_out = static_cast<uInt>(bound);
+    const int rc = deflate(&zs, Z_FINISH);
+    if (rc != Z_STREAM_END) {
+        out.clear();
+        return false;
+    }
+    out.resize(static_cast<qsizetype>(zs.total_out));
+    return !out.isEmpty();
+}
+
+bool ZLIBDecompressBuf(const char *input, qsizetype length, qsizetype expected, QByteArray &out) {
+    if (length <= 0 || !fitsUInt(length) || !fitsUInt(expected) || expected <= 0)
+        return false;
+    if (!inflater.prepare(MAX_WBITS))
+        return false;
+    z_stream &zs = inflater.zs;
+    out.resize(expected);
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input));
+    zs.avail_in = static_cast<uInt>(length);
+    zs.next_out = reinterpret_cast<Bytef *>(out.data());
+    zs.avail_out = static_cast<uInt>(expected);
+    const int rc = inflate(&zs, Z_FINISH);
+    if (rc != Z_STREAM_END || static_cast<qsizetype>(zs.total_out) != expected)
+        return false;
+    return true;
+}
+
+bool BZCompressBuf(const char *input, qsizetype length, QByteArray &out, int blockSize100k) {
+    if (length <= 0 || !fitsUInt(length) || blockSize100k < 1 || blockSize100k > 9)
+        return false;
+    unsigned int destLen = static_cast<unsigned int>(length + length / 100 + 600);
+    out.resize(destLen);
+    const int rc = BZ2_bzBuffToBuffCompress(out.data(), &destLen, const_cast<char *>(input),
+                                            static_cast<unsigned int>(length), blockSize100k, 0, 0);
+    if (rc != BZ_OK) {
+        out.clear();
+        return false;
+    }
+    out.resize(destLen);
+    return destLen > 0;
+}
+
+bool BZDecompressBuf(const char *input, qsizetype length, qsizetype expected, QByteArray &out) {
+    if (length <= 0 || !fitsUInt(length) || !fitsUInt(expected) || expected <= 0)
+        return false;
+    out.resize(expected);
+    unsigned int destLen = static_cast<unsigned int>(expected);
+    const int rc = BZ2_bzBuffToBuffDecompress(out.data(), &destLen, const_cast<char *>(input),
+                                              static_cast<unsigned int>(length), 0, 0);
+    return rc == BZ_OK && static_cast<qsizetype>(destLen) == expected;
+}
+
+bool CompressBuf(int algorithm, int mode, const char *input, qsizetype length, QByteArray &out) {
+    if (length <= 0)
+        return false;
+    switch (algorithm) {
+    case caZLIB: return ZLIBCompressBuf(input, length, out, mode);
+    case caBZIP: return BZCompressBuf(input, length, out, mode);
+    case caPPM: return ppmCompress && ppmCompress(mode, input, length, out) && !out.isEmpty();
+    default: return false;
+    }
+}
+
+bool DecompressBuf(int algorithm, const char *input, qsizetype length, qsizetype expected,
+                   QByteArray &out) {
+    if (length <= 0)
+        return false;
+    switch (algorithm) {
+    case caZLIB: return ZLIBDecompressBuf(input, length, expected, out);
+    case caBZIP: return BZDecompressBuf(input, length, expected, out);
+    case caPPM:
+        return ppmDecompress && ppmDecompress(input, length, expected, out) &&
+               out.size() == expected;
+    default: return false;
+    }
+}
+
+void SetPPMCoder(PPMCompressFn compress, PPMDecompressFn decompress) {
+    ppmCompress = compress;
+    ppmDecompress = decompress;
+}
+
+bool HasPPMCoder() {
+    return ppmCompress && ppmDecompress;
+}

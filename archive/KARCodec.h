@@ -1,0 +1,41 @@
+#pragma once
+// The block codec of the archive format: CRC-32, block sizes per compression
+// mode, and the compression of one block with zlib, bzip2 or a PPM coder.
+
+#include "KARTypes.h"
+
+#include <QByteArray>
+
+// Running CRC-32 (start 0xFFFFFFFF, final NOT by the caller): the standard
+// reflected polynomial 0xEDB88320.
+quint32 CRC32Update(quint32 running, const char *buffer, qsizetype length);
+// The 256-entry table behind CRC32Update.
+const quint32 *CRC32_TABLE();
+
+// Uncompressed bytes per block for a compression mode.
+quint32 BlockSizeForMode(int mode);
+TKARCompressionLevel ModeToLevel(int mode);
+int LevelToMode(TKARCompressionLevel level);
+// The two zlib header bytes for a deflate level as a little-endian u16.
+quint16 ZlibHeaderForLevel(int level);
+
+// One block. `out` receives the block data; false for an empty input, an
+// unknown algorithm or a library failure. A true answer has out non-empty.
+bool CompressBuf(int algorithm, int mode, const char *input, qsizetype length, QByteArray &out);
+// Decodes one block into exactly `expected` bytes; never produces more.
+// False when the data is damaged or does not give exactly `expected` bytes.
+bool DecompressBuf(int algorithm, const char *input, qsizetype length, qsizetype expected,
+                   QByteArray &out);
+
+bool ZLIBCompressBuf(const char *input, qsizetype length, QByteArray &out, int level);
+bool ZLIBDecompressBuf(const char *input, qsizetype length, qsizetype expected, QByteArray &out);
+bool BZCompressBuf(const char *input, qsizetype length, QByteArray &out, int blockSize100k);
+bool BZDecompressBuf(const char *input, qsizetype length, qsizetype expected, QByteArray &out);
+
+// Seam for the PPM method: until a coder is installed, blocks of algorithm 2
+// can be neither written nor read.
+using PPMCompressFn = bool (*)(int mode, const char *input, qsizetype length, QByteArray &out);
+using PPMDecompressFn = bool (*)(const char *input, qsizetype length, qsizetype expected,
+                                 QByteArray &out);
+void SetPPMCoder(PPMCompressFn compress, PPMDecompressFn decompress);
+bool HasPPMCoder();

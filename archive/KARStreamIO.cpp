@@ -1,0 +1,109 @@
+#include "KARStreamIO.h"
+
+#include "EKARException.h"
+
+#include <QBuffer>
+#include <QFileDevice>
+
+QByteArray KARReadAt(QIODevice *dev, qint64 pos, qint64 length) {
+    if (pos < 0 || length <= 0 || pos >= dev->size() || !dev->seek(pos))
+        return QByteArray();
+    length = qMin(length, dev->size() - pos);
+    QByteArray out(length, Qt::Uninitialized);
+    const qint64 got = dev->read(out.data(), length);
+    out.resize(qMax<qint64>(got, 0));
+    return out;
+}
+
+bool KARReadExact(QIODevice *dev, char *buf, qint64 length) {
+    qint64 done = 0;
+    while (done < length) {
+        const qint64 got = dev->read(buf + done, length - done);
+        if (got <= 0)
+            return false;
+        done += got;
+    }
+    return true;
+}
+
+void KARWriteAll(QIODevice *dev, const char *data, qint64 length) {
+    qint64 done = 0;
+    while (done < length) {
+        const qint64 put = dev->write(data + done, length - done);
+        if (put <= 0)
+            throw EKARException(46);
+        done += put;
+    }
+}
+
+void KARWriteAll(QIODevice *dev, const QByteArray &bytes) {
+    KARWriteAll(dev, bytes.constData(), bytes.size());
+}
+
+bool KARCopyRange(QIODevice *src, qint64 srcPos, QIODevice *dst, qint64 length) {
+    if (length <= 0)
+        return true;
+    if (!src->seek(srcPos))
+        return false;
+    constexpr qint64 Piece = 1 << 20;
+    QByteArray buf(qMin(length, Piece), Qt::Uninitialized);
+    while (length > 0) {
+        const qint64 n = qMin(length, Piece);
+        if (!KARReadExact(src, buf.data(), n))
+            return false;
+        KARWriteAll(dst, buf.constData(), n);
+        length -= n;
+    }
+    return true;
+}
+
+bool KARTruncate(QIODevice *dev, qint64 size) {
+    if (auto *f = qobject_cast<QFileDevice *>(dev))
+        return f->resize(size);
+    if (auto *b = qobject_cast<QBuffer *>(dev)) {
+        const qint64 pos = qMin(b->pos(), size);
+        b->buffer().resize(size);
+        return b->seek(pos);
+    }
+    return false;
+}
+
+KARWindow::KARWindow(QIODevice *dev, qint64 windowSize)
+    : dev_(dev), windowSize_(windowSize), size_(dev->size()) {}
+
+bool KARWindow::load(qint64 pos, qint64 minLength) {
+    if (pos < 0 || minLength < 0 || pos > size_ || minLength > size_ - pos)
+        return false;
+    data_ = KARReadAt(dev_, pos, qMax(windowSize_, minLength));
+    start_ = pos;
+    return data_.size() >= minLength;
+}
+
+const char *KARWindow::At(qint64 pos, qint64 length) {
+    if (pos < 0 || length < 0 || pos > size_ || length > size_ - pos)
+        return nullptr;
+    if (pos < start_ || pos + length > start_ + data_.size()) {
+        if (!load(pos, length))
+            return nullptr;
+    }
+    return data_.constData() + (pos - start_);
+}
+
+qint64 KARWindow::Find(qint64 pos, const QByteArray &pattern) {
+    const qint64 len = pattern.size();
+    pos = qMax<qint64>(pos, 0);
+    while (len > 0 && pos + len <= size_) {
+        if (pos < start_ || pos + len > start_ + data_.size()) {
+            if (!load(pos, len))
+                return -1;
+        }
+        const qint64 hit = data_.indexOf(pattern, pos - start_);
+        if (hit >= 0)
+            return start_ + hit;
+        const qint64 end = start_ + data_.size();
+        if (end >= size_)
+            return -1;
+        pos = end - len + 1;
+    }
+    return -1;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Small stream helpers of the archive: positioned reads, checked writes,
+// copies, and a read window for forward scans over large files.
+
+#include <QByteArray>
+#include <QIODevice>
+
+// Up to `length` bytes at `pos`; shorter at the end of the stream, empty when
+// pos lies outside it.
+QByteArray KARReadAt(QIODevice *dev, qint64 pos, qint64 length);
+// Reads exactly `length` bytes at the current position into `buf`.
+bool KARReadExact(QIODevice *dev, char *buf, qint64 length);
+// Writes all bytes at the current position; a short write raises native 46.
+void KARWriteAll(QIODevice *dev, const QByteArray &bytes);
+void KARWriteAll(QIODevice *dev, const char *data, qint64 length);
+// Copies `length` bytes from `src` at `srcPos` to the current position of
+// `dst`; false when the source is short. A short write raises native 46.
+bool KARCopyRange(QIODevice *src, qint64 srcPos, QIODevice *dst, qint64 length);
+// Cuts a file or memory stream to `size` bytes.
+bool KARTruncate(QIODevice *dev, qint64 size);
+
+// A window of up to 1 MiB over a stream, reloaded as reads move forward, so
+// that scans touch every byte about once.
+class KARWindow {
+public:
+    explicit KARWindow(QIODevice *dev, qint64 windowSize = 1 << 20);
+    // Pointer to `length` bytes at `pos`, or null when the stream is shorter.
+    const char *At(qint64 pos, qint64 length);
+    // First occurrence of `pattern` at or after `pos`; -1 when none.
+    qint64 Find(qint64 pos, const QByteArray &pattern);
+    qint64 Size() const { return size_; }
+
+private:
+    bool load(qint64 pos, qint64 minLength);
+
+    QIODevice *dev_;
+    qint64 windowSize_;
+    qint64 size_;
+    qint64 start_ = 0;
+    QByteArray data_;
+};

@@ -1,0 +1,57 @@
+#pragma once
+// One entry of the in-memory archive directory: the central entry as on disk,
+// its name, comment and extra fields, and the pending change it carries.
+
+#include "KARRecords.h"
+#include "KARTypes.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// One extra-field block of a central entry: header ID, then its data.
+struct TKARExtraFieldDataBlock {
+    quint16 HeaderID = 0;
+    QByteArray Data;
+};
+
+struct TDirItem {
+    TKARZipCentralDir CentralDir;
+    QString Name;
+    QString OldName;
+    QString Comment;
+    std::vector<TKARExtraFieldDataBlock> ExtraFields;
+    bool UseZip64 = false;
+    quint64 UncompressedSize64 = 0;
+    quint64 CompressedSize64 = 0;
+    quint64 LocalHeaderOffset64 = 0;
+    quint32 DiskNumberStart64 = 0;
+    bool Modified = false;
+    QString Password;
+    // Supplies a pending entry's data. A caller's stream is held without
+    // ownership (no-op deleter); an owned one is freed with the last copy.
+    std::shared_ptr<QIODevice> SourceStream;
+    bool OwnsSourceStream = false;
+    qint64 SourceStreamStart = 0;
+    bool Tagged = false;
+    QString SourceFileName;
+    quint8 CompressionMode = 0;
+    TKARProcessOperation Operation = poAdd;
+
+    // Sizes and offset with their Zip64 values where a field holds the marker.
+    quint64 compressedSize() const {
+        return CentralDir.CompressedSize == KAR::Marker32 ? CompressedSize64 : CentralDir.CompressedSize;
+    }
+    quint64 uncompressedSize() const {
+        return CentralDir.UncompressedSize == KAR::Marker32 ? UncompressedSize64
+                                                            : CentralDir.UncompressedSize;
+    }
+    quint64 localHeaderOffset() const {
+        return CentralDir.LocalHeaderOffset == KAR::Marker32 ? LocalHeaderOffset64
+                                                             : CentralDir.LocalHeaderOffset;
+    }
+    bool isFolder() const { return (CentralDir.ExternalAttributes & KAR::faDirectory) != 0; }
+};

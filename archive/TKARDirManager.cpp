@@ -1,0 +1,447 @@
+#include "TKARDirManager.h"
+
+#include "EKARException.h"
+#include "KARNames.h"
+#include "KARStreamIO.h"
+
+#include <cstring>
+
+using namespace KAR;
+
+namespace {
+
+// Signature bytes as they stand on disk.
+QByteArray signatureBytes(quint32 sig) {
+    QByteArray b;
+    putU32(b, sig);
+    return b;
+}
+
+// Reading stops with "Archive is damaged" when the directory runs past what
+// the file holds.
+[[noreturn]] void damaged() {
+    throw EKARException(48);
+}
+
+} // namespace
+
+TKARDirManager::TKARDirManager(QIODevice *stream, bool createNew, bool externalStream,
+                               const TKARDirSettings &settings)
+    : Stream(stream), CreatedNew(createNew), ExternalStream(externalStream), Settings(settings) {
+    InitCentralDirEnd();
+}
+
+void TKARDirManager::InitCentralDirEnd() {
+    Items.SetCount(0);
+    CentralDirEnd = TKARZipCentralDirEnd();
+    CentralDirEnd.Signature = Settings.ZipSignatures ? StdEndSignature : OwnEndSignature;
+}
+
+QByteArray TKARDirManager::readAt(qint64 pos, qint64 length) const {
+    return KARReadAt(Stream, pos, length);
+}
+
+bool TKARDirManager::GetCentralDirEnd(TKARZipCentralDirEnd &end, qint64 &position,
+                                      quint32 signature) {
+    position = -1;
+    ArchiveComment.clear();
+    end = TKARZipCentralDirEnd();
+    const qint64 fileSize = Stream->size();
+    const qint64 n = qMin<qint64>(fileSize, 65600);
+    if (n < TKARZipCentralDirEnd::Size)
+        return false;
+    const qint64 bufStart = fileSize - n;
+    const QByteArray buf = readAt(bufStart, n);
+    if (buf.size() != n)
+        return false;
+    const QByteArray sig = signatureBytes(signature);
+    for (qint64 i = n - 4; i >= 0; --i) {
+        const char *p = buf.constData() + i;
+        if (p[3] != sig[3] || p[0] != sig[0] || p[1] != sig[1] || p[2] != sig[2])
+            continue;
+        if (i + TKARZipCentralDirEnd::Size > n)
+            continue;
+        const quint16 commentLength = getU16(p + 20);
+        if (n - (i + TKARZipCentralDirEnd::Size) != commentLength)
+            continue;
+        position = bufStart + i;
+        end = TKARZipCentralDirEnd::fromBytes(p);
+        if (commentLength)
+            ArchiveComment = buf.mid(i + TKARZipCentralDirEnd::Size, commentLength);
+        return true;
+    }
+    return false;
+}
+
+bool TKARDirManager::FindAnyCentralDirEnd() {
+    TKARZipCentralDirEnd end;
+    qint64 pos = -1;
+    if (!Settings.ZipSignatures && GetCentralDirEnd(end, pos, OwnEndSignature))
+        return true;
+    return GetCentralDirEnd(end, pos, StdEndSignature);
+}
+
+void TKARDirManager::LoadDir() {
+    InitCentralDirEnd();
+    StubSize = 0;
+    HasZip64Records = false;
+    Recovered = false;
+    const qint64 fileSize = Stream->size();
+
+    TKARZipCentralDirEnd end;
+    qint64 endPos = -1;
+    bool found = false;
+    if (!Settings.ZipSignatures)
+        found = GetCentralDirEnd(end, endPos, OwnEndSignature);
+    if (!found)
+        found = GetCentralDirEnd(end, endPos, StdEndSignature);
+    if (!found) {
+        recoveryScan();
+        return;
+    }
+    CentralDirEnd = end;
+
+    // Zip64 locator just before the end record, and the record it points at.
+    if (endPos >= TKARZip64CentralDirEndLocator::Size) {
+        const QByteArray loc = readAt(endPos - TKARZip64CentralDirEndLocator::Size,
+                                      TKARZip64CentralDirEndLocator::Size);
+        if (loc.size() == TKARZip64CentralDirEndLocator::Size &&
+            getU32(loc.constData()) == Zip64LocatorSignature) {
+            Zip64Locator = TKARZip64CentralDirEndLocator::fromBytes(loc.constData());
+            HasZip64Records = true;
+            const quint64 off = Zip64Locator.Zip64EndOffset;
+            const QByteArray rec = off <= static_cast<quint64>(fileSize)
+                                       ? readAt(static_cast<qint64>(off), TKARZip64CentralDirEnd::Size)
+                                       : QByteArray();
+            if (rec.size() != TKARZip64CentralDirEnd::Size ||
+                getU32(rec.constData()) != Zip64EndSignature)
+                throw EKARException(40);
+            Zip64End = TKARZip64CentralDirEnd::fromBytes(rec.constData());
+        }
+    }
+    const qint64 dirEnd = HasZip64Records ? endPos - TKARZip64CentralDirEnd::Size -
+                                                TKARZip64CentralDirEndLocator::Size
+                                          : endPos;
+    const quint64 dirSize = HasZip64Records ? Zip64End.DirectorySize : CentralDirEnd.DirectorySize;
+    const quint64 count = HasZip64Records ? Zip64End.TotalEntries : CentralDirEnd.TotalEntries;
+    if (dirEnd < 0 || dirSize > static_cast<quint64>(dirEnd))
+        damaged();
+    if (count > dirSize / TKARZipCentralDir::Size)
+        damaged();
+    const qint64 dirStart = dirEnd - static_cast<qint64>(dirSize);
+    const QByteArray dir = readAt(dirStart, static_cast<qint64>(dirSize));
+    if (static_cast<quint64>(dir.size()) != dirSize)
+        damaged();
+
+    Items.SetCount(static_cast<int>(count));
+    qint64 p = 0;
+    for (int i = 0; i < static_cast<int>(count); ++i) {
+        TDirItem &item = *Items.GetItemPtr(i);
+        if (p + TKARZipCentralDir::Size > dir.size())
+            damaged();
+        item.CentralDir = TKARZipCentralDir::fromBytes(dir.constData() + p);
+        p += TKARZipCentralDir::Size;
+        const TKARZipCentralDir &c = item.CentralDir;
+        if (p + c.NameLength + c.ExtraLength + c.CommentLength > dir.size())
+            damaged();
+        // An enciphered name (flag bit 0 with the own set) cannot be read;
+        // the entry itself is refused on extraction.
+        item.Name = DecodeEntryName(dir.mid(p, c.NameLength), c.Flags);
+        p += c.NameLength;
+        if (c.ExtraLength)
+            parseExtraFields(item, dir.constData() + p, c.ExtraLength);
+        p += c.ExtraLength;
+        item.Comment = DecodeEntryText(dir.mid(p, c.CommentLength), c.Flags);
+        p += c.CommentLength;
+        item.CompressionMode = 0;
+        item.Modified = false;
+    }
+    DirStart = dirStart;
+
+    stubMisplaced_ = false;
+    CalculateStubSize(dirEnd);
+    if (stubMisplaced_ && StubSize > 0)
+        ApplyStubOffset();
+}
+
+void TKARDirManager::parseExtraFields(TDirItem &item, const char *p, int length) {
+    item.UseZip64 = false;
+    item.ExtraFields.clear();
+    int taken = 0;
+    // A block header needs four bytes; fewer left over are ignored.
+    while (taken + 4 <= length) {
+        TKARExtraFieldDataBlock block;
+        block.HeaderID = getU16(p + taken);
+        int size = getU16(p + taken + 2);
+        taken += 4;
+        size = qMin(size, length - taken);
+        block.Data = QByteArray(p + taken, size);
+        taken += size;
+        if (block.HeaderID == 0x0001) {
+            int used = 0;
+            auto take64 = [&](quint64 &v) {
+                if (used + 8 <= size) {
+                    v = getU64(block.Data.constData() + used);
+                    used += 8;
+                }
+            };
+            TKARZipCentralDir &c = item.CentralDir;
+            if (c.UncompressedSize == Marker32)
+                take64(item.UncompressedSize64);
+            if (c.CompressedSize == Marker32)
+                take64(item.CompressedSize64);
+            if (c.LocalHeaderOffset == Marker32)
+                take64(item.LocalHeaderOffset64);
+            if (c.DiskNumberStart == Marker16 && used + 2 <= size) {
+                item.DiskNumberStart64 = getU16(block.Data.constData() + used);
+                used += 4;
+            }
+            item.UseZip64 = true;
+        }
+        item.ExtraFields.push_back(block);
+    }
+}
+
+void TKARDirManager::recoveryScan() {
+    KARWindow window(Stream);
+    const qint64 fileSize = window.Size();
+    const QByteArray localSig =
+        signatureBytes(Settings.ZipSignatures ? StdLocalSignature : OwnLocalSignature);
+    const QByteArray descSig = signatureBytes(DataDescriptorSignature);
+    auto nextHeader = [&](qint64 from) -> qint64 {
+        const qint64 at = window.Find(from, localSig);
+        return at >= 0 && at + TKARZipFileHeader::Size <= fileSize ? at : -1;
+    };
+    qint64 pos = nextHeader(0);
+    if (pos < 0)
+        throw EKARException(35);
+    // The data-descriptor search moves only forward, so hostile files full of
+    // headers cost one pass, not one pass per header.
+    qint64 descFrom = -1, descAt = -1;
+    qint64 dataEnd = 0;
+    const quint32 centralSig = Settings.ZipSignatures ? StdCentralSignature : OwnCentralSignature;
+    while (pos >= 0) {
+        const char *raw = window.At(pos, TKARZipFileHeader::Size);
+        const TKARZipFileHeader h = TKARZipFileHeader::fromBytes(raw);
+        if (h.CompressedSize < static_cast<quint64>(fileSize) && h.ExtraLength <= 260) {
+            TDirItem item;
+            TKARZipCentralDir &c = item.CentralDir;
+            c.Signature = centralSig;
+            c.VersionMadeBy = c.VersionNeeded = h.VersionNeeded;
+            c.Flags = h.Flags;
+            c.Method = h.Method;
+            c.Time = h.Time;
+            c.Date = h.Date;
+            c.Crc32 = h.Crc32;
+            c.CompressedSize = h.CompressedSize;
+            c.UncompressedSize = h.UncompressedSize;
+            c.NameLength = h.NameLength;
+            c.ExtraLength = h.ExtraLength;
+            if (pos >= Marker32) {
+                c.LocalHeaderOffset = Marker32;
+                item.LocalHeaderOffset64 = static_cast<quint64>(pos);
+                item.UseZip64 = true;
+            } else {
+                c.LocalHeaderOffset = static_cast<quint32>(pos);
+            }
+            const qint64 nameBytes = qMin<qint64>(256, h.NameLength);
+            if (const char *n = window.At(pos + TKARZipFileHeader::Size, nameBytes))
+                item.Name = DecodeEntryName(QByteArray(n, nameBytes), h.Flags);
+            if (h.Flags & 0x0008) {
+                if (descFrom < 0 || descFrom > pos || (descAt >= 0 && descAt < pos)) {
+                    descAt = window.Find(pos, descSig);
+                    if (descAt >= 0 && descAt + TKARZipDataDescriptor::Size > fileSize)
+                        descAt = -1;
+                    descFrom = pos;
+                }
+                if (descAt >= 0) {
+                    const auto dd = TKARZipDataDescriptor::fromBytes(
+                        window.At(descAt, TKARZipDataDescriptor::Size));
+                    c.Crc32 = dd.Crc32;
+                    c.CompressedSize = dd.CompressedSize;
+                    c.UncompressedSize = dd.UncompressedSize;
+                }
+            }
+            // An empty file of the own format still has its block header;
+            // only an entry with no data at all is a folder.
+            const bool folder = c.UncompressedSize == 0 && !(h.Flags & 0x0008) &&
+                                (item.Name.endsWith(QLatin1Char('/')) || c.CompressedSize == 0);
+            c.ExternalAttributes = folder ? faDirectory : faArchive;
+            // An entry whose data runs past the end of the file cannot be
+            // kept whole; it is left out.
+            const qint64 recordEnd = pos + TKARZipFileHeader::Size + h.NameLength + h.ExtraLength +
+                                     static_cast<qint64>(c.CompressedSize);
+            if (recordEnd <= fileSize) {
+                Items.Append(item);
+                dataEnd = qMax(dataEnd, recordEnd);
+            }
+        }
+        pos = nextHeader(pos + 4);
+    }
+    if (Items.GetCount() == 0)
+        throw EKARException(35);
+    Recovered = true;
+    DirStart = dataEnd;
+}
+
+qint64 TKARDirManager::FindLocalFileHeader(qint64 start) const {
+    const QByteArray sig = signatureBytes(Settings.ZipSignatures ? StdLocalSignature : OwnLocalSignature);
+    KARWindow window(Stream);
+    const qint64 pos = window.Find(start, sig);
+    return pos >= 0 && pos + TKARZipFileHeader::Size <= window.Size() ? pos : -1;
+}
+
+bool TKARDirManager::FindSignature(QIODevice *stream, qint64 &position, const QByteArray &pattern) {
+    KARWindow window(stream);
+    const qint64 at = window.Find(position, pattern);
+    if (at < 0)
+        return false;
+    position = at;
+    return true;
+}
+
+void TKARDirManager::CalculateStubSize(qint64 endPosition) {
+    stubMisplaced_ = false;
+    if (CentralDirEnd.TotalEntries == 0 || Items.GetCount() == 0) {
+        StubSize = Items.GetCount() == 0 ? endPosition : 0;
+        return;
+    }
+    const TDirItem &first = *Items.GetItemPtr(0);
+    KARWindow window(Stream);
+    const qint64 fileSize = window.Size();
+    const quint64 startOff = first.localHeaderOffset();
+    if (startOff >= static_cast<quint64>(fileSize))
+        return;
+    // Offsets that already point at a local header need no correction, even
+    // when that header's fields differ from the central entry's (as with
+    // data descriptors); only misplaced offsets start the search.
+    if (const char *at = window.At(static_cast<qint64>(startOff), 4)) {
+        const quint32 found = getU32(at);
+        if (found == OwnLocalSignature || found == StdLocalSignature) {
+            StubSize = static_cast<qint64>(startOff);
+            return;
+        }
+    }
+    const QByteArray sig = signatureBytes(UsesOwnSignatures() ? OwnLocalSignature : StdLocalSignature);
+    const TKARZipCentralDir &c = first.CentralDir;
+    qint64 pos = static_cast<qint64>(startOff);
+    while ((pos = window.Find(pos, sig)) >= 0) {
+        if (const char *raw = window.At(pos, TKARZipFileHeader::Size)) {
+            const auto h = TKARZipFileHeader::fromBytes(raw);
+            if ((h.Signature == StdLocalSignature || h.Signature == OwnLocalSignature) &&
+                pos + TKARZipFileHeader::Size + h.NameLength <= fileSize &&
+                h.VersionNeeded == c.VersionNeeded && h.Method == c.Method && h.Time == c.Time &&
+                h.Date == c.Date && h.Crc32 == c.Crc32 && h.CompressedSize == c.CompressedSize &&
+                h.UncompressedSize == c.UncompressedSize) {
+                // The offsets are short by the distance to the header found
+                // (the whole stub when the first entry's offset is 0).
+                StubSize = pos - static_cast<qint64>(startOff);
+                stubMisplaced_ = true;
+                return;
+            }
+        }
+        ++pos;
+    }
+}
+
+void TKARDirManager::ApplyStubOffset() {
+    // Folders are moved too: their local records are real and a commit copies them.
+    for (int i = 0; i < Items.GetCount(); ++i) {
+        TDirItem &item = *Items.GetItemPtr(i);
+        const quint64 off = item.localHeaderOffset() + static_cast<quint64>(StubSize);
+        if (off >= Marker32) {
+            item.CentralDir.LocalHeaderOffset = Marker32;
+            item.LocalHeaderOffset64 = off;
+            item.UseZip64 = true;
+        } else {
+            item.CentralDir.LocalHeaderOffset = static_cast<quint32>(off);
+        }
+    }
+}
+
+bool TKARDirManager::IsEncrypted() const {
+    return Items.GetCount() > 0 && (Items.GetItemPtr(0)->CentralDir.Flags & 0x0001);
+}
+
+bool TKARDirManager::IsSFXArchive() const {
+    return Items.GetCount() > 0 && Items.GetItemPtr(0)->CentralDir.LocalHeaderOffset != 0;
+}
+
+void TKARDirManager::SaveDir(QIODevice *stream) {
+    if (stream)
+        Stream = stream;
+    const qint64 dirStart = Stream->size();
+    if (!Stream->seek(dirStart))
+        throw EKARException(46);
+    QByteArray dir;
+    const int count = Items.GetCount();
+    for (int i = 0; i < count; ++i) {
+        TDirItem &item = *Items.GetItemPtr(i);
+        TKARZipCentralDir &c = item.CentralDir;
+        const QByteArray name = EncodeEntryName(item.Name, c.Flags);
+        const QByteArray comment = EncodeEntryName(item.Comment, c.Flags);
+        QByteArray zip64;
+        if (c.UncompressedSize == Marker32)
+            putU64(zip64, item.UncompressedSize64);
+        if (c.CompressedSize == Marker32)
+            putU64(zip64, item.CompressedSize64);
+        if (c.LocalHeaderOffset == Marker32)
+            putU64(zip64, item.LocalHeaderOffset64);
+        if (c.DiskNumberStart == Marker16)
+            putU32(zip64, item.DiskNumberStart64);
+        QByteArray extra;
+        if (!zip64.isEmpty()) {
+            putU16(extra, 0x0001);
+            putU16(extra, static_cast<quint16>(zip64.size()));
+            extra += zip64;
+        }
+        for (const auto &block : item.ExtraFields) {
+            if (block.HeaderID == 0x0001)
+                continue;
+            putU16(extra, block.HeaderID);
+            putU16(extra, static_cast<quint16>(block.Data.size()));
+            extra += block.Data;
+        }
+        c.NameLength = static_cast<quint16>(qMin<qsizetype>(name.size(), 0xFFFF));
+        c.ExtraLength = static_cast<quint16>(qMin<qsizetype>(extra.size(), 0xFFFF));
+        c.CommentLength = static_cast<quint16>(qMin<qsizetype>(comment.size(), 0xFFFF));
+        dir += c.toBytes();
+        dir += name.left(c.NameLength);
+        dir += extra.left(c.ExtraLength);
+        dir += comment.left(c.CommentLength);
+    }
+    KARWriteAll(Stream, dir);
+
+    const quint64 dirSize = static_cast<quint64>(dir.size());
+    const quint64 dirEnd = static_cast<quint64>(dirStart) + dirSize;
+    CentralDirEnd.DiskNumber = 0;
+    CentralDirEnd.StartDiskNumber = 0;
+    CentralDirEnd.EntriesOnDisk = CentralDirEnd.TotalEntries =
+        static_cast<quint16>(qMin<quint64>(static_cast<quint64>(count), Marker16));
+    CentralDirEnd.DirectorySize = static_cast<quint32>(qMin<quint64>(dirSize, Marker32));
+    CentralDirEnd.DirectoryOffset = static_cast<quint32>(qMin<quint64>(static_cast<quint64>(dirStart), Marker32));
+    CentralDirEnd.CommentLength = static_cast<quint16>(qMin<qsizetype>(ArchiveComment.size(), 0xFFFF));
+
+    HasZip64Records = false;
+    if (dirEnd >= Marker32 || count >= Marker16) {
+        Zip64End = TKARZip64CentralDirEnd();
+        Zip64End.Signature = Zip64EndSignature;
+        Zip64End.RecordSize = 44;
+        Zip64End.VersionMadeBy = 45;
+        Zip64End.VersionNeeded = 45;
+        Zip64End.EntriesOnDisk = Zip64End.TotalEntries = static_cast<quint64>(count);
+        Zip64End.DirectorySize = dirSize;
+        Zip64End.DirectoryOffset = static_cast<quint64>(dirStart);
+        Zip64Locator = TKARZip64CentralDirEndLocator();
+        Zip64Locator.Signature = Zip64LocatorSignature;
+        Zip64Locator.Zip64EndOffset = dirEnd;
+        Zip64Locator.TotalDisks = 1;
+        KARWriteAll(Stream, Zip64End.toBytes());
+        KARWriteAll(Stream, Zip64Locator.toBytes());
+        HasZip64Records = true;
+    }
+    KARWriteAll(Stream, CentralDirEnd.toBytes());
+    KARWriteAll(Stream, ArchiveComment.left(CentralDirEnd.CommentLength));
+    DirStart = dirStart;
+    Recovered = false;
+}

@@ -1,0 +1,43 @@
+#include "TKARPrompter.h"
+
+#include <atomic>
+
+namespace {
+
+TKARPrompter &silentPrompter() {
+    static TKARPrompter p;
+    return p;
+}
+
+std::atomic<TKARPrompter *> installed{nullptr};
+
+} // namespace
+
+TKARAction TKARPrompter::ProcessFileFailure(const QString &) {
+    return fxaAbort;
+}
+
+TKARPrompter::OverwriteAnswer TKARPrompter::ConfirmOverwrite(const QString &) {
+    return owNo;
+}
+
+bool TKARPrompter::Password(const QString &, const QString &, QString &) {
+    return false;
+}
+
+QString TKARPrompter::FailureText(const QString &message) {
+    return QStringLiteral("%1. File processing error, possibly disk is full").arg(message);
+}
+
+QString TKARPrompter::OverwriteText(const QString &destFileName, const QString &sourceFileName) {
+    return QStringLiteral("Overwrite file \"%1\" with \"%2\"").arg(destFileName, sourceFileName);
+}
+
+TKARPrompter *TKARPrompter::Default() {
+    TKARPrompter *p = installed.load();
+    return p ? p : &silentPrompter();
+}
+
+void TKARPrompter::SetDefault(TKARPrompter *prompter) {
+    installed.store(prompter);
+}

@@ -1,0 +1,3 @@
+if(TARGET archive)
+  palven_add_bench(archive_bench ${CMAKE_CURRENT_LIST_DIR}/archive_bench.cpp LIBS archive)
+endif()

@@ -1,0 +1,76 @@
+// Fuzz target: opens an archive from arbitrary bytes, extracts every entry
+// into memory, then appends an entry and checks that the committed archive
+// opens again. Damaged input may raise EKARException; it must never crash,
+// hang or allocate without bound.
+
+#include "KArchiver.h"
+
+#include <QBuffer>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Entries claiming more than this are not extracted, so that a tiny input
+// cannot make the fuzzer hold gigabytes of legitimately decoded output.
+constexpr quint64 MaxExtracted = 16 * 1024 * 1024;
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadWrite);
+    TKArchiver a;
+    try {
+        a.OpenArchive(&buffer, false);
+    } catch (const EKARException &) {
+        return 0;
+    }
+    const int count = a.DirManager()->Items.GetCount();
+    for (int i = 0; i < count; ++i) {
+        if (a.DirManager()->Items.GetItemPtr(i)->uncompressedSize() > MaxExtracted)
+            continue;
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        try {
+            a.ExtractItem(i, &out);
+        } catch (const EKARException &) {
+        }
+    }
+    TKARArchiveItem item;
+    try {
+        for (bool found = a.FindFirst("*.*", item, 0x3F, QString()); found; found = a.FindNext(item)) {
+        }
+    } catch (const EKARException &) {
+    }
+
+    bool committed = false;
+    try {
+        a.AddFromString("fuzz.txt", "appended", 0x20);
+        committed = true;
+    } catch (const EKARException &) {
+    }
+    try {
+        a.CloseArchive();
+    } catch (const EKARException &) {
+    }
+    if (committed) {
+        // What a successful commit wrote must open again and hold the entry.
+        buffer.seek(0);
+        TKArchiver again;
+        try {
+            again.OpenArchive(&buffer, false);
+            QByteArray text;
+            again.ExtractToString("fuzz.txt", text);
+            if (text != "appended")
+                std::abort();
+        } catch (const EKARException &e) {
+            fprintf(stderr, "committed archive does not open: %s\n", e.what());
+            std::abort();
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,70 @@
+#include "MetafileTarget.h"
+
+#include "EmfWriter.h"
+#include "WmfWriter.h"
+
+#include <QSaveFile>
+
+MetafileTarget::MetafileTarget(QSize framePixels, int unitsPerPixel)
+    : framePixels_(framePixels.expandedTo(QSize(1, 1))), unitsPerPixel_(qMax(1, unitsPerPixel)) {}
+
+MetafileTarget::~MetafileTarget() = default;
+
+bool MetafileTarget::save(const QString &path, QString *error) const {
+    QSaveFile file(path);
+    const QByteArray bytes = data();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    if (error)
+        error->clear();
+    return true;
+}
+
+std::unique_ptr<MetafileTarget> MetafileTarget::forFileName(const QString &path, QSize framePixels, int unitsPerPixel) {
+    if (path.endsWith(QLatin1String(".wmf"), Qt::CaseInsensitive))
+        return std::make_unique<WmfWriter>(framePixels, unitsPerPixel);
+    return std::make_unique<EmfWriter>(framePixels, unitsPerPixel);
+}
+
+quint32 MetafileTarget::colorRef(const QColor &c) {
+    const QColor rgb = c.toRgb();
+    return quint32(rgb.red()) | (quint32(rgb.green()) << 8) | (quint32(rgb.blue()) << 16);
+}
+
+quint32 MetafileTarget::gdiPenStyle(const Pen &pen) {
+    quint32 style = 0;
+    switch (pen.style) {
+    case Qt::NoPen: return 5;
+    case Qt::DashLine: style = 1; break;
+    case Qt::DotLine: style = 2; break;
+    case Qt::DashDotLine: style = 3; break;
+    case Qt::DashDotDotLine: style = 4; break;
+    default: style = 0; break;
+    }
+    if (pen.cap == Qt::SquareCap)
+        style |= 0x100;
+    else if (pen.cap == Qt::FlatCap)
+        style |= 0x200;
+    if (pen.join == Qt::BevelJoin)
+        style |= 0x1000;
+    else if (pen.join == Qt::MiterJoin || pen.join == Qt::SvgMiterJoin)
+        style |= 0x2000;
+    return style;
+}
+
+quint32 MetafileTarget::gdiBrushStyle(const Brush &brush, quint32 *hatch) {
+    *hatch = 0;
+    switch (brush.style) {
+    case Qt::NoBrush: return 1;
+    case Qt::HorPattern: *hatch = 0; return 2;
+    case Qt::VerPattern: *hatch = 1; return 2;
+    case Qt::FDiagPattern: *hatch = 2; return 2;
+    case Qt::BDiagPattern: *hatch = 3; return 2;
+    case Qt::CrossPattern: *hatch = 4; return 2;
+    case Qt::DiagCrossPattern: *hatch = 5; return 2;
+    default: return 0;
+    }
+}

@@ -1,0 +1,296 @@
+// The mended faults: extraction stays inside its folder, recovered archives
+// keep their entries, commits are all or nothing, failures are reported, an
+// existing file is replaced only by a checked one, hostile archives are read
+// within bounds.
+
+#include "ArchiveTestSupport.h"
+
+#include <QBuffer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace ArchiveTest;
+
+namespace {
+
+struct Opened {
+    QByteArray bytes;
+    QBuffer buffer;
+    TKArchiver a;
+    explicit Opened(const QByteArray &b) : bytes(b), buffer(&bytes) {
+        buffer.open(QIODevice::ReadWrite);
+        a.OpenArchive(&buffer, false);
+    }
+};
+
+QByteArray archiveOf(const QList<QPair<QString, QByteArray>> &entries) {
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    TKArchiver a;
+    a.OpenArchive(&buffer, true);
+    a.BeginUpdate();
+    for (const auto &e : entries)
+        a.AddFromString(e.first, e.second, 0x20);
+    a.EndUpdate();
+    a.CloseArchive();
+    return buffer.data();
+}
+
+// Local-record offset, compressed size and data start of entry i.
+struct EntryPlace {
+    qsizetype local, data, compressed;
+};
+EntryPlace placeOf(const QByteArray &bytes, int i) {
+    Opened o(bytes);
+    const TDirItem item = o.a.DirManager()->Items.GetItem(i);
+    const qsizetype local = static_cast<qsizetype>(item.localHeaderOffset());
+    return {local, local + 30 + u16(bytes, local + 26) + u16(bytes, local + 28),
+            static_cast<qsizetype>(item.compressedSize())};
+}
+
+int extractNative(const QByteArray &bytes, const QString &name) {
+    Opened o(bytes);
+    try {
+        extract(o.a, name);
+    } catch (const EKARException &e) {
+        return e.NativeError();
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(ArchiveFaults, ExtractionNeverLeavesTheBaseFolder) {
+    // Names of the same length as placeholders are patched in afterwards.
+    QByteArray bytes = archiveOf({{"AAAAA", "escape"}, {"BBBBBBBBBBB", "absolute"}, {"CCCCC", "drive"},
+                                  {"ok.txt", "fine"}});
+    bytes.replace("AAAAA", "../xx");
+    bytes.replace("BBBBBBBBBBB", "/tmp/abs.xy");
+    bytes.replace("CCCCC", "C:/xx");
+    Folder f;
+    ScriptedPrompter prompter(fxaIgnore);
+    Opened o(bytes);
+    o.a.Prompter = &prompter;
+    o.a.BaseDir = f.path("base/inner");
+    try {
+        o.a.ExtractFiles("*.*", KAR::AllFilesAttr, QString());
+        ADD_FAILURE() << "refused entries were reported as success";
+    } catch (const EKARException &e) {
+        EXPECT_EQ(e.NativeError(), 19);
+        EXPECT_TRUE(e.Message().contains("outside the base folder")) << e.Message().toStdString();
+    }
+    EXPECT_EQ(prompter.texts.size(), 3);
+    EXPECT_EQ(readFile(f.path("base/inner/ok.txt")), QByteArray("fine"));
+    EXPECT_FALSE(QFileInfo::exists(f.path("base/xx")));
+    EXPECT_FALSE(QFileInfo::exists(f.path("base/inner/C:/xx")));
+    QDir inner(f.path("base/inner"));
+    EXPECT_EQ(inner.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"ok.txt"}));
+}
+
+TEST(ArchiveFaults, RecoveredArchiveKeepsItsEntriesWhenWritten) {
+    const QByteArray whole = archiveOf({{"one", textBytes(3000, 1)}, {"two", textBytes(4000, 2)}});
+    const EntryPlace second = placeOf(whole, 1);
+    Folder f;
+    const QString file = f.path("cut.kpj");
+    writeFile(file, whole.left(second.data + second.compressed)); // directory and end record lost
+    TKArchiver a;
+    a.FileName = file;
+    a.OpenArchive(KAR::fmOpenReadWrite);
+    EXPECT_TRUE(a.DirManager()->Recovered);
+    a.AddFromString("three", "3", 0x20);
+    a.CloseArchive();
+    TKArchiver r;
+    r.FileName = file;
+    r.OpenArchive(KAR::fmOpenRead);
+    EXPECT_FALSE(r.DirManager()->Recovered);
+    EXPECT_EQ(entryNames(r), QStringList({"one", "two", "three"}));
+    EXPECT_EQ(extract(r, "one"), textBytes(3000, 1));
+    EXPECT_EQ(extract(r, "two"), textBytes(4000, 2));
+    r.CloseArchive();
+
+    // An entry whose data was cut off cannot be kept whole and is left out;
+    // the others stay.
+    writeFile(file, whole.left(second.data + second.compressed / 2));
+    a.OpenArchive(KAR::fmOpenReadWrite);
+    EXPECT_EQ(entryNames(a), QStringList({"one"}));
+    a.DeleteFiles("nothing", KAR::AllFilesAttr, QString());
+    a.CloseArchive();
+    r.OpenArchive(KAR::fmOpenRead);
+    EXPECT_EQ(extract(r, "one"), textBytes(3000, 1));
+}
+
+TEST(ArchiveFaults, CommitKilledHalfWayLeavesTheOldArchive) {
+    Folder f;
+    const QString file = f.path("killed.kpj");
+    {
+        TKArchiver a;
+        a.FileName = file;
+        a.OpenArchive(KAR::fmCreate);
+        a.AddFromString("old.txt", textBytes(10000, 4), 0x20);
+    }
+    const QByteArray before = readFile(file);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The child starts a commit of a large entry and stops in the middle
+        // of it, once its first block has been written.
+        close(ready[0]);
+        TKArchiver a;
+        a.FileName = file;
+        a.SetCompressionMode(0);
+        a.OpenArchive(KAR::fmOpenReadWrite);
+        a.OnFileProgress = [&](const QString &, int progress, TKARProcessOperation, TKARProgressPhase phase, bool &) {
+            if (phase == ppProcess && progress > 0) {
+                const char c = 1;
+                if (write(ready[1], &c, 1) == 1)
+                    for (;;)
+                        pause();
+            }
+        };
+        a.AddFromString("big.bin", randomBytes(3 * 1024 * 1024, 5), 0x20);
+        _exit(1);
+    }
+    close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(ready[0]);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(readFile(file), before);
+    TKArchiver r;
+    r.FileName = file;
+    r.OpenArchive(KAR::fmOpenRead);
+    EXPECT_EQ(entryNames(r), QStringList({"old.txt"}));
+    EXPECT_EQ(extract(r, "old.txt"), textBytes(10000, 4));
+}
+
+TEST(ArchiveFaults, FailuresAreNeverReportedAsSuccess) {
+    Folder f;
+    const QString file = f.path("p.kpj");
+    TKArchiver a;
+    a.FileName = file;
+    a.OpenArchive(KAR::fmCreate);
+    a.AddFromString("kept", "kept", 0x20);
+    const QByteArray before = readFile(file);
+
+    // A block that cannot be compressed (no PPM coder is installed).
+    a.CompressionAlgorithm = caPPM;
+    try {
+        a.AddFromString("ppm", "data", 0x20);
+        ADD_FAILURE() << "a failed compression was reported as success";
+    } catch (const EKARException &e) {
+        EXPECT_EQ(e.NativeError(), 34);
+    }
+    EXPECT_EQ(readFile(file), before);
+    EXPECT_EQ(entryNames(a), QStringList({"kept"}));
+    a.CompressionAlgorithm = caZLIB;
+
+    // A commit that fails at close is raised after the object is closed.
+    a.BeginUpdate();
+    a.AddFromString("pending", "p", 0x20);
+    QDir(f.path("")).removeRecursively();
+    try {
+        a.CloseArchive();
+        ADD_FAILURE() << "a failed close was reported as success";
+    } catch (const EKARException &) {
+    }
+    EXPECT_FALSE(a.Active());
+}
+
+TEST(ArchiveFaults, FailedExtractionLeavesTheExistingFile) {
+    QByteArray bytes = archiveOf({{"doc.cll", textBytes(50000, 6)}, {"next.cll", "next"}});
+    const EntryPlace first = placeOf(bytes, 0);
+    bytes[first.data + first.compressed - 10] = static_cast<char>(bytes[first.data + first.compressed - 10] ^ 0x55);
+    Folder f;
+    writeFile(f.path("out/doc.cll"), "the user's good file");
+    ScriptedPrompter prompter(fxaIgnore);
+    Opened o(bytes);
+    o.a.Prompter = &prompter;
+    o.a.BaseDir = f.path("out");
+    EXPECT_THROW(o.a.ExtractFiles("*.cll", KAR::AllFilesAttr, QString()), EKARException);
+    EXPECT_EQ(prompter.texts.size(), 1);
+    EXPECT_EQ(readFile(f.path("out/doc.cll")), QByteArray("the user's good file"));
+    EXPECT_EQ(readFile(f.path("out/next.cll")), QByteArray("next"));
+    EXPECT_EQ(QDir(f.path("out")).entryList(QDir::Files).size(), 2); // no temporary file left
+    EXPECT_EQ(extractNative(bytes, "doc.cll"), 8);
+    // Accepting corrupted files keeps what could be decoded.
+    o.a.ExtractCorruptedFiles = true;
+    QByteArray text;
+    o.a.ExtractToString("next.cll", text);
+    EXPECT_EQ(text, QByteArray("next"));
+}
+
+TEST(ArchiveFaults, HostileEntryDataIsReadWithinBounds) {
+    const QByteArray good = archiveOf({{"e", textBytes(300000, 7)}});
+    const EntryPlace e = placeOf(good, 0);
+    auto patched = [&](qsizetype at, const QByteArray &value) {
+        QByteArray b = good;
+        b.replace(at, value.size(), value);
+        return b;
+    };
+    QByteArray u32max("\xFF\xFF\xFF\x7F", 4);
+    // Block size far beyond any writer's; block count beyond the data;
+    // block length beyond the entry; declared size smaller than the data.
+    EXPECT_EQ(extractNative(patched(e.data, u32max), "e"), 8);
+    EXPECT_EQ(extractNative(patched(e.data + 16, u32max), "e"), 8);
+    EXPECT_EQ(extractNative(patched(e.data + 50, u32max), "e"), 8);
+    const qsizetype end = good.size() - 22;
+    const qsizetype dir = end - u32(good, end + 12);
+    EXPECT_EQ(extractNative(patched(dir + 24, QByteArray("\x10\x00\x00\x00", 4)), "e"), 8);
+    // A local header offset beyond the file.
+    EXPECT_EQ(extractNative(patched(dir + 42, QByteArray("\x00\x00\x00\x70", 4)), "e"), 8);
+
+    // A deflate bomb that claims a small size stops at that size.
+    QByteArray zero(8 * 1024 * 1024, '\0');
+    QByteArray deflated;
+    ASSERT_TRUE(ZLIBCompressBuf(zero.constData(), zero.size(), deflated, 9));
+    const QByteArray raw = deflated.mid(2, deflated.size() - 6);
+    QByteArray zip = archiveOf({{"bomb", QByteArray(raw.size(), 'x')}});
+    const EntryPlace b = placeOf(zip, 0);
+    QByteArray header = zip.mid(b.local, 30);
+    QByteArray method;
+    KAR::putU16(method, 8);
+    zip.replace(b.data, b.compressed, raw);
+    const qsizetype zend = zip.size() - 22;
+    const qsizetype zdir = zend - u32(zip, zend + 12);
+    QByteArray sizes;
+    KAR::putU32(sizes, static_cast<quint32>(raw.size()));
+    KAR::putU32(sizes, 1000);
+    zip.replace(zdir + 10, 2, method);
+    zip.replace(zdir + 20, 8, sizes);
+    QByteArray dirOffset;
+    KAR::putU32(dirOffset, u32(zip, zend + 16) - static_cast<quint32>(b.compressed - raw.size()));
+    zip.replace(zend + 16, 4, dirOffset);
+    EXPECT_EQ(extractNative(zip, "bomb"), 8);
+}
+
+TEST(ArchiveFaults, EncipheredAndPpmEntriesAreRefusedClearly) {
+    QByteArray bytes = archiveOf({{"secret", textBytes(1000, 8)}, {"ppm", textBytes(1000, 9)}});
+    const qsizetype end = bytes.size() - 22;
+    const qsizetype dir = end - u32(bytes, end + 12);
+    bytes[dir + 8] = 1; // flag bit 0 on the first central entry
+    const EntryPlace ppm = placeOf(bytes, 1);
+    bytes[ppm.data + 20] = 2; // algorithm 2 in the block header
+    for (const char *name : {"secret", "ppm"}) {
+        Opened o(bytes);
+        try {
+            extract(o.a, name);
+            ADD_FAILURE() << name << " was extracted";
+        } catch (const EKARException &e) {
+            EXPECT_EQ(e.NativeError(), 8);
+            EXPECT_TRUE(e.Message().contains(name == QString("ppm") ? "PPM" : "enciphered"))
+                << e.Message().toStdString();
+        }
+    }
+    Opened o(bytes);
+    EXPECT_TRUE(o.a.GetEncrypted());
+    EXPECT_FALSE(o.a.IsFilePasswordValid("secret", "any"));
+}

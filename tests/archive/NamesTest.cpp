@@ -1,0 +1,48 @@
+// Stored names, name checks on extraction and MS-DOS times.
+
+#include "KArchiver.h"
+
+#include <gtest/gtest.h>
+
+TEST(ArchiveNames, StoredNameByMode) {
+    struct Case {
+        QString path, base;
+        TKARStorePathMode mode;
+        QString stored;
+    } cases[] = {
+        {"C:\\proj\\sub\\a.txt", "C:\\proj\\", spRelativePath, "sub/a.txt"},
+        {"C:\\other\\a.txt", "C:\\proj\\", spRelativePath, "other/a.txt"},
+        {"\\\\srv\\share\\dir\\f.txt", "C:\\proj\\", spFullPath, "share/dir/f.txt"},
+        {"C:\\proj\\sub\\a.txt", "C:\\proj\\", spNoPath, "a.txt"},
+        {"C:\\proj\\sub\\a.txt", "C:\\proj\\", spFullPath, "proj/sub/a.txt"},
+        {"C:\\proj\\sub\\a.txt", "C:\\proj\\", spFullPathWithDrive, "C:/proj/sub/a.txt"},
+        {"/work/p/sub/a.cll", "/work/p/", spRelativePath, "sub/a.cll"},
+        {"/work/q/a.cll", "/work/p/", spRelativePath, "work/q/a.cll"},
+        {"properties", "/work/p/", spRelativePath, "properties"},
+        {"sub/../x/./y.txt", "/work/p/", spRelativePath, "x/y.txt"},
+        {"/work/p/folder/", "/work/p/", spRelativePath, "folder"},
+        {"C:", "C:\\", spFullPath, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MakeStoredName(c.path, c.base, c.mode), c.stored) << c.path.toStdString();
+}
+
+TEST(ArchiveNames, NamesThatLeaveTheBaseFolder) {
+    const char *unsafe[] = {"../x", "a/../../x", "a\\..\\x", "/etc/passwd", "\\x", "C:/x", "c:x", "\\\\srv\\s\\x", ""};
+    for (const char *n : unsafe)
+        EXPECT_TRUE(KAR::IsUnsafeEntryName(n)) << n;
+    const char *safe[] = {"a.txt", "sub/a.txt", "T/sub/", "..a/b", "a..b", "./a"};
+    for (const char *n : safe)
+        EXPECT_FALSE(KAR::IsUnsafeEntryName(n)) << n;
+}
+
+TEST(ArchiveNames, DosTimesRoundTrip) {
+    const QDateTime t(QDate(2024, 2, 29), QTime(23, 59, 58));
+    const quint32 dos = KAR::DateTimeToDos(t);
+    EXPECT_EQ(dos >> 16, static_cast<quint32>((2024 - 1980) * 512 + 2 * 32 + 29));
+    EXPECT_EQ(dos & 0xFFFF, static_cast<quint32>(23 * 2048 + 59 * 32 + 29));
+    EXPECT_EQ(KAR::DosToDateTime(dos >> 16, dos & 0xFFFF), t);
+    // Before 1980 the earliest DOS time stands in.
+    EXPECT_EQ(KAR::DateTimeToDos(QDateTime(QDate(1970, 1, 1), QTime(0, 0))), (33u << 16));
+    EXPECT_TRUE(KAR::DosToDateTime(0xFFFF, 0xFFFF).isValid());
+}

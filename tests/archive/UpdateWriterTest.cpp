@@ -1,0 +1,187 @@
+// The commit: what it rewrites, what it keeps byte for byte, and how a failed
+// or cancelled run leaves the archive.
+
+#include "ArchiveTestSupport.h"
+
+#include <QBuffer>
+
+#include <gtest/gtest.h>
+
+using namespace ArchiveTest;
+
+namespace {
+
+// An archive file of three entries, "one", "two", "three".
+struct ThreeEntries : Folder {
+    QString file = path("three.kpj");
+    ThreeEntries() {
+        TKArchiver a;
+        a.FileName = file;
+        a.OpenArchive(KAR::fmCreate);
+        a.BeginUpdate();
+        a.AddFromString("one", textBytes(20000, 1), 0x20);
+        a.AddFromString("two", textBytes(30000, 2), 0x20);
+        a.AddFromString("three", textBytes(40000, 3), 0x20);
+        a.EndUpdate();
+        a.CloseArchive();
+    }
+    // Offset of the local record of entry i, from the directory.
+    quint32 offsetOf(const QByteArray &bytes, int i) {
+        QBuffer b;
+        b.setData(bytes);
+        b.open(QIODevice::ReadOnly);
+        TKArchiver r;
+        r.OpenArchive(&b, false);
+        return static_cast<quint32>(r.DirManager()->Items.GetItemPtr(i)->localHeaderOffset());
+    }
+};
+
+} // namespace
+
+TEST(ArchiveUpdate, AppendingKeepsEveryByteBeforeTheOldDirectory) {
+    ThreeEntries t;
+    const QByteArray before = readFile(t.file);
+    const qsizetype oldDir = before.size() - 22 - u32(before, before.size() - 22 + 12);
+    TKArchiver a;
+    a.FileName = t.file;
+    a.OpenArchive(KAR::fmOpenReadWrite);
+    a.AddFromString("four", "4", 0x20);
+    a.CloseArchive();
+    const QByteArray after = readFile(t.file);
+    EXPECT_EQ(after.left(oldDir), before.left(oldDir));
+    EXPECT_EQ(t.offsetOf(after, 3), static_cast<quint32>(oldDir));
+    EXPECT_EQ(u16(after, after.size() - 22 + 10), 4);
+}
+
+TEST(ArchiveUpdate, ReplacingDeletingAndRenamingRewriteFromTheFirstChange) {
+    ThreeEntries t;
+    const QByteArray before = readFile(t.file);
+    const quint32 secondAt = t.offsetOf(before, 1);
+    TKArchiver a;
+    a.FileName = t.file;
+    a.OpenArchive(KAR::fmOpenReadWrite);
+
+    a.AddFromString("two", "replaced", 0x20);
+    QByteArray now = readFile(t.file);
+    EXPECT_EQ(now.left(secondAt), before.left(secondAt));
+    EXPECT_EQ(entryNames(a), QStringList({"one", "two", "three"}));
+    EXPECT_EQ(extract(a, "two"), QByteArray("replaced"));
+    EXPECT_EQ(extract(a, "three"), textBytes(40000, 3));
+
+    a.DeleteFiles("two", KAR::AllFilesAttr, QString());
+    now = readFile(t.file);
+    EXPECT_EQ(entryNames(a), QStringList({"one", "three"}));
+    EXPECT_EQ(t.offsetOf(now, 1), secondAt); // the third moved into the gap
+    EXPECT_EQ(extract(a, "three"), textBytes(40000, 3));
+
+    // Renaming rewrites the local header with the new name and copies the
+    // data; an entry comment never reaches the local record.
+    a.ChangeFilesComment("one", "comment text");
+    a.RenameFile("three", "drei");
+    a.CloseArchive();
+    now = readFile(t.file);
+    EXPECT_EQ(now.left(secondAt).count("comment text"), 0);
+    EXPECT_EQ(now.mid(secondAt + 30, 4), QByteArray("drei"));
+    TKArchiver r;
+    r.FileName = t.file;
+    r.OpenArchive(KAR::fmOpenRead);
+    EXPECT_EQ(extract(r, "drei"), textBytes(40000, 3));
+    EXPECT_EQ(extract(r, "one"), textBytes(20000, 1));
+}
+
+TEST(ArchiveUpdate, NothingModifiedWritesTheSameArchive) {
+    ThreeEntries t;
+    const QByteArray before = readFile(t.file);
+    TKArchiver a;
+    a.FileName = t.file;
+    a.OpenArchive(KAR::fmOpenReadWrite);
+    a.BeginUpdate();
+    a.EndUpdate();
+    a.DeleteFiles("nothing", KAR::AllFilesAttr, QString());
+    a.CloseArchive();
+    EXPECT_EQ(readFile(t.file), before);
+}
+
+TEST(ArchiveUpdate, CancellingLeavesTheArchiveAsItWas) {
+    ThreeEntries t;
+    const QByteArray before = readFile(t.file);
+    TKArchiver a;
+    a.FileName = t.file;
+    a.OpenArchive(KAR::fmOpenReadWrite);
+    a.OnFileProgress = [](const QString &name, int, TKARProcessOperation, TKARProgressPhase phase, bool &cancel) {
+        cancel = phase == ppStart && name == "b";
+    };
+    a.BeginUpdate();
+    a.AddFromString("a", "first new", 0x20);
+    a.AddFromString("b", "second new", 0x20);
+    a.EndUpdate();
+    EXPECT_EQ(readFile(t.file), before);
+    EXPECT_EQ(entryNames(a), QStringList({"one", "two", "three"}));
+    a.CloseArchive();
+    EXPECT_EQ(readFile(t.file), before);
+}
+
+TEST(ArchiveUpdate, SourceThatCannotBeOpened) {
+    ThreeEntries t;
+    const QByteArray before = readFile(t.file);
+    writeFile(t.path("src/gone.txt"), "soon gone");
+    writeFile(t.path("src/kept.txt"), "kept");
+    for (TKARAction answer : {fxaIgnore, fxaAbort}) {
+        SCOPED_TRACE(answer);
+        ScriptedPrompter prompter(answer);
+        TKArchiver a;
+        a.Prompter = &prompter;
+        a.FileName = t.file;
+        a.BaseDir = t.path("src");
+        a.OpenArchive(KAR::fmOpenReadWrite);
+        a.BeginUpdate();
+        a.AddFiles("*.txt", KAR::AllFilesAttr, QString());
+        QFile::rename(t.path("src/gone.txt"), t.path("src/away.txt"));
+        try {
+            a.EndUpdate();
+            ADD_FAILURE() << "a dropped entry was reported as success";
+        } catch (const EKARException &e) {
+            EXPECT_EQ(e.NativeError(), 33);
+        }
+        ASSERT_EQ(prompter.texts.size(), 1);
+        EXPECT_TRUE(prompter.texts[0].endsWith(". File processing error, possibly disk is full"));
+        a.CloseArchive();
+        TKArchiver r;
+        r.FileName = t.file;
+        r.OpenArchive(KAR::fmOpenRead);
+        if (answer == fxaIgnore) {
+            EXPECT_EQ(entryNames(r), QStringList({"one", "two", "three", "kept.txt"}));
+        } else {
+            EXPECT_EQ(readFile(t.file), before);
+        }
+        r.CloseArchive();
+        QFile::rename(t.path("src/away.txt"), t.path("src/gone.txt"));
+        writeFile(t.file, before);
+    }
+}
+
+TEST(ArchiveUpdate, RetryingAFailedEntry) {
+    Folder f;
+    writeFile(f.path("src/late.txt"), "late");
+    struct Retry : TKARPrompter {
+        QString fix;
+        int asked = 0;
+        TKARAction ProcessFileFailure(const QString &) override {
+            ++asked;
+            QFile::rename(fix + ".hidden", fix);
+            return fxaRetry;
+        }
+    } prompter;
+    prompter.fix = f.path("src/late.txt");
+    TKArchiver a;
+    a.Prompter = &prompter;
+    a.FileName = f.path("r.kpj");
+    a.BaseDir = f.path("src");
+    a.OpenArchive(KAR::fmCreate);
+    a.BeginUpdate();
+    a.AddFiles("late.txt", KAR::AllFilesAttr, QString());
+    QFile::rename(prompter.fix, prompter.fix + ".hidden");
+    a.EndUpdate();
+    EXPECT_EQ(prompter.asked, 1);
+    EXPECT_EQ(extract(a, "late.txt"), QByteArray("late"));
+}

@@ -1,0 +1,514 @@
+// The metafile player: hand-built WMF and EMF records drawn to pixels, the
+// mapping of window, viewport and frame, objects and saved states, arcs,
+// Chinese text, and the text helpers.
+
+#include "CellPicture.h"
+#include "MetafileText.h"
+#include "PictureTestSupport.h"
+#include "platform/Gb18030.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+using namespace PictureTestSupport;
+
+namespace {
+
+const QColor kRed(255, 0, 0), kBlue(0, 0, 255), kWhite(255, 255, 255);
+
+// COLORREF 0x00BBGGRR as two little-endian words.
+int lo(quint32 v) { return int(v & 0xFFFF); }
+int hi(quint32 v) { return int(v >> 16); }
+quint32 ref(QColor c) { return quint32(c.red()) | (quint32(c.green()) << 8) | (quint32(c.blue()) << 16); }
+
+// Records shared by several WMF fixtures.
+WmfBuilder &solidBrush(WmfBuilder &b, QColor c) {
+    return b.rec(0x02FC, {0, lo(ref(c)), hi(ref(c)), 0});
+}
+WmfBuilder &nullPen(WmfBuilder &b) { return b.rec(0x02FA, {5, 0, 0, 0, 0}); }
+WmfBuilder &select(WmfBuilder &b, int slot) { return b.rec(0x012D, {slot}); }
+WmfBuilder &rectangle(WmfBuilder &b, int l, int t, int r, int bo) { return b.rec(0x041B, {bo, r, t, l}); }
+
+QByteArray halfRedWmf() {
+    WmfBuilder b;
+    b.rec(0x0103, {8}).rec(0x020B, {0, 0}).rec(0x020C, {50, 100});
+    solidBrush(b, kRed);
+    select(b, 0);
+    nullPen(b);
+    select(b, 1);
+    rectangle(b, 0, 0, 50, 50);
+    return b.placeable(QRect(0, 0, 100, 50), 96);
+}
+
+TEST(MetafileWmf, PlaceableFrameMapsOntoTarget) {
+    const CellPicture pic = CellPicture::fromData(halfRedWmf());
+    ASSERT_FALSE(pic.isNull());
+    EXPECT_EQ(pic.format(), CellPicture::Wmf);
+    EXPECT_EQ(pic.naturalSize(), QSizeF(100, 50));
+    const QImage same = render(pic, QSize(100, 50));
+    EXPECT_EQ(same.pixelColor(25, 25), kRed);
+    EXPECT_EQ(same.pixelColor(75, 25), kWhite);
+    EXPECT_EQ(inkBounds(same), QRect(0, 0, 50, 50));
+    const QImage twice = render(pic, QSize(200, 100));
+    EXPECT_EQ(twice.pixelColor(90, 90), kRed);
+    EXPECT_EQ(twice.pixelColor(110, 10), kWhite);
+}
+
+TEST(MetafileWmf, UnitsPerInchGiveNaturalSize) {
+    WmfBuilder b;
+    rectangle(b, 0, 0, 10, 10);
+    const CellPicture pic = CellPicture::fromData(b.placeable(QRect(0, 0, 1440, 720), 1440));
+    ASSERT_FALSE(pic.isNull());
+    EXPECT_EQ(pic.naturalSize(), QSizeF(96, 48));
+}
+
+TEST(MetafileWmf, PlainFileTakesItsWindowOrItsDrawingAsFrame) {
+    WmfBuilder windowed;
+    windowed.rec(0x0103, {8}).rec(0x020B, {0, 0}).rec(0x020C, {40, 80});
+    solidBrush(windowed, kBlue);
+    select(windowed, 0);
+    rectangle(windowed, 40, 0, 80, 40);
+    const CellPicture a = CellPicture::fromData(windowed.plain());
+    ASSERT_FALSE(a.isNull());
+    EXPECT_EQ(a.naturalSize(), QSizeF(80, 40));
+    EXPECT_EQ(render(a, QSize(80, 40)).pixelColor(60, 20), kBlue);
+
+    WmfBuilder text;  // MM_TEXT, no window: the frame reaches from the origin to the drawing
+    solidBrush(text, kBlue);
+    select(text, 0);
+    rectangle(text, 10, 10, 30, 20);
+    const CellPicture b = CellPicture::fromData(text.plain());
+    ASSERT_FALSE(b.isNull());
+    EXPECT_NEAR(b.naturalSize().width(), 31, 1.5);
+    EXPECT_NEAR(b.naturalSize().height(), 21, 1.5);
+}
+
+TEST(MetafileWmf, WindowWithUpwardYDrawsUpright) {
+    WmfBuilder b;
+    b.rec(0x0103, {8}).rec(0x020B, {100, 0}).rec(0x020C, {-100, 100});  // origin bottom-left, y up
+    solidBrush(b, kRed);
+    select(b, 0);
+    nullPen(b);
+    select(b, 1);
+    rectangle(b, 0, 0, 50, 20);  // the bottom strip
+    const QImage img = render(CellPicture::fromData(b.placeable(QRect(0, 0, 100, 100), 96)), QSize(100, 100));
+    EXPECT_EQ(img.pixelColor(25, 90), kRed);
+    EXPECT_EQ(img.pixelColor(25, 10), kWhite);
+}
+
+TEST(MetafileWmf, FixedMappingModeUsesUnitsPerInch) {
+    // MM_LOMETRIC: 0.1 mm per unit, y up; 254 units are one inch = 96 pixels.
+    WmfBuilder b;
+    b.rec(0x0103, {2}).rec(0x020D, {0, 0});
+    solidBrush(b, kRed);
+    select(b, 0);
+    nullPen(b);
+    select(b, 1);
+    rectangle(b, 0, 0, 254, -127);  // one inch wide, half an inch down
+    const QImage img = render(CellPicture::fromData(b.placeable(QRect(0, 0, 192, 96), 96)), QSize(192, 96));
+    const QRect ink = inkBounds(img);
+    EXPECT_NEAR(ink.width(), 96, 2);
+    EXPECT_NEAR(ink.height(), 48, 2);
+}
+
+TEST(MetafileWmf, SaveAndRestoreStateAndObjectSlots) {
+    WmfBuilder b;
+    b.rec(0x0103, {8}).rec(0x020B, {0, 0}).rec(0x020C, {10, 40});
+    nullPen(b);           // slot 0
+    select(b, 0);
+    solidBrush(b, kRed);  // slot 1
+    select(b, 1);
+    b.rec(0x001E, {});    // SaveDC
+    solidBrush(b, kBlue); // slot 2
+    select(b, 2);
+    b.rec(0x0127, {-1});  // RestoreDC: red again
+    rectangle(b, 0, 0, 10, 10);
+    b.rec(0x01F0, {0});   // delete slot 0; the next object takes it
+    solidBrush(b, kBlue); // slot 0
+    select(b, 0);
+    rectangle(b, 10, 0, 20, 10);
+    select(b, 1);         // red
+    rectangle(b, 20, 0, 30, 10);
+    b.rec(0x012D, {99});  // no such object: ignored
+    rectangle(b, 30, 0, 40, 10);
+    const QImage img = render(CellPicture::fromData(b.placeable(QRect(0, 0, 40, 10), 96)), QSize(40, 10));
+    EXPECT_EQ(img.pixelColor(5, 5), kRed);
+    EXPECT_EQ(img.pixelColor(15, 5), kBlue);
+    EXPECT_EQ(img.pixelColor(25, 5), kRed);
+    EXPECT_EQ(img.pixelColor(35, 5), kRed);
+}
+
+TEST(MetafileWmf, PieRunsCounterClockwiseFromStartToEnd) {
+    WmfBuilder b;
+    b.rec(0x0103, {8}).rec(0x020B, {0, 0}).rec(0x020C, {100, 100});
+    solidBrush(b, kRed);
+    select(b, 0);
+    nullPen(b);
+    select(b, 1);
+    // From 3 o'clock to 12 o'clock: the top-right quarter.
+    b.rec(0x081A, {0, 50, 50, 100, 100, 100, 0, 0});
+    const QImage img = render(CellPicture::fromData(b.placeable(QRect(0, 0, 100, 100), 96)), QSize(100, 100));
+    EXPECT_EQ(img.pixelColor(75, 30), kRed);
+    EXPECT_EQ(img.pixelColor(25, 30), kWhite);
+    EXPECT_EQ(img.pixelColor(75, 70), kWhite);
+    EXPECT_EQ(img.pixelColor(25, 70), kWhite);
+}
+
+// A WMF that writes text in a GB2312 font: the bytes are GB18030/GBK.
+QByteArray chineseTextWmf(const QString &text, int align, QPoint at, int charset = 134) {
+    WmfBuilder b;
+    b.rec(0x0103, {8}).rec(0x020B, {0, 0}).rec(0x020C, {60, 200});
+    QByteArray font;
+    put16(font, -40);  // character height
+    put16(font, 0);
+    put16(font, 0);
+    put16(font, 0);
+    put16(font, 400);
+    font.append(char(0)).append(char(0)).append(char(0)).append(char(charset));
+    font.append(QByteArray(4, '\0'));
+    font.append(Gb18030::encode(QStringLiteral("宋体"))).append(QByteArray(28, '\0'));
+    b.recBytes(0x02FB, font);
+    select(b, 0);
+    b.rec(0x0102, {1});  // transparent background
+    b.rec(0x012E, {align});
+    QByteArray t;
+    const QByteArray bytes = MetafileText::encode(text, charset);
+    put16(t, int(bytes.size()));
+    t.append(bytes);
+    if (bytes.size() & 1)
+        t.append('\0');
+    put16(t, at.y());
+    put16(t, at.x());
+    b.recBytes(0x0521, t);
+    return b.placeable(QRect(0, 0, 200, 60), 96);
+}
+
+QImage directText(const QString &text, QPoint topLeft) {
+    QImage img(200, 60, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    QFont f(QStringLiteral("宋体"));
+    f.setPixelSize(40);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    p.drawText(QPointF(topLeft.x(), topLeft.y() + QFontMetricsF(f, &img).ascent()), text);
+    return img;
+}
+
+TEST(MetafileWmf, ChineseTextInGbkFontMatchesDirectText) {
+    const QString text = QStringLiteral("合格");
+    const CellPicture pic = CellPicture::fromData(chineseTextWmf(text, 0, QPoint(10, 10)));
+    ASSERT_FALSE(pic.isNull());
+    const QImage played = render(pic, QSize(200, 60));
+    const QImage direct = directText(text, QPoint(10, 10));
+    ASSERT_FALSE(inkBounds(direct).isNull());
+    EXPECT_LT(differingFraction(played, direct), 0.01);
+    // The comparison tells texts apart: the bytes read as Latin-1 look different.
+    const QImage wrong = directText(QString::fromLatin1(Gb18030::encode(text)), QPoint(10, 10));
+    EXPECT_GT(differingFraction(played, wrong), 0.02);
+}
+
+TEST(MetafileWmf, TextAlignmentPlacesTheInk) {
+    // TA_CENTER | TA_BOTTOM at (100, 55): centred on x = 100, ending above y = 55.
+    const QImage img =
+        render(CellPicture::fromData(chineseTextWmf(QStringLiteral("HHHH"), 6 | 8, QPoint(100, 55), 0)),
+               QSize(200, 60));
+    const QRect ink = inkBounds(img);
+    ASSERT_FALSE(ink.isNull());
+    EXPECT_NEAR(ink.center().x(), 100, 3);
+    EXPECT_LE(ink.bottom(), 55);
+    EXPECT_GE(ink.bottom(), 40);
+}
+
+// ---- EMF ----
+
+QByteArray emfLogfont(int height, const QString &face, int charset) {
+    QByteArray f;
+    for (int v : {height, 0, 0, 0, 400})
+        put32(f, quint32(v));
+    f.append(char(0)).append(char(0)).append(char(0)).append(char(charset));
+    f.append(QByteArray(4, '\0'));
+    for (int i = 0; i < 32; ++i)
+        put16(f, i < face.size() ? face[i].unicode() : 0);
+    return f;
+}
+
+QByteArray extTextOutW(QPoint at, const QString &text) {
+    QByteArray p;
+    for (int i = 0; i < 4; ++i)
+        put32(p, 0);
+    put32(p, 1);
+    put32(p, 0);
+    put32(p, 0);
+    put32(p, quint32(at.x()));
+    put32(p, quint32(at.y()));
+    put32(p, quint32(text.size()));
+    put32(p, 76);
+    put32(p, 0);
+    for (int i = 0; i < 4; ++i)
+        put32(p, 0);
+    put32(p, 0);  // no advances
+    for (QChar c : text)
+        put16(p, c.unicode());
+    return p;
+}
+
+TEST(MetafileEmf, FrameWorldTransformAndShapes) {
+    EmfBuilder b;
+    b.rec(39, {1, 0, qint32(ref(kBlue)), 0});  // CREATEBRUSHINDIRECT
+    b.rec(37, {1});
+    b.rec(37, {qint32(0x80000008)});           // NULL_PEN
+    QByteArray xf;                              // world transform: scale 2
+    for (float v : {2.f, 0.f, 0.f, 2.f, 0.f, 0.f}) {
+        quint32 bits;
+        std::memcpy(&bits, &v, 4);
+        put32(xf, bits);
+    }
+    b.recBytes(35, xf);
+    b.rec(43, {0, 0, 25, 25});                  // RECTANGLE: 50 x 50 after the transform
+    const QByteArray bytes = b.build(QRect(0, 0, 2646, 1323));  // 100 x 50 px in 0.01 mm
+    EXPECT_EQ(CellPicture::detect(bytes), CellPicture::Emf);
+    const CellPicture pic = CellPicture::fromData(bytes);
+    ASSERT_FALSE(pic.isNull());
+    EXPECT_NEAR(pic.naturalSize().width(), 100, 0.1);
+    EXPECT_NEAR(pic.naturalSize().height(), 50, 0.1);
+    const QImage img = render(pic, QSize(100, 50));
+    EXPECT_EQ(img.pixelColor(45, 45), kBlue);
+    EXPECT_EQ(img.pixelColor(55, 25), kWhite);
+}
+
+TEST(MetafileEmf, WideTextMatchesDirectText) {
+    const QString text = QStringLiteral("合格");
+    EmfBuilder b;
+    b.recBytes(82, QByteArray("\x01\0\0\0", 4) + emfLogfont(-40, QStringLiteral("宋体"), 134));
+    b.rec(37, {1});
+    b.rec(18, {1});  // transparent
+    b.recBytes(84, extTextOutW(QPoint(10, 10), text));
+    const CellPicture pic = CellPicture::fromData(b.build(QRect(0, 0, 5292, 1588)));  // 200 x 60 px
+    ASSERT_FALSE(pic.isNull());
+    EXPECT_LT(differingFraction(render(pic, QSize(200, 60)), directText(text, QPoint(10, 10))), 0.01);
+}
+
+// ---- bitmaps inside metafiles ----
+
+// A packed DIB (what follows the BMP file header).
+QByteArray dibOf(const QImage &img) { return encodeWithQt(img, "bmp").mid(14); }
+
+void expectQuadrants(const QImage &img) {
+    const int w = img.width(), h = img.height();
+    EXPECT_TRUE(near(img.pixelColor(w / 4, h / 4), quadrantColor(0), 2));
+    EXPECT_TRUE(near(img.pixelColor(3 * w / 4, h / 4), quadrantColor(1), 2));
+    EXPECT_TRUE(near(img.pixelColor(w / 4, 3 * h / 4), quadrantColor(2), 2));
+    EXPECT_TRUE(near(img.pixelColor(3 * w / 4, 3 * h / 4), quadrantColor(3), 2));
+}
+
+TEST(MetafileBitmap, StretchedDibRecordsDrawTheirPixels) {
+    const QByteArray dib = dibOf(quadrants(QSize(4, 4)));
+    QByteArray wmfParams;
+    put32(wmfParams, 0x00CC0020);  // SRCCOPY
+    put16(wmfParams, 0);
+    for (int v : {4, 4, 0, 0, 40, 40, 0, 0})  // source h, w, y, x; destination h, w, y, x
+        put16(wmfParams, v);
+    WmfBuilder w;
+    w.recBytes(0x0F43, wmfParams + dib);
+    expectQuadrants(render(CellPicture::fromData(w.placeable(QRect(0, 0, 40, 40), 96)), QSize(40, 40)));
+
+    QByteArray emfParams;
+    for (int v : {0, 0, 40, 40, 0, 0, 0, 0, 4, 4})  // bounds; destination x, y; source x, y, w, h
+        put32(emfParams, quint32(v));
+    const quint32 cbBmi = 40;
+    for (quint32 v : {80u, cbBmi, 80u + cbBmi, quint32(dib.size()) - cbBmi, 0u, 0x00CC0020u, 40u, 40u})
+        put32(emfParams, v);
+    EmfBuilder e;
+    e.recBytes(81, emfParams + dib);
+    expectQuadrants(render(CellPicture::fromData(e.build(QRect(0, 0, 1058, 1058))), QSize(40, 40)));
+}
+
+TEST(MetafileBitmap, DibClaimingMoreRowsThanItHoldsIsSkipped) {
+    QByteArray dib = dibOf(quadrants(QSize(4, 4)));
+    dib[4] = char(0x00);  // width 0x4000 0000 ... far more pixels than bytes
+    dib[5] = char(0x40);
+    dib[8] = char(0x00);
+    dib[9] = char(0x40);
+    QByteArray params;
+    put32(params, 0x00CC0020);
+    put16(params, 0);
+    for (int v : {4, 4, 0, 0, 40, 40, 0, 0})
+        put16(params, v);
+    WmfBuilder w;
+    w.recBytes(0x0F43, params + dib);
+    const CellPicture pic = CellPicture::fromData(w.placeable(QRect(0, 0, 40, 40), 96));
+    ASSERT_FALSE(pic.isNull());
+    EXPECT_TRUE(inkBounds(render(pic, QSize(40, 40))).isNull());
+}
+
+// ---- damaged and hostile files ----
+
+QByteArray sampleEmf() {
+    EmfBuilder b;
+    b.rec(39, {1, 0, qint32(ref(kRed)), 0});
+    b.rec(37, {1});
+    b.rec(42, {10, 10, 60, 40});
+    b.recBytes(84, extTextOutW(QPoint(5, 5), QStringLiteral("AB")));
+    return b.build(QRect(0, 0, 2646, 1323));
+}
+
+TEST(MetafileDamage, EveryTruncationIsNullAndNothingCrashes) {
+    for (const QByteArray &good : {halfRedWmf(), chineseTextWmf(QStringLiteral("合格"), 0, QPoint(1, 1)), sampleEmf()}) {
+        ASSERT_FALSE(CellPicture::fromData(good).isNull());
+        for (qsizetype n = 0; n < good.size(); ++n) {
+            const CellPicture pic = CellPicture::fromData(good.left(n));
+            EXPECT_TRUE(pic.isNull()) << "cut to " << n << " of " << good.size();
+        }
+    }
+}
+
+TEST(MetafileDamage, BrokenRecordChainsAreNull) {
+    QByteArray zeroSize = halfRedWmf();
+    zeroSize[22 + 18] = 0;  // first record's size: 0 words
+    zeroSize[22 + 19] = 0;
+    EXPECT_TRUE(CellPicture::fromData(zeroSize).isNull());
+
+    QByteArray overlong = sampleEmf();
+    overlong[88 + 4] = char(0xF0);  // first record claims more bytes than there are
+    overlong[88 + 5] = char(0xFF);
+    EXPECT_TRUE(CellPicture::fromData(overlong).isNull());
+
+    QByteArray wrongSignature = sampleEmf();
+    wrongSignature[40] = 'X';
+    EXPECT_TRUE(CellPicture::fromData(wrongSignature).isNull());
+}
+
+TEST(MetafileDamage, HostileParametersAreSkipped) {
+    WmfBuilder b;
+    b.rec(0x0103, {8}).rec(0x020B, {0, 0}).rec(0x020C, {20, 20});
+    b.rec(0x0324, {30000, 1, 1, 5, 5});         // POLYGON claiming 30000 points
+    b.rec(0x0538, {60000, 1, 1});               // POLYPOLYGON claiming 60000 polygons
+    b.rec(0x020C, {0, 0});                      // zero extent: refused
+    for (int i = 0; i < 10000; ++i)
+        b.rec(0x001E, {});                      // SaveDC far deeper than any picture
+    b.rec(0x0127, {-30000});
+    QByteArray font;                            // a huge font
+    put16(font, -32000);
+    font.append(QByteArray(16, '\0'));
+    b.recBytes(0x02FB, font);
+    b.rec(0x012D, {0});
+    b.rec(0x0521, {2, 0x4848, 0, 0});
+    for (int i = 0; i < 300; ++i)               // more objects than the table holds
+        solidBrush(b, kRed);
+    solidBrush(b, kBlue);
+    b.rec(0x012D, {1});
+    rectangle(b, 0, 0, 20, 20);
+    const CellPicture pic = CellPicture::fromData(b.placeable(QRect(0, 0, 20, 20), 96, 4));
+    ASSERT_FALSE(pic.isNull());
+    const QImage img = render(pic, QSize(20, 20));
+    EXPECT_EQ(img.pixelColor(10, 15), kRed);  // slot 1 holds the first red brush; the table was full
+
+    EmfBuilder e;
+    e.rec(8, {0, 0, 0, 0, qint32(0x7FFFFFFF), qint32(0x7FFFFFFF)});  // POLYPOLYGON with absurd counts
+    e.rec(84, {0, 0, 0, 0, 1, 0, 0, 0, 0, qint32(0x7FFFFFFF), 76, 0, 0, 0, 0, 0, 0});  // text past the record
+    e.rec(37, {qint32(0x7FFFFFFE)});
+    e.rec(40, {-5});
+    const qint32 big = 0x7FFFFFF0;
+    e.rec(30, {-big, -big, big, big});                 // INTERSECTCLIPRECT far beyond any device
+    for (int i = 0; i < 3000; ++i)
+        e.rec(29, {i, i, i + 1, big});                 // EXCLUDECLIPRECT, thousands of slivers
+    e.rec(95, {1, 0, 0, 0, 0, 0x10000, big, 0, 0, 0, 0});  // a pen wider than the world
+    e.rec(37, {1});
+    e.rec(42, {-big, -big, big, big});                 // and an ellipse to match
+    e.rec(43, {-big, 0, big, 10});
+    const CellPicture emf = CellPicture::fromData(e.build(QRect(0, 0, 1000, 1000)));
+    ASSERT_FALSE(emf.isNull());
+    render(emf, QSize(20, 20));
+    render(emf, QSize(20, 20), true);
+}
+
+TEST(MetafileDamage, ShapesReachingFarBeyondThePictureDrawTheirVisiblePart) {
+    // Coordinates a billion pixels out: cut down before rasterizing, the
+    // part inside the picture still drawn exactly.
+    const qint32 far = 1000000000;
+    EmfBuilder b;
+    b.rec(39, {1, 0, qint32(ref(kBlue)), 0});
+    b.rec(37, {1});
+    b.rec(37, {qint32(0x80000008)});  // NULL_PEN
+    b.rec(3, {0, 0, 0, 0, 4, -far, -far, far, -far, far, 50, -far, 50});  // POLYGON: the top half and far more
+    b.rec(38, {2, 0, 3, 0, qint32(ref(kRed))});               // CREATEPEN 3 px red
+    b.rec(37, {2});
+    b.rec(27, {-far, 80});                                     // MOVETO / LINETO across the picture
+    b.rec(54, {far, 80});
+    const QImage img = render(CellPicture::fromData(b.build(QRect(0, 0, 2646, 2646))), QSize(100, 100));
+    EXPECT_EQ(img.pixelColor(50, 10), kBlue);
+    EXPECT_EQ(img.pixelColor(5, 40), kBlue);
+    EXPECT_EQ(img.pixelColor(50, 80), kRed);
+    EXPECT_EQ(img.pixelColor(2, 80), kRed);
+    EXPECT_EQ(img.pixelColor(50, 65), kWhite);
+}
+
+TEST(MetafileDamage, TextUnderAnExtremeStretchIsHarmless) {
+    // A window one unit wide and ten thousand high: text stretched ten
+    // thousandfold across, a pixel high.
+    WmfBuilder b;
+    b.rec(0x0103, {8}).rec(0x020B, {0, 0}).rec(0x020C, {10000, 1});
+    QByteArray font;
+    put16(font, -100);
+    font.append(QByteArray(16, '\0'));
+    b.recBytes(0x02FB, font);
+    b.rec(0x012D, {0});
+    for (int h : {1, 30, 99})
+        b.rec(0x0521, {2, 0x4848, h * 100, 0});
+    const CellPicture pic = CellPicture::fromData(b.placeable(QRect(0, 0, 100, 100), 96));
+    ASSERT_FALSE(pic.isNull());
+    render(pic, QSize(100, 100), true);
+    render(pic, QSize(100, 100), false);
+}
+
+TEST(MetafileDamage, RandomMutationsNeverCrash) {
+    const QByteArray samples[] = {halfRedWmf(), chineseTextWmf(QStringLiteral("合格"), 14, QPoint(100, 50)),
+                                  sampleEmf()};
+    quint32 seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    int drawn = 0;
+    for (int round = 0; round < 1500; ++round) {
+        QByteArray bytes = samples[round % 3];
+        const int edits = 1 + int(next() % 6);
+        for (int e = 0; e < edits; ++e)
+            bytes[qsizetype(next() % quint32(bytes.size()))] = char(next() & 0xFF);
+        const CellPicture pic = CellPicture::fromData(bytes);
+        if (!pic.isNull()) {
+            render(pic, QSize(24, 24));
+            ++drawn;
+        }
+    }
+    EXPECT_GT(drawn, 0);
+}
+
+// ---- text helpers ----
+
+TEST(MetafileText, DecodesByCharsetWithAdvancesPerCharacter) {
+    struct Case {
+        QByteArray bytes;
+        int charset;
+        QString text;
+        QVector<double> byteDx, charDx;
+    } cases[] = {
+        {Gb18030::encode(QStringLiteral("合格A")), 134, QStringLiteral("合格A"), {10, 2, 10, 2, 5}, {12, 12, 5}},
+        {Gb18030::encode(QStringLiteral("合")), 1, QStringLiteral("合"), {7, 7}, {14}},
+        {QByteArray("caf\xE9"), 0, QStringLiteral("café"), {1, 2, 3, 4}, {1, 2, 3, 4}},
+        {QByteArray("\x95\x32\x82\x36", 4), 134, QString::fromUcs4(U"\U00020000"), {1, 1, 1, 1}, {4}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(MetafileText::decode(c.bytes, c.charset), c.text);
+        QVector<double> dx;
+        EXPECT_EQ(MetafileText::decode(c.bytes, c.charset, &c.byteDx, &dx), c.text);
+        EXPECT_EQ(dx, c.charDx);
+    }
+    EXPECT_EQ(MetafileText::encode(QStringLiteral("合格"), 134), Gb18030::encode(QStringLiteral("合格")));
+    EXPECT_EQ(MetafileText::encode(QStringLiteral("a合"), 0), QByteArray("a?"));
+}
+
+} // namespace

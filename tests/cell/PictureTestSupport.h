@@ -1,0 +1,63 @@
+#pragma once
+// Fixtures for the picture and metafile tests: small generated pictures in
+// every format, hand-built metafile records, and pixel comparison.
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <initializer_list>
+
+class CellPicture;
+
+namespace PictureTestSupport {
+
+// A picture of four coloured quadrants (red, green / blue, yellow).
+QImage quadrants(QSize size);
+// The colour expected in quadrant q (0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right).
+QColor quadrantColor(int q);
+
+QByteArray encodeWithQt(const QImage &image, const char *format, int quality = -1);
+// An uncompressed (literal codes only) GIF of an image with few colours.
+QByteArray encodeGif(const QImage &image);
+
+// The picture drawn into a white image of the given size.
+QImage render(const CellPicture &picture, QSize size, bool antialias = false);
+// Share of pixels whose channels differ by more than threshold.
+double differingFraction(const QImage &a, const QImage &b, int threshold = 48);
+// Whether c is within tolerance of the expected colour in every channel.
+bool near(QColor c, QColor expected, int tolerance = 40);
+// The bounding box of pixels that are not white.
+QRect inkBounds(const QImage &image);
+
+void put16(QByteArray &b, int v);
+void put32(QByteArray &b, quint32 v);
+
+// Records of a Windows metafile, assembled into a placeable or plain file.
+class WmfBuilder {
+public:
+    WmfBuilder &rec(quint16 function, std::initializer_list<int> words);
+    WmfBuilder &recBytes(quint16 function, const QByteArray &params);
+    QByteArray placeable(QRect bbox, int inch, int objects = 8) const;
+    QByteArray plain(int objects = 8) const;
+    const QByteArray &records() const { return records_; }
+
+private:
+    QByteArray records_;
+};
+
+// Records of an enhanced metafile, assembled behind a header.
+class EmfBuilder {
+public:
+    EmfBuilder &rec(quint32 type, std::initializer_list<qint32> values);
+    EmfBuilder &recBytes(quint32 type, const QByteArray &params);
+    // frame in 0.01 mm; a 96 dpi reference device unless given.
+    QByteArray build(QRect frame, QSize devicePx = QSize(1920, 1440), QSize deviceMm = QSize(508, 381)) const;
+
+private:
+    QByteArray records_;
+    quint32 count_ = 0;
+};
+
+} // namespace PictureTestSupport
