@@ -156,6 +156,7 @@ FormGrid inspection(const QString &title, const QJsonObject &form) {
     };
     const int split = k.first + 4;
     headerRows(g, header, {1, k.req, split, split + 3, n + 1}, 30);
+    g.rowHeights.last() = 44; // the standard's full title takes three lines
 
     // Table heading: two rows.
     const int h1 = g.addRow(24);

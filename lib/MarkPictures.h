@@ -1,7 +1,8 @@
 #pragma once
 // The evaluation mark pictures: a circle ("circle1.wmf" .. "circle5.wmf")
 // and a triangle ("sanjiao1.wmf" .. "sanjiao5.wmf") outlined in red at five
-// colour depths, from light (1) to dark (5), as placeable Windows metafiles.
+// colour depths, from light (1) to dark (5), as placeable Windows metafiles
+// written with the spreadsheet component's metafile writer.
 
 #include <QByteArray>
 #include <QColor>

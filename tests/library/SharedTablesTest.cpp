@@ -4,6 +4,7 @@
 
 #include "LibraryFixture.h"
 
+#include "CellPicture.h"
 #include "CllCodec.h"
 #include "DocumentPassword.h"
 #include "RichTextReader.h"
@@ -11,6 +12,8 @@
 #include "TTable.h"
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QSet>
 #include <QTextDocument>
 
@@ -175,4 +178,36 @@ TEST_F(SharedTables, ContentListAndBlankWorkbooks) {
     TCell blank;
     EXPECT_EQ(blank.OpenFile(lib() + "/blank.cll", GetDocumentPassword()), 1);
     EXPECT_EQ(blank.GetCellString(1, 1, 0), "");
+}
+
+TEST_F(SharedTables, EvaluationMarksAreMetafilesAtFiveDepths) {
+    QVector<QColor> seen;
+    for (const char *shape : {"circle", "sanjiao"})
+        for (int depth = 1; depth <= 5; ++depth) {
+            const QString path = img() + QString("/%1%2.wmf").arg(shape).arg(depth);
+            SCOPED_TRACE(path.toStdString());
+            TCell cell;
+            const int index = cell.AddImage(path);
+            ASSERT_GE(index, 0);
+            const CellPicture &picture = cell.workbook().pictures().at(index).picture();
+            ASSERT_FALSE(picture.isNull());
+            // The mark's outline colour gets darker with the depth.
+            QImage image(80, 80, QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            picture.draw(p, QRectF(0, 0, 80, 80));
+            p.end();
+            QColor darkest = Qt::white;
+            for (int y = 0; y < 80; ++y)
+                for (int x = 0; x < 80; ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.lightness() < darkest.lightness())
+                        darkest = c;
+                }
+            EXPECT_GT(darkest.red(), darkest.green() + 60) << "a red mark";
+            if (depth > 1) {
+                EXPECT_LT(darkest.lightness(), seen.last().lightness());
+            }
+            seen << darkest;
+        }
 }
