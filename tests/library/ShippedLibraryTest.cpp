@@ -199,6 +199,8 @@ struct EvaluationCase {
     QStringList counted; // texts the evaluation counts; empty for a measured cell
 };
 
+void PrintTo(const EvaluationCase &k, std::ostream *os) { *os << "template " << k.key; }
+
 class EvaluationTemplates : public LibraryFixture, public ::testing::WithParamInterface<EvaluationCase> {};
 
 TEST_P(EvaluationTemplates, HoldEditableCellsThatOfferTheCountedTexts) {
@@ -238,7 +240,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EvaluationCase{3207, {"D4:D19", "D21:D24", "D26:D29", "D31:D42"}, {"不符合要求", "缺项"}},
                       EvaluationCase{3208, {"E5:N15", "E17:N25", "E27:N29"}, {"○", "×"}},
                       EvaluationCase{3211.5, {"F4:F12"}, {"不符合要求"}},
-                      EvaluationCase{3212, {"F4:F17"}, {"不符合要求"}}));
+                      EvaluationCase{3212, {"F4:F17"}, {"不符合要求"}}),
+    [](const ::testing::TestParamInfo<EvaluationCase> &info) {
+        return "Key" + QString::number(info.param.key).replace('.', '_').toStdString();
+    });
 
 TEST_F(ShippedLibrary, MeasuredRatesFollowTheCountsTyped) {
     // Template key, first item row, the rate cell.
