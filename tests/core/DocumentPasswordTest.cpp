@@ -35,7 +35,7 @@ TEST(TRixEncryption, RoundTripsEveryByteFrom1To254UnderSeveralKeys) {
     // Latin-1 keeps each byte as one character; the engine works on GB18030
     // bytes, so compare at the byte level through a text of single bytes.
     const QString ascii = QString::fromLatin1(all.left(126));
-    for (const QString key : {QString(), QStringLiteral("k"), QStringLiteral("Tv8$wN3q&Zr5Kp1x")}) {
+    for (const QString &key : {QString(), QStringLiteral("k"), QStringLiteral("Tv8$wN3q&Zr5Kp1x")}) {
         const QString c = TRixEncryption::EncryptionEngine(ascii, key, true);
         EXPECT_EQ(TRixEncryption::EncryptionEngine(c, key, false), ascii);
         const QString chinese = QStringLiteral("岚衡施工资料管理系统");
@@ -45,7 +45,7 @@ TEST(TRixEncryption, RoundTripsEveryByteFrom1To254UnderSeveralKeys) {
 }
 
 TEST(TRixEncryption, MalformedCipherTextRaises) {
-    for (const QString bad : {QStringLiteral("ZZ01"), QStringLiteral("5A"), QStringLiteral("5AG1")})
+    for (const QString &bad : {QStringLiteral("ZZ01"), QStringLiteral("5A"), QStringLiteral("5AG1")})
         EXPECT_THROW(DecipherString(bad), std::invalid_argument) << bad.toStdString();
     // A single digit left over at the end is ignored.
     const QString c = TRixEncryption::EncryptionEngine(QStringLiteral("ab"), QStringLiteral("k"), true);
