@@ -164,7 +164,10 @@ struct Setup {
         QList<QPair<double, QString>> templates;
         for (library.First(); !library.Eof(); library.Next()) {
             const QString file = library.FieldByName("FileName")->AsString();
-            if (library.FieldByName("Type")->AsInteger() == ntTemplate && !file.isEmpty() &&
+            // The library marks templates with 0 (its own rows) or 2 (as in
+            // the pattern table).
+            const int type = library.FieldByName("Type")->AsInteger();
+            if ((type == 0 || type == ntTemplate) && !file.isEmpty() &&
                 QFileInfo::exists(AppFolder() + LibFolderName + u'/' + file + QStringLiteral(".cll")))
                 templates.append({library.FieldByName("Pt")->AsFloat(), file});
         }
