@@ -167,11 +167,15 @@ bool IsIntegerText(const QString &text) {
         return false;
     quint64 value = 0;
     for (; i < n; ++i) {
-        const int digit = QStringView(text).mid(i, 1).toInt(nullptr, 16);
-        const QChar c = text.at(i);
-        const bool isDigit = c >= u'0' && c <= u'9';
-        const bool isHex = (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-        if (!(isDigit || (base == 16 && isHex)))
+        const char16_t c = text.at(i).unicode();
+        int digit = -1;
+        if (c >= u'0' && c <= u'9')
+            digit = c - u'0';
+        else if (base == 16 && c >= u'a' && c <= u'f')
+            digit = c - u'a' + 10;
+        else if (base == 16 && c >= u'A' && c <= u'F')
+            digit = c - u'A' + 10;
+        if (digit < 0)
             return false;
         value = value * quint64(base) + quint64(digit);
         if (value > 0xFFFFFFFFull)
