@@ -1,0 +1,71 @@
+#include "IniFileBatch.h"
+
+#include "Gb18030.h"
+#include "SharedFileUpdate.h"
+#include "TempFolder.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+IniFileBatch::IniFileBatch(const QString &target) : target_(target) {
+    const std::optional<QByteArray> current = SharedFileUpdate::read(target);
+    if (!current)
+        throw EIniFileException(QStringLiteral("Cannot read \"%1\"").arg(target));
+    folder_ = std::make_unique<QTemporaryDir>(TempFolder::path() + QStringLiteral("iniXXXXXX"));
+    if (!folder_->isValid())
+        throw EIniFileException(QStringLiteral("Cannot make a staging folder for \"%1\"").arg(target));
+    const QString staged = folder_->filePath(QStringLiteral("staged.ini"));
+    QFile file(staged);
+    if (!file.open(QIODevice::WriteOnly) || file.write(*current) != current->size())
+        throw EIniFileException(QStringLiteral("Cannot write \"%1\"").arg(staged));
+    file.close();
+    ini_ = std::make_unique<TIniFile>(staged);
+}
+
+IniFileBatch::~IniFileBatch() = default;
+
+void IniFileBatch::Commit() {
+    const std::optional<QByteArray> staged = SharedFileUpdate::read(ini_->FileName());
+    if (!staged)
+        throw EIniFileException(QStringLiteral("Cannot read \"%1\"").arg(ini_->FileName()));
+    QString error;
+    const bool ok = SharedFileUpdate::apply(
+        target_, [&](const QByteArray &, bool) -> std::optional<QByteArray> { return *staged; }, &error);
+    if (!ok)
+        throw EIniFileException(error);
+}
+
+namespace {
+
+bool hasLineBreak(const QString &text) { return text.contains(u'\r') || text.contains(u'\n'); }
+
+} // namespace
+
+bool IniFileBatch::CanBeKey(const QString &text) {
+    return !text.isEmpty() && text == text.trimmed() && !text.contains(u'=') && !hasLineBreak(text) &&
+           !text.startsWith(u'[') && !text.startsWith(u';');
+}
+
+bool IniFileBatch::CanBeSection(const QString &text) {
+    return !text.isEmpty() && text == text.trimmed() && !text.contains(u']') && !hasLineBreak(text);
+}
+
+bool IniFileBatch::IsIniText(const QString &path, QString *why, qint64 maxBytes) {
+    auto fail = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return fail(QStringLiteral("文件“%1”不存在。").arg(path));
+    if (info.size() > maxBytes)
+        return fail(QStringLiteral("文件“%1”太大。").arg(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("不能读取文件“%1”：%2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (bytes.contains('\0') || Gb18030::decode(bytes).contains(QChar::ReplacementCharacter))
+        return fail(QStringLiteral("文件“%1”不是有效的文本文件。").arg(path));
+    return true;
+}
