@@ -31,7 +31,11 @@ TValueListEditor::TValueListEditor(QWidget *parent) : QTableWidget(0, 2, parent)
     connect(qApp, &QApplication::focusChanged, this, &TValueListEditor::onFocusChanged);
 }
 
-TValueListEditor::~TValueListEditor() = default;
+// Nothing is reported while the grid and its window are taken apart.
+TValueListEditor::~TValueListEditor() {
+    disconnect(qApp, nullptr, this, nullptr);
+    blockSignals(true);
+}
 
 QTableWidgetItem *TValueListEditor::cell(int row, int column) const {
     if (row < 0 || row >= rowCount())

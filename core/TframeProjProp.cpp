@@ -124,6 +124,9 @@ TframeProjProp::TframeProjProp(QWidget *parent) : QFrame(parent) {
     layout->addWidget(vlstedtProjectProp);
 }
 
+// The grid's events must not reach a frame that is being taken apart.
+TframeProjProp::~TframeProjProp() { vlstedtProjectProp->blockSignals(true); }
+
 // --- Loading and saving ---------------------------------------------------------------
 
 // A row whose property is bound to a list offers that list's items; a list

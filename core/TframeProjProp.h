@@ -25,6 +25,7 @@ class TframeProjProp : public QFrame {
     Q_OBJECT
 public:
     explicit TframeProjProp(QWidget *parent = nullptr);
+    ~TframeProjProp() override;
 
     // Appends a row name= for every property definition, in the settings'
     // order, each with its drop-down.

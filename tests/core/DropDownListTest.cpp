@@ -373,7 +373,8 @@ TEST_F(DropDownListTest, FailedImportKeepsTheLists) {
     {
         QFile file(binary);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray("[a]\r\n\0\xff\xfe junk", 15));
+        static const char junk[] = "[a]\r\n\0\xff\xfe junk";
+        file.write(QByteArray(junk, sizeof junk - 1));
     }
     TformDropDownListSet form;
     const QStringList lists = snapshot(form);
