@@ -27,6 +27,7 @@
 #include "TTable.h"
 #include "Utility.h"
 
+#include <QAction>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -187,7 +188,8 @@ void TformDocument::LoadDocument() {
         docCell->ShowPageBreak(0);
 
         if (kind == 1) {
-            if (CenterController *controller = ProgramGlobals::centerController())
+            CenterController *controller = ProgramGlobals::centerController();
+            if (controller && !windowButton)
                 controller->AddWindowButton(this);
             SetDocModified(false);
             if (!treeNode && projectFile->treeView)
@@ -209,6 +211,10 @@ void TformDocument::LoadDocument() {
             HideSheetHeadings();
         else
             ShowSheetHeadings();
+        // A window opened in full editing offers its row, column and merge
+        // commands at once, as the edit-mode switch does for open windows.
+        for (QAction *item : GetStructureMenuItems())
+            item->setVisible(kind == 1 && main && main->IsFullEdit());
         if (kind == 2 || kind == 3)
             SetWorkbookReadOnly(true);
 
@@ -219,7 +225,8 @@ void TformDocument::LoadDocument() {
         query->SQL().Clear();
         loaded = true;
     }
-    docCell->EnableUndo(1);
+    // Previews are read-only: nothing there for a person to take back.
+    docCell->EnableUndo(kind == 1 ? 1 : 0);
     UpdateUndoRedo();
     UpdateSampleButtons(kind == 2 ? pt : originPt);
 }

@@ -240,6 +240,8 @@ TEST_F(DocumentCommandsTest, ZoomAndHeadingsActOnTheControl) {
     env.main.fullEdit = true;
     TformDocument *full = env.Open(project, env.AddWorksheet(project, env.boundTemplate, QStringLiteral("二段")));
     EXPECT_TRUE(full->docCell->workbook().sheet(0)->showTopLabel);
+    for (QAction *item : full->GetStructureMenuItems())
+        EXPECT_TRUE(item->isVisible());
 }
 
 TEST_F(DocumentCommandsTest, StructureCommandsChangeTheSelectionAndMarkTheWorksheet) {
@@ -280,6 +282,23 @@ TEST_F(DocumentCommandsTest, TheClipboardCommandsUseTheCurrentCellsText) {
     EXPECT_TRUE(doc->modified);
     doc->actionPasteExecute(nullptr);
     EXPECT_EQ(cell->GetCellString(p.x(), p.y(), 0), QStringLiteral("复制我"));
+}
+
+TEST_F(DocumentCommandsTest, UndoAndRedoFollowTheControl) {
+    TformDocument *doc = env.Open(project, worksheet);
+    TCell *cell = doc->docCell;
+    const QPoint p = FindCell(cell, false);
+    const QString before = cell->GetCellString(p.x(), p.y(), 0);
+    EXPECT_FALSE(doc->actionUndo->isEnabled());
+    cell->SetCellString(p.x(), p.y(), 0, QStringLiteral("新值"));
+    doc->docCellChangeCell(cell, p.x(), p.y(), QStringLiteral("新值"));
+    EXPECT_TRUE(doc->actionUndo->isEnabled());
+    EXPECT_FALSE(doc->actionRedo->isEnabled());
+    doc->actionUndo->trigger();
+    EXPECT_EQ(cell->GetCellString(p.x(), p.y(), 0), before);
+    EXPECT_TRUE(doc->actionRedo->isEnabled());
+    doc->actionRedo->trigger();
+    EXPECT_EQ(cell->GetCellString(p.x(), p.y(), 0), QStringLiteral("新值"));
 }
 
 TEST_F(DocumentCommandsTest, ActivationWiresTheMainWindowAndSelectsTheNode) {

@@ -131,6 +131,8 @@ TEST_F(DocumentPrintTest, ThePreviewShowsReadOnlyCellsWhiteAtThePrintZoom) {
     });
     preview->docPrintPreviewExecute(nullptr);
     EXPECT_EQ(preview->docCell->GetColor(preview->docCell->GetCellBackColor(1, 1, 0)), 0xEEEEEE);
+    // Nothing of that is a step to undo in a read-only preview.
+    EXPECT_EQ(preview->docCell->GetUndoState(), 0);
     EXPECT_TRUE(Jobs().isEmpty());
 }
 
