@@ -93,7 +93,8 @@ public:
 
     // The window's controls that other windows touch: the spreadsheet
     // control (docCell), the tips box (redtTips), the splitter (spl1) and
-    // the bottom panel (pnlBottom).
+    // the bottom panel (pnlBottom, whose height is its fixed height: 0 hides
+    // the tips, 20 fits "（没有提示）", 100 shows tips).
     virtual TCell *GetDocCell() = 0;
     virtual QWidget *GetTipsBox() = 0;
     virtual QWidget *GetSplitter() = 0;

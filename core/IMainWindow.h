@@ -4,11 +4,19 @@
 // child window, the recent menus, the open-window bar and the project
 // commands' enabled state. The shell's main window implements it and
 // registers it in ProgramGlobals. All calls run on the user-interface thread.
+//
+// The last group serves the worksheet windows (MDI children): where they
+// live, the main menu and tool bars they take over while active, and the
+// states they set. Its defaults do nothing, so a main window without MDI
+// area (a test, a tool) still hosts top-level worksheet windows.
 
+#include <QList>
 #include <QString>
 
 class IEditWindow;
 class QAction;
+class QMdiArea;
+class QMenu;
 class QPoint;
 class QWidget;
 
@@ -67,4 +75,53 @@ public:
     // with all their controls (disabling also gives tlbEdit the main
     // window's own images).
     virtual void SetCellToolBarsEnabled(bool enabled) = 0;
+
+    // --- Worksheet windows -------------------------------------------------------
+
+    // The MDI area the worksheet windows are put into; each sub-window's
+    // widget is the IEditWindow. None: the windows are top-level.
+    virtual QMdiArea *GetMdiArea() { return nullptr; }
+    // menuRecentProject and menuRecentDocument (FillRecentProjectsMenu,
+    // FillRecentDocumentsMenu rebuild them).
+    virtual QMenu *GetRecentProjectMenu() { return nullptr; }
+    virtual QMenu *GetRecentDocumentMenu() { return nullptr; }
+    // OfficeXPStyleMenuItem checked.
+    virtual bool IsOfficeXPStyle() const { return false; }
+    // Checks or clears actShowTips without running its command.
+    virtual void SetTipsShown(bool) {}
+    // MainMenu1 merge: the active child's menus are shown in the main menu in
+    // place of those merged before; an empty list takes them out.
+    virtual void MergeChildMenus(const QList<QMenu *> &) {}
+
+    // The active worksheet window's commands behind the buttons of tlbDocAction
+    // (ToolButtonSaveDoc, ToolButtonPrintDoc, ToolButtonPreviewDoc) and
+    // tlbEdit (toolbtnUndo, toolbtnCut, toolbtnPaste, toolbtnCopyText).
+    struct DocumentActions {
+        QAction *save = nullptr;
+        QAction *print = nullptr;
+        QAction *preview = nullptr;
+        QAction *undo = nullptr;
+        QAction *cut = nullptr;
+        QAction *paste = nullptr;
+        QAction *copyText = nullptr;
+    };
+    // Binds the buttons to the actions (they show the actions' pictures) and
+    // enables tlbDocAction with all its controls.
+    virtual void AttachDocumentActions(const DocumentActions &) {}
+    // Unbinds them: tlbDocAction disabled, its print and preview buttons with
+    // the main window's own pictures again.
+    virtual void DetachDocumentActions() {}
+    // actionZoomIn and actionZoomOut.
+    virtual void SetZoomActionsEnabled(bool) {}
+    // btnZoomIn and btnZoomOut.
+    virtual void SetZoomButtonsEnabled(bool) {}
+    // toolbtnExportExcel.
+    virtual void SetExportExcelEnabled(bool) {}
+    // tlbCellFormat, tlbCellBorder and tlbCellInput with all their controls
+    // (they follow the current cell of the active worksheet).
+    virtual void SetCellEditToolBarsEnabled(bool) {}
+    // tlbCellInput with all its controls (a read-only workbook).
+    virtual void SetCellInputToolBarEnabled(bool) {}
+    // openedDocsPopup's Tag (the bar index it was opened on), -1 for none.
+    virtual int OpenedDocsPopupTag() const { return -1; }
 };

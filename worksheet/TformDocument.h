@@ -1,0 +1,322 @@
+#pragma once
+// The worksheet window: one workbook (".cll") shown and edited in the
+// spreadsheet component docCell, as an MDI child of the main window (or a
+// top-level window when the main window has no MDI area).
+//
+// Three kinds: 1 editing a worksheet of an open project (one window per
+// worksheet, with a bar button), 2 template preview and 3 worksheet preview
+// (the one shared, read-only preview window formDocumentPreview, which
+// closing only minimises). The project core and the navigator make and use
+// the window through IDocumentWindow; the window's own handlers carry the
+// names of its components and events (docCellChangeCell, FormActivate ...).
+//
+// Construction reads the window's settings but loads nothing: the creator
+// sets the kind and the tree node, then calls LoadDocument. Saving writes
+// the workbook into the project's working folder with the owning project's
+// worksheet password and stores the qualification flag Jj in the project's
+// tree table; closing asks about unsaved changes, records the worksheet
+// among the recent worksheets and takes the window off the bar.
+//
+// Everything runs on the user-interface thread. Message boxes and progress
+// let pending events run, so a save may be asked for while another save of
+// the same window is under way: it is then done once the running one ends.
+
+#include "IDocumentWindow.h"
+#include "TformWithButton.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class PanelSplitter;
+class QCalendarWidget;
+class QLabel;
+class QLineEdit;
+
+class QMenu;
+class QPushButton;
+class QTextEdit;
+class QTreeWidgetItem;
+class TCell;
+class TQuery;
+class TTable;
+
+class TformDocument : public TformWithButton, public IDocumentWindow {
+    Q_OBJECT
+public:
+    // What the close handler decides: keep the window, or free it.
+    enum TCloseAction { caNone = 0, caFree = 2 };
+
+    // A window of kind (1, 2 or 3) for the record pt of project. owner (the
+    // project's navigator page for kind 1, none for the preview window)
+    // takes the window with it when it goes. The window is put into the main
+    // window's MDI area, hidden until it is shown.
+    TformDocument(QWidget *owner, quint8 kind, double pt, ProjectFile *project);
+    ~TformDocument() override;
+
+    // --- IEditWindow ---------------------------------------------------------------
+    QWidget *GetWindow() override;
+    QxSpeedButton *GetWindowButton() const override { return windowButton; }
+    void SetWindowButton(QxSpeedButton *button) override { windowButton = button; }
+    ProjectFile *GetProjectFile() const override { return projectFile; }
+    // Attaches the window to a project and takes over the folder and file
+    // name of its tree table (none: detached).
+    void SetProjectFile(ProjectFile *project) override;
+    QString GetTitle() const override { return title; }
+    QString GetCaption() const override { return windowTitle(); }
+    double GetPt() const override { return pt; }
+    void SetPt(double value) override { pt = value; }
+    int GetProjectIndex() const override { return projectIndex; }
+    void SetIndexInProject(int index) override { TformWithButton::SetIndexInProject(index); }
+    void ShowWindow() override;
+    void MaximizeWindow() override;
+    bool CloseWindow() override;
+    void DestroyWindow() override;
+
+    // --- IDocumentWindow --------------------------------------------------------
+    void SetDocKind(quint8 value) override { kind = value; }
+    quint8 GetDocKind() const override { return kind; }
+    void SetTreeNode(QTreeWidgetItem *node) override { treeNode = node; }
+    void LoadDocument() override;
+    void ShowDocumentWindow() override;
+    int SaveDocument(bool keepModified) override;
+    void docSaveActionExecute(QObject *sender) override;
+    QAction *GetDocSaveAction() override { return docSaveAction; }
+    QAction *GetDocExportExcelAction() override { return docExportExcelAction; }
+    bool IsDocModified() const override { return modified; }
+    void SetDocModified(bool value) override;
+    void docExportExcelActionExecute(QObject *sender) override;
+    void docPrintActionExecute(QObject *sender) override;
+    void docPrintPreviewExecute(QObject *sender) override;
+    void mnuAppendSheetClick(QObject *sender) override;
+    void ActionCellBgColorExecute(QObject *sender) override;
+    void ActionCellGraphicExecute(QObject *sender) override;
+    void RefreshPropertyCells() override;
+    void BuildCellVariantMenu() override;
+    void SetBorderlineColor(int color) override { borderlineColor = color; }
+    void SetFailColor(int color) override { failColor = color; }
+    void InstallEvaluationMarks() override;
+    void ShowSheetHeadings() override;
+    void HideSheetHeadings() override;
+    double GetScreenZoom() const override { return screenZoom; }
+    void SetScreenZoom(double zoom) override;
+    double GetPrintZoom() const override { return printZoom; }
+    void SetPrintZoom(double zoom) override;
+    TCell *GetDocCell() override { return docCell; }
+    QWidget *GetTipsBox() override;
+    QWidget *GetSplitter() override;
+    QWidget *GetBottomPanel() override { return pnlBottom; }
+    void SetSheetVisible(bool visible) override;
+    QList<QAction *> GetStructureMenuItems() override;
+    void SetMenuLook(bool officeXp) override { xpmenuActive = officeXp; }
+
+    // --- Window ----------------------------------------------------------------------
+    // The MDI sub-window that holds the window; none for a top-level window.
+    QMdiSubWindow *SubWindow() const { return subWindow_; }
+    // The window's menus, merged into the main menu while it is active:
+    // "工作表(&K)" (file commands), "编辑(&E)" and the hidden "文档操作(&D)".
+    QList<QMenu *> MainMenu1() const { return mainMenus_; }
+
+    // actionUndo / actionRedo enabled exactly when the control can undo /
+    // redo; UndoEdit and RedoEdit run the control's Undo and Redo, then this.
+    void UpdateUndoRedo();
+    void UndoEdit();
+    void RedoEdit();
+
+    // The window becomes active: it takes over the main window's document and
+    // edit tool bars, zoom and export controls and selects its node in the
+    // project tree (a window without project or navigator page hides its
+    // sheet instead).
+    void FormActivate();
+    // Preview kinds: the banner is centred and the window's menu loses its
+    // close entry.
+    void FormShow();
+    // The close handler: the save question for a modified worksheet, then
+    // (unless the close was cancelled) the recent-worksheet entry, the bar
+    // and the main window's controls. action gets caFree or caNone.
+    void FormClose(int &action);
+
+    // The current cell changed: the main window's cell tool bars and the
+    // window's editing actions follow the cell (c, r) of the current sheet.
+    void docCellSelChanged(QObject *sender, int oldcol, int oldrow, int newcol, int newrow);
+    // A person changed a cell: the worksheet is modified.
+    void docCellChangeCell(QObject *sender, int col, int row, const QString &text);
+
+    // sampleFlags sized for the workbook as it is now, all clear.
+    void ResetSampleFlags();
+    // Whether cell (c, r) of sheet s has a cell sample.
+    bool SampleFlag(int s, int c, int r) const;
+    // The workbook read-only (property 3), with the main window's cell input
+    // tool bar disabled, or writable again.
+    void SetWorkbookReadOnly(bool readOnly);
+
+    // Commands of the window (sender ignored).
+    void docCloseActionExecute(QObject *sender);
+    void docPrintSetupExecute(QObject *sender);
+    void actionCutExecute(QObject *sender);
+    void actionCopyTextExecute(QObject *sender);
+    void actionPasteExecute(QObject *sender);
+    void mnuCellVariantClick(QAction *item);
+    void mnuInsertColClick(QObject *sender);
+    void mnuInsertRowClick(QObject *sender);
+    void mnuAppendColClick(QObject *sender);
+    void mnuAppendRowClick(QObject *sender);
+    void mnuDeleteColClick(QObject *sender);
+    void mnuDeleteRowClick(QObject *sender);
+    void mnuGroupCellClick(QObject *sender);
+    void mnuUngroupCellClick(QObject *sender);
+    void mnuGroupColClick(QObject *sender);
+    void mnuGroupRowClick(QObject *sender);
+
+    // Dragging the banner txt1 (positions in the banner's own coordinates).
+    void txt1MouseDown(int x, int y);
+    void txt1MouseMove(int x, int y);
+    void txt1MouseUp();
+
+    // --- Components --------------------------------------------------------------
+    TCell *docCell = nullptr;
+    QWidget *Panel1 = nullptr;
+    QLineEdit *editTitle = nullptr;
+    QWidget *pnlDoc = nullptr;
+    QWidget *scrbox1 = nullptr;
+    QWidget *pnlSamples = nullptr;
+    QPushButton *btnViewSample = nullptr;
+    QPushButton *btnSaveAsSample = nullptr;
+    PanelSplitter *spl1 = nullptr;
+    QWidget *pnlBottom = nullptr;
+    QTextEdit *redtTips = nullptr;
+    QMenu *pmTipsPopup = nullptr;
+    QAction *mnuCopy = nullptr;
+    QAction *mnuSelectAll = nullptr;
+    QCalendarWidget *calPicker = nullptr;
+    QPushButton *btnRemarks = nullptr;
+    QPushButton *btnCellSample = nullptr;
+    QLabel *txt1 = nullptr;
+    TQuery *query = nullptr;
+
+    QAction *docSaveAction = nullptr;
+    QAction *docExportExcelAction = nullptr;
+    QAction *docCloseAction = nullptr;
+    QAction *docPrintAction = nullptr;
+    QAction *docPrintPreview = nullptr;
+    QAction *docPrintSetup = nullptr;
+    QAction *actionUndo = nullptr;
+    QAction *actionRedo = nullptr;
+    QAction *actionCut = nullptr;
+    QAction *actionPaste = nullptr;
+    QAction *actionCopyText = nullptr;
+    QAction *actionDelete = nullptr;
+    QAction *ActionCellBgColor = nullptr;
+    QAction *ActionCellGraphic = nullptr;
+    QAction *actionCellAsProjectProp = nullptr;
+
+    QMenu *mnuSheet = nullptr;
+    QAction *mnuAppendSheet = nullptr;
+    QMenu *mnuSetCellVariant = nullptr;
+    QAction *mnuInsertCol = nullptr;
+    QAction *mnuInsertRow = nullptr;
+    QAction *mnuAppendCol = nullptr;
+    QAction *mnuAppendRow = nullptr;
+    QAction *mnuDeleteCol = nullptr;
+    QAction *mnuDeleteRow = nullptr;
+    QAction *mnuGroupCell = nullptr;
+    QAction *mnuUngroupCell = nullptr;
+    QAction *mnuGroupCol = nullptr;
+    QAction *mnuGroupRow = nullptr;
+
+    // --- State -------------------------------------------------------------------------
+    // Changed since the last save.
+    bool modified = false;
+    quint8 kind = 1;
+    // Folder and file name of the project's tree table.
+    QString databaseName;
+    QString tableName;
+    // The worksheet's workbook (kinds 1 and 3).
+    QString documentPath;
+    // A save of this window is under way.
+    bool saving = false;
+    // The worksheet's qualification flag (tree field Jj).
+    bool qualified = true;
+    // Settings "自动填数字".
+    bool autoFillSignNewLine = true;
+    bool autoFillSigned = true;
+    // Banner drag state.
+    int dragPressX = 0, dragPressY = 0;
+    int dragStartLeft = 0, dragStartTop = 0;
+    int dragLastX = 0, dragLastY = 0;
+    bool dragging = false;
+    double screenZoom = 1.0;
+    double printZoom = 1.0;
+    // The answer to the control's current edit request (1 allow, 0 refuse).
+    std::unique_ptr<int> editAllowed;
+    // Workbook picture indexes of the evaluation marks.
+    int circleImageIndex = -1, triangleImageIndex = -1;
+    // Settings "自动评估": the marks (1 circle, 0 triangle, -1 none), the
+    // warning multiple (0: warnings off) and the text colours (0x00BBGGRR).
+    int qualifiedMark = 1, unqualifiedMark = 0;
+    double warnMultiple = 1.5;
+    int borderlineColor = 255, failColor = 255;
+    // Temporary files of this window, deleted with it.
+    QStringList tempFiles;
+    // Loading found the tree record and finished.
+    bool loaded = false;
+    // 1 where a cell has a cell sample, [sheet][column][row].
+    std::vector<quint8> sampleFlags;
+    int sampleSheets = 0, sampleCols = 0, sampleRows = 0;
+    // The worksheet's node in the project tree.
+    QTreeWidgetItem *treeNode = nullptr;
+    // The record's Deleted, CreateTime and ModifyTime at loading.
+    bool deleted = false;
+    QDateTime createTime, modifyTime;
+    // The main window draws the menus in the flat style.
+    bool xpmenuActive = false;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void CreateComponents();
+    void CreateActions();
+    void CreateMenus();
+    void ReadSettings();
+    void FormDestroy();
+
+    // The tree table standing on the window's record (filter off); false
+    // when the project, the table or the record is missing.
+    bool LocateRecord();
+    // The template library table, opened and unfiltered.
+    TTable *LibraryTable();
+    // The password this window's workbooks are opened and saved with.
+    QString WorksheetPassword() const;
+    void LoadTips(double originPt, QString &templateFile);
+    void LoadSampleFlags();
+    void UpdateSampleButtons(double originPt);
+    void PaintAllCells(int rgb);
+    void SetReadOnlyCellsPrinted(bool printing);
+    void SelectOwnNode();
+    // Closing after the decision to go: the file, the recent entry, the bar
+    // and the main window's controls.
+    void Teardown(bool freeing);
+    // Every cell of the selection, column by column.
+    template <class F>
+    void ForSelection(F f);
+
+    QPointer<QMdiSubWindow> subWindow_;
+    QPointer<QWidget> owner_;
+    QList<QMenu *> mainMenus_;
+    std::unique_ptr<TTable> ownLibraryTable_;
+    // A save asked for while one was under way, and whether it keeps the mark.
+    bool savePending_ = false;
+    bool pendingKeepsMark_ = true;
+    bool tornDown_ = false;
+    bool closeAccepted_ = false;
+};

@@ -1,0 +1,338 @@
+// TformDocument: loading the tree record and its workbook, the template's
+// tips, the evaluation marks, the bound property cells and the cell-sample
+// table.
+
+#include "TformDocument.h"
+
+#include "AppFolder.h"
+#include "CenterController.h"
+#include "DbTreeView.h"
+#include "DocumentPassword.h"
+#include "EDatabaseError.h"
+#include "EvaluationHook.h"
+#include "IMainWindow.h"
+#include "INavigator.h"
+#include "MessageBoxFlags.h"
+#include "Modal.h"
+#include "PanelSplitter.h"
+#include "ProgramGlobals.h"
+#include "ProjectFile.h"
+#include "RichTextReader.h"
+#include "SysDataDef.h"
+#include "TBlobField.h"
+#include "TCell.h"
+#include "TField.h"
+#include "TIniFile.h"
+#include "TQuery.h"
+#include "TTable.h"
+#include "Utility.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr int ReadOnlyCellColor = 0xEEEEEE;
+
+// The key of the record behind a node's parent, when there is one.
+std::optional<double> ParentKey(const QTreeWidgetItem *node) {
+    const NodeRec *rec = node && node->parent() ? GetNodeRec(node->parent()) : nullptr;
+    return rec ? std::optional<double>(rec->Pt) : std::nullopt;
+}
+
+} // namespace
+
+QString TformDocument::WorksheetPassword() const {
+    // A worksheet belongs to its own project, whichever page is active.
+    return projectFile ? projectFile->GetWorksheetPassword() : GetActiveDocumentPassword();
+}
+
+bool TformDocument::LocateRecord() {
+    TTable *table = projectFile ? projectFile->table : nullptr;
+    if (!table || table->TableName().isEmpty())
+        return false;
+    if (!table->Active())
+        table->Open();
+    // The navigator leaves the table filtered on the folder it read last.
+    if (table->Filtered())
+        table->SetFiltered(false);
+    return table->FindKey({pt});
+}
+
+TTable *TformDocument::LibraryTable() {
+    INavigator *navigator = ProgramGlobals::formContent();
+    TTable *table = navigator ? navigator->GetLibraryTable() : nullptr;
+    if (!table) {
+        // Without a navigator the window reads the library table itself.
+        if (!ownLibraryTable_) {
+            ownLibraryTable_ = std::make_unique<TTable>();
+            ownLibraryTable_->SetDatabaseName(AppFolder() + LibFolderName);
+            ownLibraryTable_->SetTableName(SysTemplateTable);
+            ownLibraryTable_->SetIndexFieldNames(QStringLiteral("Pt"));
+        }
+        table = ownLibraryTable_.get();
+    }
+    if (!table->Active())
+        table->Open();
+    table->SetFilter(QString());
+    table->SetFiltered(false);
+    return table;
+}
+
+void TformDocument::LoadTips(double originPt, QString &templateFile) {
+    TTable *library = nullptr;
+    bool found = false;
+    try {
+        library = LibraryTable();
+        found = library->FindKey({originPt});
+    } catch (const EDatabaseError &) {
+        found = false;
+    }
+    if (!found) {
+        Modal::messageBox(this, QStringLiteral("没有找到模板"), QString(), MB_OK | MB_ICONINFORMATION | MB_DEFBUTTON2);
+        // A template preview without its record has no workbook to show.
+        templateFile.clear();
+        return;
+    }
+    templateFile = library->FieldByName(QStringLiteral("FileName"))->AsString();
+    const QByteArray tips = static_cast<TBlobField *>(library->FieldByName(QStringLiteral("tips")))->AsBytes();
+    if (!tips.isEmpty()) {
+        RichTextReader::load(tips, redtTips->document());
+        pnlBottom->setFixedHeight(100);
+    } else {
+        redtTips->setPlainText(QStringLiteral("（没有提示）"));
+        pnlBottom->setFixedHeight(20);
+    }
+    IMainWindow *main = ProgramGlobals::formMain();
+    if (main && !main->IsTipsShown())
+        pnlBottom->setFixedHeight(0);
+}
+
+void TformDocument::LoadDocument() {
+    docCell->setCursor(Qt::ArrowCursor);
+    if (!docCell->GetFileName().isEmpty())
+        docCell->closefile();
+    // The window's own filling below is no step a person could undo.
+    docCell->EnableUndo(0);
+
+    double originPt = 0;
+    bool found = false;
+    try {
+        found = LocateRecord();
+    } catch (const EDatabaseError &) {
+        found = false;
+    }
+    IMainWindow *main = ProgramGlobals::formMain();
+    if (found) {
+        TTable *table = projectFile->table;
+        title = table->FieldByName(QStringLiteral("Title"))->AsString();
+        setWindowTitle(title);
+        editTitle->setText(title);
+        deleted = table->FieldByName(QStringLiteral("Deleted"))->AsBoolean();
+        createTime = table->FieldByName(QStringLiteral("CreateTime"))->AsDateTime();
+        modifyTime = table->FieldByName(QStringLiteral("ModifyTime"))->AsDateTime();
+        originPt = table->FieldByName(QStringLiteral("OriginPt"))->AsFloat();
+        const bool recordJj = table->FieldByName(QStringLiteral("Jj"))->AsBoolean();
+        const QString fileName = table->FieldByName(QStringLiteral("FileName"))->AsString();
+
+        QString templateFile;
+        LoadTips(originPt, templateFile);
+
+        if (kind == 1 || kind == 3) {
+            qualified = recordJj;
+            documentPath = QDir(databaseName).filePath(fileName + QStringLiteral(".cll"));
+            docCell->OpenFile(documentPath, WorksheetPassword());
+            if (kind == 3)
+                docCell->closefile();
+        } else if (kind == 2) {
+            const QString path = AppFolder() + LibFolderName + u'/' + templateFile + QStringLiteral(".cll");
+            docCell->OpenFile(templateFile.isEmpty() ? QString() : path, GetDocumentPassword());
+            docCell->closefile();
+        }
+
+        screenZoom = 1.0;
+        docCell->SetScreenScale(docCell->GetCurSheet(), screenZoom);
+        printZoom = 1.0;
+        docCell->PrintSetScale(1.0);
+        docCell->SetRdonlyCellColor(ReadOnlyCellColor);
+        docCell->SetBorder(1);
+        docCell->MoveToCell(-1, -1);
+        docCell->SetCurCellMoveDir(2);
+        docCell->SetNumCellColor(0);
+        docCell->SetFormulaCellColor(0);
+
+        const QString circle = GetCellNoteValue(docCell, 0, 0, 0, QStringLiteral("ImageIndexCircle"));
+        const QString triangle = GetCellNoteValue(docCell, 0, 0, 0, QStringLiteral("ImageIndexTrangle"));
+        if (circle.isEmpty() || triangle.isEmpty()) {
+            InstallEvaluationMarks();
+        } else {
+            circleImageIndex = circle.toInt();
+            triangleImageIndex = triangle.toInt();
+        }
+
+        for (int s = 0; s < docCell->GetTotalSheets(); ++s)
+            if (docCell->GetSheetLabel(s).isEmpty())
+                docCell->SetSheetLabel(s, QStringLiteral("第%1页").arg(s + 1));
+
+        const bool headings = main && main->IsFullEdit() && kind == 1;
+        for (int s = 0; s < docCell->GetTotalSheets(); ++s) {
+            docCell->ShowTopLabel(headings ? 1 : 0, s);
+            docCell->ShowSideLabel(headings ? 1 : 0, s);
+        }
+
+        docCell->SetAllowDragdrop(0);
+        docCell->ShowPageBreak(0);
+
+        if (kind == 1) {
+            CenterController *controller = ProgramGlobals::centerController();
+            if (controller && !windowButton)
+                controller->AddWindowButton(this);
+            SetDocModified(false);
+            if (!treeNode && projectFile->treeView)
+                treeNode = projectFile->treeView->currentItem();
+            if (ParentKey(treeNode) == EvaluationHook::ScoreSheetTemplate)
+                EvaluationHook::Run(projectFile);
+        }
+        if (kind == 1 || kind == 3)
+            RefreshPropertyCells();
+        if (kind == 2 || kind == 3) {
+            docSaveAction->setEnabled(false);
+            PaintAllCells(docCell->RdonlyCellColor());
+        }
+        if (kind == 1) {
+            ResetSampleFlags();
+            LoadSampleFlags();
+        }
+        if ((main && !main->IsFullEdit()) || kind != 1)
+            HideSheetHeadings();
+        else
+            ShowSheetHeadings();
+        // A window opened in full editing offers its row, column and merge
+        // commands at once, as the edit-mode switch does for open windows.
+        for (QAction *item : GetStructureMenuItems())
+            item->setVisible(kind == 1 && main && main->IsFullEdit());
+        if (kind == 2 || kind == 3)
+            SetWorkbookReadOnly(true);
+
+        if (CenterController *controller = ProgramGlobals::centerController())
+            controller->NotifyActiveWindow(this, 1);
+        query->Close();
+        query->SetDatabaseName(databaseName);
+        query->SQL().Clear();
+        loaded = true;
+    }
+    // Previews are read-only: nothing there for a person to take back.
+    docCell->EnableUndo(kind == 1 ? 1 : 0);
+    UpdateUndoRedo();
+    UpdateSampleButtons(kind == 2 ? pt : originPt);
+}
+
+void TformDocument::PaintAllCells(int rgb) {
+    const int index = docCell->FindColorIndex(rgb, 1);
+    for (int s = 0; s < docCell->GetTotalSheets(); ++s)
+        for (int c = 0; c < docCell->GetCols(s); ++c)
+            for (int r = 0; r < docCell->GetRows(s); ++r)
+                docCell->SetCellBackColor(c, r, s, index);
+}
+
+void TformDocument::LoadSampleFlags() {
+    double templatePt = 0;
+    try {
+        if (!LocateRecord())
+            return;
+        templatePt = projectFile->table->FieldByName(QStringLiteral("Fpt"))->AsFloat();
+        TQuery samples;
+        samples.SetDatabaseName(AppFolder() + LibFolderName);
+        samples.SQL().Add(QStringLiteral("select Sheet,Col,Row from CellSampleIndex.db where templateId=:templateId"));
+        samples.ParamByName(QStringLiteral("templateId"))->SetAsFloat(templatePt);
+        samples.Open();
+        for (samples.First(); !samples.Eof(); samples.Next()) {
+            const int s = samples.FieldByName(QStringLiteral("Sheet"))->AsInteger();
+            const int c = samples.FieldByName(QStringLiteral("Col"))->AsInteger();
+            const int r = samples.FieldByName(QStringLiteral("Row"))->AsInteger();
+            if (s >= 0 && c >= 0 && r >= 0 && s < sampleSheets && c < sampleCols && r < sampleRows)
+                sampleFlags[(size_t(s) * sampleCols + c) * sampleRows + r] = 1;
+        }
+        samples.Close();
+    } catch (const EDatabaseError &) {
+        // A library without its sample index offers no cell samples.
+    }
+}
+
+void TformDocument::UpdateSampleButtons(double templatePt) {
+    btnSaveAsSample->setEnabled(kind == 1);
+    bool exists = false;
+    if (kind >= 1 && kind <= 3) {
+        for (const QString &name : {QStringLiteral("SysSample.db"), QStringLiteral("UserSample.db")}) {
+            TTable samples;
+            samples.SetDatabaseName(AppFolder() + LibFolderName);
+            samples.SetTableName(name);
+            if (!samples.Exists())
+                continue;
+            try {
+                samples.Open();
+                exists = samples.Locate(QStringLiteral("TemplateId"), templatePt);
+                samples.Close();
+            } catch (const EDatabaseError &) {
+                exists = false;
+            }
+            if (exists)
+                break;
+        }
+    }
+    btnViewSample->setEnabled(exists);
+}
+
+void TformDocument::ResetSampleFlags() {
+    sampleSheets = docCell->GetTotalSheets();
+    sampleCols = 0;
+    sampleRows = 0;
+    for (int s = 0; s < sampleSheets; ++s) {
+        sampleCols = std::max(sampleCols, docCell->GetCols(s));
+        sampleRows = std::max(sampleRows, docCell->GetRows(s));
+    }
+    sampleFlags.assign(size_t(sampleSheets) * sampleCols * sampleRows, 0);
+}
+
+bool TformDocument::SampleFlag(int s, int c, int r) const {
+    if (s < 0 || c < 0 || r < 0 || s >= sampleSheets || c >= sampleCols || r >= sampleRows)
+        return false;
+    return sampleFlags[(size_t(s) * sampleCols + c) * sampleRows + r] != 0;
+}
+
+void TformDocument::SetWorkbookReadOnly(bool readOnly) {
+    docCell->SetWorkbookReadonly(readOnly ? 1 : 0);
+    if (IMainWindow *main = ProgramGlobals::formMain())
+        main->SetCellInputToolBarEnabled(!readOnly);
+}
+
+void TformDocument::RefreshPropertyCells() {
+    for (int s = 0; s < docCell->GetTotalSheets(); ++s)
+        for (int c = 0; c < docCell->GetCols(s); ++c)
+            for (int r = 0; r < docCell->GetRows(s); ++r) {
+                if (docCell->GetCellNote(c, r, s).isEmpty())
+                    continue;
+                const QString name = GetCellTypeAttr(docCell, s, c, r);
+                if (name.isEmpty() || IsCellLocked(docCell, s, c, r))
+                    continue;
+                docCell->S(c, r, s, projectFile ? projectFile->GetProperty(name) : QString());
+            }
+    docCell->ReDraw();
+    docCell->CalculateAll();
+}
+
+void TformDocument::InstallEvaluationMarks() {
+    const TIniFile ini(AppFolder::settingsFile());
+    const int circleDepth = ini.ReadInteger(QStringLiteral("自动评估"), QStringLiteral("圆颜色深度"), 3);
+    const int triangleDepth = ini.ReadInteger(QStringLiteral("自动评估"), QStringLiteral("三角颜色深度"), 3);
+    const QString img = AppFolder() + QStringLiteral("img/");
+    circleImageIndex = docCell->AddImage(img + QStringLiteral("circle%1.wmf").arg(circleDepth));
+    triangleImageIndex = docCell->AddImage(img + QStringLiteral("sanjiao%1.wmf").arg(triangleDepth));
+    SetCellNoteValue(docCell, 0, 0, 0, QStringLiteral("ImageIndexCircle"), QString::number(circleImageIndex));
+    SetCellNoteValue(docCell, 0, 0, 0, QStringLiteral("ImageIndexTrangle"), QString::number(triangleImageIndex));
+    SaveDocument(true);
+}

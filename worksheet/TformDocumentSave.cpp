@@ -1,0 +1,250 @@
+// TformDocument: the modified mark, saving the workbook and its Jj flag,
+// closing (the save question, the recent-worksheet entry, the window bar)
+// and the save, close and page-setup commands.
+
+#include "TformDocument.h"
+
+#include "CenterController.h"
+#include "DbTreeView.h"
+#include "EDatabaseError.h"
+#include "EvaluationHook.h"
+#include "IMainWindow.h"
+#include "MessageBoxFlags.h"
+#include "Modal.h"
+#include "ProgramGlobals.h"
+#include "ProjectFile.h"
+#include "QxSpeedButton.h"
+#include "RecentDocuments.h"
+#include "TCell.h"
+#include "TField.h"
+#include "TTable.h"
+#include "Utility.h"
+
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTreeWidgetItem>
+
+namespace {
+
+// The key of the record behind a node's parent, when there is one.
+std::optional<double> ParentKey(const QTreeWidgetItem *node) {
+    const NodeRec *rec = node && node->parent() ? GetNodeRec(node->parent()) : nullptr;
+    return rec ? std::optional<double>(rec->Pt) : std::nullopt;
+}
+
+} // namespace
+
+void TformDocument::SetDocModified(bool value) {
+    modified = value;
+    // Previews have no bar button and belong to no project's changes.
+    if (kind == 1) {
+        if (windowButton)
+            windowButton->setIcon(QIcon(value ? QStringLiteral(":/UnSaveIcon") : QStringLiteral(":/SaveIcon")));
+        if (value && projectFile)
+            projectFile->SetModified(true);
+    }
+    UpdateUndoRedo();
+}
+
+int TformDocument::SaveDocument(bool keepModified) {
+    if (!modified)
+        return 1;
+    if (saving) {
+        // Asked for from inside the running save (a timer while its message
+        // is shown): done once that save has ended.
+        pendingKeepsMark_ = savePending_ ? pendingKeepsMark_ && keepModified : keepModified;
+        savePending_ = true;
+        return 1;
+    }
+    saving = true;
+    docCell->closefile();
+    docCell->SetFilePassword(WorksheetPassword());
+    const int result = docCell->SaveFile(documentPath, 0);
+    if (result <= 0) {
+        saving = false;
+        savePending_ = false;
+        ShowMessageBox(QStringLiteral("警告"), QStringLiteral("保存工作表") + windowTitle() + QStringLiteral("发生错误。"),
+                       mkError, mbOK,
+                       QStringLiteral("errorcode=") + QString::number(result) + QStringLiteral("\r\nfilename=") +
+                           documentPath);
+        return 0;
+    }
+
+    QString tableError;
+    bool found = false;
+    try {
+        found = LocateRecord();
+        if (found) {
+            TTable *table = projectFile->table;
+            table->Edit();
+            table->FieldByName(QStringLiteral("Jj"))->SetAsBoolean(qualified);
+            table->Post();
+        }
+    } catch (const EDatabaseError &error) {
+        if (projectFile && projectFile->table && projectFile->table->Active())
+            projectFile->table->Cancel();
+        tableError = error.Message();
+    }
+    if (!tableError.isEmpty())
+        Modal::messageBox(this, tableError, QString(), MB_OK | MB_ICONERROR);
+    else if (!found)
+        Modal::messageBox(this, QStringLiteral("没有定位到工作表节点。"), QString(), MB_OK | MB_ICONERROR);
+
+    if (!keepModified)
+        SetDocModified(false);
+    saving = false;
+
+    if (projectFile && ParentKey(treeNode).has_value() && EvaluationHook::IsEvaluationTemplate(*ParentKey(treeNode))) {
+        ProjectFile *project = projectFile;
+        EvaluationHook::Run(project);
+        const QList<IEditWindow *> windows = project->documents;
+        for (IEditWindow *window : windows) {
+            auto *document = dynamic_cast<TformDocument *>(window);
+            if (document && project->documents.contains(window) &&
+                ParentKey(document->treeNode) == EvaluationHook::ScoreSheetTemplate)
+                document->RefreshPropertyCells();
+        }
+    }
+
+    if (savePending_) {
+        savePending_ = false;
+        SaveDocument(std::exchange(pendingKeepsMark_, true));
+    }
+    return 1;
+}
+
+void TformDocument::docSaveActionExecute(QObject *sender) {
+    if (kind == 1) {
+        SaveDocument(sender == nullptr);
+        return;
+    }
+    ShowMessageBox(QString(), QStringLiteral("本操作不被支持。"), mkError, mbOK);
+}
+
+void TformDocument::docCloseActionExecute(QObject *) { CloseWindow(); }
+
+void TformDocument::docPrintSetupExecute(QObject *) {
+    docCell->PrintPageSetup();
+    if (kind == 1)
+        SetDocModified(true);
+}
+
+// --- Closing ----------------------------------------------------------------------------
+
+void TformDocument::FormClose(int &action) {
+    action = caFree;
+    if (kind != 1) {
+        // The shared preview window is never destroyed by closing.
+        action = caNone;
+        GetWindow()->showMinimized();
+    } else if (modified) {
+        const int answer = ShowMessageBox(QStringLiteral("确认保存"), QStringLiteral("工作表已经被修改，是否需要保存？"),
+                                          mkQuestion, mbYes | mbNo | mbCancel);
+        if (answer == mrYes) {
+            // A project without a file saves as a whole (asking for the
+            // file); a save that failed keeps the window with its changes.
+            const bool saved = projectFile && !projectFile->hasFile ? projectFile->Save(false) != 0 && !modified
+                                                                     : SaveDocument(false) != 0;
+            if (!saved) {
+                action = caNone;
+                return;
+            }
+        } else if (answer != mrNo) {
+            action = caNone;
+            return;
+        }
+    }
+    Teardown(action == caFree);
+}
+
+void TformDocument::Teardown(bool freeing) {
+    // The worksheet's own workbook stays in the working folder: the project
+    // saves it from there and reopens it later.
+    if (!docCell->GetFileName().isEmpty())
+        docCell->closefile();
+
+    IMainWindow *main = ProgramGlobals::formMain();
+    CenterController *controller = ProgramGlobals::centerController();
+    if (kind == 1 && freeing) {
+        if (projectFile && projectFile->hasFile)
+            RecentDocuments::Add(projectFile->GetFileName(), title, pt);
+
+        if (projectFile && projectFile->documents.contains(this))
+            projectFile->RemoveDocument(int(projectFile->documents.indexOf(this)));
+        if (controller && windowButton) {
+            const int removed = int(controller->windowButtons.indexOf(windowButton));
+            if (removed >= 0) {
+                controller->windowButtons.removeAt(removed);
+                for (const QPointer<QxSpeedButton> &button : std::as_const(controller->windowButtons))
+                    if (button && button->Tag > removed)
+                        --button->Tag;
+                if (main && main->OpenedDocsPopupTag() > removed)
+                    main->SetOpenedDocsPopupTag(main->OpenedDocsPopupTag() - 1);
+            }
+            delete windowButton;
+            windowButton = nullptr;
+            controller->LayoutWindowButtons();
+        }
+        windowButton = nullptr;
+    }
+
+    bool buttonsLeft = false;
+    if (controller)
+        for (const QPointer<QxSpeedButton> &button : std::as_const(controller->windowButtons))
+            buttonsLeft = buttonsLeft || !button.isNull();
+    if (main) {
+        if (buttonsLeft) {
+            IEditWindow *active = main->ActiveEditWindow();
+            if (active && active != static_cast<IEditWindow *>(this) && active->AsDocument())
+                FillRecentDocumentsMenu(main->GetRecentDocumentMenu());
+        } else {
+            main->RebuildRecentMenus();
+            main->DetachDocumentActions();
+            main->SetZoomActionsEnabled(false);
+            main->SetCellToolBarsEnabled(false);
+        }
+        QMdiArea *area = main->GetMdiArea();
+        if (!area || area->subWindowList().size() <= 1) {
+            if (controller)
+                controller->NotifyActiveWindow(this, 0);
+            if (freeing)
+                main->MergeChildMenus({});
+        }
+        main->SetExportExcelEnabled(false);
+        main->SetZoomButtonsEnabled(false);
+    }
+    if (freeing) {
+        tornDown_ = true;
+        // The tree and the project may go before the deferred delete.
+        treeNode = nullptr;
+        projectFile = nullptr;
+    }
+}
+
+void TformDocument::closeEvent(QCloseEvent *event) {
+    if (tornDown_) {
+        event->accept();
+        return;
+    }
+    int action = caFree;
+    FormClose(action);
+    closeAccepted_ = action == caFree;
+    if (closeAccepted_)
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool TformDocument::CloseWindow() {
+    closeAccepted_ = false;
+    GetWindow()->close();
+    return closeAccepted_;
+}
+
+void TformDocument::DestroyWindow() {
+    if (!tornDown_)
+        Teardown(true);
+    QWidget *window = GetWindow();
+    delete window;
+}

@@ -1,0 +1,83 @@
+#include "TformExportExcel.h"
+
+#include "AppFolder.h"
+#include "Modal.h"
+#include "TIniFile.h"
+#include "Utility.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString SysProperty = QStringLiteral("SysProperty");
+
+} // namespace
+
+TformExportExcel::TformExportExcel(QWidget *owner) : QDialog(owner) {
+    setObjectName(QStringLiteral("TformExportExcel"));
+    setWindowTitle(QStringLiteral("导出为Excel"));
+    auto *layout = new QGridLayout(this);
+    auto *label = new QLabel(QStringLiteral("目标文件名："), this);
+    lbledtTargetFile = new QLineEdit(this);
+    lbledtTargetFile->setObjectName(QStringLiteral("lbledtTargetFile"));
+    lbledtTargetFile->setMinimumWidth(320);
+    label->setBuddy(lbledtTargetFile);
+    btnBrowse = new QPushButton(QStringLiteral("..."), this);
+    btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
+    btnBrowse->setFixedWidth(28);
+    layout->addWidget(label, 0, 0, 1, 2);
+    layout->addWidget(lbledtTargetFile, 1, 0);
+    layout->addWidget(btnBrowse, 1, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    layout->addLayout(buttons, 2, 0, 1, 2);
+    connect(btnBrowse, &QPushButton::clicked, this, &TformExportExcel::btnBrowseClick);
+    connect(btnOK, &QPushButton::clicked, this, &TformExportExcel::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, [this] { done(2); });
+}
+
+void TformExportExcel::btnBrowseClick() {
+    TIniFile ini(AppFolder::settingsFile());
+    const QString defaultFolder =
+        ini.ReadString(SysProperty, QStringLiteral("默认Excel路径"), AppFolder() + QStringLiteral("excel"));
+    const QString start = ini.ReadString(SysProperty, QStringLiteral("LastExcelDir"), defaultFolder);
+    const QString file = Modal::getSaveFileName(this, QStringLiteral("导出为Excel"),
+                                                QDir(start).filePath(proposedName + QStringLiteral(".xls")),
+                                                QStringLiteral("Excel文件(*.xls)|*.xls|所有文件(*.*)|*.*"),
+                                                QStringLiteral("xls"), true);
+    if (file.isEmpty())
+        return;
+    ini.WriteString(SysProperty, QStringLiteral("LastExcelDir"), QFileInfo(file).absolutePath());
+    lbledtTargetFile->setText(file);
+}
+
+void TformExportExcel::btnOKClick() {
+    QString target = lbledtTargetFile->text().trimmed();
+    if (target.isEmpty()) {
+        ShowMessageBox(QStringLiteral("错误"), QStringLiteral("Excel目标文件名不能为空！"), mkError, mbOK);
+        lbledtTargetFile->setFocus();
+        return;
+    }
+    if (QFileInfo(target).suffix().isEmpty())
+        target += QStringLiteral(".xls");
+    if (!target.contains(u'/') && !target.contains(u'\\')) {
+        const TIniFile ini(AppFolder::settingsFile());
+        const QString folder = ini.ReadString(SysProperty, QStringLiteral("默认Excel路径"), QStringLiteral("excel"));
+        target = QDir(QDir(AppFolder()).filePath(folder)).filePath(target);
+    }
+    lbledtTargetFile->setText(target);
+    done(1);
+}

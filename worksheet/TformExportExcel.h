@@ -1,0 +1,35 @@
+#pragma once
+// "导出为Excel": asks for the file an Excel copy of a worksheet is written
+// to. The caller proposes a name (SetTargetFileName) and, after the result
+// 1, reads the target from lbledtTargetFile, which OK has completed: ".xls"
+// added to a name without extension, and a name without folder placed in
+// the export folder ("SysProperty" / "默认Excel路径", default the program
+// folder's "excel"; a relative setting lies below the program folder).
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+
+class TformExportExcel : public QDialog {
+    Q_OBJECT
+public:
+    explicit TformExportExcel(QWidget *owner = nullptr);
+
+    // The name the browse dialog proposes (without extension).
+    void SetTargetFileName(const QString &name) { proposedName = name; }
+
+    // The save dialog: starts in "LastExcelDir" (default the export folder),
+    // proposes proposedName + ".xls"; the chosen file's folder becomes
+    // "LastExcelDir" at once and the file the target.
+    void btnBrowseClick();
+    // An empty target is refused ("Excel目标文件名不能为空！"); otherwise the
+    // target is completed and the dialog closes with 1.
+    void btnOKClick();
+
+    QLineEdit *lbledtTargetFile = nullptr;
+    QPushButton *btnBrowse = nullptr;
+    QPushButton *btnOK = nullptr;
+    QPushButton *btnCancel = nullptr;
+    QString proposedName;
+};

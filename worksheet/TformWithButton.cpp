@@ -1,0 +1,3 @@
+#include "TformWithButton.h"
+
+TformWithButton::TformWithButton(QWidget *parent) : QWidget(parent) {}

@@ -1,0 +1,37 @@
+#pragma once
+// Base of every window that shows an item of a project in the main window's
+// MDI area (the worksheet window, the outside-document window): what the
+// window bar and the project need to find and manage the window.
+//
+// The members are filled by the derived window when it is created and
+// loaded, and by the project when it lists the window among its open windows
+// (ProjectFile::documents). The project's destructor sets projectFile to
+// none in every window it still lists. The bar button is made for the window
+// by CenterController::AddWindowButton and dies with it.
+
+#include <QString>
+#include <QWidget>
+
+class ProjectFile;
+class QxSpeedButton;
+
+class TformWithButton : public QWidget {
+    Q_OBJECT
+public:
+    // parent: the widget's parent (none until the MDI area takes it).
+    explicit TformWithButton(QWidget *parent = nullptr);
+
+    // Stores the window's position in its project's open windows.
+    void SetIndexInProject(int index) { projectIndex = index; }
+
+    // The window's button on the bar; none for windows without one.
+    QxSpeedButton *windowButton = nullptr;
+    // The project the window belongs to; none for a preview.
+    ProjectFile *projectFile = nullptr;
+    // Title of the record shown (caption, save questions, recent entries).
+    QString title;
+    // Tree key of the record shown.
+    double pt = 0;
+    // Index in ProjectFile::documents.
+    int projectIndex = -1;
+};

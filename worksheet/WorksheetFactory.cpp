@@ -1,0 +1,37 @@
+#include "WorksheetFactory.h"
+
+#include "ProgramGlobals.h"
+#include "TformDocument.h"
+
+namespace {
+
+constexpr int Cancelled = 2;
+
+} // namespace
+
+WorksheetFactory::WorksheetFactory() { ProgramGlobals::setWorksheets(this); }
+
+WorksheetFactory::~WorksheetFactory() {
+    if (ProgramGlobals::worksheets() == this)
+        ProgramGlobals::setWorksheets(nullptr);
+}
+
+IDocumentWindow *WorksheetFactory::CreateDocument(QWidget *owner, quint8 kind, double pt, ProjectFile *project) {
+    return new TformDocument(owner, kind, pt, project);
+}
+
+IOLEDocWindow *WorksheetFactory::CreateOLEDoc(QObject *) { return nullptr; }
+
+int WorksheetFactory::ExecLinkDoc(LinkDocChoice &) { return Cancelled; }
+
+int WorksheetFactory::ExecContentList(bool) { return Cancelled; }
+
+int WorksheetFactory::ExecPrintSelect(TTable *, double, bool, PrintSelection &) { return Cancelled; }
+
+int WorksheetFactory::ExecFrequentWordsSetup(QWidget *, QStringList &) { return Cancelled; }
+
+int WorksheetFactory::ExecCellRefFields(QWidget *, QStringList &, bool &) { return Cancelled; }
+
+int WorksheetFactory::ExecAutoFillNumSetup(QWidget *, bool &, bool &) { return Cancelled; }
+
+int WorksheetFactory::ExecGlobalPrintSetup(QWidget *) { return Cancelled; }
