@@ -4,7 +4,7 @@
 // navigator (given the shipped template library), the real worksheet
 // factory, and projects made from the shipped library.
 
-#include "../core/CoreTestSupport.h"
+#include "CoreTestSupport.h"
 
 #include "IMainWindow.h"
 #include "TestHome.h"
