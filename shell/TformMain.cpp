@@ -168,6 +168,7 @@ void TformMain::FormShow() {
 
     // The screen's fonts for the font picker.
     Combo_FontName->addItems(QFontDatabase::families());
+    Combo_FontName->setCurrentIndex(Combo_FontName->findText(font().family()));
 
     // Projects left open by runs that ended abnormally.
     if (formRecoveryProject && formRecoveryProject->EntryCount() > 0)

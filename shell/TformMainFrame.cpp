@@ -380,12 +380,29 @@ void TformMain::CreateToolBars() {
     toolbtnCut = button(tlbEdit, QStringLiteral("toolbtnCut"), QStringLiteral("剪切"), QStringLiteral("cut"));
     toolbtnPaste = button(tlbEdit, QStringLiteral("toolbtnPaste"), QStringLiteral("粘贴"), QStringLiteral("paste"));
 
+    tlbView = toolbar(QStringLiteral("tlbView"), QString());
+    tlbView->addAction(actShowInformation);
+    btnShowInformation = actShowInformation;
+    tlbView->addAction(actShowTips);
+    btnShowTips = actShowTips;
+    btnAlphaSort = button(tlbView, QStringLiteral("btnAlphaSort"), QStringLiteral("工作表是否按名称排序"),
+                          QStringLiteral("alphasort"), true);
+    btnAlphaSort->setEnabled(true);
+    connect(btnAlphaSort, &QAction::triggered, this, &TformMain::btnAlphaSortClick);
+
+    tlbDocFontSize = toolbar(QStringLiteral("tlbDocFontSize"), QString());
+    btnZoomIn = button(tlbDocFontSize, QStringLiteral("btnZoomIn"), QStringLiteral("增大工作表字体"),
+                       QStringLiteral("fontup"));
+    btnZoomOut = button(tlbDocFontSize, QStringLiteral("btnZoomOut"), QStringLiteral("减小工作表字体"),
+                        QStringLiteral("fontdown"));
+
     addToolBarBreak();
     tlbCellFormat = toolbar(QStringLiteral("tlbCellFormat"), QStringLiteral("单元格格式工具"));
     Combo_FontName = new QComboBox(tlbCellFormat);
     Combo_FontName->setObjectName(QStringLiteral("Combo_FontName"));
     Combo_FontName->setToolTip(QStringLiteral("字体"));
-    Combo_FontName->setMinimumContentsLength(10);
+    Combo_FontName->setMinimumContentsLength(8);
+    Combo_FontName->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     Combo_FontName->setEnabled(false);
     tlbCellFormat->addWidget(Combo_FontName);
     Combo_FontSize = new QComboBox(tlbCellFormat);
@@ -479,21 +496,6 @@ void TformMain::CreateToolBars() {
     toolbtnClear = button(tlbCellInput, QStringLiteral("toolbtnClear"), QStringLiteral("清除单元格内容"),
                           QStringLiteral("clear"));
 
-    tlbView = toolbar(QStringLiteral("tlbView"), QString());
-    tlbView->addAction(actShowInformation);
-    btnShowInformation = actShowInformation;
-    tlbView->addAction(actShowTips);
-    btnShowTips = actShowTips;
-    btnAlphaSort = button(tlbView, QStringLiteral("btnAlphaSort"), QStringLiteral("工作表是否按名称排序"),
-                          QStringLiteral("alphasort"), true);
-    btnAlphaSort->setEnabled(true);
-    connect(btnAlphaSort, &QAction::triggered, this, &TformMain::btnAlphaSortClick);
-
-    tlbDocFontSize = toolbar(QStringLiteral("tlbDocFontSize"), QString());
-    btnZoomIn = button(tlbDocFontSize, QStringLiteral("btnZoomIn"), QStringLiteral("增大工作表字体"),
-                       QStringLiteral("fontup"));
-    btnZoomOut = button(tlbDocFontSize, QStringLiteral("btnZoomOut"), QStringLiteral("减小工作表字体"),
-                        QStringLiteral("fontdown"));
 }
 
 void TformMain::CreateCentralArea() {
