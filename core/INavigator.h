@@ -41,4 +41,14 @@ public:
 
     // tblResource: the navigator's view of the template library table.
     virtual TTable *GetLibraryTable() = 0;
+
+    // TformContent::OpenProject: opens a project file into a new page (with
+    // its password and format checks), or shows its page when it is open
+    // already; true when the project is open afterwards. The main window's
+    // command line, recent projects and the recovery window open projects
+    // through it. A navigator that cannot open projects answers false.
+    virtual bool OpenProject(const QString &path) {
+        Q_UNUSED(path);
+        return false;
+    }
 };

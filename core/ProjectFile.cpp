@@ -12,6 +12,7 @@
 #include "MessageBoxFlags.h"
 #include "Modal.h"
 #include "NameValueLines.h"
+#include "ProgramInstances.h"
 #include "ProgramGlobals.h"
 #include "RegistryKeys.h"
 #include "SysDataDef.h"
@@ -82,6 +83,10 @@ ProjectFile::~ProjectFile() {
     delete table;
     delete lookupTable;
     treeView = nullptr;
+    // The project is no longer open here; its entry (when still registered)
+    // is now one that another copy may recover.
+    if (recoveryAtom_ != 0)
+        ProgramInstances::GlobalDeleteAtom(recoveryAtom_);
 }
 
 void ProjectFile::DiscardWorkFolder() {
@@ -338,6 +343,7 @@ void ProjectFile::RegisterOpenProject() {
             reg.WriteString(QStringLiteral("FileName"), fileName);
         reg.WriteString(QStringLiteral("TempFileName"), tempFileName);
         reg.WriteDateTime(QStringLiteral("Time"), QDateTime::currentDateTime());
+        recoveryAtom_ = ProgramInstances::GlobalAddAtom(RecoveryAtomName(recoveryKey));
     } catch (const ERegistryException &) {
         // a project that cannot be registered still opens
     }
@@ -349,4 +355,12 @@ void ProjectFile::UnregisterOpenProject() {
     TRegistry reg(HKEY_LOCAL_MACHINE);
     if (reg.OpenKey(RegistryKeys::OpenProjects(), false))
         reg.DeleteKey(recoveryKey);
+    if (recoveryAtom_ != 0) {
+        ProgramInstances::GlobalDeleteAtom(recoveryAtom_);
+        recoveryAtom_ = 0;
+    }
+}
+
+QString ProjectFile::RecoveryAtomName(const QString &recoveryKey) {
+    return QStringLiteral("PalvenOpenProject:") + recoveryKey;
 }

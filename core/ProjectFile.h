@@ -113,9 +113,13 @@ public:
     int Close();
 
     // The recovery entry under "OPENDINGPROJECT": written at open or
-    // creation, removed at close.
+    // creation, removed at close. While the entry is registered this
+    // process also holds the atom RecoveryAtomName(recoveryKey), so other
+    // running copies can tell the entry of a live project from one that a
+    // run which ended abnormally left behind.
     void RegisterOpenProject();
     void UnregisterOpenProject();
+    static QString RecoveryAtomName(const QString &recoveryKey);
 
     // --- Trees -------------------------------------------------------------------
 
@@ -208,6 +212,7 @@ private:
     bool ActivateTables();
 
     int busy_ = 0;
+    quint16 recoveryAtom_ = 0;
     QMetaObject::Connection doubleClick_;
     SaveOutcome lastSaveOutcome_ = SaveOutcome::NotModified;
     QString pageCaption_;

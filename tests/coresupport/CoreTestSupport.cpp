@@ -321,11 +321,13 @@ CoreEnvironment::CoreEnvironment() : oldTemp(qgetenv("TMPDIR")), controller(std:
 }
 
 CoreEnvironment::~CoreEnvironment() {
-    for (FakeDocumentWindow *window : FakeDocumentWindow::Alive().values())
-        delete window;
+    // Projects first: a project detaches the windows it still lists, which
+    // must be alive then.
     for (ProjectFile *project : controller->projects)
         delete project;
     controller->projects.clear();
+    for (FakeDocumentWindow *window : FakeDocumentWindow::Alive().values())
+        delete window;
     controller.reset();
     ProgramGlobals::setCenterController(nullptr);
     ProgramGlobals::setWorksheets(nullptr);

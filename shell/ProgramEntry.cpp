@@ -1,0 +1,94 @@
+#include "ProgramEntry.h"
+
+#include "AppFolder.h"
+#include "MessageBoxFlags.h"
+#include "Modal.h"
+#include "ProgramInstances.h"
+#include "TApplication.h"
+#include "TSession.h"
+#include "TformMain.h"
+#include "TformRecoveryProject.h"
+
+#include <QFontDatabase>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+#ifndef PALVEN_VERSION
+#define PALVEN_VERSION "0"
+#endif
+
+const QString ProgramEntry::HookAtom = QStringLiteral("TarvelinHook");
+
+bool ProgramEntry::IsAnotherCopyRunning() {
+    return ProgramInstances::GlobalFindAtom(HookAtom) != 0 &&
+           ProgramInstances::FindWindow(TformMain::RunningCopyCaption);
+}
+
+QString ProgramEntry::CjkFontFamily() {
+    const QStringList installed = QFontDatabase::families();
+    for (const QString &wanted : {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei"),
+                                  QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Serif CJK SC"),
+                                  QStringLiteral("AR PL UMing CN"), QStringLiteral("Droid Sans Fallback")})
+        if (installed.contains(wanted, Qt::CaseInsensitive))
+            return wanted;
+    const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+    return chinese.isEmpty() ? QString() : chinese.first();
+}
+
+void ProgramEntry::SetupApplication(QApplication &app) {
+    QCoreApplication::setApplicationName(QStringLiteral("palven"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PALVEN_VERSION));
+    QGuiApplication::setApplicationDisplayName(TformMain::Caption);
+    const QString family = CjkFontFamily();
+    if (family.isEmpty())
+        return;
+    QFont font = app.font();
+    font.setFamilies({family});
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+    QFont menu(family);
+    menu.setPointSize(10);
+    QApplication::setFont(menu, "QMenu");
+    QApplication::setFont(menu, "QMenuBar");
+}
+
+int ProgramEntry::WinMain(int argc, char **argv) {
+    TApplication app(argc, argv);
+    QGuiApplication::setApplicationDisplayName(TformMain::Caption);
+    if (IsAnotherCopyRunning()) {
+        Modal::messageBox(nullptr, QStringLiteral("程序已经运行！"), QString(), MB_OK | MB_ICONERROR);
+        return -1;
+    }
+    const quint16 atom = ProgramInstances::GlobalAddAtom(HookAtom);
+    ProgramInstances::WatchTopLevelWindows();
+    int result = 0;
+    try {
+        SetupApplication(app);
+        Session().SetNetFileDir(AppFolder::path());
+        Session().SetActive(true);
+
+        auto formMain = std::make_unique<TformMain>();
+        auto *recovery = new TformRecoveryProject(formMain.get(), formMain.get());
+        formMain->SetRecoveryWindow(recovery);
+        if (qEnvironmentVariableIsSet("PALVEN_EXIT_WHEN_SHOWN")) {
+            QTimer::singleShot(0, formMain.get(), [] {
+                std::fputs("shown\n", stdout);
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        }
+        formMain->show();
+        result = app.exec();
+        formMain.reset();
+    } catch (const std::exception &e) {
+        TApplication::ShowException(QString::fromUtf8(e.what()));
+    } catch (...) {
+        TApplication::ShowException(QString());
+    }
+    Q_UNUSED(result);
+    if (atom != 0)
+        ProgramInstances::GlobalDeleteAtom(atom);
+    return 0;
+}

@@ -1,0 +1,358 @@
+#pragma once
+// The main window of the program (TformMain): the frame on which every
+// worksheet window opens, with its menus, eight toolbars, the bar of open
+// windows, the status bar with its progress bar and scrolling tips, the view
+// switches kept in the settings file, its timers, the settings and help
+// commands and the companion programs. It owns the program's one
+// CenterController and registers itself and the controller in
+// ProgramGlobals, so the core and the worksheet library reach it through
+// IMainWindow.
+//
+// Life: the constructor builds the window, creates the CenterController,
+// opens the library tables and runs FormCreate; FormShow runs when the
+// window is first shown (recovery window, view settings, command line,
+// tips); closing asks every project to close (FormClose); the destructor
+// runs FormDestroy.
+//
+// The navigator (TformContent) and the project commands that need it come
+// with the navigator; until a navigator is registered those commands stay
+// disabled and projects named on the command line or restored by the
+// recovery window are opened through the core (OpenProjectFile).
+
+#include "IMainWindow.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+class CenterController;
+class ProjectFile;
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QDockWidget;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QProgressBar;
+class QScrollArea;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TTable;
+class TformRecoveryProject;
+
+class TformMain : public QMainWindow, public IMainWindow {
+    Q_OBJECT
+public:
+    // The window title, and the title whose window marks a running copy.
+    static const QString Caption;
+    static const QString RunningCopyCaption;
+
+    explicit TformMain(QWidget *owner = nullptr);
+    ~TformMain() override;
+
+    // --- IMainWindow ----------------------------------------------------------
+    QWidget *GetWidget() override { return this; }
+    void ShowStatusProgress(int position, const QString &text) override;
+    void StartBusyProgress(const QString &text) override;
+    void StopBusyProgress(const QString &text) override;
+    bool IsInformationShown() const override;
+    bool IsTipsShown() const override;
+    bool IsFullEdit() const override;
+    bool IsAlphaSortDown() const override;
+    bool IsAutoPreviewTemplate() const override;
+    bool IsAutoPreviewDoc() const override;
+    IEditWindow *ActiveEditWindow() override;
+    void FreezePainting(bool freeze) override;
+    void RebuildRecentMenus() override;
+    void RecentProjectClick(QAction *item) override;
+    void RecentDocumentClick(QAction *item) override;
+    QWidget *GetPanelDocs() override;
+    void SetOpenedDocsPopupTag(int tag) override;
+    void PopupOpenedDocs(int tag, const QPoint &globalPos) override;
+    void SetProjectActionsEnabled(bool enabled) override;
+    void SetProjectVariantMenuEnabled(bool enabled) override;
+    void SetProjectPasswordMenuEnabled(bool enabled) override;
+    void SetCellToolBarsEnabled(bool enabled) override;
+
+    // --- Life --------------------------------------------------------------------
+    void FormCreate();
+    void FormShow();
+    // True when every project closed (the window may close).
+    bool FormClose();
+    void FormDestroy();
+
+    // The recovery window the program entry creates after this window.
+    void SetRecoveryWindow(TformRecoveryProject *window) { formRecoveryProject = window; }
+    TformRecoveryProject *RecoveryWindow() const { return formRecoveryProject; }
+    // The program's arguments after the program name (set from the
+    // application at construction; tests set their own before showing).
+    void SetCommandLine(const QStringList &arguments) { commandLine = arguments; }
+    // The project a command line names: every argument followed by one
+    // blank, joined; when the text before the last blank ends in ".kpj" (any
+    // case), that text trimmed; else empty.
+    static QString ProjectFromCommandLine(const QStringList &arguments);
+
+    // Opens a project file: through the navigator when one is registered,
+    // else through the core (a project needing a password or a format
+    // conversion is left to the navigator and refused with a message). The
+    // open project, or none.
+    ProjectFile *OpenProjectFile(const QString &path);
+
+    void RefreshToolbarChecks();
+    // Shows (width 30% of the client area) or collapses the left dock panel.
+    void ShowNavigationPanel(QDockWidget *panel, bool show, QWidget *navigator);
+    void DockNavigator();
+    void ShowContentActionExecute();
+
+    // --- Status bar, progress and tips ------------------------------------------
+    void DisplayHint(const QString &hint);
+    void BusyTimerProc();
+    void tmrProgressBarTimer();
+    // Makes a random tip of tblTips current; false when there is none.
+    bool GotoRandomTip();
+    void tmrTipsTimer();
+    void mnuPauseTipsClick();
+    void mnuNextTipClick();
+    void mnuPriorTipClick();
+    void mnuViewDetailTipClick();
+    void StatusBar1DblClick();
+    // The tips window shown at start (stays on top), or none.
+    QDialog *StartupTipsWindow() const { return startupTips; }
+
+    // --- View switches -------------------------------------------------------------
+    void mnuViewProjectActionClick();
+    void mnuViewDocActionClick();
+    void mnuViewEditClick();
+    void mnuViewCellFormatClick();
+    void mnuViewCellContentClick();
+    void mnuViewCellBorderClick();
+    void mnuViewStatusBarClick();
+    void mnuViewOpenedDocsListClick();
+    void mnuAutoPreviewTemplateClick();
+    void mnuAutoPreviewDocClick();
+    void mnuShowTrashDocClick();
+    void actShowInformationExecute();
+    void actShowTipsExecute();
+    void btnAlphaSortClick();
+    void OfficeXPStyleActionExecute();
+    void mnuLimitedEditClick(QAction *chosen);
+
+    // --- Settings, help and companion programs -----------------------------------
+    void mnuAutoSaveClick();
+    void mnuOptionClick();
+    void mnuLiveUpdateSetupClick();
+    void mnuFrequentWordsClick();
+    void mnuCellRefFieldsClick();
+    void mnuAutoFillNumClick();
+    void mnuGlobalPrintSetupClick();
+    void mnuLiveUpdateClick();
+    void tmrAutoUpdateTimer();
+    void DbMaintanenceActionExecute();
+    void mnuOpenHelpClick();
+    void About1Click();
+    void actionShowRecoveryProjectExecute();
+    void N20Click();
+    // The path the file association names: the running program's real path.
+    static QString ProgramPath();
+
+    // --- Project and open-window bar commands --------------------------------------
+    void FileExitActionExecute();
+    void openedDocsPopupPopup();
+    void menuDocSaveClick();
+    void menuDocCloseClick();
+    void mnuSaveAllDocClick();
+    void mnuCloseAllDocClick();
+    void mnuDocSaveOtherClick();
+    void mnuDocCloseOtherClick();
+    void toolbtnExportExcelClick();
+
+    // --- Components ---------------------------------------------------------------------
+    QMdiArea *mdiArea = nullptr;
+    QDockWidget *panelLeft = nullptr;
+    QWidget *contentForm = nullptr; // the navigator, once it exists
+    QStatusBar *StatusBar1 = nullptr;
+    QLabel *statusPanel0 = nullptr;
+    QLabel *statusPanel2 = nullptr;
+    QProgressBar *progressBar = nullptr;
+    QWidget *panelOpenedDocs = nullptr;
+    QScrollArea *docsScroller = nullptr;
+    QWidget *panelDocs = nullptr;
+
+    QToolBar *tlbProjectAction = nullptr;
+    QToolBar *tlbDocAction = nullptr;
+    QToolBar *tlbEdit = nullptr;
+    QToolBar *tlbCellInput = nullptr;
+    QToolBar *tlbCellFormat = nullptr;
+    QToolBar *tlbCellBorder = nullptr;
+    QToolBar *tlbView = nullptr;
+    QToolBar *tlbDocFontSize = nullptr;
+
+    // Actions of ActionList1.
+    QAction *FileNewAction = nullptr;
+    QAction *FileOpenAction = nullptr;
+    QAction *FileCloseAction = nullptr;
+    QAction *FileSaveAction = nullptr;
+    QAction *FileSaveAsAction = nullptr;
+    QAction *FileSaveAllAction = nullptr;
+    QAction *actionFileImport = nullptr;
+    QAction *FileExitAction = nullptr;
+    QAction *FileBackUpAction = nullptr;
+    QAction *ProjectPropertyAction = nullptr;
+    QAction *ShowContentAction = nullptr;
+    QAction *actShowInformation = nullptr;
+    QAction *actShowTips = nullptr;
+    QAction *OfficeXPStyleAction = nullptr;
+    QAction *actionShowRecoveryProject = nullptr;
+    QAction *actionZoomIn = nullptr;
+    QAction *actionZoomOut = nullptr;
+    QAction *DbMaintanenceAction = nullptr;
+
+    // Menus and menu items.
+    QMenu *menuRecentProject = nullptr;
+    QMenu *menuRecentDocument = nullptr;
+    QMenu *pmRecentProjects = nullptr;
+    QMenu *menuTools = nullptr;
+    QAction *mnuViewProjectAction = nullptr;
+    QAction *mnuViewDocAction = nullptr;
+    QAction *mnuViewEdit = nullptr;
+    QAction *mnuViewCellFormat = nullptr;
+    QAction *mnuViewCellContent = nullptr;
+    QAction *mnuViewCellBorder = nullptr;
+    QAction *mnuViewStatusBar = nullptr;
+    QAction *mnuViewContentPanel = nullptr;
+    QAction *mnuViewOpenedDocsList = nullptr;
+    QAction *mnuAutoPreviewTemplate = nullptr;
+    QAction *mnuAutoPreviewDoc = nullptr;
+    QAction *mnuShowTrashDoc = nullptr;
+    QAction *OfficeXPStyleMenuItem = nullptr;
+    QAction *mnuProjectPassword = nullptr;
+    QAction *mnuProjectVariant = nullptr;
+    QAction *mnuLimitedEdit = nullptr;
+    QAction *mnuFullEdit = nullptr;
+    QAction *mnuDropDownList = nullptr;
+    QAction *mnuAutoEvaluateSetup = nullptr;
+    QAction *mnuLiveUpdateSetup = nullptr;
+    QAction *mnuFrequentWords = nullptr;
+    QAction *mnuAutoSave = nullptr;
+    QAction *mnuDbMaintanence = nullptr;
+    QAction *mnuCellRefFields = nullptr;
+    QAction *mnuAutoFillNum = nullptr;
+    QAction *mnuOption = nullptr;
+    QAction *mnuGlobalPrintSetup = nullptr;
+    QAction *mnuTile = nullptr;
+    QAction *mnuCascade = nullptr;
+    QAction *mnuArrangeIcons = nullptr;
+    QAction *mnuLiveUpdate = nullptr;
+    QAction *mnuOpenHelp = nullptr;
+    QAction *About1 = nullptr;
+    QAction *N20 = nullptr;
+
+    // The status bar's tips popup.
+    QMenu *pmTips = nullptr;
+    QAction *mnuPauseTips = nullptr;
+    QAction *mnuNextTip = nullptr;
+    QAction *mnuPriorTip = nullptr;
+    QAction *mnuViewDetailTip = nullptr;
+
+    // The open-window bar's popup; its tag is the button index.
+    QMenu *openedDocsPopup = nullptr;
+    int openedDocsPopupTag = -1;
+    QAction *menuDocSave = nullptr;
+    QAction *menuDocClose = nullptr;
+    QAction *mnuSaveAllDoc = nullptr;
+    QAction *mnuCloseAllDoc = nullptr;
+    QAction *mnuDocSaveOther = nullptr;
+    QAction *mnuDocCloseOther = nullptr;
+
+    // Toolbar buttons.
+    QAction *ToolButtonSaveDoc = nullptr;
+    QAction *ToolButtonPrintDoc = nullptr;
+    QAction *ToolButtonPreviewDoc = nullptr;
+    QAction *toolbtnExportExcel = nullptr;
+    QAction *toolbtnUndo = nullptr;
+    QAction *toolbtnCopyText = nullptr;
+    QAction *toolbtnCut = nullptr;
+    QAction *toolbtnPaste = nullptr;
+    QComboBox *Combo_FontName = nullptr;
+    QComboBox *Combo_FontSize = nullptr;
+    QAction *TB_FontStyleBold = nullptr;
+    QAction *TB_FontStyleItalic = nullptr;
+    QAction *TB_FontStyleUnderline = nullptr;
+    QAction *TB_BackColor = nullptr;
+    QAction *toolbtnCellWrap = nullptr;
+    QAction *TB_FontAlignLeft = nullptr;
+    QAction *TB_FontAlignBet1 = nullptr;
+    QAction *TB_FontAlignRight = nullptr;
+    QAction *TB_FontAligntop = nullptr;
+    QAction *TB_FontAlignBet2 = nullptr;
+    QAction *TB_FontAlignbottom = nullptr;
+    QComboBox *ComboBox3 = nullptr;
+    QToolButton *TB_DrawGridLine = nullptr;
+    QMenu *PMenu_DrawGridLine = nullptr;
+    QToolButton *TB_ClearGridLine = nullptr;
+    QMenu *PMenu_ClearGridLine = nullptr;
+    QAction *toolbtnSlash = nullptr;
+    QAction *toolbtnAntiSlash = nullptr;
+    QAction *toolbtnCircle = nullptr;
+    QAction *toolbtnSanjiao = nullptr;
+    QAction *btnCorrect = nullptr;
+    QAction *btnWrong = nullptr;
+    QAction *btnClearGraphic = nullptr;
+    QAction *toolbtnClear = nullptr;
+    QAction *btnZoomIn = nullptr;
+    QAction *btnZoomOut = nullptr;
+    QAction *btnShowInformation = nullptr;
+    QAction *btnShowTips = nullptr;
+    QAction *btnAlphaSort = nullptr;
+
+    QTimer *tmrTips = nullptr;
+    QTimer *tmrAutoUpdate = nullptr;
+    QTimer *tmrProgressBar = nullptr;
+
+    TTable *tblTips = nullptr;
+    TTable *tblSysSample = nullptr;
+    TTable *tblUserSample = nullptr;
+
+    // --- Members --------------------------------------------------------------------
+    bool startupDone = false;
+    qint64 liveUpdateTotal = 0;
+    int tipsCount = 0;
+    int busyTimerId = 0;
+    QString busyText;
+    int busyPosition = 0;
+    CenterController *centerController = nullptr;
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    // Building the window (TformMainFrame.cpp).
+    void CreateComponents();
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBars();
+    void CreateStatusBar();
+    void CreateCentralArea();
+    void CreatePopups();
+    QAction *NewAction(const QString &name, const QString &caption, const QString &icon = QString(),
+                       const QKeySequence &shortcut = QKeySequence());
+
+    void OpenLibraryTables();
+    void RestoreViewSettings();
+    void ApplyToolbarSwitch(QAction *item, QWidget *control, const QString &key);
+    void StartupTip();
+    void ShowTipsDialog(bool fromDoubleClick);
+    QList<class IDocumentWindow *> WorksheetWindows() const;
+    void RunSaveCommand(IDocumentWindow *document);
+
+    TformRecoveryProject *formRecoveryProject = nullptr;
+    QDialog *startupTips = nullptr;
+    QStringList commandLine;
+    int freezeCount = 0;
+    bool formDestroyed = false;
+};

@@ -1,0 +1,251 @@
+#include "TformRecoveryProject.h"
+
+#include "CenterController.h"
+#include "FileServices.h"
+#include "Modal.h"
+#include "RecoveryEntries.h"
+#include "TformMain.h"
+#include "Utility.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryFile>
+#include <QVBoxLayout>
+
+#include <cerrno>
+
+namespace {
+
+const QString Quote = QStringLiteral("\"");
+
+// Copies source over target through a temporary file in the target's
+// folder, so a failed copy leaves the old target in place.
+bool CopyOver(const QString &source, const QString &target) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QTemporaryFile out(QFileInfo(target).absolutePath() + QStringLiteral("/.restoreXXXXXX"));
+    if (!out.open())
+        return false;
+    char buffer[1 << 16];
+    for (;;) {
+        const qint64 n = in.read(buffer, sizeof buffer);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        if (out.write(buffer, n) != n)
+            return false;
+    }
+    if (!out.flush())
+        return false;
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                       QFileDevice::ReadOther);
+    if (QFileInfo::exists(target) && !QFile::remove(target))
+        return false;
+    if (!out.rename(target))
+        return false;
+    out.setAutoRemove(false);
+    return true;
+}
+
+} // namespace
+
+TformRecoveryProject::TformRecoveryProject(QWidget *owner, TformMain *main) : QDialog(owner), main_(main) {
+    setObjectName(QStringLiteral("formRecoveryProject"));
+    setWindowTitle(QStringLiteral("待恢复的工程"));
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setModal(false);
+
+    grpPrjectList = new QGroupBox(QStringLiteral("因为没有正常退出程序，下列的工程可能没有完整保存"), this);
+    grpPrjectList->setObjectName(QStringLiteral("grpPrjectList"));
+    strgridProjects = new QTableWidget(0, 3, grpPrjectList);
+    strgridProjects->setObjectName(QStringLiteral("strgridProjects"));
+    strgridProjects->setHorizontalHeaderLabels({QStringLiteral("工程名称"), QStringLiteral("创建（打开）时间"), QString()});
+    strgridProjects->setColumnWidth(0, 280);
+    strgridProjects->setColumnWidth(1, 125);
+    strgridProjects->setColumnHidden(2, true);
+    strgridProjects->verticalHeader()->hide();
+    strgridProjects->verticalHeader()->setDefaultSectionSize(20);
+    strgridProjects->setSelectionBehavior(QAbstractItemView::SelectRows);
+    strgridProjects->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    strgridProjects->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    strgridProjects->setMinimumSize(420, 180);
+    auto *inner = new QVBoxLayout(grpPrjectList);
+    inner->addWidget(strgridProjects);
+
+    btnRemoveFromList = new QPushButton(QStringLiteral("删除(&D)"), this);
+    btnRemoveFromList->setObjectName(QStringLiteral("btnRemoveFromList"));
+    btnRemoveFromList->setEnabled(false);
+    OKBtn = new QPushButton(QStringLiteral("恢复(&O)"), this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn->setDefault(true);
+    CancelBtn = new QPushButton(QStringLiteral("取消(&C)"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(btnRemoveFromList);
+    buttons->addStretch();
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(grpPrjectList, 1);
+    layout->addLayout(buttons);
+
+    connect(OKBtn, &QPushButton::clicked, this, &TformRecoveryProject::OKBtnClick);
+    connect(btnRemoveFromList, &QPushButton::clicked, this, &TformRecoveryProject::btnRemoveFromListClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &TformRecoveryProject::CancelBtnClick);
+
+    FillList();
+}
+
+void TformRecoveryProject::FillList() {
+    const QList<RecoveryEntry> entries = RecoveryEntries::ReadLeftBehind();
+    strgridProjects->setRowCount(int(entries.size()));
+    for (int row = 0; row < entries.size(); ++row) {
+        const RecoveryEntry &entry = entries.at(row);
+        const QString name = entry.projectName.isEmpty() ? QStringLiteral(" ") : entry.projectName;
+        const QString time = entry.time.isValid() ? entry.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                                  : QStringLiteral("N/A");
+        strgridProjects->setItem(row, 0, new QTableWidgetItem(name));
+        strgridProjects->setItem(row, 1, new QTableWidgetItem(time));
+        strgridProjects->setItem(row, 2, new QTableWidgetItem(entry.key));
+    }
+    if (!entries.isEmpty())
+        strgridProjects->selectRow(0);
+    UpdateButtons();
+}
+
+int TformRecoveryProject::EntryCount() const { return strgridProjects->rowCount(); }
+
+QString TformRecoveryProject::EntryKey(int row) const {
+    const QTableWidgetItem *item = strgridProjects->item(row, 2);
+    return item ? item->text() : QString();
+}
+
+QList<int> TformRecoveryProject::SelectedRows() const {
+    QList<int> rows;
+    for (const QModelIndex &index : strgridProjects->selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void TformRecoveryProject::UpdateButtons() {
+    btnRemoveFromList->setEnabled(strgridProjects->rowCount() > 0);
+}
+
+void TformRecoveryProject::DeleteGridRow(QTableWidget *grid, int row) {
+    if (grid && row >= 0 && row < grid->rowCount())
+        grid->removeRow(row);
+}
+
+void TformRecoveryProject::OKBtnClick() {
+    const QList<int> rows = SelectedRows();
+    if (rows.size() > 1) {
+        ShowMessageBox(QString(), QStringLiteral("一次只能恢复一个工程。"), mkWarning, mbOK);
+        return;
+    }
+    if (rows.isEmpty())
+        return;
+    Restore(rows.first());
+}
+
+bool TformRecoveryProject::Restore(int row) {
+    const QString name = strgridProjects->item(row, 0)->text();
+    RecoveryEntry entry;
+    if (!RecoveryEntries::Find(EntryKey(row), entry))
+        return false;
+    const auto failed = [&](const QString &reason) {
+        ShowMessageBox(QStringLiteral("警告"), QStringLiteral("恢复工程") + Quote + name + Quote + QStringLiteral("没有成功。"),
+                       mkWarning, mbOK, QStringLiteral("错误原因：") + reason);
+        return false;
+    };
+    // A running copy opened the project again meanwhile: its entry is no
+    // longer one left behind.
+    if (RecoveryEntries::IsLive(entry.key))
+        return failed(QStringLiteral("这个工程已经在运行的程序中打开。"));
+
+    QString target = entry.fileName;
+    if (target.isEmpty() || !QFileInfo::exists(target)) {
+        target = Modal::getSaveFileName(this, QString(), target,
+                                        QStringLiteral("资料管理工程文件(*.kpj)|*.kpj|所有文件(*.*)|*.*"),
+                                        QStringLiteral("kpj"), true);
+        if (target.isEmpty())
+            return false;
+    }
+    // Never copy over a project that is open in a running copy.
+    CenterController *controller = main_ ? main_->centerController : nullptr;
+    if (RecoveryEntries::IsFileOpen(target) || (controller && controller->IndexOfProject(target) >= 0))
+        return failed(QStringLiteral("工程文件") + Quote + target + Quote + QStringLiteral("正在运行的程序中打开。"));
+
+    if (QFileInfo::exists(target) &&
+        ShowMessageBox(QStringLiteral("确认"),
+                       QStringLiteral("确定需要恢复工程") + Quote + name + Quote + QStringLiteral("?\n现有的工程文件") + Quote +
+                           target + Quote + QStringLiteral("将被覆盖。"),
+                       mkQuestion, mbYes | mbNo) != mrYes)
+        return false;
+    if (!QFileInfo::exists(entry.tempFileName)) {
+        ShowMessageBox(QStringLiteral("警告"),
+                       QStringLiteral("备份文件已经不存在，恢复工程") + Quote + name + Quote + QStringLiteral("没有成功。"),
+                       mkWarning, mbOK, QStringLiteral("备份文件名：") + entry.tempFileName);
+        return false;
+    }
+    errno = 0;
+    if (QFileInfo::exists(target) && !FileServices::FileSetAttr(target, FileServices::faNormal))
+        return failed(LastErrorText());
+    if (!CopyOver(entry.tempFileName, target))
+        return failed(LastErrorText().isEmpty() ? QStringLiteral("不能写入") + target : LastErrorText());
+
+    QFile::remove(entry.tempFileName);
+    RecoveryEntries::Remove(entry.key);
+    DeleteGridRow(strgridProjects, row);
+    UpdateButtons();
+    hide();
+    if (main_ && main_->OpenProjectFile(target)) {
+        main_->SetProjectActionsEnabled(true);
+        main_->SetProjectPasswordMenuEnabled(true);
+        if (main_->contentForm && !main_->contentForm->isVisible())
+            main_->DockNavigator();
+    }
+    return true;
+}
+
+void TformRecoveryProject::btnRemoveFromListClick() {
+    const QList<int> rows = SelectedRows();
+    if (rows.isEmpty())
+        return;
+    QString names;
+    for (int row : rows)
+        names += strgridProjects->item(row, 0)->text() + QStringLiteral("\r\n");
+    if (ShowMessageBox(QStringLiteral("警告"),
+                       QStringLiteral("确定将所选择的工程从列表中删除？") +
+                           QStringLiteral("\r\n删除后，这些没有正确保存的工程将不能恢复。"),
+                       mkWarning, mbYes | mbNo, QStringLiteral("当前选中的工程包括：\r\n") + names) != mrYes)
+        return;
+    // From the last row up, so the rows still to do keep their numbers.
+    for (int i = int(rows.size()) - 1; i >= 0; --i) {
+        const int row = rows.at(i);
+        RecoveryEntry entry;
+        if (!RecoveryEntries::Find(EntryKey(row), entry)) {
+            DeleteGridRow(strgridProjects, row); // gone already
+            continue;
+        }
+        if (RecoveryEntries::IsLive(entry.key))
+            continue; // opened again by a running copy: not ours to discard
+        if (!entry.tempFileName.isEmpty())
+            QFile::remove(entry.tempFileName);
+        if (RecoveryEntries::Remove(entry.key))
+            DeleteGridRow(strgridProjects, row);
+    }
+    ShowMessageBox(QString(), QStringLiteral("已成功将选择的工程从待恢复工程列表中删除。"), mkInformation, mbOK);
+    UpdateButtons();
+    if (strgridProjects->rowCount() > 0)
+        strgridProjects->setCurrentCell(0, 0);
+}
+
+void TformRecoveryProject::CancelBtnClick() { hide(); }

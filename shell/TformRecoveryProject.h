@@ -1,0 +1,49 @@
+#pragma once
+// "待恢复的工程": the projects that runs which ended abnormally left open,
+// read once when the window is made at start. The user restores one (its
+// working copy copied over the project file, which is then opened) or
+// discards entries (working copies and entries deleted). Entries of
+// projects that a running copy of the program has open are never listed,
+// restored over or discarded. The window is not modal and stays on top.
+
+#include <QDialog>
+
+class QGroupBox;
+class QPushButton;
+class QTableWidget;
+class TformMain;
+
+class TformRecoveryProject : public QDialog {
+    Q_OBJECT
+public:
+    // Builds the window hidden and fills the list; main (may be none) opens
+    // restored projects and shows the navigator.
+    TformRecoveryProject(QWidget *owner, TformMain *main);
+
+    // Entries listed now.
+    int EntryCount() const;
+    // The subkey of a listed row.
+    QString EntryKey(int row) const;
+
+    // Removes one row of a grid; rows outside the grid are ignored.
+    static void DeleteGridRow(QTableWidget *grid, int row);
+
+    QGroupBox *grpPrjectList = nullptr;
+    QTableWidget *strgridProjects = nullptr;
+    QPushButton *btnRemoveFromList = nullptr;
+    QPushButton *OKBtn = nullptr;
+    QPushButton *CancelBtn = nullptr;
+
+public slots:
+    void OKBtnClick();
+    void btnRemoveFromListClick();
+    void CancelBtnClick();
+
+private:
+    void FillList();
+    QList<int> SelectedRows() const;
+    void UpdateButtons();
+    bool Restore(int row);
+
+    TformMain *main_;
+};

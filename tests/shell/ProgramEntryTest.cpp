@@ -1,0 +1,101 @@
+// The program entry: the single-copy check (in process and with the real
+// program), the fonts and the application set-up.
+
+#include "ShellTestSupport.h"
+
+#include "ProgramEntry.h"
+#include "ProgramInstances.h"
+#include "TformMain.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QMenu>
+#include <QProcess>
+#include <QWidget>
+
+using namespace shelltest;
+
+// Refused only when the atom and a window with the long title are both
+// there; the atom alone (left by a run that crashed, or held by a copy
+// showing the normal title) refuses nothing.
+TEST(ProgramEntry, SecondCopyRefusedOnlyWithAtomAndLongTitle) {
+    ShellHome home;
+    EXPECT_FALSE(ProgramEntry::IsAnotherCopyRunning());
+    QWidget window;
+    window.setWindowTitle(TformMain::RunningCopyCaption);
+    EXPECT_FALSE(ProgramEntry::IsAnotherCopyRunning());
+    const quint16 atom = ProgramInstances::GlobalAddAtom(ProgramEntry::HookAtom);
+    ASSERT_NE(atom, 0);
+    EXPECT_TRUE(ProgramEntry::IsAnotherCopyRunning());
+    window.setWindowTitle(TformMain::Caption);
+    EXPECT_FALSE(ProgramEntry::IsAnotherCopyRunning());
+    ProgramInstances::GlobalDeleteAtom(atom);
+}
+
+namespace {
+
+struct ProgramRun {
+    int exitCode = 0;
+    QByteArray output;
+};
+
+ProgramRun RunProgram() {
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("PALVEN_EXIT_WHEN_SHOWN"), QStringLiteral("1"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(PALVEN_BINARY_DIR "/bin/palven"), {});
+    if (!program.waitForFinished(60000)) {
+        program.kill();
+        program.waitForFinished();
+        ADD_FAILURE() << "palven did not end";
+    }
+    return {program.exitCode(), program.readAllStandardOutput()};
+}
+
+} // namespace
+
+// The real program: exit code -1 while another copy shows the long title,
+// a normal start (to a shown main window) with the atom alone.
+TEST(ProgramEntry, RealProgramRefusesASecondCopy) {
+    if (!QFileInfo::exists(QStringLiteral(PALVEN_BINARY_DIR "/bin/palven")))
+        GTEST_SKIP() << "palven is not built";
+    ShellHome home;
+    const quint16 atom = ProgramInstances::GlobalAddAtom(ProgramEntry::HookAtom);
+    ProgramInstances::PublishWindowCaptions({TformMain::RunningCopyCaption});
+    const ProgramRun refused = RunProgram();
+    EXPECT_EQ(refused.exitCode, 255);
+    EXPECT_FALSE(refused.output.contains("shown"));
+
+    ProgramInstances::PublishWindowCaptions({TformMain::Caption});
+    const ProgramRun started = RunProgram();
+    EXPECT_EQ(started.exitCode, 0);
+    EXPECT_TRUE(started.output.contains("shown"));
+    // The program took its own atom away again; ours is still there.
+    EXPECT_NE(ProgramInstances::GlobalFindAtom(ProgramEntry::HookAtom), 0);
+    ProgramInstances::GlobalDeleteAtom(atom);
+    ProgramInstances::PublishWindowCaptions({});
+    EXPECT_EQ(ProgramInstances::GlobalFindAtom(ProgramEntry::HookAtom), 0);
+}
+
+// "宋体" is not on a Debian machine: an installed family that writes Chinese
+// takes its place, for the menus at 10 points.
+TEST(ProgramEntry, ChineseFontsForMenus) {
+    const QString family = ProgramEntry::CjkFontFamily();
+    ASSERT_FALSE(family.isEmpty());
+    EXPECT_TRUE(QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese)) << family.toStdString();
+    const QFont oldFont = QApplication::font();
+    const QFont oldMenu = QApplication::font("QMenu");
+    ProgramEntry::SetupApplication(*qApp);
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("岚衡施工资料管理系统"));
+    const QFont menu = QApplication::font("QMenu");
+    EXPECT_EQ(menu.family(), family);
+    EXPECT_EQ(menu.pointSize(), 10);
+    QApplication::setFont(oldFont);
+    QApplication::setFont(oldMenu, "QMenu");
+    QApplication::setFont(oldMenu, "QMenuBar");
+}

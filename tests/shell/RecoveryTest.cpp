@@ -1,0 +1,309 @@
+// The recovery window: projects that a run left open are listed with their
+// time, restored and discarded; projects a running copy has open are never
+// listed, restored over or discarded.
+
+#include "ShellTestSupport.h"
+
+#include "CenterController.h"
+#include "ProgramInstances.h"
+#include "ProjectFile.h"
+#include "RecoveryEntries.h"
+#include "RegistryKeys.h"
+#include "ScriptedAnswerer.h"
+#include "TRegistry.h"
+#include "TformMain.h"
+#include "TformRecoveryProject.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+
+using namespace shelltest;
+
+namespace {
+
+struct LeftOpen {
+    QString key;
+    QString workingCopy;
+};
+
+// A project open when its run ended abnormally: created (and saved to file
+// when one is given, else auto-saved into its working copy), then dropped
+// without being closed, so its recovery entry and working copy stay behind.
+LeftOpen LeaveProjectOpen(const QString &name, const QString &file = QString()) {
+    auto *project = new ProjectFile(nullptr, nullptr);
+    project->properties << QStringLiteral("工程名称=") + name;
+    project->CreateNew();
+    if (!file.isEmpty()) {
+        ScriptedAnswerer answers;
+        answers.expectSaveFile().replyFile(file);
+        EXPECT_EQ(project->Save(false), 1);
+    } else {
+        EXPECT_EQ(project->Save(true), 1);
+    }
+    const LeftOpen left{project->recoveryKey, project->tempFileName};
+    delete project;
+    return left;
+}
+
+// A hand-made entry (for cases a real run cannot easily leave behind).
+void WriteEntry(const QString &key, const QString &name, const QString &file, const QString &working) {
+    TRegistry reg(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(reg.OpenKey(RegistryKeys::OpenProjects() + u'\\' + key, true));
+    reg.WriteString(QStringLiteral("ProjectName"), name);
+    if (!file.isEmpty())
+        reg.WriteString(QStringLiteral("FileName"), file);
+    reg.WriteString(QStringLiteral("TempFileName"), working);
+}
+
+QByteArray Contents(const QString &file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int RowOf(TformRecoveryProject *window, const QString &key) {
+    for (int row = 0; row < window->EntryCount(); ++row)
+        if (window->EntryKey(row) == key)
+            return row;
+    return -1;
+}
+
+} // namespace
+
+// After a simulated crash the window lists both projects with their times
+// (and not the one this run still has open), restores the one with a file
+// over it and opens it, and discards the other.
+TEST(Recovery, ListsRestoresAndDiscards) {
+    ShellHome home;
+    const QString file = home.file(QStringLiteral("a.kpj"));
+    const LeftOpen a = LeaveProjectOpen(QStringLiteral("甲工程"), file);
+    const LeftOpen b = LeaveProjectOpen(QStringLiteral("乙工程"));
+    auto *live = new ProjectFile(nullptr, nullptr);
+    live->properties << QStringLiteral("工程名称=丙工程");
+    live->CreateNew();
+    ASSERT_TRUE(QFileInfo::exists(a.workingCopy));
+    ASSERT_TRUE(QFileInfo::exists(b.workingCopy));
+    // The crashed run's last state is in the working copy, not in the file.
+    {
+        QFile stale(file);
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write("stale");
+    }
+    const QByteArray saved = Contents(a.workingCopy);
+
+    auto main = ShowMainWindow(home);
+    TformRecoveryProject *window = main->RecoveryWindow();
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    ASSERT_EQ(window->EntryCount(), 2);
+    EXPECT_EQ(RowOf(window, live->recoveryKey), -1);
+    const int rowA = RowOf(window, a.key);
+    ASSERT_GE(rowA, 0);
+    EXPECT_EQ(window->strgridProjects->item(rowA, 0)->text(), QStringLiteral("甲工程"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
+                    .match(window->strgridProjects->item(rowA, 1)->text())
+                    .hasMatch());
+    EXPECT_TRUE(window->btnRemoveFromList->isEnabled());
+
+    window->strgridProjects->selectRow(rowA);
+    {
+        ScriptedAnswerer answers;
+        answers.expectMessageDialog(QStringLiteral("确定需要恢复工程\"甲工程\"?\n现有的工程文件\"") + file +
+                                    QStringLiteral("\"将被覆盖。"))
+            .caption(QStringLiteral("确认"))
+            .reply(6);
+        window->OKBtnClick();
+    }
+    EXPECT_EQ(Contents(file), saved);
+    EXPECT_FALSE(QFileInfo::exists(a.workingCopy));
+    RecoveryEntry gone;
+    EXPECT_FALSE(RecoveryEntries::Find(a.key, gone));
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_EQ(window->EntryCount(), 1);
+    ASSERT_EQ(main->centerController->IndexOfProject(file), 0);
+    ProjectFile *restored = main->centerController->projects.first();
+    EXPECT_EQ(restored->GetProperty(QStringLiteral("工程名称")), QStringLiteral("甲工程"));
+    EXPECT_TRUE(RecoveryEntries::IsLive(restored->recoveryKey));
+
+    window->strgridProjects->selectRow(0);
+    {
+        ScriptedAnswerer answers;
+        answers.expectMessageDialog(QStringLiteral("确定将所选择的工程从列表中删除？\r\n删除后，这些没有正确保存的工程将不能恢复。"))
+            .caption(QStringLiteral("警告"))
+            .reply(6);
+        answers.expectMessageDialog(QStringLiteral("已成功将选择的工程从待恢复工程列表中删除。")).reply(1);
+        window->btnRemoveFromListClick();
+        ASSERT_EQ(answers.questions().size(), 2);
+        EXPECT_EQ(answers.questions().first().detail, QStringLiteral("当前选中的工程包括：\r\n乙工程\r\n"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(b.workingCopy));
+    EXPECT_FALSE(RecoveryEntries::Find(b.key, gone));
+    EXPECT_EQ(window->EntryCount(), 0);
+    EXPECT_FALSE(window->btnRemoveFromList->isEnabled());
+
+    main->centerController->CloseAll();
+    live->UnregisterOpenProject();
+    delete live;
+}
+
+// Nothing to recover: the window stays hidden.
+TEST(Recovery, HiddenWithoutEntries) {
+    ShellHome home;
+    auto main = ShowMainWindow(home);
+    EXPECT_FALSE(main->RecoveryWindow()->isVisible());
+    EXPECT_EQ(main->RecoveryWindow()->EntryCount(), 0);
+    EXPECT_FALSE(main->RecoveryWindow()->btnRemoveFromList->isEnabled());
+}
+
+// The restore refuses: two rows at once, a working copy that is gone, and a
+// target file a running copy has open; a cancelled file dialog for an entry
+// without file restores nothing.
+TEST(Recovery, RestoreRefusals) {
+    ShellHome home;
+    const QString openFile = home.file(QStringLiteral("open.kpj"));
+    const QString working = home.file(QStringLiteral("project/~WORKCPY.kpt"));
+    QDir().mkpath(home.file(QStringLiteral("project")));
+    QFile(working).open(QIODevice::WriteOnly);
+    WriteEntry(QStringLiteral("AAAAAAAA"), QStringLiteral("甲"), openFile, working);
+    WriteEntry(QStringLiteral("BBBBBBBB"), QStringLiteral("乙"), QString(), home.file(QStringLiteral("gone.kpt")));
+    WriteEntry(QStringLiteral("CCCCCCCC"), QStringLiteral("丙"), QString(), working);
+    // A project of this run has the file open.
+    auto *project = new ProjectFile(nullptr, nullptr);
+    project->CreateNew();
+    {
+        ScriptedAnswerer answers;
+        answers.expectSaveFile().replyFile(openFile);
+        ASSERT_EQ(project->Save(false), 1);
+    }
+    const QByteArray before = Contents(openFile);
+
+    auto main = ShowMainWindow(home);
+    TformRecoveryProject *window = main->RecoveryWindow();
+    ASSERT_EQ(window->EntryCount(), 3);
+
+    window->strgridProjects->setSelectionMode(QAbstractItemView::MultiSelection);
+    window->strgridProjects->clearSelection();
+    window->strgridProjects->selectRow(0);
+    window->strgridProjects->selectRow(1);
+    {
+        ScriptedAnswerer answers;
+        answers.expectMessageDialog(QStringLiteral("一次只能恢复一个工程。")).icon(0).reply(1);
+        window->OKBtnClick();
+    }
+    window->strgridProjects->clearSelection();
+
+    window->strgridProjects->selectRow(RowOf(window, QStringLiteral("AAAAAAAA")));
+    {
+        ScriptedAnswerer answers;
+        answers.expectMessageDialog(QStringLiteral("恢复工程\"甲\"没有成功。")).caption(QStringLiteral("警告")).reply(1);
+        window->OKBtnClick();
+    }
+    EXPECT_EQ(Contents(openFile), before);
+    EXPECT_TRUE(QFileInfo::exists(working));
+    window->strgridProjects->clearSelection();
+
+    const QString target = home.file(QStringLiteral("b.kpj"));
+    window->strgridProjects->selectRow(RowOf(window, QStringLiteral("BBBBBBBB")));
+    {
+        ScriptedAnswerer answers;
+        answers.expectSaveFile().replyFile(target);
+        answers.expectMessageDialog(QStringLiteral("备份文件已经不存在，恢复工程\"乙\"没有成功。"))
+            .caption(QStringLiteral("警告"))
+            .reply(1);
+        window->OKBtnClick();
+        EXPECT_EQ(answers.questions().last().detail, QStringLiteral("备份文件名：") + home.file(QStringLiteral("gone.kpt")));
+    }
+    window->strgridProjects->clearSelection();
+
+    window->strgridProjects->selectRow(RowOf(window, QStringLiteral("CCCCCCCC")));
+    {
+        ScriptedAnswerer answers;
+        answers.expectSaveFile().cancel();
+        window->OKBtnClick();
+    }
+    EXPECT_EQ(window->EntryCount(), 3);
+    EXPECT_TRUE(main->centerController->projects.isEmpty());
+
+    project->UnregisterOpenProject();
+    delete project;
+}
+
+// A read-only project file is restored over (its attributes reset first).
+TEST(Recovery, RestoresOverReadOnlyFile) {
+    ShellHome home;
+    const QString file = home.file(QStringLiteral("ro.kpj"));
+    const LeftOpen left = LeaveProjectOpen(QStringLiteral("只读工程"), file);
+    const QByteArray saved = Contents(left.workingCopy);
+    QFile(file).setPermissions(QFileDevice::ReadOwner);
+
+    auto main = ShowMainWindow(home);
+    TformRecoveryProject *window = main->RecoveryWindow();
+    ASSERT_EQ(window->EntryCount(), 1);
+    window->strgridProjects->selectRow(0);
+    ScriptedAnswerer answers;
+    answers.expectMessageDialog(QStringLiteral("确定需要恢复工程\"只读工程\"?\n现有的工程文件\"") + file +
+                                QStringLiteral("\"将被覆盖。"))
+        .reply(6);
+    window->OKBtnClick();
+    EXPECT_EQ(Contents(file), saved);
+    EXPECT_EQ(main->centerController->IndexOfProject(file), 0);
+    main->centerController->CloseAll();
+}
+
+// Two adjacent rows discarded at once: both entries, both working copies
+// and both rows go; an entry a running copy opened meanwhile is kept.
+TEST(Recovery, DiscardsSelectedRowsButNotLiveOnes) {
+    ShellHome home;
+    const LeftOpen a = LeaveProjectOpen(QStringLiteral("甲"));
+    const LeftOpen b = LeaveProjectOpen(QStringLiteral("乙"));
+    const LeftOpen c = LeaveProjectOpen(QStringLiteral("丙"));
+    auto main = ShowMainWindow(home);
+    TformRecoveryProject *window = main->RecoveryWindow();
+    ASSERT_EQ(window->EntryCount(), 3);
+
+    // Another copy has taken the third project up again since the list was read.
+    const quint16 atom = ProgramInstances::GlobalAddAtom(ProjectFile::RecoveryAtomName(c.key));
+    window->strgridProjects->selectAll();
+    {
+        ScriptedAnswerer answers;
+        answers.expectMessageDialog(QStringLiteral("确定将所选择的工程从列表中删除？\r\n删除后，这些没有正确保存的工程将不能恢复。"))
+            .reply(6);
+        answers.expectMessageDialog(QStringLiteral("已成功将选择的工程从待恢复工程列表中删除。")).reply(1);
+        window->btnRemoveFromListClick();
+    }
+    EXPECT_FALSE(QFileInfo::exists(a.workingCopy));
+    EXPECT_FALSE(QFileInfo::exists(b.workingCopy));
+    EXPECT_TRUE(QFileInfo::exists(c.workingCopy));
+    ASSERT_EQ(window->EntryCount(), 1);
+    EXPECT_EQ(window->EntryKey(0), c.key);
+    RecoveryEntry entry;
+    EXPECT_TRUE(RecoveryEntries::Find(c.key, entry));
+    ProgramInstances::GlobalDeleteAtom(atom);
+
+    // Declining the question changes nothing.
+    window->strgridProjects->selectAll();
+    ScriptedAnswerer answers;
+    answers.expectMessageDialog(QStringLiteral("确定将所选择的工程从列表中删除？\r\n删除后，这些没有正确保存的工程将不能恢复。"))
+        .reply(7);
+    window->btnRemoveFromListClick();
+    EXPECT_EQ(window->EntryCount(), 1);
+    EXPECT_TRUE(QFileInfo::exists(c.workingCopy));
+}
+
+TEST(Recovery, DeleteGridRowIgnoresRowsOutside) {
+    QTableWidget grid(3, 1);
+    for (int row = 0; row < 3; ++row)
+        grid.setItem(row, 0, new QTableWidgetItem(QString::number(row)));
+    TformRecoveryProject::DeleteGridRow(&grid, 3);
+    TformRecoveryProject::DeleteGridRow(&grid, -1);
+    TformRecoveryProject::DeleteGridRow(nullptr, 0);
+    EXPECT_EQ(grid.rowCount(), 3);
+    TformRecoveryProject::DeleteGridRow(&grid, 1);
+    ASSERT_EQ(grid.rowCount(), 2);
+    EXPECT_EQ(grid.item(1, 0)->text(), QStringLiteral("2"));
+}
