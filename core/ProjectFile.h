@@ -152,8 +152,10 @@ public:
 
     // True while an open, save, close or tree building of this project runs.
     bool IsBusy() const { return busy_ > 0; }
-    // The page caption as last set (also without a navigator).
+    // The page caption as last set (also without a navigator), and setting
+    // it (saving under a new name names the page after the file).
     QString PageCaption() const { return pageCaption_; }
+    void SetPageCaption(const QString &caption);
 
     // --- Members -------------------------------------------------------------------
 
@@ -195,7 +197,6 @@ public:
     };
 
 private:
-    void SetPageCaption(const QString &caption);
     void ApplyPageCaption();
     QStringList TargetArchives(bool workingCopyOnly) const;
     QString TableBaseName() const;

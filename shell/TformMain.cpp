@@ -5,6 +5,7 @@
 
 #include "AppFolder.h"
 #include "CenterController.h"
+#include "DbTreeView.h"
 #include "EKARException.h"
 #include "IDocumentWindow.h"
 #include "IEditWindow.h"
@@ -15,6 +16,7 @@
 #include "SysDataDef.h"
 #include "TIniFile.h"
 #include "TTable.h"
+#include "TformContent.h"
 #include "TformRecoveryProject.h"
 #include "TformTips.h"
 #include "TipsCursor.h"
@@ -81,6 +83,11 @@ TformMain::TformMain(QWidget *owner) : QMainWindow(owner) {
 
 TformMain::~TformMain() {
     FormDestroy();
+    // The windows go before the navigator whose pages own them.
+    for (QMdiSubWindow *window : mdiArea->subWindowList())
+        delete window;
+    delete contentForm;
+    contentForm = nullptr;
     if (ProgramGlobals::formMain() == this)
         ProgramGlobals::setFormMain(nullptr);
 }
@@ -159,8 +166,13 @@ void TformMain::showEvent(QShowEvent *event) {
 }
 
 void TformMain::FormShow() {
-    // The navigator comes with its own issue; until it exists the commands
-    // that need it stay disabled.
+    // The navigator, docked into the left panel (hidden until a project
+    // shows). Its construction checks the template library.
+    if (!contentForm) {
+        contentForm = new TformContent(this);
+        ProgramGlobals::setFormContent(contentForm);
+        panelLeft->setWidget(contentForm);
+    }
     const bool haveNavigator = ProgramGlobals::formContent() != nullptr;
     FileNewAction->setEnabled(haveNavigator);
     FileOpenAction->setEnabled(haveNavigator);
@@ -178,8 +190,7 @@ void TformMain::FormShow() {
 
     const QString project = ProjectFromCommandLine(commandLine);
     if (!project.isEmpty() && OpenProjectFile(project) && haveNavigator) {
-        SetProjectActionsEnabled(true);
-        SetProjectPasswordMenuEnabled(true);
+        EnableProjectCommands(true);
         if (contentForm && !contentForm->isVisible())
             DockNavigator();
     } else if (project.isEmpty() || !haveNavigator) {
@@ -252,6 +263,18 @@ void TformMain::FormDestroy() {
         settings().WriteBool(View, QStringLiteral("ShowTips"), actShowTips->isChecked());
     } catch (const EIniFileException &) {
         // a settings file that cannot be written keeps its old value
+    }
+    // Projects still open (the window goes without having closed them) are
+    // freed with their working folders; their recovery entries stay, as
+    // after any run that did not close its projects.
+    if (centerController) {
+        for (ProjectFile *project : QList<ProjectFile *>(centerController->projects)) {
+            if (project->treeView)
+                FreeTreeData(project->treeView);
+            project->treeView = nullptr;
+            delete project;
+        }
+        centerController->projects.clear();
     }
     if (ProgramGlobals::centerController() == centerController)
         ProgramGlobals::setCenterController(nullptr);
@@ -408,9 +431,10 @@ void TformMain::RebuildRecentMenus() {
 QWidget *TformMain::GetPanelDocs() { return panelDocs; }
 
 void TformMain::SetProjectActionsEnabled(bool enabled) {
-    for (QAction *action : {FileCloseAction, FileSaveAction, FileSaveAsAction, FileBackUpAction, actionFileImport,
-                            ProjectPropertyAction})
+    for (QAction *action : {FileCloseAction, FileSaveAction, FileSaveAsAction, FileBackUpAction, ProjectPropertyAction})
         action->setEnabled(enabled);
+    // Importing from another project is not part of this program yet.
+    actionFileImport->setEnabled(false);
 }
 
 void TformMain::SetProjectVariantMenuEnabled(bool enabled) { mnuProjectVariant->setEnabled(enabled); }

@@ -14,14 +14,17 @@
 // tips); closing asks every project to close (FormClose); the destructor
 // runs FormDestroy.
 //
-// The navigator (TformContent) and the project commands that need it come
-// with the navigator; until a navigator is registered those commands stay
-// disabled and projects named on the command line or restored by the
-// recovery window are opened through the core (OpenProjectFile).
+// The navigator (TformContent) is made at the first show and docked into
+// the left panel; projects named on the command line, restored by the
+// recovery window or chosen from the recent menus are opened through it.
+// The worksheet windows live in the MDI area and take over the document
+// and edit tool bars while they are active.
 
 #include "IMainWindow.h"
 
 #include <QMainWindow>
+#include <QMetaObject>
+#include <QPointer>
 #include <QStringList>
 
 class CenterController;
@@ -39,6 +42,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class TTable;
+class TformContent;
 class TformRecoveryProject;
 
 class TformMain : public QMainWindow, public IMainWindow {
@@ -74,6 +78,20 @@ public:
     void SetProjectVariantMenuEnabled(bool enabled) override;
     void SetProjectPasswordMenuEnabled(bool enabled) override;
     void SetCellToolBarsEnabled(bool enabled) override;
+    QMdiArea *GetMdiArea() override { return mdiArea; }
+    QMenu *GetRecentProjectMenu() override { return menuRecentProject; }
+    QMenu *GetRecentDocumentMenu() override { return menuRecentDocument; }
+    bool IsOfficeXPStyle() const override;
+    void SetTipsShown(bool shown) override;
+    void MergeChildMenus(const QList<QMenu *> &menus) override;
+    void AttachDocumentActions(const DocumentActions &actions) override;
+    void DetachDocumentActions() override;
+    void SetZoomActionsEnabled(bool enabled) override;
+    void SetZoomButtonsEnabled(bool enabled) override;
+    void SetExportExcelEnabled(bool enabled) override;
+    void SetCellEditToolBarsEnabled(bool enabled) override;
+    void SetCellInputToolBarEnabled(bool enabled) override;
+    int OpenedDocsPopupTag() const override { return openedDocsPopupTag; }
 
     // --- Life --------------------------------------------------------------------
     void FormCreate();
@@ -156,7 +174,31 @@ public:
     // The path the file association names: the running program's real path.
     static QString ProgramPath();
 
-    // --- Project and open-window bar commands --------------------------------------
+    // --- Project commands -----------------------------------------------------------
+    // The project on the navigator's active page, or none.
+    ProjectFile *ActiveProject() const;
+    void FileNewActionExecute();
+    // The open dialog's start folder ("LastProjectDir" or "DefaultProjectPath").
+    QString FileOpenActionBeforeExecute() const;
+    // The open command: the dialog, then FileOpenActionAccept.
+    void FileOpenActionExecute();
+    // Remembers the file's folder and opens the project through the navigator.
+    void FileOpenActionAccept(const QString &path);
+    void FileCloseActionExecute();
+    void FileSaveActionExecut();
+    void FileSaveAllActionExecute();
+    // Saves the active project under a new name: the project works with the
+    // new file from then on; the file it came from is left as it was. The
+    // project's own file counts as a plain save; another open project's file
+    // or a working copy is refused.
+    void FileSaveAsActionExecute();
+    // The five project actions, ProjectPropertyAction and mnuProjectPassword.
+    void EnableProjectCommands(bool enabled);
+    void mnuProjectPasswordClick();
+    void ProjectPropertyActionExecute();
+    void mnuDropDownListClick();
+
+    // --- Open-window bar commands ------------------------------------------------------
     void FileExitActionExecute();
     void openedDocsPopupPopup();
     void menuDocSaveClick();
@@ -170,7 +212,7 @@ public:
     // --- Components ---------------------------------------------------------------------
     QMdiArea *mdiArea = nullptr;
     QDockWidget *panelLeft = nullptr;
-    QWidget *contentForm = nullptr; // the navigator, once it exists
+    TformContent *contentForm = nullptr; // the navigator, once it exists
     QStatusBar *StatusBar1 = nullptr;
     QLabel *statusPanel0 = nullptr;
     QLabel *statusPanel2 = nullptr;
@@ -350,8 +392,14 @@ private:
     QList<class IDocumentWindow *> WorksheetWindows() const;
     void RunSaveCommand(IDocumentWindow *document);
 
+    void BindDocumentAction(QAction *button, QAction *documentAction);
+
     TformRecoveryProject *formRecoveryProject = nullptr;
     QDialog *startupTips = nullptr;
+    // The active worksheet window's menus shown in the main menu.
+    QList<QPointer<QAction>> mergedMenus;
+    // The bindings of the document and edit buttons to its actions.
+    QList<QMetaObject::Connection> documentBindings;
     QStringList commandLine;
     int freezeCount = 0;
     bool formDestroyed = false;

@@ -20,6 +20,7 @@
 #include "TIniFile.h"
 #include "TSetAutoSaveForm.h"
 #include "TformAboutBox.h"
+#include "TformContent.h"
 #include "TformLiveUpdateSetup.h"
 #include "TformOption.h"
 #include "TformRecoveryProject.h"

@@ -1,7 +1,7 @@
 // TformMain: building the window — actions, menus, toolbars, the open-window
 // bar, the status bar, popups and timers. Commands whose work comes with the
-// navigator or the cell tools exist here with their names and start
-// disabled.
+// cell tools or later parts of the program exist here with their names and
+// start disabled.
 
 #include "TformMain.h"
 
@@ -102,6 +102,13 @@ void TformMain::CreateActions() {
                             FileSaveAllAction, actionFileImport, FileBackUpAction, ProjectPropertyAction})
         action->setEnabled(false);
     connect(FileExitAction, &QAction::triggered, this, &TformMain::FileExitActionExecute);
+    connect(FileNewAction, &QAction::triggered, this, &TformMain::FileNewActionExecute);
+    connect(FileOpenAction, &QAction::triggered, this, &TformMain::FileOpenActionExecute);
+    connect(FileCloseAction, &QAction::triggered, this, &TformMain::FileCloseActionExecute);
+    connect(FileSaveAction, &QAction::triggered, this, &TformMain::FileSaveActionExecut);
+    connect(FileSaveAllAction, &QAction::triggered, this, &TformMain::FileSaveAllActionExecute);
+    connect(FileSaveAsAction, &QAction::triggered, this, &TformMain::FileSaveAsActionExecute);
+    connect(ProjectPropertyAction, &QAction::triggered, this, &TformMain::ProjectPropertyActionExecute);
 
     ShowContentAction = NewAction(QStringLiteral("ShowContentAction"), QStringLiteral("导航栏"));
     ShowContentAction->setToolTip(QStringLiteral("显示项目"));
@@ -298,9 +305,10 @@ void TformMain::CreateMenus() {
     mnuAutoFillNum = item(setup, QStringLiteral("mnuAutoFillNum"), QStringLiteral("自动填写数字格式设置(&F)"));
     mnuOption = item(setup, QStringLiteral("mnuOption"), QStringLiteral("默认工程路径(&O)..."));
     mnuGlobalPrintSetup = item(setup, QStringLiteral("mnuGlobalPrintSetup"), QStringLiteral("全局打印设置...(&P)"));
-    // The project dialogs of the core come with the navigator.
-    mnuDropDownList->setEnabled(false);
+    // The evaluation settings come with the quality evaluation.
     mnuAutoEvaluateSetup->setEnabled(false);
+    connect(mnuProjectPassword, &QAction::triggered, this, &TformMain::mnuProjectPasswordClick);
+    connect(mnuDropDownList, &QAction::triggered, this, &TformMain::mnuDropDownListClick);
     connect(mnuLiveUpdateSetup, &QAction::triggered, this, &TformMain::mnuLiveUpdateSetupClick);
     connect(mnuFrequentWords, &QAction::triggered, this, &TformMain::mnuFrequentWordsClick);
     connect(mnuAutoSave, &QAction::triggered, this, &TformMain::mnuAutoSaveClick);
@@ -535,9 +543,8 @@ void TformMain::CreateCentralArea() {
     panelLeft = new QDockWidget(QStringLiteral("导航窗口"), this);
     panelLeft->setObjectName(QStringLiteral("panelLeft"));
     panelLeft->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
-    auto *empty = new QLabel(QStringLiteral("没有打开的工程"), panelLeft);
-    empty->setAlignment(Qt::AlignCenter);
-    panelLeft->setWidget(empty);
+    panelLeft->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                           QDockWidget::DockWidgetFloatable);
     addDockWidget(Qt::LeftDockWidgetArea, panelLeft);
     panelLeft->hide();
     connect(panelLeft, &QDockWidget::visibilityChanged, this, [this](bool) {

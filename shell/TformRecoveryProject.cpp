@@ -4,6 +4,7 @@
 #include "FileServices.h"
 #include "Modal.h"
 #include "RecoveryEntries.h"
+#include "TformContent.h"
 #include "TformMain.h"
 #include "Utility.h"
 

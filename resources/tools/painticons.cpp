@@ -415,6 +415,124 @@ std::map<QString, Painter> icons() {
         p.drawLine(QPointF(15, 24), QPointF(18, 27));
         p.drawLine(QPointF(18, 27), QPointF(27, 17));
     };
+
+    // The navigator's node pictures (ilTreeViewStatus, by image index).
+    m["node0folder"] = [](QPainter &p) { folder(p, Yellow); };
+    m["node1folderopen"] = [](QPainter &p) {
+        folder(p, QColor(0xf7, 0xd7, 0x7a));
+        p.setBrush(Yellow);
+        QPainterPath lid;
+        lid.moveTo(8, 15);
+        lid.lineTo(31, 15);
+        lid.lineTo(27, 26);
+        lid.lineTo(3, 26);
+        lid.closeSubpath();
+        p.drawPath(lid);
+    };
+    m["node2sheet"] = [](QPainter &p) {
+        page(p);
+        lines(p, 10, 23, {13, 17, 21, 25}, Blue);
+    };
+    m["node3linkfolder"] = [](QPainter &p) {
+        folder(p, QColor(0xd8, 0xe8, 0xfa));
+        p.setPen(pen(Blue, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(14, 19), 3.5, 3.5);
+        p.drawEllipse(QPointF(20, 19), 3.5, 3.5);
+    };
+    m["node4template"] = [](QPainter &p) {
+        page(p, QColor(0xe6, 0xf2, 0xe6));
+        p.setPen(pen(Green, 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(10, 12, 13, 13));
+        p.drawLine(QPointF(10, 17), QPointF(23, 17));
+        p.drawLine(QPointF(16, 12), QPointF(16, 25));
+    };
+    m["node5templateopen"] = [](QPainter &p) {
+        page(p, QColor(0xc8, 0xe8, 0xc8));
+        p.setPen(pen(Green, 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(10, 12, 13, 13));
+        p.drawLine(QPointF(10, 17), QPointF(23, 17));
+        p.drawLine(QPointF(16, 12), QPointF(16, 25));
+        arrow(p, QPointF(20, 29), QPointF(29, 20), Green, 2);
+    };
+    m["node6recycled"] = [](QPainter &p) {
+        page(p, QColor(0xe0, 0xe0, 0xd8));
+        lines(p, 10, 23, {13, 17}, QColor(0x9a, 0xa3, 0xad));
+        p.setPen(pen(Red, 2.5));
+        p.drawLine(QPointF(12, 19), QPointF(22, 28));
+        p.drawLine(QPointF(22, 19), QPointF(12, 28));
+    };
+    const auto outside = [](const QColor &c, const QString &mark) {
+        return [c, mark](QPainter &p) {
+            page(p);
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            p.drawRoundedRect(QRectF(3, 11, 16, 15), 2, 2);
+            QFont font(QStringLiteral("DejaVu Sans"));
+            font.setPixelSize(11);
+            font.setBold(true);
+            p.setFont(font);
+            p.setPen(Qt::white);
+            p.drawText(QRectF(3, 11, 16, 15), Qt::AlignCenter, mark);
+        };
+    };
+    m["node7word"] = outside(Blue, QStringLiteral("W"));
+    m["node8excel"] = outside(Green, QStringLiteral("X"));
+    m["node9text"] = outside(QColor(0x6b, 0x72, 0x7c), QStringLiteral("T"));
+    m["node10other"] = outside(QColor(0xc9, 0x8b, 0x4e), QStringLiteral("?"));
+    m["node11unqualified"] = [](QPainter &p) {
+        page(p, QColor(0xfd, 0xe8, 0xe6));
+        lines(p, 10, 23, {13, 17, 21, 25}, Red);
+    };
+
+    // The navigator's page pictures (0 saved, 1 modified) and tool buttons.
+    m["pageclean"] = [](QPainter &p) { disk(p, Blue); };
+    m["pagemodified"] = [](QPainter &p) { disk(p, Red); };
+    m["search"] = [](QPainter &p) {
+        p.setPen(pen(Blue, 3));
+        p.setBrush(QColor(0xd8, 0xe8, 0xfa));
+        p.drawEllipse(QPointF(13, 13), 8, 8);
+        p.setPen(pen(Ink, 4));
+        p.drawLine(QPointF(19, 19), QPointF(28, 28));
+    };
+    m["searchagain"] = [](QPainter &p) {
+        p.setPen(pen(Blue, 3));
+        p.setBrush(QColor(0xd8, 0xe8, 0xfa));
+        p.drawEllipse(QPointF(13, 13), 8, 8);
+        p.setPen(pen(Ink, 4));
+        p.drawLine(QPointF(19, 19), QPointF(28, 28));
+        arrow(p, QPointF(6, 29), QPointF(18, 29), Green, 2);
+    };
+    m["searchclose"] = [](QPainter &p) {
+        p.setPen(pen(Red, 3.5));
+        p.drawLine(QPointF(8, 8), QPointF(24, 24));
+        p.drawLine(QPointF(24, 8), QPointF(8, 24));
+    };
+    m["arrowup"] = [](QPainter &p) { arrow(p, QPointF(16, 27), QPointF(16, 6), Ink, 3); };
+    m["arrowdown"] = [](QPainter &p) { arrow(p, QPointF(16, 5), QPointF(16, 26), Ink, 3); };
+    m["widen"] = [](QPainter &p) {
+        arrow(p, QPointF(12, 16), QPointF(29, 16), Blue, 3);
+        p.setPen(pen(Ink, 2));
+        p.drawLine(QPointF(5, 6), QPointF(5, 26));
+    };
+    m["narrow"] = [](QPainter &p) {
+        arrow(p, QPointF(27, 16), QPointF(10, 16), Blue, 3);
+        p.setPen(pen(Ink, 2));
+        p.drawLine(QPointF(5, 6), QPointF(5, 26));
+    };
+    m["treetoggle"] = [](QPainter &p) {
+        p.setPen(pen(Ink, 1.5));
+        p.drawLine(QPointF(8, 8), QPointF(8, 25));
+        p.drawLine(QPointF(8, 16), QPointF(14, 16));
+        p.drawLine(QPointF(8, 25), QPointF(14, 25));
+        p.setBrush(Yellow);
+        p.drawRect(QRectF(4, 3, 9, 7));
+        p.setBrush(Paper);
+        p.drawRect(QRectF(15, 12, 13, 8));
+        p.drawRect(QRectF(15, 21, 13, 8));
+    };
     return m;
 }
 

@@ -40,8 +40,7 @@ QAction *Action(TformMain &main, const char *name) { return main.findChild<QActi
 } // namespace
 
 // Without arguments the navigator is closed, the project commands are
-// disabled and only new, open, exit and the view buttons would be usable
-// (new and open wait for the navigator).
+// disabled and only new, open, exit and the view buttons are usable.
 TEST(MainWindow, StartsWithoutArguments) {
     ShellHome home;
     auto main = ShowMainWindow(home);
@@ -53,14 +52,15 @@ TEST(MainWindow, StartsWithoutArguments) {
     EXPECT_TRUE(main->panelLeft->isHidden());
 
     for (const char *name : {"FileCloseAction", "FileSaveAction", "FileSaveAsAction", "FileBackUpAction",
-                             "actionFileImport", "ProjectPropertyAction", "mnuProjectPassword", "FileNewAction",
-                             "FileOpenAction", "actionZoomIn", "ToolButtonPrintDoc", "toolbtnUndo", "TB_FontStyleBold",
+                             "actionFileImport", "ProjectPropertyAction", "mnuProjectPassword",
+                             "actionZoomIn", "ToolButtonPrintDoc", "toolbtnUndo", "TB_FontStyleBold",
                              "toolbtnSlash", "btnCorrect", "btnZoomIn"}) {
         QAction *action = Action(*main, name);
         ASSERT_NE(action, nullptr) << name;
         EXPECT_FALSE(action->isEnabled()) << name;
     }
-    for (const char *name : {"FileExitAction", "actShowInformation", "actShowTips", "btnAlphaSort", "mnuAutoSave"}) {
+    for (const char *name : {"FileNewAction", "FileOpenAction", "FileExitAction", "actShowInformation", "actShowTips",
+                             "btnAlphaSort", "mnuAutoSave", "mnuDropDownList"}) {
         QAction *action = Action(*main, name);
         ASSERT_NE(action, nullptr) << name;
         EXPECT_TRUE(action->isEnabled()) << name;

@@ -39,6 +39,7 @@ LeftOpen LeaveProjectOpen(const QString &name, const QString &file = QString()) 
     auto *project = new ProjectFile(nullptr, nullptr);
     project->properties << QStringLiteral("工程名称=") + name;
     project->CreateNew();
+    project->SetSysProperty(QStringLiteral("CheckStatus"), QStringLiteral("3")); // as the navigator makes one
     if (!file.isEmpty()) {
         ScriptedAnswerer answers;
         answers.expectSaveFile().replyFile(file);

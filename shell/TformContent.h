@@ -1,0 +1,297 @@
+#pragma once
+// The navigator "导航窗口" (TformContent): the window docked at the left of
+// the main window that shows every open project as one page of a page
+// control, each page holding the tree of the project's tree table. Above
+// the pages it carries the eighteen speciality boxes (专业) that choose which
+// speciality roots of the template library the active project's tree shows,
+// a small tool strip and the search panels.
+//
+// It creates and opens projects (NewProject, OpenProject), binds each
+// ProjectFile to its page and tree, hands it to the CenterController, keeps
+// each project's speciality mask "CheckStatus" in step with the boxes, and
+// handles the clicks, expansions and selections in the project trees, with
+// the automatic preview of templates and worksheets in the shared preview
+// window. The tree's popup menu carries the worksheet commands: adding
+// worksheets from templates (plainly, by copying a reference worksheet, or
+// from the reference contents), cloning, renaming, the recycle bin, saving
+// and closing a worksheet's window, and the search by title or content.
+//
+// There is one navigator per run; the main window makes it when it is first
+// shown and registers it in ProgramGlobals, through which the core reaches
+// it as INavigator. The page index of a project equals its index in the
+// CenterController. Everything runs on the user-interface thread.
+
+#include "INavigator.h"
+
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class IDocumentWindow;
+class ProjectFile;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QSplitter;
+class QTabWidget;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TTable;
+class TformMain;
+
+class TformContent : public QWidget, public INavigator {
+    Q_OBJECT
+public:
+    // Builds the window (hidden) and reads the library's speciality roots.
+    // When the library table is missing it asks "严重错误：没有找到库文件！
+    // 请重新安装程序。"; "取消(&C)" ends the program once control returns to
+    // the event loop, "忽略(&I)" keeps a navigator without library (root
+    // keys 0, box clicks ignored until a mask is applied).
+    explicit TformContent(TformMain *main);
+    // Deletes the temporary files of overlay printing; unregisters itself.
+    ~TformContent() override;
+
+    // --- INavigator ----------------------------------------------------------------
+    int ActivePageIndex() const override;
+    int PageCount() const override;
+    int GetRootPt(unsigned bit) const override;
+    bool IsSpecialityChecked(unsigned bit) const override;
+    bool IsTreeFormShown() const override;
+    // Applies the active project's stored mask to the boxes; nothing without
+    // a page. An unreadable mask is reported and the boxes keep their state.
+    void LoadCheckStatus() override;
+    void SetPageCaption(QWidget *page, const QString &caption) override;
+    void SetPageImage(QWidget *page, int imageIndex) override;
+    int PageIndexOf(QWidget *page) const override;
+    // Takes a closing project's page out and frees it; a preview showing
+    // that project is detached from it first.
+    void RemovePage(QWidget *page) override;
+    TTable *GetLibraryTable() override;
+    // Opens a project file into a new page after its password check, or
+    // shows its page when it is open already; true when the project is
+    // open afterwards. A file that is missing, damaged, of the first format
+    // (not convertible yet) or refused at the password leaves no page.
+    bool OpenProject(const QString &path) override;
+
+    // --- Projects --------------------------------------------------------------------
+    // The new-project wizard (specialities, then properties) and, when it
+    // is confirmed, the project with its page and tree; true when created.
+    bool NewProject();
+    // Sets the 18 boxes from a mask without running their click handling.
+    void ApplyCheckStatus(unsigned mask);
+    // The mask of the boxes as they stand.
+    unsigned BoxMask() const;
+    // The project of the active page and its tree; none without a page.
+    ProjectFile *ActiveProject() const;
+    QTreeWidget *ActiveTree() const;
+
+    // The library keys of the 18 speciality roots.
+    int GetTjRootPt() const { return tjRoot; }
+    int GetDqRootPt() const { return dqRoot; }
+    int GetKtRootPt() const { return ktRoot; }
+    int GetDtRootPt() const { return dtRoot; }
+    int GetJpsRootPt() const { return jpsRoot; }
+    int GetGjgRootPt() const { return gjgRoot; }
+    int GetMqRootPt() const { return mqRoot; }
+    int GetZjRootPt() const { return zjRoot; }
+    int GetAqRootPt() const { return aqRoot; }
+    int GetJlRootPt() const { return jlRoot; }
+    int GetSzRootPt() const { return szRoot; }
+    int GetXfRootPt() const { return xfRoot; }
+    int GetYzgcRootPt() const { return yzgcRoot; }
+    int GetZnRootPt() const { return znRoot; }
+    int GetZljdRootPt() const { return zljdRoot; }
+    int GetZbRootPt() const { return zbRoot; }
+    int GetSyldRootPt() const { return syldRoot; }
+    int GetTbRootPt() const { return tbRoot; }
+
+    // --- Window and tree handlers (project pages, boxes, tool strip) ----------------
+    // Closing the navigator hides it and collapses the main window's panel.
+    void FormClose();
+    void PageControl1Change();
+    // A right click on a tab: that page becomes active, then the tab popup.
+    void PageControl1MouseUp(Qt::MouseButton button, const QPoint &pos);
+    void chkDqClick(QCheckBox *sender);
+    void btnHideChkBoxClick();
+    void btnLessSizeClick();
+    void btnShowTreeToggleClick();
+    void tvSysStructureExpanding(QTreeWidgetItem *node);
+    void tvSysStructureCollapsing(QTreeWidgetItem *node);
+    // Selects the node under pos (tree viewport coordinates), sets the
+    // delete and restore items for it, and pops up the tree's menu on a
+    // right click.
+    void tvSysStructureMouseDown(QTreeWidget *tree, Qt::MouseButton button, const QPoint &pos);
+    // Brings a worksheet's window forward, or previews the worksheet or
+    // template; other nodes hide the active worksheet's sheet.
+    void tvSysStructureClick();
+    void tvSysStructureChange();
+
+    // --- Worksheet commands ----------------------------------------------------------
+    // Adds a worksheet under the selected template node (templatePt, its
+    // key in the library and in the project table): asks for the title,
+    // copies the workbook "lib/" + sourceName (else the template's own) +
+    // ".cll" into the working folder, inserts its record and node, opens its
+    // window and installs the evaluation marks. The new window, none when
+    // nothing was added (after a message, or the title question cancelled).
+    IDocumentWindow *AddDocFromTemplateFile(TTable *table, QTreeWidget *tree, double templatePt, int, int,
+                                            const QString &sourceName);
+    IDocumentWindow *AddDocFromTemplate(TTable *table, QTreeWidget *tree, double templatePt, int, int);
+
+    // The popup's item rules for the selected node of the active tree.
+    void projectPopupPopup();
+    // "增加工作表(&A)" on a template node; the new window or none.
+    IDocumentWindow *ActionNewDocExecute();
+    void mnuQuickAddDocClick();
+    void mnuRefCellAddDocClick();
+    void mnuEditDocClick();
+    void mnuCloneClick();
+    // Starts editing the selected node's title (worksheets and templates).
+    void mnuRenameClick();
+    bool docNameEditing(QTreeWidgetItem *node) const;
+    // The title of a worksheet or template node was edited: the record (and
+    // for a template the library's two tables of the region in use) take it.
+    void docNameEdited(QTreeWidgetItem *node, const QString &text);
+    void mnuDeleteDocClick();
+    void mnuRestoreFromTrashClick();
+    void mnuClearDeletedDocClick();
+    void mnuSaveDocClick();
+    void mnuCloseDocClick();
+
+    // --- Search -------------------------------------------------------------------------
+    void btnSearchClick();
+    void btnStartSearchClick();
+    void tvSearchResultClick(QTreeWidgetItem *result);
+    void btnSearchAgainClick();
+    void btnCloseSearchResultClick();
+
+    // --- Components ----------------------------------------------------------------------
+    QWidget *panelSysStructure = nullptr;
+    QToolButton *btnSearch = nullptr;
+    QToolButton *btnSearchAgain = nullptr;
+    QToolButton *btnCloseSearchResult = nullptr;
+    QToolButton *btnHideChkBox = nullptr;
+    QToolButton *btnLargerSize = nullptr;
+    QToolButton *btnLessSize = nullptr;
+    QToolButton *btnShowTreeToggle = nullptr;
+    QWidget *pnlChkBox = nullptr;
+    QCheckBox *chkTj = nullptr, *chkDq = nullptr, *chkKt = nullptr, *chkDt = nullptr, *chkJps = nullptr,
+              *chkGjg = nullptr, *chkMq = nullptr, *chkZj = nullptr, *chkAq = nullptr, *chkJl = nullptr,
+              *chkSz = nullptr, *chkXf = nullptr, *chkYzgc = nullptr, *chkZn = nullptr, *chkZljd = nullptr,
+              *chkZb = nullptr, *chkSyld = nullptr, *chkTb = nullptr;
+    QWidget *pnlSearch = nullptr;
+    QComboBox *cbbSearchCondition = nullptr;
+    QComboBox *cbbSearchOper = nullptr;
+    QLineEdit *edtSearchValue = nullptr;
+    QCheckBox *chkNotIncludeTemplate = nullptr;
+    QToolButton *btnStartSearch = nullptr;
+    QWidget *pnlSearchResult = nullptr;
+    QTreeWidget *tvSearchResult = nullptr;
+    QSplitter *Splitter1 = nullptr;
+    QLabel *panelUserProject = nullptr;
+    QTabWidget *PageControl1 = nullptr;
+    QMenu *popUserProjectTab = nullptr;
+    QMenu *projectPopup = nullptr;
+    TTable *tblSysResource = nullptr;
+    TTable *tblSysResource1 = nullptr;
+    TTable *tblResource = nullptr;
+    QAction *ActionNewDoc = nullptr;
+
+    // Items of projectPopup, in menu order.
+    QAction *MenuItemAddDoc = nullptr;
+    QAction *mnuRefCellAddDoc = nullptr;
+    QAction *mnuQuickAddDoc = nullptr;
+    QAction *mnuPreviewTemplate = nullptr;
+    QAction *mnuLinkDoc = nullptr;
+    QAction *mnuLinkedDocProperty = nullptr;
+    QAction *mnuExportEmbededDoc = nullptr;
+    QAction *mnuEditDoc = nullptr;
+    QAction *N3 = nullptr;
+    QAction *mnuGenerateSummary = nullptr;
+    QAction *mnuN4 = nullptr;
+    QAction *mnuClone = nullptr;
+    QAction *mnuSaveDoc = nullptr;
+    QAction *mnuCloseDoc = nullptr;
+    QAction *mnuExportCell = nullptr;
+    QAction *mnuImportCell = nullptr;
+    QAction *mnuExportAsExcel = nullptr;
+    QAction *mniRenameTemplate = nullptr;
+    QAction *mnuRename = nullptr;
+    QAction *mnuPrint = nullptr;
+    QAction *mnuTaoda = nullptr;
+    QAction *mnuPrintPreview = nullptr;
+    QAction *mnuEditTemplate = nullptr;
+    QAction *mnuExportTemplate = nullptr;
+    QAction *N5 = nullptr;
+    QAction *mniSetTips = nullptr;
+    QAction *mnuImportTemplate = nullptr;
+    QAction *mnuGenContentList = nullptr;
+    QAction *mnuGenTotalContentList = nullptr;
+    QAction *MenuItemSlash = nullptr;
+    QAction *mnuDeleteDoc = nullptr;
+    QAction *mnuRestoreFromTrash = nullptr;
+    QAction *mnuDeleteTemplate = nullptr;
+    QAction *mnuClearDeletedDoc = nullptr;
+    QAction *N4 = nullptr;
+    QAction *mnuMoveUp = nullptr;
+    QAction *mnuMoveDown = nullptr;
+    QAction *mniRepairTemplate = nullptr;
+
+    // --- Members -----------------------------------------------------------------------
+    bool boxEventsEnabled = false;
+    int savedWidth = 0;
+    int tjRoot = 0, dqRoot = 0, ktRoot = 0, dtRoot = 0, jpsRoot = 0, gjgRoot = 0, mqRoot = 0, zjRoot = 0,
+        jlRoot = 0, aqRoot = 0, szRoot = 0, xfRoot = 0, yzgcRoot = 0, znRoot = 0, zljdRoot = 0, zbRoot = 0,
+        syldRoot = 0, tbRoot = 0;
+    // Temporary files of overlay printing, deleted with the navigator.
+    QStringList tempFiles;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // Construction.
+    void CreateComponents();
+    void CreateToolStrip();
+    void CreateBoxes();
+    void CreateSearchPanels();
+    void CreatePopups();
+    void ReadRootKeys();
+
+    // Pages and trees.
+    QWidget *CreatePage(QTreeWidget **tree);
+    void InsertPage(QWidget *page, int imageIndex);
+    void SetCurrentPage(int index);
+    void DiscardPage(QWidget *page);
+    void UpdateEmptyCaption();
+    QCheckBox *BoxOfBit(unsigned bit) const;
+    int RootOfBox(const QCheckBox *box) const;
+    void Preview(quint8 kind, double pt);
+    void SortTree(QTreeWidget *tree) const;
+    QTreeWidgetItem *SelectedNode() const;
+
+    // Worksheet commands.
+    QString FreshWorkbookName(const QString &folder) const;
+    void RenameTemplateInLibrary(double originPt, const QString &title);
+    void CopyReferenceValues(IDocumentWindow *target, const QString &referenceFile, const QString &password);
+    void AddSearchResult(const QString &caption, QTreeWidgetItem *node);
+    bool TitleMatches(const QString &text, const QString &value, int oper) const;
+
+    TformMain *main_;
+    // The 18 boxes in bit order (Specialities.h) and the root member of each.
+    std::array<QCheckBox *, 18> boxes_{};
+    std::array<int *, 18> roots_{};
+    // Code is changing the pages: the page-change handling waits.
+    int changingPages_ = 0;
+    // The node whose title is being edited, and its title before.
+    QTreeWidgetItem *editingNode_ = nullptr;
+    QString editingTitle_;
+};

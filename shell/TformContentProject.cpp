@@ -1,0 +1,162 @@
+// TformContent: the new-project wizard and opening a project file, with
+// the password check.
+
+#include "TformContent.h"
+
+#include "CenterController.h"
+#include "EKARException.h"
+#include "Modal.h"
+#include "ProgramGlobals.h"
+#include "ProjectFile.h"
+#include "ProjectPassword.h"
+#include "TPasswordDlg.h"
+#include "TformMain.h"
+#include "TformProjectProperty.h"
+#include "TformProjectSubItems.h"
+#include "Utility.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace {
+
+constexpr int BackResult = 3; // "上一步(&P)" of the property page
+
+} // namespace
+
+bool TformContent::NewProject() {
+    CenterController *controller = ProgramGlobals::centerController();
+    if (!controller)
+        return false;
+    TformProjectSubItems subItems;
+    TformProjectProperty properties;
+    properties.LoadPropertyDefinitions();
+    for (;;) {
+        if (Modal::exec(&subItems) != 1)
+            return false;
+        const int result = Modal::exec(&properties);
+        if (result == 1)
+            break;
+        if (result != BackResult)
+            return false;
+    }
+
+    if (PageControl1->count() == 0 && !isVisible())
+        main_->DockNavigator();
+    if (main_->panelLeft->isHidden() || main_->panelLeft->width() == 0) {
+        main_->ShowContentAction->setChecked(true);
+        main_->ShowContentActionExecute();
+    }
+
+    QTreeWidget *tree = nullptr;
+    QWidget *page = CreatePage(&tree);
+    tree->hide();
+    InsertPage(page, 1);
+    SetCurrentPage(PageControl1->count() - 1);
+
+    auto project = std::make_unique<ProjectFile>(page, tree);
+    project->properties.append(properties.PropertyLines());
+    try {
+        project->CreateNew();
+    } catch (const std::exception &e) {
+        project.reset();
+        DiscardPage(page);
+        ShowMessageBox(QStringLiteral("错误"), QStringLiteral("不能建立新工程。"), mkError, mbOK,
+                       QString::fromUtf8(e.what()));
+        return false;
+    }
+    project->SetSysProperty(QStringLiteral("HasPassword"), QStringLiteral("y"));
+    ProjectFile *created = project.release();
+    controller->AddProject(created);
+    main_->ProjectPropertyAction->setEnabled(true);
+
+    subItems.StoreCheckStatus(created);
+    created->WriteProperties(false);
+    LoadCheckStatus();
+    created->RefreshTree();
+    return true;
+}
+
+bool TformContent::OpenProject(const QString &path) {
+    CenterController *controller = ProgramGlobals::centerController();
+    if (!controller)
+        return false;
+    if (const int open = controller->IndexOfProject(path); open >= 0) {
+        SetCurrentPage(open);
+        LoadCheckStatus();
+        return true;
+    }
+    if (!QFileInfo(path).isFile()) {
+        ShowMessageBox(QString(), QStringLiteral("严重错误：没有找到项目文件！"), mkError, mbOK, path);
+        return false;
+    }
+
+    QTreeWidget *tree = nullptr;
+    QWidget *page = CreatePage(&tree);
+    auto project = std::make_unique<ProjectFile>(page, tree);
+    // Nothing of a closed project's clean-up runs for a refused one: it has
+    // no working folder, working copy or recovery entry yet.
+    const auto refuse = [&] {
+        project.reset();
+        DiscardPage(page);
+        return false;
+    };
+    project->SetFileName(path);
+    try {
+        project->ReadProperties();
+    } catch (const EKARException &e) {
+        ShowMessageBox(QString(), QStringLiteral("工程文件的格式不正确，不能打开工程。"), mkError, mbOK,
+                       path + u'\n' + QString::fromUtf8(e.what()));
+        return refuse();
+    }
+
+    const QString stored = project->GetSysProperty(QStringLiteral("Password"));
+    if (!stored.isEmpty()) {
+        TPasswordDlg dialog(this);
+        if (Modal::exec(&dialog) != QDialog::Accepted)
+            return refuse();
+        const QString typed = dialog.Password->text();
+        if (!ProjectPassword::Matches(stored, typed)) {
+            ShowMessageBox(QStringLiteral("错误"), QStringLiteral("你输入的工程密码错误，不能打开工程。"), mkError, mbOK);
+            return refuse();
+        }
+        // A password an older copy stored as plain text is kept as a hash
+        // from the next write of the lists on.
+        if (!ProjectPassword::IsHashed(stored))
+            project->SetSysProperty(QStringLiteral("Password"), ProjectPassword::Hash(typed));
+    }
+
+    const QString version = project->GetSysProperty(QStringLiteral("version"));
+    if (version.isEmpty() || version == QLatin1String("0") || version == QLatin1String("1")) {
+        ShowMessageBox(QStringLiteral("错误"),
+                       QStringLiteral("工程文件的格式是第一版的，需要进行格式转换后才能使用；本程序还不能转换这种格式，"
+                                      "不能打开工程。"),
+                       mkError, mbOK, path);
+        return refuse();
+    }
+
+    InsertPage(page, 1);
+    bool opened = false;
+    try {
+        opened = project->Open();
+    } catch (const std::exception &e) {
+        ShowMessageBox(QString(), QStringLiteral("打开工程失败。"), mkError, mbOK, QString::fromUtf8(e.what()));
+        opened = false;
+    }
+    if (!opened)
+        return refuse();
+
+    ProjectFile *added = project.release();
+    controller->AddProject(added);
+    main_->ProjectPropertyAction->setEnabled(true);
+    SetCurrentPage(PageControl1->indexOf(page));
+    LoadCheckStatus();
+    added->SetSysProperty(QStringLiteral("CheckStatus"), QString::number(BoxMask()));
+    added->RefreshTree();
+    return true;
+}

@@ -1,0 +1,226 @@
+// TformMain: the project commands — new, open, close, save, save all, save
+// under a new name — and the project password, properties and drop-down
+// list commands.
+
+#include "TformMain.h"
+
+#include "AppFolder.h"
+#include "CenterController.h"
+#include "EIniFileException.h"
+#include "ERegistryException.h"
+#include "Modal.h"
+#include "ProgramGlobals.h"
+#include "ProjectFile.h"
+#include "ProjectPassword.h"
+#include "RegistryKeys.h"
+#include "SysDataDef.h"
+#include "TIniFile.h"
+#include "TPasswordDlg.h"
+#include "TRegistry.h"
+#include "TformContent.h"
+#include "TformDropDownListSet.h"
+#include "TformProjectPassword.h"
+#include "TformProjectPropertySet.h"
+#include "Utility.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+
+namespace {
+
+const QString SysProperty = QStringLiteral("SysProperty");
+const QString ProjectFilter = QStringLiteral("资料管理工程文件(*.kpj)|*.kpj|所有文件(*.*)|*.*");
+
+// The same file, compared as the file system resolves it.
+bool SamePath(const QString &a, const QString &b) {
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const QFileInfo fa(a), fb(b);
+    const QString ca = fa.exists() ? fa.canonicalFilePath() : fa.absoluteFilePath();
+    const QString cb = fb.exists() ? fb.canonicalFilePath() : fb.absoluteFilePath();
+    return ca == cb;
+}
+
+void SaveFailed(const std::exception &e) {
+    ShowMessageBox(QStringLiteral("错误"), QStringLiteral("保存工程失败。"), mkError, mbOK, QString::fromUtf8(e.what()));
+}
+
+} // namespace
+
+ProjectFile *TformMain::ActiveProject() const { return contentForm ? contentForm->ActiveProject() : nullptr; }
+
+void TformMain::EnableProjectCommands(bool enabled) {
+    SetProjectActionsEnabled(enabled);
+    SetProjectPasswordMenuEnabled(enabled);
+}
+
+void TformMain::FileNewActionExecute() {
+    if (!contentForm)
+        return;
+    if (contentForm->NewProject() && contentForm->PageCount() == 1) {
+        EnableProjectCommands(true);
+        ShowContentAction->setChecked(true);
+    }
+}
+
+QString TformMain::FileOpenActionBeforeExecute() const {
+    const TIniFile ini(AppFolder::settingsFile());
+    const QString defaultPath =
+        ini.ReadString(SysProperty, QStringLiteral("DefaultProjectPath"), AppFolder() + ProjectsFolderName);
+    if (ini.ReadBool(SysProperty, QStringLiteral("RememberLastPath"), true))
+        return ini.ReadString(SysProperty, QStringLiteral("LastProjectDir"), defaultPath);
+    return defaultPath;
+}
+
+void TformMain::FileOpenActionExecute() {
+    const QString path = Modal::getOpenFileName(this, QStringLiteral("选择要打开的工程文件"),
+                                                FileOpenActionBeforeExecute(),
+                                                QStringLiteral("岚衡资料管理工程文件(*.kpj)|*.kpj|所有文件(*.*)|*.*"));
+    if (!path.isEmpty())
+        FileOpenActionAccept(path);
+}
+
+void TformMain::FileOpenActionAccept(const QString &path) {
+    try {
+        TIniFile(AppFolder::settingsFile())
+            .WriteString(SysProperty, QStringLiteral("LastProjectDir"), QFileInfo(path).absolutePath());
+    } catch (const EIniFileException &) {
+        // the next dialog starts where the settings say
+    }
+    if (!contentForm || !contentForm->OpenProject(path))
+        return;
+    EnableProjectCommands(true);
+    if (!contentForm->isVisible()) {
+        DockNavigator();
+        ShowContentAction->setChecked(true);
+    }
+}
+
+void TformMain::FileCloseActionExecute() {
+    if (ProjectFile *project = ActiveProject())
+        project->Close();
+    if (!contentForm || contentForm->PageCount() == 0)
+        SetProjectActionsEnabled(false);
+}
+
+void TformMain::FileSaveActionExecut() {
+    ProjectFile *project = ActiveProject();
+    if (!project)
+        return;
+    try {
+        project->Save(false);
+    } catch (const std::exception &e) {
+        SaveFailed(e);
+    }
+}
+
+void TformMain::FileSaveAllActionExecute() {
+    if (!centerController)
+        return;
+    try {
+        centerController->SaveAll(false);
+    } catch (const std::exception &e) {
+        SaveFailed(e);
+    }
+}
+
+void TformMain::FileSaveAsActionExecute() {
+    ProjectFile *project = ActiveProject();
+    if (!project || !centerController)
+        return;
+    const QString start = project->hasFile ? project->GetFileName() : AppFolder() + ProjectsFolderName + u'/';
+    const QString path =
+        Modal::getSaveFileName(this, QStringLiteral("工程另存为"), start, ProjectFilter, QStringLiteral("kpj"), true);
+    if (path.isEmpty())
+        return;
+
+    // Its own file: the project is saved there as it is.
+    if (project->hasFile && SamePath(path, project->GetFileName())) {
+        project->SetModified(true);
+        try {
+            project->Save(false);
+        } catch (const std::exception &e) {
+            SaveFailed(e);
+        }
+        return;
+    }
+    // The archive of another open project, or a working copy, is never replaced.
+    for (const ProjectFile *other : std::as_const(centerController->projects))
+        if (SamePath(path, other->tempFileName) || (other != project && other->hasFile && SamePath(path, other->GetFileName()))) {
+            ShowMessageBox(QStringLiteral("错误"),
+                           QStringLiteral("文件“%1”属于另一个打开的工程，请指定其他文件名。").arg(path), mkError, mbOK);
+            return;
+        }
+
+    // The whole project is written to the new file (replacing what was
+    // there in one step); the file it came from is not touched.
+    const QString oldFileName = project->GetFileName();
+    const bool oldHasFile = project->hasFile;
+    project->SetFileName(path);
+    project->hasFile = true;
+    project->SetModified(true);
+    int written = 0;
+    try {
+        written = project->Save(false);
+    } catch (const std::exception &e) {
+        SaveFailed(e);
+    }
+    if (written != 1) {
+        project->SetFileName(oldFileName);
+        project->hasFile = oldHasFile;
+        project->SetModified(true);
+        return;
+    }
+    project->SetPageCaption(QFileInfo(path).fileName());
+    // A crash from now on is recovered onto the new file.
+    try {
+        TRegistry reg(HKEY_LOCAL_MACHINE);
+        if (!project->recoveryKey.isEmpty() &&
+            reg.OpenKey(RegistryKeys::OpenProjects() + u'\\' + project->recoveryKey, false))
+            reg.WriteString(QStringLiteral("FileName"), path);
+    } catch (const ERegistryException &) {
+        // the entry keeps its working copy; recovery still asks for a file
+    }
+}
+
+// --- Project settings ------------------------------------------------------------------
+
+void TformMain::mnuProjectPasswordClick() {
+    ProjectFile *project = ActiveProject();
+    if (!project)
+        return;
+    const QString stored = project->GetSysProperty(QStringLiteral("Password"));
+    QString current;
+    if (!stored.isEmpty()) {
+        TPasswordDlg check;
+        if (Modal::exec(&check) != QDialog::Accepted)
+            return;
+        current = check.Password->text();
+        if (!ProjectPassword::Matches(stored, current)) {
+            ShowMessageBox(QStringLiteral("错误"), QStringLiteral("你输入的密码不正确"), mkError, mbOK);
+            return;
+        }
+    }
+    TformProjectPassword form(this);
+    form.SetCurrentPassword(current);
+    if (Modal::exec(&form) != QDialog::Accepted)
+        return;
+    project->SetSysProperty(QStringLiteral("Password"), ProjectPassword::Hash(form.edtPassword->text()));
+    try {
+        project->WriteProperties(false);
+    } catch (const std::exception &e) {
+        // The password stays set; it is written with the project's next save.
+        project->SetModified(true);
+        ShowMessageBox(QStringLiteral("错误"), QStringLiteral("工程密码没有写入工程文件，将在下次保存工程时写入。"),
+                       mkError, mbOK, QString::fromUtf8(e.what()));
+    }
+}
+
+void TformMain::ProjectPropertyActionExecute() {
+    if (ProjectFile *project = ActiveProject())
+        TformProjectPropertySet::Execute(project, this);
+}
+
+void TformMain::mnuDropDownListClick() { TformDropDownListSet::Execute(this); }

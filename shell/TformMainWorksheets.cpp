@@ -1,0 +1,100 @@
+// TformMain: what the worksheet windows use of the main window — the menus
+// they merge into the main menu, the document and edit buttons they take
+// over while active, and the zoom, export and cell tool bar states.
+
+#include "TformMain.h"
+
+#include "ShellIcons.h"
+#include "Utility.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+bool TformMain::IsOfficeXPStyle() const { return OfficeXPStyleMenuItem->isChecked(); }
+
+// Checks or clears the switch without running its command.
+void TformMain::SetTipsShown(bool shown) { actShowTips->setChecked(shown); }
+
+// The child's menus stand after "文件(&F)", in place of those merged
+// before. A menu that went with its window has left the bar by itself.
+void TformMain::MergeChildMenus(const QList<QMenu *> &menus) {
+    for (const QPointer<QAction> &action : std::as_const(mergedMenus))
+        if (action)
+            menuBar()->removeAction(action);
+    mergedMenus.clear();
+    const QList<QAction *> top = menuBar()->actions();
+    QAction *before = top.size() > 1 ? top.at(1) : nullptr;
+    for (QMenu *menu : menus) {
+        if (!menu)
+            continue;
+        menuBar()->insertAction(before, menu->menuAction());
+        mergedMenus.append(menu->menuAction());
+    }
+}
+
+// The button runs the document's action and follows its enabled state and
+// picture.
+void TformMain::BindDocumentAction(QAction *button, QAction *documentAction) {
+    if (!documentAction) {
+        button->setEnabled(false);
+        return;
+    }
+    if (!documentAction->icon().isNull())
+        button->setIcon(documentAction->icon());
+    button->setEnabled(documentAction->isEnabled());
+    const QPointer<QAction> target(documentAction);
+    documentBindings.append(connect(button, &QAction::triggered, this, [target] {
+        if (target && target->isEnabled())
+            target->trigger();
+    }));
+    documentBindings.append(connect(documentAction, &QAction::changed, button,
+                                    [button, target] { button->setEnabled(target && target->isEnabled()); }));
+}
+
+void TformMain::AttachDocumentActions(const DocumentActions &actions) {
+    for (const QMetaObject::Connection &binding : std::as_const(documentBindings))
+        disconnect(binding);
+    documentBindings.clear();
+    EnableToolBarControls(tlbDocAction, true);
+    BindDocumentAction(ToolButtonSaveDoc, actions.save);
+    BindDocumentAction(ToolButtonPrintDoc, actions.print);
+    BindDocumentAction(ToolButtonPreviewDoc, actions.preview);
+    BindDocumentAction(toolbtnUndo, actions.undo);
+    BindDocumentAction(toolbtnCut, actions.cut);
+    BindDocumentAction(toolbtnPaste, actions.paste);
+    BindDocumentAction(toolbtnCopyText, actions.copyText);
+}
+
+void TformMain::DetachDocumentActions() {
+    for (const QMetaObject::Connection &binding : std::as_const(documentBindings))
+        disconnect(binding);
+    documentBindings.clear();
+    EnableToolBarControls(tlbDocAction, false);
+    ToolButtonSaveDoc->setIcon(ShellIcons::Get(QStringLiteral("savedoc")));
+    ToolButtonPrintDoc->setIcon(ShellIcons::Get(QStringLiteral("print")));
+    ToolButtonPreviewDoc->setIcon(ShellIcons::Get(QStringLiteral("preview")));
+    // Nothing is bound to the edit buttons any more.
+    for (QAction *button : {toolbtnUndo, toolbtnCut, toolbtnPaste, toolbtnCopyText})
+        button->setEnabled(false);
+}
+
+void TformMain::SetZoomActionsEnabled(bool enabled) {
+    actionZoomIn->setEnabled(enabled);
+    actionZoomOut->setEnabled(enabled);
+}
+
+void TformMain::SetZoomButtonsEnabled(bool enabled) {
+    btnZoomIn->setEnabled(enabled);
+    btnZoomOut->setEnabled(enabled);
+}
+
+void TformMain::SetExportExcelEnabled(bool enabled) { toolbtnExportExcel->setEnabled(enabled); }
+
+void TformMain::SetCellEditToolBarsEnabled(bool enabled) {
+    for (QToolBar *bar : {tlbCellFormat, tlbCellBorder, tlbCellInput})
+        EnableToolBarControls(bar, enabled);
+}
+
+void TformMain::SetCellInputToolBarEnabled(bool enabled) { EnableToolBarControls(tlbCellInput, enabled); }
