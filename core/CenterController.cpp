@@ -150,8 +150,10 @@ void CenterController::LayoutWindowButtons() {
             width += 38;
             button->setText(caption);
         }
-        if (panel && button->parentWidget() != panel) {
-            button->setParent(panel);
+        // A button made on a bar that is already shown is shown here too.
+        if (panel) {
+            if (button->parentWidget() != panel)
+                button->setParent(panel);
             button->show();
         }
         button->setGeometry(x, 1, width, 22);

@@ -9,6 +9,9 @@
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
 #include "ProjectPassword.h"
+#include "PropertyDefinitions.h"
+#include "TValueListEditor.h"
+#include "TframeProjProp.h"
 #include "TPasswordDlg.h"
 #include "TformMain.h"
 #include "TformProjectProperty.h"
@@ -27,6 +30,10 @@ namespace {
 
 constexpr int BackResult = 3; // "上一步(&P)" of the property page
 
+QStringList BuiltInProperties() {
+    return {QStringLiteral("工程名称"), QStringLiteral("建设单位"), QStringLiteral("施工单位"), QStringLiteral("备注")};
+}
+
 } // namespace
 
 bool TformContent::NewProject() {
@@ -35,6 +42,12 @@ bool TformContent::NewProject() {
         return false;
     TformProjectSubItems subItems;
     TformProjectProperty properties;
+    // The built-in properties every project has come first, unless the
+    // settings define them among the others.
+    const PropertyDefinitions definitions;
+    for (const QString &name : BuiltInProperties())
+        if (!definitions.IsDefined(name))
+            properties.frmProjProp->vlstedtProjectProp->AppendRow(name, QString());
     properties.LoadPropertyDefinitions();
     for (;;) {
         if (Modal::exec(&subItems) != 1)

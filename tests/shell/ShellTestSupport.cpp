@@ -1,11 +1,29 @@
 #include "ShellTestSupport.h"
 
 #include "AppFolder.h"
+#include "DbTreeView.h"
+#include "IDocumentWindow.h"
+#include "MessageDialogTypes.h"
+#include "ProjectFile.h"
+#include "ScriptedAnswerer.h"
+#include "SysDataDef.h"
+#include "TField.h"
 #include "TIniFile.h"
+#include "TTable.h"
+#include "TValueListEditor.h"
+#include "TformContent.h"
 #include "TformMain.h"
+#include "TformProjectProperty.h"
+#include "TformProjectSubItems.h"
 #include "TformRecoveryProject.h"
+#include "TframeProjProp.h"
+#include "Utility.h"
+#include "WorksheetFactory.h"
 
+#include <QAction>
 #include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace shelltest {
 
@@ -49,6 +67,120 @@ std::unique_ptr<TformMain> ShowMainWindow(const ShellHome &home, bool startupTip
     main->show();
     QCoreApplication::processEvents();
     return main;
+}
+
+} // namespace shelltest
+
+// --- Workbench ------------------------------------------------------------------------
+
+namespace shelltest {
+
+Workbench::Workbench(const std::function<void(ShellHome &)> &prepare) {
+    if (prepare)
+        prepare(home);
+    factory = std::make_unique<WorksheetFactory>();
+    main = ShowMainWindow(home);
+}
+
+Workbench::~Workbench() {
+    main.reset();
+    factory.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TformContent *Workbench::navigator() const { return main->contentForm; }
+
+ProjectFile *Workbench::active() const { return navigator()->ActiveProject(); }
+
+QTreeWidget *Workbench::tree() const { return navigator()->ActiveTree(); }
+
+ProjectFile *Workbench::NewProject(const QString &name, unsigned mask) {
+    ScriptedAnswerer answers;
+    answers.expectForm(QStringLiteral("formProjectSubItems")).withForm<TformProjectSubItems>([mask](TformProjectSubItems *form) {
+        form->SetCheckStatus(mask);
+        ScriptedAnswerer::click(form, QStringLiteral("btnNextStep"));
+        return form->result();
+    });
+    answers.expectForm(QStringLiteral("formProjectProperty")).withForm<TformProjectProperty>([name](TformProjectProperty *form) {
+        TValueListEditor *grid = form->frmProjProp->vlstedtProjectProp;
+        grid->SetValue(grid->FindRow(QStringLiteral("工程名称")), name);
+        ScriptedAnswerer::click(form, QStringLiteral("btnOK"));
+        return form->result();
+    });
+    const int before = navigator()->PageCount();
+    main->FileNewAction->trigger();
+    return navigator()->PageCount() == before + 1 ? active() : nullptr;
+}
+
+void Workbench::SaveAs(ProjectFile *project, const QString &file) {
+    ScriptedAnswerer answers;
+    answers.expectSaveFile().replyFile(file);
+    EXPECT_EQ(project->Save(false), 1);
+}
+
+bool Workbench::Select(double pt) {
+    QTreeWidgetItem *node = NodeOf(tree(), pt);
+    if (node)
+        tree()->setCurrentItem(node);
+    return node != nullptr;
+}
+
+double Workbench::AddWorksheet(double templatePt, const QString &title) {
+    if (!Select(templatePt))
+        return 0;
+    ScriptedAnswerer answers;
+    answers.expectInputQuery(QStringLiteral("工作表名称")).replyText(title);
+    IDocumentWindow *window = navigator()->ActionNewDocExecute();
+    return window ? window->GetPt() : 0;
+}
+
+void Workbench::CloseWithoutSaving() {
+    ScriptedAnswerer answers;
+    answers.always(Modal::Kind::MessageDialog).reply(mrNo);
+    main->FileCloseAction->trigger();
+}
+
+QTreeWidgetItem *NodeOf(QTreeWidget *tree, double pt) {
+    if (!tree)
+        return nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if (const NodeRec *rec = GetNodeRec(*it); rec && rec->Pt == pt)
+            return *it;
+    return nullptr;
+}
+
+QStringList TopLevelTitles(QTreeWidget *tree) {
+    QStringList titles;
+    for (int i = 0; tree && i < tree->topLevelItemCount(); ++i)
+        titles.append(tree->topLevelItem(i)->text(0));
+    return titles;
+}
+
+QList<double> ChildKeys(QTreeWidgetItem *node) {
+    QList<double> keys;
+    for (int i = 0; node && i < node->childCount(); ++i)
+        if (const NodeRec *rec = GetNodeRec(node->child(i)))
+            keys.append(rec->Pt);
+    return keys;
+}
+
+QVariant RecordField(ProjectFile *project, double pt, const QString &field) {
+    TTable *table = project->lookupTable;
+    if (!table->Active())
+        table->Open();
+    table->Refresh();
+    if (!table->FindKey({pt}))
+        return QVariant();
+    return table->FieldByName(field)->Value();
+}
+
+QString LibraryTitle(const QString &tableName, double pt) {
+    TTable table;
+    table.SetDatabaseName(AppFolder() + LibFolderName);
+    table.SetTableName(tableName);
+    table.SetIndexFieldNames(QStringLiteral("Pt"));
+    table.Open();
+    return table.FindKey({pt}) ? table.FieldByName(QStringLiteral("Title"))->AsString() : QStringLiteral("<none>");
 }
 
 } // namespace shelltest

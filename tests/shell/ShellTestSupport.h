@@ -6,14 +6,24 @@
 #include "TestHome.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 
+class ProjectFile;
+class QTreeWidget;
+class QTreeWidgetItem;
+class ScriptedAnswerer;
+class TformContent;
 class TformMain;
 class TformRecoveryProject;
+class WorksheetFactory;
 
 inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
@@ -57,5 +67,57 @@ public:
 // A main window as the program makes it (with its recovery window), shown
 // with no command line; the start-up tip is switched off unless wanted.
 std::unique_ptr<TformMain> ShowMainWindow(const ShellHome &home, bool startupTip = false);
+
+// The program as a person uses it: a home with the shipped library, the
+// worksheet library's factory and the main window with its navigator,
+// shown. Projects still open at the end are dropped without questions.
+class Workbench {
+public:
+    // prepare runs on the home (settings, library files) before the window
+    // starts.
+    explicit Workbench(const std::function<void(ShellHome &)> &prepare = {});
+    ~Workbench();
+    Workbench(const Workbench &) = delete;
+    Workbench &operator=(const Workbench &) = delete;
+
+    TformContent *navigator() const;
+    // The project of the navigator's active page.
+    ProjectFile *active() const;
+    QTreeWidget *tree() const;
+
+    // "新建工程(&N)..." through the wizard: the boxes of mask ticked, the
+    // name typed as "工程名称"; the new project.
+    ProjectFile *NewProject(const QString &name, unsigned mask = 0x3);
+    // The first full save of a new project, to file.
+    void SaveAs(ProjectFile *project, const QString &file);
+    // Selects the node of key pt in the active tree; false when there is none.
+    bool Select(double pt);
+    // "增加工作表(&A)" on the template of key templatePt, titled title; the
+    // new worksheet's key (0 when none was added).
+    double AddWorksheet(double templatePt, const QString &title);
+    // Closes the active project, answering No to every save question.
+    void CloseWithoutSaving();
+
+    ShellHome home;
+    std::unique_ptr<WorksheetFactory> factory;
+    std::unique_ptr<TformMain> main;
+};
+
+// A tree's node of key pt, or none.
+QTreeWidgetItem *NodeOf(QTreeWidget *tree, double pt);
+// Captions of a tree's top-level nodes.
+QStringList TopLevelTitles(QTreeWidget *tree);
+// The key of the worksheet nodes under a node, in tree order.
+QList<double> ChildKeys(QTreeWidgetItem *node);
+// A field of a project record (filter off).
+QVariant RecordField(ProjectFile *project, double pt, const QString &field);
+// Titles of a library table's record (the table file in the home's lib).
+QString LibraryTitle(const QString &table, double pt);
+
+// Keys of the shipped library used by the tests.
+constexpr double TjRoot = 1, DqRoot = 2, AqRoot = 9;
+constexpr double TjFolder = 100;
+// "01010101_土方开挖工程检验批质量验收记录" and "01010201_土方回填工程检验批质量验收记录".
+constexpr double ExcavationTemplate = 103, BackfillTemplate = 105;
 
 } // namespace shelltest
