@@ -129,6 +129,7 @@ bool TformContent::OpenProject(const QString &path) {
     }
 
     const QString stored = project->GetSysProperty(QStringLiteral("Password"));
+    QString rehashed;
     if (!stored.isEmpty()) {
         TPasswordDlg dialog(this);
         if (Modal::exec(&dialog) != QDialog::Accepted)
@@ -141,7 +142,7 @@ bool TformContent::OpenProject(const QString &path) {
         // A password an older copy stored as plain text is kept as a hash
         // from the next write of the lists on.
         if (!ProjectPassword::IsHashed(stored))
-            project->SetSysProperty(QStringLiteral("Password"), ProjectPassword::Hash(typed));
+            rehashed = ProjectPassword::Hash(typed);
     }
 
     const QString version = project->GetSysProperty(QStringLiteral("version"));
@@ -164,6 +165,8 @@ bool TformContent::OpenProject(const QString &path) {
     if (!opened)
         return refuse();
 
+    if (!rehashed.isEmpty())
+        project->SetSysProperty(QStringLiteral("Password"), rehashed);
     ProjectFile *added = project.release();
     controller->AddProject(added);
     main_->ProjectPropertyAction->setEnabled(true);

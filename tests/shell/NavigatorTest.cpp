@@ -48,16 +48,6 @@ using namespace shelltest;
 
 namespace {
 
-QStringList ArchiveList(const QString &archive, const QString &entry) {
-    TKArchiver a;
-    a.FileName = archive;
-    a.OpenArchive(KAR::fmOpenRead);
-    QByteArray bytes;
-    a.ExtractToString(entry, bytes);
-    a.CloseArchive();
-    return NameValueLines::FromBytes(bytes);
-}
-
 QString LastCheckStatus() {
     return TIniFile(AppFolder::settingsFile()).ReadString(QStringLiteral("SysProperty"), QStringLiteral("LastCheckStatus"), {});
 }

@@ -114,6 +114,21 @@ QVariant RecordField(ProjectFile *project, double pt, const QString &field);
 // Titles of a library table's record (the table file in the home's lib).
 QString LibraryTitle(const QString &table, double pt);
 
+} // namespace shelltest
+
+// From the core's test support (its header would bring a second PrintTo).
+namespace coretest {
+// Entry names of an archive, in directory order.
+QStringList ArchiveEntries(const QString &archive);
+// A name=value entry of an archive, as lines.
+QStringList ArchiveList(const QString &archive, const QString &entry);
+} // namespace coretest
+
+namespace shelltest {
+
+using coretest::ArchiveEntries;
+using coretest::ArchiveList;
+
 // Keys of the shipped library used by the tests.
 constexpr double TjRoot = 1, DqRoot = 2, AqRoot = 9;
 constexpr double TjFolder = 100;
