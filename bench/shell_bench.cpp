@@ -1,13 +1,40 @@
-// Start-up time of the program: from starting the process to its main
-// window on the screen (the program prints "shown" then), for palven and for
-// an empty QMainWindow program built the same way (the floor Qt itself
-// sets). Both run offscreen, palven in a fresh home with the shipped
-// library and no settings (first start: the user-sample table is made, the
-// start-up tip shown). Prints both medians and their ratio; the target is
-// under 1.5 x the floor and under 300 ms.
+// Two measurements of the application shell.
+//
+// Start-up: from starting the process to its main window on the screen (the
+// program prints "shown" then), for palven and for an empty QMainWindow
+// program built the same way (the floor Qt itself sets). Both run
+// offscreen, palven in a fresh home with the shipped library and no
+// settings (first start: the user-sample table is made, the start-up tip
+// shown). Target: under 1.5 x the floor and under 300 ms.
+//
+// Opening: a project of 1,000 worksheets (shipped templates copied as
+// worksheets, then opened and saved once in the program) opened through the
+// navigator of a shown main window, up to its built tree, against
+// extracting the same archive with the archive object alone. Target: under
+// 1.5 s and under 2 x the extraction.
+//
+// Both print their medians and the ratios at the end.
+
+#include "AppFolder.h"
+#include "CenterController.h"
+#include "DbTreeView.h"
+#include "KArchiver.h"
+#include "Modal.h"
+#include "NodeRec.h"
+#include "ProjectFile.h"
+#include "Specialities.h"
+#include "SysDataDef.h"
+#include "TField.h"
+#include "TIniFile.h"
+#include "TTable.h"
+#include "TformContent.h"
+#include "TformMain.h"
+#include "TformRecoveryProject.h"
+#include "Utility.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -16,9 +43,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -70,6 +101,13 @@ double TimeToShown(const QString &program, const QString &home) {
 
 std::vector<double> floorTimes, palvenTimes;
 
+double Median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 void BM_FloorStartToShown(benchmark::State &state) {
     const QString program = binDir + QStringLiteral("/shell_bench_floor");
     for (auto _ : state) {
@@ -101,25 +139,184 @@ void BM_PalvenStartToShown(benchmark::State &state) {
 BENCHMARK(BM_FloorStartToShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_PalvenStartToShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
-double Median(std::vector<double> v) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+// --- Opening a large project through the navigator ---------------------------------------
+
+constexpr int Worksheets = 1000;
+
+// A home with the shipped library, a main window with its navigator, and
+// one project of 1,000 worksheets saved to a file.
+struct OpenSetup {
+    QTemporaryDir home;
+    QString path;
+    std::unique_ptr<TformMain> main;
+
+    bool Make() {
+        qputenv("PALVEN_HOME", home.path().toUtf8());
+        qputenv("PALVEN_REGISTRY", home.filePath(QStringLiteral("registry.ini")).toUtf8());
+        qputenv("TMPDIR", home.path().toUtf8());
+        CopyTree(binDir + QStringLiteral("/lib"), home.filePath(QStringLiteral("lib")));
+        CopyTree(binDir + QStringLiteral("/img"), home.filePath(QStringLiteral("img")));
+        TIniFile(AppFolder::settingsFile()).WriteBool(QStringLiteral("View"), QStringLiteral("启动时显示提示"), false);
+        main = std::make_unique<TformMain>();
+        main->SetCommandLine({});
+        main->SetRecoveryWindow(new TformRecoveryProject(main.get(), main.get()));
+        main->show();
+        QCoreApplication::processEvents();
+        if (!main->contentForm || !QFileInfo::exists(AppFolder() + LibFolderName + u'/' + SysTemplateTable))
+            return false;
+        path = home.filePath(QStringLiteral("基准工程.kpj"));
+        return MakeProject();
+    }
+
+    bool MakeProject() {
+        QTreeWidget tree;
+        auto *project = new ProjectFile(nullptr, &tree);
+        project->properties.append(QStringLiteral("工程名称=基准工程"));
+        project->CreateNew();
+        project->SetSysProperty(QStringLiteral("HasPassword"), QStringLiteral("y"));
+        project->SetSysProperty(QStringLiteral("CheckStatus"), QString::number(AllSpecialityBits));
+        project->RefreshTree();
+
+        TTable library;
+        library.SetDatabaseName(AppFolder() + LibFolderName);
+        library.SetTableName(SysTemplateTable);
+        library.Open();
+        QList<QPair<double, QString>> templates;
+        for (library.First(); !library.Eof(); library.Next()) {
+            const QString file = library.FieldByName(QStringLiteral("FileName"))->AsString();
+            if (!file.isEmpty() && QFileInfo::exists(AppFolder() + LibFolderName + u'/' + file + QStringLiteral(".cll")))
+                templates.append({library.FieldByName(QStringLiteral("Pt"))->AsFloat(), file});
+        }
+        library.Close();
+
+        project->table->StartTransaction();
+        for (int i = 0; i < Worksheets && !templates.isEmpty(); ++i) {
+            const auto &[templatePt, file] = templates.at(i % templates.size());
+            QTreeWidgetItem *node = nullptr;
+            for (QTreeWidgetItemIterator it(&tree); *it && !node; ++it)
+                if (GetNodeRec(*it) && GetNodeRec(*it)->Pt == templatePt)
+                    node = *it;
+            if (!node)
+                continue;
+            tree.setCurrentItem(node);
+            double pt = 0;
+            InsertNodeRecord(&tree, project->table, true, QStringLiteral("Title"), QStringLiteral("工作表%1").arg(i), pt,
+                             ntWorksheet, templatePt);
+            const QString base = QStringLiteral("W%1").arg(i, 7, 10, QLatin1Char('0'));
+            QFile::copy(AppFolder() + LibFolderName + u'/' + file + QStringLiteral(".cll"),
+                        project->GetWorkFolder() + u'/' + base + QStringLiteral(".cll"));
+            project->table->FindKey({pt});
+            project->table->Edit();
+            project->table->FieldByName(QStringLiteral("FileName"))->SetAsString(base);
+            project->table->Post();
+        }
+        project->table->Commit();
+        project->SetModified(true);
+        Modal::setAnswerer([this](const Modal::Question &) {
+            Modal::Answer a;
+            a.accepted = true;
+            a.files = {path};
+            return a;
+        });
+        project->Save(false);
+        Modal::setAnswerer({});
+        FreeTreeData(&tree);
+        project->treeView = nullptr;
+        project->Close();
+        if (!QFileInfo::exists(path))
+            return false;
+
+        // One session in the program, as a project the user works with has
+        // had: opened through the navigator (its tree built) and saved.
+        if (!main->contentForm->OpenProject(path))
+            return false;
+        ProjectFile *opened = main->centerController->projects.first();
+        opened->SetModified(true);
+        opened->Save(false);
+        opened->Close();
+        return true;
+    }
+};
+
+OpenSetup *openSetup = nullptr;
+int openedNodes = 0;
+// Milliseconds of each open and of the extraction made right after it: the
+// two are sampled in turns, so a disk that is slower for a while weighs on
+// both alike.
+std::vector<double> openTimes, extractionTimes;
+
+// Extracts the whole archive into a fresh folder with the archive object
+// alone; milliseconds (the folder is made and removed outside the time).
+double PlainExtraction() {
+    const QString folder = GetTempFolder() + QStringLiteral("project/") + RandomLetters(7);
+    QDir().mkpath(folder);
+    QElapsedTimer clock;
+    clock.start();
+    TKArchiver archive;
+    archive.FileName = openSetup->path;
+    archive.BaseDir = folder + u'/';
+    archive.OpenArchive(KAR::fmOpenRead);
+    archive.ExtractFiles(QStringLiteral("*.*"), 10431, QString());
+    archive.CloseArchive();
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    DeleteFolderTree(folder);
+    return ms;
 }
+
+void BM_OpenThroughNavigator(benchmark::State &state) {
+    if (!openSetup) {
+        state.SkipWithError("no project");
+        return;
+    }
+    TformContent *navigator = openSetup->main->contentForm;
+    CenterController *controller = openSetup->main->centerController;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        if (!navigator->OpenProject(openSetup->path)) {
+            state.SkipWithError("the project did not open");
+            return;
+        }
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ms / 1000);
+        openTimes.push_back(ms);
+        ProjectFile *project = controller->projects.first();
+        openedNodes = 0;
+        for (QTreeWidgetItemIterator it(project->treeView); *it; ++it)
+            ++openedNodes;
+        project->Close();
+        extractionTimes.push_back(PlainExtraction());
+    }
+    state.counters["nodes"] = openedNodes;
+}
+
+BENCHMARK(BM_OpenThroughNavigator)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
 } // namespace
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     binDir = QCoreApplication::applicationDirPath();
     benchmark::Initialize(&argc, argv);
+    OpenSetup setup;
+    if (setup.Make())
+        openSetup = &setup;
+    else
+        std::printf("no project for the opening benchmark (no shipped library beside the program)\n");
     benchmark::RunSpecifiedBenchmarks();
+    openSetup = nullptr;
     benchmark::Shutdown();
     const double floor = Median(floorTimes), palven = Median(palvenTimes);
     if (floor > 0 && palven > 0)
         std::printf("start to shown window (median): empty QMainWindow %.1f ms, palven %.1f ms, ratio %.2f "
                     "(target: under 1.5 and under 300 ms)\n",
                     floor, palven, palven / floor);
+    const double open = Median(openTimes), extraction = Median(extractionTimes);
+    if (open > 0 && extraction > 0)
+        std::printf("opening %d worksheets through the navigator (median): %.1f ms, plain extraction of the same archive "
+                    "%.1f ms, ratio %.2f (target: under 1500 ms and under 2)\n",
+                    Worksheets, open, extraction, open / extraction);
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "ProgramInstances.h"
 #include "ProgramGlobals.h"
 #include "RegistryKeys.h"
+#include "RegistryStore.h"
 #include "SysDataDef.h"
 #include "TRegistry.h"
 #include "TTable.h"
@@ -329,24 +330,35 @@ void ProjectFile::CreateNew() {
 // --- Recovery entries ----------------------------------------------------------------
 
 void ProjectFile::RegisterOpenProject() {
+    // The entry with its names in one change of the key store (each change
+    // rewrites the store), then its time.
+    const QString parent = QStringLiteral("HKEY_LOCAL_MACHINE") + RegistryKeys::OpenProjects();
+    QString key;
+    const bool made = RegistryStore::update([&](RegistryStore &store) {
+        do
+            key = RandomLetters(8);
+        while (store.exists(parent + u'\\' + key));
+        RegistryStore::Key &entry = store.create(parent + u'\\' + key);
+        const auto text = [&entry](const QString &name, const QString &value) {
+            entry.values.append({name, RegistryStore::Type::String, value.toUtf8()});
+        };
+        text(QStringLiteral("ProjectName"), GetProperty(QStringLiteral("工程名称")));
+        if (hasFile)
+            text(QStringLiteral("FileName"), fileName);
+        text(QStringLiteral("TempFileName"), tempFileName);
+        return true;
+    });
+    if (!made)
+        return; // a project that cannot be registered still opens
+    recoveryKey = key;
     try {
         TRegistry reg(HKEY_LOCAL_MACHINE);
-        if (!reg.OpenKey(RegistryKeys::OpenProjects(), true))
-            return;
-        do
-            recoveryKey = RandomLetters(8);
-        while (reg.KeyExists(recoveryKey));
-        if (!reg.OpenKey(recoveryKey, true))
-            return;
-        reg.WriteString(QStringLiteral("ProjectName"), GetProperty(QStringLiteral("工程名称")));
-        if (hasFile)
-            reg.WriteString(QStringLiteral("FileName"), fileName);
-        reg.WriteString(QStringLiteral("TempFileName"), tempFileName);
-        reg.WriteDateTime(QStringLiteral("Time"), QDateTime::currentDateTime());
-        recoveryAtom_ = ProgramInstances::GlobalAddAtom(RecoveryAtomName(recoveryKey));
+        if (reg.OpenKey(RegistryKeys::OpenProjects() + u'\\' + recoveryKey, false))
+            reg.WriteDateTime(QStringLiteral("Time"), QDateTime::currentDateTime());
     } catch (const ERegistryException &) {
-        // a project that cannot be registered still opens
+        // the entry shows no time ("N/A" in the recovery list)
     }
+    recoveryAtom_ = ProgramInstances::GlobalAddAtom(RecoveryAtomName(recoveryKey));
 }
 
 void ProjectFile::UnregisterOpenProject() {
