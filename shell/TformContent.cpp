@@ -41,12 +41,15 @@
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -75,6 +78,21 @@ QToolButton *FlatButton(QWidget *parent, const QString &name, const QString &hin
     button->setIconSize(QSize(16, 16));
     return button;
 }
+
+// The project trees' delegate: reports the node whose title an editor is
+// made for, so the edit can be told apart from other changes of the node.
+class TitleEditDelegate : public QStyledItemDelegate {
+public:
+    TitleEditDelegate(QObject *parent, std::function<void(const QModelIndex &)> starting)
+        : QStyledItemDelegate(parent), starting_(std::move(starting)) {}
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        starting_(index);
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+private:
+    std::function<void(const QModelIndex &)> starting_;
+};
 
 // Shows the hourglass for the lifetime of the object.
 class WaitCursor {
@@ -465,7 +483,13 @@ QWidget *TformContent::CreatePage(QTreeWidget **tree) {
     view->setHeaderHidden(true);
     view->setColumnCount(1);
     view->setIconSize(QSize(16, 16));
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A title is edited the tree's usual way (a click on the selected node)
+    // or by "重命名(&N)"; only worksheets and templates are editable.
+    view->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    view->setItemDelegate(new TitleEditDelegate(view, [this, view](const QModelIndex &index) {
+        editingNode_ = view->itemFromIndex(index);
+        editingTitle_ = editingNode_ ? editingNode_->text(0) : QString();
+    }));
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setDragDropMode(QAbstractItemView::NoDragDrop);
     view->setUniformRowHeights(true);
@@ -481,7 +505,6 @@ QWidget *TformContent::CreatePage(QTreeWidget **tree) {
         editingNode_ = nullptr;
         if (!node)
             return;
-        node->setFlags(node->flags() & ~Qt::ItemIsEditable);
         const QString text = node->text(0);
         if (text == before)
             return;
@@ -492,7 +515,6 @@ QWidget *TformContent::CreatePage(QTreeWidget **tree) {
         docNameEdited(node, text);
     });
     view->viewport()->installEventFilter(this);
-    view->installEventFilter(this);
     *tree = view;
     return page;
 }
@@ -808,6 +830,9 @@ void TformContent::Preview(quint8 kind, double pt) {
 
 void TformContent::tvSysStructureChange() {
     QTreeWidget *tree = ActiveTree();
+    if (QTreeWidgetItem *current = tree ? tree->currentItem() : nullptr)
+        if (docNameEditing(current) && !(current->flags() & Qt::ItemIsEditable))
+            current->setFlags(current->flags() | Qt::ItemIsEditable);
     if (main_->IsAlphaSortDown() && tree && tree->topLevelItemCount() > 0)
         SortTree(tree);
 }
@@ -843,11 +868,5 @@ bool TformContent::eventFilter(QObject *watched, QEvent *event) {
             tvSysStructureMouseDown(tree, mouse->button(), mouse->position().toPoint());
             return false;
         }
-    if (event->type() == QEvent::KeyPress)
-        if (auto *tree = qobject_cast<QTreeWidget *>(watched); tree && tree == ActiveTree())
-            if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_F2 && !editingNode_) {
-                mnuRenameClick();
-                return true;
-            }
     return QWidget::eventFilter(watched, event);
 }

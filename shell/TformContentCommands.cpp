@@ -406,8 +406,6 @@ void TformContent::mnuRenameClick() {
     QTreeWidgetItem *node = SelectedNode();
     if (!tree || !docNameEditing(node))
         return;
-    editingNode_ = node;
-    editingTitle_ = node->text(0);
     node->setFlags(node->flags() | Qt::ItemIsEditable);
     tree->editItem(node, 0);
 }

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -40,7 +41,10 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
+#include <QLineEdit>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -489,4 +493,58 @@ TEST(Navigator, ScreenshotWithAProjectOpen) {
     EXPECT_EQ(QImage(file).size(), shot.size());
     EXPECT_TRUE(bench.navigator()->isVisible());
     EXPECT_EQ(bench.main->mdiArea->subWindowList().size(), 1);
+}
+
+// What a person does with the mouse and keys: a right click selects the
+// node and pops the menu up, whose "增加工作表(&A)" adds a worksheet; a double
+// click opens a worksheet; a click on the selected worksheet starts
+// renaming; a right click on a tab pops up the save and close items.
+TEST(Navigator, MouseAndKeys) {
+    Workbench bench;
+    bench.NewProject(QStringLiteral("鼠标"), 0x1);
+    TformContent *nav = bench.navigator();
+    QTreeWidget *tree = bench.tree();
+    tree->expandAll();
+    QCoreApplication::processEvents();
+    const auto pointOf = [tree](double pt) { return tree->visualItemRect(NodeOf(tree, pt)).center(); };
+
+    QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, pointOf(ExcavationTemplate));
+    EXPECT_EQ(GetNodeRec(tree->currentItem())->Pt, ExcavationTemplate);
+    EXPECT_TRUE(nav->projectPopup->isVisible());
+    EXPECT_TRUE(nav->MenuItemAddDoc->isVisible());
+    {
+        ScriptedAnswerer answers;
+        answers.expectInputQuery(QStringLiteral("工作表名称")).replyText(QStringLiteral("右键增加"));
+        nav->MenuItemAddDoc->trigger();
+    }
+    nav->projectPopup->hide();
+    const QList<double> added = ChildKeys(NodeOf(tree, ExcavationTemplate));
+    ASSERT_EQ(added.size(), 1);
+    IEditWindow *window = bench.main->centerController->FindDocumentWindow(bench.active()->GetFileName(), added.first());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->CloseWindow());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    tree->expandAll();
+    QCoreApplication::processEvents();
+    // A double click as a mouse delivers it: press, release, double click.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, pointOf(added.first()));
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, pointOf(added.first()));
+    EXPECT_NE(bench.main->centerController->FindDocumentWindow(bench.active()->GetFileName(), added.first()), nullptr);
+
+    // A click on the selected node, then a pause: its title is edited.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, pointOf(added.first()));
+    QTest::qWait(QApplication::doubleClickInterval() + 200);
+    auto *editor = tree->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("点击改名"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the delegate commits on its next turn
+    EXPECT_EQ(RecordField(bench.active(), added.first(), QStringLiteral("Title")).toString(), QStringLiteral("点击改名"));
+
+    QTabBar *tabs = nav->PageControl1->tabBar();
+    QTest::mouseClick(tabs, Qt::RightButton, {}, tabs->tabRect(0).center());
+    EXPECT_TRUE(nav->popUserProjectTab->isVisible());
+    EXPECT_EQ(nav->popUserProjectTab->actions(), QList<QAction *>({bench.main->FileSaveAction, bench.main->FileCloseAction}));
+    nav->popUserProjectTab->hide();
 }
