@@ -51,16 +51,6 @@ struct DirImage {
     }
 };
 
-void setOffset(TDirItem &item, qint64 pos, TZip64Mode mode) {
-    if (static_cast<quint64>(pos) >= Marker32 || mode == zmAlways) {
-        item.CentralDir.LocalHeaderOffset = Marker32;
-        item.LocalHeaderOffset64 = static_cast<quint64>(pos);
-        item.UseZip64 = true;
-    } else {
-        item.CentralDir.LocalHeaderOffset = static_cast<quint32>(pos);
-    }
-}
-
 } // namespace
 
 // End of an entry's local record in the current archive stream (local name
@@ -298,7 +288,7 @@ bool TBaseArchiver::WriteNewEntry(int index, QIODevice *dest, TKARAction &action
         if (!dest->seek(entryStart))
             throw EKARException(46, Name);
         item.UseZip64 = false;
-        setOffset(item, entryStart, Zip64Mode);
+        item.setLocalHeaderOffset(static_cast<quint64>(entryStart), Zip64Mode == zmAlways);
         const qint64 sourceSize =
             source ? qMax<qint64>(0, source->size() - (item.SourceStream ? item.SourceStreamStart : 0)) : 0;
         const bool bigSource = static_cast<quint64>(sourceSize) >= Marker32 || Zip64Mode == zmAlways;
@@ -427,7 +417,7 @@ void TBaseArchiver::CopyOldEntry(int index, QIODevice *source, QIODevice *dest) 
     const qint64 newOffset = dest->size();
     if (!dest->seek(newOffset))
         throw EKARException(46, Name);
-    setOffset(item, newOffset, Zip64Mode);
+    item.setLocalHeaderOffset(static_cast<quint64>(newOffset), Zip64Mode == zmAlways);
     if (item.Modified && item.Operation == poRename) {
         const QByteArray name = EncodeEntryName(item.Name, item.CentralDir.Flags);
         local.NameLength = static_cast<quint16>(qMin<qsizetype>(name.size(), 0xFFFF));

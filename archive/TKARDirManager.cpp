@@ -237,13 +237,7 @@ void TKARDirManager::recoveryScan() {
             c.UncompressedSize = h.UncompressedSize;
             c.NameLength = h.NameLength;
             c.ExtraLength = h.ExtraLength;
-            if (pos >= Marker32) {
-                c.LocalHeaderOffset = Marker32;
-                item.LocalHeaderOffset64 = static_cast<quint64>(pos);
-                item.UseZip64 = true;
-            } else {
-                c.LocalHeaderOffset = static_cast<quint32>(pos);
-            }
+            item.setLocalHeaderOffset(static_cast<quint64>(pos));
             const qint64 nameBytes = qMin<qint64>(256, h.NameLength);
             if (const char *n = window.At(pos + TKARZipFileHeader::Size, nameBytes))
                 item.Name = DecodeEntryName(QByteArray(n, nameBytes), h.Flags);
@@ -348,14 +342,7 @@ void TKARDirManager::ApplyStubOffset() {
     // Folders are moved too: their local records are real and a commit copies them.
     for (int i = 0; i < Items.GetCount(); ++i) {
         TDirItem &item = *Items.GetItemPtr(i);
-        const quint64 off = item.localHeaderOffset() + static_cast<quint64>(StubSize);
-        if (off >= Marker32) {
-            item.CentralDir.LocalHeaderOffset = Marker32;
-            item.LocalHeaderOffset64 = off;
-            item.UseZip64 = true;
-        } else {
-            item.CentralDir.LocalHeaderOffset = static_cast<quint32>(off);
-        }
+        item.setLocalHeaderOffset(item.localHeaderOffset() + static_cast<quint64>(StubSize));
     }
 }
 
