@@ -289,6 +289,23 @@ void TBaseArchiver::CancelUpdate() {
     updateCount_ = 0;
 }
 
+// Runs a changing operation inside an update transaction: committed when
+// work returns, cancelled when it throws. A failure that was passed over on
+// the way is raised once the commit is done.
+void TBaseArchiver::runInUpdate(const std::function<void()> &work) {
+    pendingFailure_.reset();
+    BeginUpdate();
+    try {
+        work();
+        EndUpdate();
+    } catch (...) {
+        CancelUpdate();
+        pendingFailure_.reset();
+        throw;
+    }
+    raisePendingFailure();
+}
+
 void TBaseArchiver::raisePendingFailure() {
     if (pendingFailure_) {
         const EKARException e = *pendingFailure_;
