@@ -365,12 +365,16 @@ void TBaseArchiver::SetFileComment(const QString &comment) {
     EndUpdate();
 }
 
+// Temporary files go to TempDir, else to the system's temporary folder.
+QString TBaseArchiver::tempFileTemplate() const {
+    return QDir(TempDir.isEmpty() ? QDir::tempPath() : TempDir).filePath(QStringLiteral("FCXXXXXX"));
+}
+
 QString TBaseArchiver::GetTempFileName() const {
-    const QString dir = TempDir.isEmpty() ? QDir::tempPath() : TempDir;
-    QTemporaryFile f(QDir(dir).filePath(QStringLiteral("FCXXXXXX")));
+    QTemporaryFile f(tempFileTemplate());
     f.setAutoRemove(false);
     if (!f.open())
-        throw EKARException(19, {dir}, Name);
+        throw EKARException(19, {TempDir.isEmpty() ? QDir::tempPath() : TempDir}, Name);
     return f.fileName();
 }
 

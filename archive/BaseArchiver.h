@@ -231,6 +231,7 @@ private:
     void raisePendingFailure();
     TKARPrompter *prompter() const;
     QString resolvedBase() const;
+    QString tempFileTemplate() const;
     bool usesOwnSignatures() const;
     TKARDirSettings dirSettings() const;
     quint16 versionWord(bool zip64) const;

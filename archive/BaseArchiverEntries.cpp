@@ -499,7 +499,7 @@ void TBaseArchiver::UpdateItem(int index, const QString &path, const QString &di
 void TBaseArchiver::TestTaggedFile(int index) {
     if (dirManager_->Items.GetItemPtr(index)->isFolder())
         return;
-    QTemporaryFile temp(QDir(TempDir.isEmpty() ? QDir::tempPath() : TempDir).filePath(QStringLiteral("FCXXXXXX")));
+    QTemporaryFile temp(tempFileTemplate());
     if (!temp.open())
         throw EKARException(19, {temp.fileTemplate()}, Name);
     ExtractItem(index, &temp);
