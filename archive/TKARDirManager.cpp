@@ -73,12 +73,18 @@ bool TKARDirManager::GetCentralDirEnd(TKARZipCentralDirEnd &end, qint64 &positio
     return false;
 }
 
+// The end record of the own set (unless the standard set is asked for),
+// else of the standard set.
+bool TKARDirManager::findCentralDirEnd(TKARZipCentralDirEnd &end, qint64 &position) {
+    if (!Settings.ZipSignatures && GetCentralDirEnd(end, position, OwnEndSignature))
+        return true;
+    return GetCentralDirEnd(end, position, StdEndSignature);
+}
+
 bool TKARDirManager::FindAnyCentralDirEnd() {
     TKARZipCentralDirEnd end;
     qint64 pos = -1;
-    if (!Settings.ZipSignatures && GetCentralDirEnd(end, pos, OwnEndSignature))
-        return true;
-    return GetCentralDirEnd(end, pos, StdEndSignature);
+    return findCentralDirEnd(end, pos);
 }
 
 void TKARDirManager::LoadDir() {
@@ -90,12 +96,7 @@ void TKARDirManager::LoadDir() {
 
     TKARZipCentralDirEnd end;
     qint64 endPos = -1;
-    bool found = false;
-    if (!Settings.ZipSignatures)
-        found = GetCentralDirEnd(end, endPos, OwnEndSignature);
-    if (!found)
-        found = GetCentralDirEnd(end, endPos, StdEndSignature);
-    if (!found) {
+    if (!findCentralDirEnd(end, endPos)) {
         recoveryScan();
         return;
     }
