@@ -100,16 +100,6 @@ void MetafileTarget::releaseObjectIndex(int index) {
         objects_[size_t(index)] = false;
 }
 
-void MetafileTarget::put16(QByteArray &b, int v) {
-    b.append(char(v & 0xFF));
-    b.append(char((v >> 8) & 0xFF));
-}
-
-void MetafileTarget::put32(QByteArray &b, quint32 v) {
-    for (int i = 0; i < 4; ++i)
-        b.append(char((v >> (8 * i)) & 0xFF));
-}
-
 quint32 MetafileTarget::colorRef(const QColor &c) {
     const QColor rgb = c.toRgb();
     return quint32(rgb.red()) | (quint32(rgb.green()) << 8) | (quint32(rgb.blue()) << 16);

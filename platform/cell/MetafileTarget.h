@@ -110,8 +110,14 @@ protected:
 
     // Little-endian appends and GDI forms of the drawing attributes, shared
     // by the writers.
-    static void put16(QByteArray &b, int v);
-    static void put32(QByteArray &b, quint32 v);
+    static void put16(QByteArray &b, int v) {
+        b.append(char(v & 0xFF));
+        b.append(char((v >> 8) & 0xFF));
+    }
+    static void put32(QByteArray &b, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            b.append(char((v >> (8 * i)) & 0xFF));
+    }
     static quint32 colorRef(const QColor &c);
     static quint32 gdiPenStyle(const Pen &pen);
     // BS_* style; hatch receives the HS_* index for a hatched brush.
