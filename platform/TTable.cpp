@@ -909,12 +909,7 @@ void TTable::InternalPost(bool inserting, InsertMode, const QVector<QVariant> &v
                 binds.append(values.at(i));
             }
         }
-        const QString sql = columns.isEmpty()
-                                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
-                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                      .arg(table, columns.join(QStringLiteral(", ")),
-                                           QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
-        d->Execute(sql, binds, QStringLiteral("adding a record to"));
+        d->Execute(TableSchema::InsertSql(table, columns), binds, QStringLiteral("adding a record to"));
         rowid = sqlite3_last_insert_rowid(d->db.Handle());
     } else {
         if (d->pos < 0)
