@@ -289,6 +289,23 @@ void TBaseArchiver::CancelUpdate() {
     updateCount_ = 0;
 }
 
+// Runs a changing operation inside an update transaction: committed when
+// work returns, cancelled when it throws. A failure that was passed over on
+// the way is raised once the commit is done.
+void TBaseArchiver::runInUpdate(const std::function<void()> &work) {
+    pendingFailure_.reset();
+    BeginUpdate();
+    try {
+        work();
+        EndUpdate();
+    } catch (...) {
+        CancelUpdate();
+        pendingFailure_.reset();
+        throw;
+    }
+    raisePendingFailure();
+}
+
 void TBaseArchiver::raisePendingFailure() {
     if (pendingFailure_) {
         const EKARException e = *pendingFailure_;
@@ -348,12 +365,16 @@ void TBaseArchiver::SetFileComment(const QString &comment) {
     EndUpdate();
 }
 
+// Temporary files go to TempDir, else to the system's temporary folder.
+QString TBaseArchiver::tempFileTemplate() const {
+    return QDir(TempDir.isEmpty() ? QDir::tempPath() : TempDir).filePath(QStringLiteral("FCXXXXXX"));
+}
+
 QString TBaseArchiver::GetTempFileName() const {
-    const QString dir = TempDir.isEmpty() ? QDir::tempPath() : TempDir;
-    QTemporaryFile f(QDir(dir).filePath(QStringLiteral("FCXXXXXX")));
+    QTemporaryFile f(tempFileTemplate());
     f.setAutoRemove(false);
     if (!f.open())
-        throw EKARException(19, {dir}, Name);
+        throw EKARException(19, {TempDir.isEmpty() ? QDir::tempPath() : TempDir}, Name);
     return f.fileName();
 }
 

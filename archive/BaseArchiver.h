@@ -212,6 +212,8 @@ private:
     void TagFiles(const QString &mask, int attr, const QString &exclusion);
     void TagFiles();
     void ProcessTaggedFiles(TKARProcessOperation op);
+    void processTagged(TKARProcessOperation op);
+    bool mayOverwrite(const QString &source, const QString &dest, qint32 sourceStamp, qint32 destStamp);
     void ExtractTaggedFile(int index, const QString &name, const QString &dir);
     void UpdateTaggedFile(int index, const QString &name, const QString &dir);
     void TestTaggedFile(int index);
@@ -223,11 +225,13 @@ private:
     void changeEntries(const QString &mask, int notFoundNative,
                        const std::function<void(TDirItem &)> &change, TKARProcessOperation op);
 
+    void runInUpdate(const std::function<void()> &work);
     void releaseArchive();
     void checkWritable() const;
     void raisePendingFailure();
     TKARPrompter *prompter() const;
     QString resolvedBase() const;
+    QString tempFileTemplate() const;
     bool usesOwnSignatures() const;
     TKARDirSettings dirSettings() const;
     quint16 versionWord(bool zip64) const;

@@ -99,20 +99,8 @@ bool TBaseArchiver::InternalCompressFile(QIODevice *source, QIODevice *dest, TDi
     }
     TKARZipCentralDir &c = item.CentralDir;
     const bool always = Zip64Mode == zmAlways;
-    if (stored >= Marker32 || always) {
-        c.CompressedSize = Marker32;
-        item.CompressedSize64 = stored;
-        item.UseZip64 = true;
-    } else {
-        c.CompressedSize = static_cast<quint32>(stored);
-    }
-    if (static_cast<quint64>(size) >= Marker32 || always) {
-        c.UncompressedSize = Marker32;
-        item.UncompressedSize64 = static_cast<quint64>(size);
-        item.UseZip64 = true;
-    } else {
-        c.UncompressedSize = static_cast<quint32>(size);
-    }
+    item.setCompressedSize(stored, always);
+    item.setUncompressedSize(static_cast<quint64>(size), always);
     c.Crc32 = ~crc;
     if (item.UseZip64 && Zip64Mode == zmDisabled)
         throw EKARException(41, {item.SourceFileName}, Name);

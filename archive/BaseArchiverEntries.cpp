@@ -51,9 +51,10 @@ bool hasSeparator(const QString &s) {
     return s.contains(QLatin1Char('/')) || s.contains(QLatin1Char('\\'));
 }
 
-// Signed comparison of two DOS date-times, as the overwrite modes use it.
-qint32 dosStamp(quint16 date, quint16 time) {
-    return static_cast<qint32>((static_cast<quint32>(date) << 16) | time);
+// The DOS date-time of an entry or a file as a signed number, as the
+// overwrite modes compare them.
+qint32 dosStampOf(const TDirItem &entry) {
+    return static_cast<qint32>((static_cast<quint32>(entry.CentralDir.Date) << 16) | entry.CentralDir.Time);
 }
 
 qint32 dosStampOf(const QFileInfo &fi) {
@@ -63,6 +64,14 @@ qint32 dosStampOf(const QFileInfo &fi) {
 void makeReadOnly(QFile *file) {
     file->setPermissions(file->permissions() & ~(QFileDevice::WriteOwner | QFileDevice::WriteUser |
                                                  QFileDevice::WriteGroup | QFileDevice::WriteOther));
+}
+
+// A read-only buffer over bytes, for an entry that owns its source.
+std::shared_ptr<QIODevice> ownedBuffer(const QByteArray &bytes) {
+    auto buffer = std::make_shared<QBuffer>();
+    buffer->setData(bytes);
+    buffer->open(QIODevice::ReadOnly);
+    return buffer;
 }
 
 class LockGuard {
@@ -97,29 +106,19 @@ void TBaseArchiver::MoveFiles() {
 
 void TBaseArchiver::InternalAddFiles(const QStringList &masks, const QStringList &exclusions, int attr,
                                      bool move) {
-    pendingFailure_.reset();
     QStringList excl = exclusions;
     // An archive never takes itself in.
     if (!inMemory_ && !externalStream_ && !FileName.isEmpty())
         excl << QFileInfo(FileName).absoluteFilePath();
-    BeginUpdate();
-    try {
-        {
-            LockGuard lock;
-            const QString base = resolvedBase();
-            QString dir = base;
-            if (dir.size() > 1)
-                dir.chop(1);
-            for (const QString &mask : masks)
-                walk(dir, base, mask, Options.Recurse, attr, excl, move);
-        }
-        EndUpdate();
-    } catch (...) {
-        CancelUpdate();
-        pendingFailure_.reset();
-        throw;
-    }
-    raisePendingFailure();
+    runInUpdate([&] {
+        LockGuard lock;
+        const QString base = resolvedBase();
+        QString dir = base;
+        if (dir.size() > 1)
+            dir.chop(1);
+        for (const QString &mask : masks)
+            walk(dir, base, mask, Options.Recurse, attr, excl, move);
+    });
 }
 
 void TBaseArchiver::walk(const QString &dir, const QString &base, const QString &mask, bool recurse, int attr,
@@ -207,6 +206,23 @@ void TBaseArchiver::addFoundItem(const QString &path, bool isFolder, const QStri
     }
 }
 
+// Whether the overwrite mode lets source replace dest: by asking, always,
+// never, or by comparing their DOS date-times.
+bool TBaseArchiver::mayOverwrite(const QString &source, const QString &dest, qint32 sourceStamp,
+                                 qint32 destStamp) {
+    switch (Options.OverwriteMode) {
+    case omPrompt: {
+        QString confirmed = dest;
+        return DoOnConfirmOverwrite(source, confirmed);
+    }
+    case omAlways: return true;
+    case omNever: return false;
+    case omIfNewer: return sourceStamp > destStamp;
+    case omIfOlder: return sourceStamp < destStamp;
+    }
+    return false;
+}
+
 int TBaseArchiver::AddFileInit(const QString &path, const QString &base, bool fromDisk) {
     QString name = MakeStoredName(path, base, Options.StorePath);
     // Only a source on disk can be a folder: an entry added from a stream is
@@ -223,24 +239,8 @@ int TBaseArchiver::AddFileInit(const QString &path, const QString &base, bool fr
     TKARDirArray &items = dirManager_->Items;
     int index = -1;
     if (items.FileExists(name, index)) {
-        bool replace = false;
         const TDirItem &old = *items.GetItemPtr(index);
-        switch (Options.OverwriteMode) {
-        case omPrompt: {
-            QString dest = name;
-            replace = DoOnConfirmOverwrite(path, dest);
-            break;
-        }
-        case omAlways: replace = true; break;
-        case omNever: replace = false; break;
-        case omIfNewer:
-            replace = dosStamp(old.CentralDir.Date, old.CentralDir.Time) < (fromDisk ? dosStampOf(fi) : 0);
-            break;
-        case omIfOlder:
-            replace = dosStamp(old.CentralDir.Date, old.CentralDir.Time) > (fromDisk ? dosStampOf(fi) : 0);
-            break;
-        }
-        if (!replace)
+        if (!mayOverwrite(path, name, fromDisk ? dosStampOf(fi) : 0, dosStampOf(old)))
             return -1;
         FillDirItem(index, path, base, fromDisk);
         TDirItem &item = *items.GetItemPtr(index);
@@ -308,30 +308,22 @@ void TBaseArchiver::FillDirItem(int index, const QString &path, const QString &b
 void TBaseArchiver::addOneEntry(const QString &name, std::shared_ptr<QIODevice> source, bool owns, qint64 start,
                                 quint32 attr, const QDateTime &date) {
     CheckInactive();
-    pendingFailure_.reset();
     ReportProgress = false;
-    BeginUpdate();
-    try {
+    runInUpdate([&] {
         const int index = AddFileInit(name, resolvedBase(), false);
-        if (index >= 0) {
-            TDirItem &item = *dirManager_->Items.GetItemPtr(index);
-            item.CentralDir.ExternalAttributes = attr;
-            if (date.isValid()) {
-                const quint32 stamp = DateTimeToDos(date);
-                item.CentralDir.Time = static_cast<quint16>(stamp & 0xFFFF);
-                item.CentralDir.Date = static_cast<quint16>(stamp >> 16);
-            }
-            item.SourceStream = std::move(source);
-            item.OwnsSourceStream = owns;
-            item.SourceStreamStart = start;
+        if (index < 0)
+            return;
+        TDirItem &item = *dirManager_->Items.GetItemPtr(index);
+        item.CentralDir.ExternalAttributes = attr;
+        if (date.isValid()) {
+            const quint32 stamp = DateTimeToDos(date);
+            item.CentralDir.Time = static_cast<quint16>(stamp & 0xFFFF);
+            item.CentralDir.Date = static_cast<quint16>(stamp >> 16);
         }
-        EndUpdate();
-    } catch (...) {
-        CancelUpdate();
-        pendingFailure_.reset();
-        throw;
-    }
-    raisePendingFailure();
+        item.SourceStream = std::move(source);
+        item.OwnsSourceStream = owns;
+        item.SourceStreamStart = start;
+    });
 }
 
 void TBaseArchiver::AddFromStream(const QString &name, QIODevice *stream, qint64 position, qint64 size,
@@ -343,10 +335,7 @@ void TBaseArchiver::AddFromStream(const QString &name, QIODevice *stream, qint64
         const qint64 keep = stream->pos();
         const QByteArray copy = KARReadAt(stream, position, size);
         stream->seek(keep);
-        auto buffer = std::make_shared<QBuffer>();
-        buffer->setData(copy);
-        buffer->open(QIODevice::ReadOnly);
-        addOneEntry(name, buffer, true, 0, attr, date);
+        addOneEntry(name, ownedBuffer(copy), true, 0, attr, date);
     } else {
         addOneEntry(name, std::shared_ptr<QIODevice>(stream, [](QIODevice *) {}), false, position, attr, date);
     }
@@ -354,18 +343,12 @@ void TBaseArchiver::AddFromStream(const QString &name, QIODevice *stream, qint64
 
 void TBaseArchiver::AddFromBuffer(const QString &name, const char *buffer, qint64 size, quint32 attr,
                                   const QDateTime &date) {
-    auto b = std::make_shared<QBuffer>();
-    b->setData(buffer, size > 0 ? size : 0);
-    b->open(QIODevice::ReadOnly);
-    addOneEntry(name, b, true, 0, attr, date);
+    AddFromString(name, QByteArray(buffer, size > 0 ? size : 0), attr, date);
 }
 
 void TBaseArchiver::AddFromString(const QString &name, const QByteArray &text, quint32 attr,
                                   const QDateTime &date) {
-    auto b = std::make_shared<QBuffer>();
-    b->setData(text);
-    b->open(QIODevice::ReadOnly);
-    addOneEntry(name, b, true, 0, attr, date);
+    addOneEntry(name, ownedBuffer(text), true, 0, attr, date);
 }
 
 // ---- Tagged processing --------------------------------------------------
@@ -461,25 +444,8 @@ void TBaseArchiver::ExtractTaggedFile(int index, const QString &name, const QStr
     if (fi.exists()) {
         if (!Options.ReplaceReadOnly && (diskAttributes(fi) & faReadOnly))
             return;
-        const qint32 entryStamp = dosStamp(entry.CentralDir.Date, entry.CentralDir.Time);
-        switch (Options.OverwriteMode) {
-        case omPrompt: {
-            QString dest = path;
-            if (!DoOnConfirmOverwrite(target, dest))
-                return;
-            break;
-        }
-        case omNever: return;
-        case omIfNewer:
-            if (!(entryStamp > dosStampOf(fi)))
-                return;
-            break;
-        case omIfOlder:
-            if (!(entryStamp < dosStampOf(fi)))
-                return;
-            break;
-        case omAlways: break;
-        }
+        if (!mayOverwrite(target, path, dosStampOf(entry), dosStampOf(fi)))
+            return;
         if (fi.isDir())
             throw EKARException(19, {path}, Name);
     }
@@ -512,25 +478,8 @@ void TBaseArchiver::UpdateTaggedFile(int index, const QString &name, const QStri
         return;
     if (!Options.ReplaceReadOnly && (entry.CentralDir.ExternalAttributes & faReadOnly))
         return;
-    const qint32 entryStamp = dosStamp(entry.CentralDir.Date, entry.CentralDir.Time);
-    switch (Options.OverwriteMode) {
-    case omPrompt: {
-        QString dest = name;
-        if (!DoOnConfirmOverwrite(source, dest))
-            return;
-        break;
-    }
-    case omNever: return;
-    case omIfNewer:
-        if (!(entryStamp < dosStampOf(fi)))
-            return;
-        break;
-    case omIfOlder:
-        if (!(entryStamp > dosStampOf(fi)))
-            return;
-        break;
-    case omAlways: break;
-    }
+    if (!mayOverwrite(source, name, dosStampOf(fi), dosStampOf(entry)))
+        return;
     UpdateItem(index, source, dir);
 }
 
@@ -550,7 +499,7 @@ void TBaseArchiver::UpdateItem(int index, const QString &path, const QString &di
 void TBaseArchiver::TestTaggedFile(int index) {
     if (dirManager_->Items.GetItemPtr(index)->isFolder())
         return;
-    QTemporaryFile temp(QDir(TempDir.isEmpty() ? QDir::tempPath() : TempDir).filePath(QStringLiteral("FCXXXXXX")));
+    QTemporaryFile temp(tempFileTemplate());
     if (!temp.open())
         throw EKARException(19, {temp.fileTemplate()}, Name);
     ExtractItem(index, &temp);
@@ -566,100 +515,68 @@ void TBaseArchiver::DeleteItem(int index) {
 
 // ---- Operations over tagged entries --------------------------------------
 
+// Runs op over the tagged entries and raises a failure passed over on the
+// way; deleting and updating change the archive, inside a transaction.
+void TBaseArchiver::processTagged(TKARProcessOperation op) {
+    if (op == poExtract || op == poTest) {
+        pendingFailure_.reset();
+        ProcessTaggedFiles(op);
+        raisePendingFailure();
+    } else {
+        runInUpdate([&] { ProcessTaggedFiles(op); });
+    }
+}
+
 void TBaseArchiver::ExtractFiles(const QString &mask, int attr, const QString &exclusion) {
     CheckInactive();
     CheckInUpdate();
-    pendingFailure_.reset();
     TagFiles(mask, attr, exclusion);
-    ProcessTaggedFiles(poExtract);
-    raisePendingFailure();
+    processTagged(poExtract);
 }
 
 void TBaseArchiver::ExtractFiles() {
     CheckInactive();
     CheckInUpdate();
-    pendingFailure_.reset();
     TagFiles();
-    ProcessTaggedFiles(poExtract);
-    raisePendingFailure();
+    processTagged(poExtract);
 }
 
 void TBaseArchiver::TestFiles(const QString &mask, int attr, const QString &exclusion) {
     CheckInactive();
     CheckInUpdate();
-    pendingFailure_.reset();
     TagFiles(mask, attr, exclusion);
-    ProcessTaggedFiles(poTest);
-    raisePendingFailure();
+    processTagged(poTest);
 }
 
 void TBaseArchiver::TestFiles() {
     CheckInactive();
     CheckInUpdate();
-    pendingFailure_.reset();
     TagFiles();
-    ProcessTaggedFiles(poTest);
-    raisePendingFailure();
+    processTagged(poTest);
 }
 
 void TBaseArchiver::DeleteFiles(const QString &mask, int attr, const QString &exclusion) {
     CheckInactive();
-    pendingFailure_.reset();
     TagFiles(mask, attr, exclusion);
-    BeginUpdate();
-    try {
-        ProcessTaggedFiles(poDelete);
-        EndUpdate();
-    } catch (...) {
-        CancelUpdate();
-        throw;
-    }
-    raisePendingFailure();
+    processTagged(poDelete);
 }
 
 void TBaseArchiver::DeleteFiles() {
     CheckInactive();
-    pendingFailure_.reset();
     TagFiles();
-    BeginUpdate();
-    try {
-        ProcessTaggedFiles(poDelete);
-        EndUpdate();
-    } catch (...) {
-        CancelUpdate();
-        throw;
-    }
-    raisePendingFailure();
+    processTagged(poDelete);
 }
 
 void TBaseArchiver::UpdateFiles(const QString &mask, int attr, const QString &exclusion) {
     CheckInactive();
-    pendingFailure_.reset();
     TagFiles(mask, attr, exclusion);
-    BeginUpdate();
-    try {
-        ProcessTaggedFiles(poUpdate);
-        EndUpdate();
-    } catch (...) {
-        CancelUpdate();
-        throw;
-    }
-    raisePendingFailure();
+    processTagged(poUpdate);
 }
 
 void TBaseArchiver::UpdateFiles() {
     CheckInactive();
-    pendingFailure_.reset();
     TagFiles();
-    BeginUpdate();
-    try {
-        ProcessTaggedFiles(poUpdate);
-        EndUpdate();
-    } catch (...) {
-        CancelUpdate();
-        throw;
-    }
-    raisePendingFailure();
+    processTagged(poUpdate);
 }
 
 // ---- Single entries -------------------------------------------------------
@@ -677,12 +594,11 @@ void TBaseArchiver::ExtractToStream(const QString &name, QIODevice *stream) {
 }
 
 void TBaseArchiver::ExtractToBuffer(const QString &name, char *buffer, qint64 size) {
-    QBuffer b;
-    b.open(QIODevice::ReadWrite);
-    ExtractToStream(name, &b);
-    const qint64 n = qMin(size, static_cast<qint64>(b.data().size()));
+    QByteArray text;
+    ExtractToString(name, text);
+    const qint64 n = qMin(size, static_cast<qint64>(text.size()));
     if (n > 0)
-        memcpy(buffer, b.data().constData(), static_cast<size_t>(n));
+        memcpy(buffer, text.constData(), static_cast<size_t>(n));
 }
 
 void TBaseArchiver::ExtractToString(const QString &name, QByteArray &text) {
@@ -695,9 +611,7 @@ void TBaseArchiver::ExtractToString(const QString &name, QByteArray &text) {
 void TBaseArchiver::changeEntries(const QString &mask, int notFoundNative,
                                   const std::function<void(TDirItem &)> &change, TKARProcessOperation op) {
     CheckInactive();
-    pendingFailure_.reset();
-    BeginUpdate();
-    try {
+    runInUpdate([&] {
         TKARArchiveItem item;
         bool any = false;
         for (bool found = FindFirst(mask, item, AllEntriesAttr, QString()); found; found = FindNext(item)) {
@@ -711,12 +625,7 @@ void TBaseArchiver::changeEntries(const QString &mask, int notFoundNative,
         }
         if (!any)
             throw EKARException(notFoundNative, {mask}, Name);
-        EndUpdate();
-    } catch (...) {
-        CancelUpdate();
-        throw;
-    }
-    raisePendingFailure();
+    });
 }
 
 void TBaseArchiver::ChangeFilesAttr(const QString &mask, quint32 attr) {
@@ -738,9 +647,7 @@ void TBaseArchiver::ChangeFilesComment(const QString &mask, const QString &comme
 
 void TBaseArchiver::RenameFile(const QString &oldName, const QString &newName) {
     CheckInactive();
-    pendingFailure_.reset();
-    BeginUpdate();
-    try {
+    runInUpdate([&] {
         TKARArchiveItem item;
         if (!FindFirst(oldName, item, AllEntriesAttr, QString()))
             throw EKARException(30, {oldName}, Name);
@@ -769,12 +676,7 @@ void TBaseArchiver::RenameFile(const QString &oldName, const QString &newName) {
                 if (sub.Handle.Index != first)
                     rename(sub.Handle.Index);
         }
-        EndUpdate();
-    } catch (...) {
-        CancelUpdate();
-        throw;
-    }
-    raisePendingFailure();
+    });
 }
 
 bool TBaseArchiver::IsFilePasswordValid(const QString &name, const QString &) {

@@ -13,7 +13,6 @@
 #include "KARStreamIO.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -50,16 +49,6 @@ struct DirImage {
         m.Recovered = recovered;
     }
 };
-
-void setOffset(TDirItem &item, qint64 pos, TZip64Mode mode) {
-    if (static_cast<quint64>(pos) >= Marker32 || mode == zmAlways) {
-        item.CentralDir.LocalHeaderOffset = Marker32;
-        item.LocalHeaderOffset64 = static_cast<quint64>(pos);
-        item.UseZip64 = true;
-    } else {
-        item.CentralDir.LocalHeaderOffset = static_cast<quint32>(pos);
-    }
-}
 
 } // namespace
 
@@ -146,8 +135,7 @@ void TBaseArchiver::ForceUpdate() {
         dest = b.get();
         tempDest = std::move(b);
     } else {
-        auto t = std::make_unique<QTemporaryFile>(
-            QDir(TempDir.isEmpty() ? QDir::tempPath() : TempDir).filePath(QStringLiteral("FCXXXXXX")));
+        auto t = std::make_unique<QTemporaryFile>(tempFileTemplate());
         if (!t->open())
             throw EKARException(19, {t->fileTemplate()}, Name);
         dest = t.get();
@@ -298,7 +286,7 @@ bool TBaseArchiver::WriteNewEntry(int index, QIODevice *dest, TKARAction &action
         if (!dest->seek(entryStart))
             throw EKARException(46, Name);
         item.UseZip64 = false;
-        setOffset(item, entryStart, Zip64Mode);
+        item.setLocalHeaderOffset(static_cast<quint64>(entryStart), Zip64Mode == zmAlways);
         const qint64 sourceSize =
             source ? qMax<qint64>(0, source->size() - (item.SourceStream ? item.SourceStreamStart : 0)) : 0;
         const bool bigSource = static_cast<quint64>(sourceSize) >= Marker32 || Zip64Mode == zmAlways;
@@ -411,8 +399,11 @@ void TBaseArchiver::CopyOldEntry(int index, QIODevice *source, QIODevice *dest) 
         throw EKARException(48, Name);
     TKARZipFileHeader local = TKARZipFileHeader::fromBytes(raw.constData());
     const quint64 compressed = old.compressedSize();
+    // The old header and name end at nameEnd; the tail behind them is
+    // copied as it is.
+    const qint64 nameEnd = oldOffset + TKARZipFileHeader::Size + local.NameLength;
     qint64 tail = local.ExtraLength + static_cast<qint64>(compressed);
-    const qint64 dataEnd = oldOffset + TKARZipFileHeader::Size + local.NameLength + tail;
+    const qint64 dataEnd = nameEnd + tail;
     if (compressed > static_cast<quint64>(fileSize) || dataEnd > fileSize)
         throw EKARException(48, Name);
     if (local.Flags & 0x0008) {
@@ -427,17 +418,16 @@ void TBaseArchiver::CopyOldEntry(int index, QIODevice *source, QIODevice *dest) 
     const qint64 newOffset = dest->size();
     if (!dest->seek(newOffset))
         throw EKARException(46, Name);
-    setOffset(item, newOffset, Zip64Mode);
+    item.setLocalHeaderOffset(static_cast<quint64>(newOffset), Zip64Mode == zmAlways);
     if (item.Modified && item.Operation == poRename) {
         const QByteArray name = EncodeEntryName(item.Name, item.CentralDir.Flags);
         local.NameLength = static_cast<quint16>(qMin<qsizetype>(name.size(), 0xFFFF));
         KARWriteAll(dest, local.toBytes());
         KARWriteAll(dest, name.left(local.NameLength));
-        const qint64 from = oldOffset + TKARZipFileHeader::Size + TKARZipFileHeader::fromBytes(raw.constData()).NameLength;
-        if (!KARCopyRange(source, from, dest, tail))
+        if (!KARCopyRange(source, nameEnd, dest, tail))
             throw EKARException(48, Name);
     } else {
-        if (!KARCopyRange(source, oldOffset, dest, TKARZipFileHeader::Size + local.NameLength + tail))
+        if (!KARCopyRange(source, oldOffset, dest, nameEnd - oldOffset + tail))
             throw EKARException(48, Name);
     }
 }

@@ -1,6 +1,7 @@
 #include "KARRecords.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace KAR {
 
@@ -36,200 +37,221 @@ void putU64(QByteArray &b, quint64 v) {
 
 } // namespace KAR
 
-using namespace KAR;
+namespace {
 
-QByteArray TKARZipFileHeader::toBytes() const {
+// Appends fields little-endian, in the order a layout visits them.
+struct FieldWriter {
+    QByteArray &bytes;
+
+    template <class T>
+        requires std::is_integral_v<T>
+    void operator()(T value) {
+        const auto u = static_cast<std::make_unsigned_t<T>>(value);
+        for (size_t i = 0; i < sizeof(T); ++i)
+            bytes.append(static_cast<char>((u >> (8 * i)) & 0xFF));
+    }
+    template <size_t N>
+    void operator()(const char (&block)[N]) {
+        bytes.append(block, N);
+    }
+    void reserved(int n) { bytes.append(n, '\0'); }
+};
+
+// Reads fields little-endian from consecutive bytes, in the same order.
+struct FieldReader {
+    const char *p;
+
+    template <class T>
+        requires std::is_integral_v<T>
+    void operator()(T &value) {
+        using U = std::make_unsigned_t<T>;
+        U u = 0;
+        for (size_t i = 0; i < sizeof(T); ++i)
+            u = static_cast<U>(u | (static_cast<U>(static_cast<unsigned char>(p[i])) << (8 * i)));
+        value = static_cast<T>(u);
+        p += sizeof(T);
+    }
+    template <size_t N>
+    void operator()(char (&block)[N]) {
+        std::memcpy(block, p, N);
+        p += N;
+    }
+    void reserved(int n) { p += n; }
+};
+
+// Counts the bytes a layout visits, so that each layout is checked against
+// its record's size when the program is compiled.
+struct FieldCounter {
+    int size = 0;
+
+    template <class T>
+    constexpr void operator()(const T &) {
+        size += static_cast<int>(sizeof(T));
+    }
+    constexpr void reserved(int n) { size += n; }
+};
+
+template <class Record, class Layout>
+constexpr int layoutSize(Layout layout) {
+    Record r{};
+    FieldCounter counter;
+    layout(r, counter);
+    return counter.size;
+}
+
+template <class Record, class Layout>
+QByteArray writeRecord(const Record &r, Layout layout) {
     QByteArray b;
-    b.reserve(Size);
-    putU32(b, Signature);
-    putU16(b, VersionNeeded);
-    putU16(b, Flags);
-    putU16(b, Method);
-    putU16(b, Time);
-    putU16(b, Date);
-    putU32(b, Crc32);
-    putU32(b, CompressedSize);
-    putU32(b, UncompressedSize);
-    putU16(b, NameLength);
-    putU16(b, ExtraLength);
+    b.reserve(Record::Size);
+    FieldWriter writer{b};
+    layout(r, writer);
     return b;
 }
+
+template <class Record, class Layout>
+Record readRecord(const char *p, Layout layout) {
+    Record r;
+    FieldReader reader{p};
+    layout(r, reader);
+    return r;
+}
+
+// The field order of each record: the one place its byte image is stated,
+// for writing and reading alike.
+
+constexpr auto fileHeaderLayout = [](auto &h, auto &io) {
+    io(h.Signature);
+    io(h.VersionNeeded);
+    io(h.Flags);
+    io(h.Method);
+    io(h.Time);
+    io(h.Date);
+    io(h.Crc32);
+    io(h.CompressedSize);
+    io(h.UncompressedSize);
+    io(h.NameLength);
+    io(h.ExtraLength);
+};
+
+constexpr auto centralDirLayout = [](auto &c, auto &io) {
+    io(c.Signature);
+    io(c.VersionMadeBy);
+    io(c.VersionNeeded);
+    io(c.Flags);
+    io(c.Method);
+    io(c.Time);
+    io(c.Date);
+    io(c.Crc32);
+    io(c.CompressedSize);
+    io(c.UncompressedSize);
+    io(c.NameLength);
+    io(c.ExtraLength);
+    io(c.CommentLength);
+    io(c.DiskNumberStart);
+    io(c.InternalAttributes);
+    io(c.ExternalAttributes);
+    io(c.LocalHeaderOffset);
+};
+
+constexpr auto centralDirEndLayout = [](auto &e, auto &io) {
+    io(e.Signature);
+    io(e.DiskNumber);
+    io(e.StartDiskNumber);
+    io(e.EntriesOnDisk);
+    io(e.TotalEntries);
+    io(e.DirectorySize);
+    io(e.DirectoryOffset);
+    io(e.CommentLength);
+};
+
+constexpr auto zip64EndLayout = [](auto &e, auto &io) {
+    io(e.Signature);
+    io(e.RecordSize);
+    io(e.VersionMadeBy);
+    io(e.VersionNeeded);
+    io(e.DiskNumber);
+    io(e.StartDiskNumber);
+    io(e.EntriesOnDisk);
+    io(e.TotalEntries);
+    io(e.DirectorySize);
+    io(e.DirectoryOffset);
+};
+
+constexpr auto zip64LocatorLayout = [](auto &l, auto &io) {
+    io(l.Signature);
+    io(l.Zip64EndDisk);
+    io(l.Zip64EndOffset);
+    io(l.TotalDisks);
+};
+
+constexpr auto dataDescriptorLayout = [](auto &d, auto &io) {
+    io(d.Signature);
+    io(d.Crc32);
+    io(d.CompressedSize);
+    io(d.UncompressedSize);
+};
+
+constexpr auto blockHeaderLayout = [](auto &h, auto &io) {
+    io(h.BlockSize);
+    io(h.StoredSize);
+    io(h.UncompressedSize);
+    io(h.Crc32);
+    io(h.BlockCount);
+    io(h.Algorithm);
+    io(h.Mode);
+    io(h.Cipher);
+    io(h.PasswordCheck);
+    io(h.RandomBlock);
+    io.reserved(6);
+};
+
+static_assert(layoutSize<TKARZipFileHeader>(fileHeaderLayout) == TKARZipFileHeader::Size);
+static_assert(layoutSize<TKARZipCentralDir>(centralDirLayout) == TKARZipCentralDir::Size);
+static_assert(layoutSize<TKARZipCentralDirEnd>(centralDirEndLayout) == TKARZipCentralDirEnd::Size);
+static_assert(layoutSize<TKARZip64CentralDirEnd>(zip64EndLayout) == TKARZip64CentralDirEnd::Size);
+static_assert(layoutSize<TKARZip64CentralDirEndLocator>(zip64LocatorLayout) ==
+              TKARZip64CentralDirEndLocator::Size);
+static_assert(layoutSize<TKARZipDataDescriptor>(dataDescriptorLayout) == TKARZipDataDescriptor::Size);
+static_assert(layoutSize<TKARBlockHeader>(blockHeaderLayout) == TKARBlockHeader::Size);
+
+} // namespace
+
+QByteArray TKARZipFileHeader::toBytes() const { return writeRecord(*this, fileHeaderLayout); }
 
 TKARZipFileHeader TKARZipFileHeader::fromBytes(const char *p) {
-    TKARZipFileHeader h;
-    h.Signature = getU32(p);
-    h.VersionNeeded = getU16(p + 4);
-    h.Flags = getU16(p + 6);
-    h.Method = getU16(p + 8);
-    h.Time = getU16(p + 10);
-    h.Date = getU16(p + 12);
-    h.Crc32 = getU32(p + 14);
-    h.CompressedSize = getU32(p + 18);
-    h.UncompressedSize = getU32(p + 22);
-    h.NameLength = getU16(p + 26);
-    h.ExtraLength = getU16(p + 28);
-    return h;
+    return readRecord<TKARZipFileHeader>(p, fileHeaderLayout);
 }
 
-QByteArray TKARZipCentralDir::toBytes() const {
-    QByteArray b;
-    b.reserve(Size);
-    putU32(b, Signature);
-    putU16(b, VersionMadeBy);
-    putU16(b, VersionNeeded);
-    putU16(b, Flags);
-    putU16(b, Method);
-    putU16(b, Time);
-    putU16(b, Date);
-    putU32(b, Crc32);
-    putU32(b, CompressedSize);
-    putU32(b, UncompressedSize);
-    putU16(b, NameLength);
-    putU16(b, ExtraLength);
-    putU16(b, CommentLength);
-    putU16(b, DiskNumberStart);
-    putU16(b, InternalAttributes);
-    putU32(b, ExternalAttributes);
-    putU32(b, LocalHeaderOffset);
-    return b;
-}
+QByteArray TKARZipCentralDir::toBytes() const { return writeRecord(*this, centralDirLayout); }
 
 TKARZipCentralDir TKARZipCentralDir::fromBytes(const char *p) {
-    TKARZipCentralDir c;
-    c.Signature = getU32(p);
-    c.VersionMadeBy = getU16(p + 4);
-    c.VersionNeeded = getU16(p + 6);
-    c.Flags = getU16(p + 8);
-    c.Method = getU16(p + 10);
-    c.Time = getU16(p + 12);
-    c.Date = getU16(p + 14);
-    c.Crc32 = getU32(p + 16);
-    c.CompressedSize = getU32(p + 20);
-    c.UncompressedSize = getU32(p + 24);
-    c.NameLength = getU16(p + 28);
-    c.ExtraLength = getU16(p + 30);
-    c.CommentLength = getU16(p + 32);
-    c.DiskNumberStart = getU16(p + 34);
-    c.InternalAttributes = getU16(p + 36);
-    c.ExternalAttributes = getU32(p + 38);
-    c.LocalHeaderOffset = getU32(p + 42);
-    return c;
+    return readRecord<TKARZipCentralDir>(p, centralDirLayout);
 }
 
-QByteArray TKARZipCentralDirEnd::toBytes() const {
-    QByteArray b;
-    b.reserve(Size);
-    putU32(b, Signature);
-    putU16(b, DiskNumber);
-    putU16(b, StartDiskNumber);
-    putU16(b, EntriesOnDisk);
-    putU16(b, TotalEntries);
-    putU32(b, DirectorySize);
-    putU32(b, DirectoryOffset);
-    putU16(b, CommentLength);
-    return b;
-}
+QByteArray TKARZipCentralDirEnd::toBytes() const { return writeRecord(*this, centralDirEndLayout); }
 
 TKARZipCentralDirEnd TKARZipCentralDirEnd::fromBytes(const char *p) {
-    TKARZipCentralDirEnd e;
-    e.Signature = getU32(p);
-    e.DiskNumber = getU16(p + 4);
-    e.StartDiskNumber = getU16(p + 6);
-    e.EntriesOnDisk = getU16(p + 8);
-    e.TotalEntries = getU16(p + 10);
-    e.DirectorySize = getU32(p + 12);
-    e.DirectoryOffset = getU32(p + 16);
-    e.CommentLength = getU16(p + 20);
-    return e;
+    return readRecord<TKARZipCentralDirEnd>(p, centralDirEndLayout);
 }
 
-QByteArray TKARZip64CentralDirEnd::toBytes() const {
-    QByteArray b;
-    b.reserve(Size);
-    putU32(b, Signature);
-    putU64(b, RecordSize);
-    putU16(b, VersionMadeBy);
-    putU16(b, VersionNeeded);
-    putU32(b, DiskNumber);
-    putU32(b, StartDiskNumber);
-    putU64(b, EntriesOnDisk);
-    putU64(b, TotalEntries);
-    putU64(b, DirectorySize);
-    putU64(b, DirectoryOffset);
-    return b;
-}
+QByteArray TKARZip64CentralDirEnd::toBytes() const { return writeRecord(*this, zip64EndLayout); }
 
 TKARZip64CentralDirEnd TKARZip64CentralDirEnd::fromBytes(const char *p) {
-    TKARZip64CentralDirEnd e;
-    e.Signature = getU32(p);
-    e.RecordSize = getU64(p + 4);
-    e.VersionMadeBy = getU16(p + 12);
-    e.VersionNeeded = getU16(p + 14);
-    e.DiskNumber = getU32(p + 16);
-    e.StartDiskNumber = getU32(p + 20);
-    e.EntriesOnDisk = getU64(p + 24);
-    e.TotalEntries = getU64(p + 32);
-    e.DirectorySize = getU64(p + 40);
-    e.DirectoryOffset = getU64(p + 48);
-    return e;
+    return readRecord<TKARZip64CentralDirEnd>(p, zip64EndLayout);
 }
 
-QByteArray TKARZip64CentralDirEndLocator::toBytes() const {
-    QByteArray b;
-    b.reserve(Size);
-    putU32(b, Signature);
-    putU32(b, Zip64EndDisk);
-    putU64(b, Zip64EndOffset);
-    putU32(b, TotalDisks);
-    return b;
-}
+QByteArray TKARZip64CentralDirEndLocator::toBytes() const { return writeRecord(*this, zip64LocatorLayout); }
 
 TKARZip64CentralDirEndLocator TKARZip64CentralDirEndLocator::fromBytes(const char *p) {
-    TKARZip64CentralDirEndLocator l;
-    l.Signature = getU32(p);
-    l.Zip64EndDisk = getU32(p + 4);
-    l.Zip64EndOffset = getU64(p + 8);
-    l.TotalDisks = getU32(p + 16);
-    return l;
+    return readRecord<TKARZip64CentralDirEndLocator>(p, zip64LocatorLayout);
 }
 
 TKARZipDataDescriptor TKARZipDataDescriptor::fromBytes(const char *p) {
-    TKARZipDataDescriptor d;
-    d.Signature = getU32(p);
-    d.Crc32 = getU32(p + 4);
-    d.CompressedSize = getU32(p + 8);
-    d.UncompressedSize = getU32(p + 12);
-    return d;
+    return readRecord<TKARZipDataDescriptor>(p, dataDescriptorLayout);
 }
 
-QByteArray TKARBlockHeader::toBytes() const {
-    QByteArray b;
-    b.reserve(Size);
-    putU32(b, BlockSize);
-    putU32(b, StoredSize);
-    putU32(b, UncompressedSize);
-    putU32(b, Crc32);
-    putU32(b, static_cast<quint32>(BlockCount));
-    b.append(static_cast<char>(Algorithm));
-    b.append(static_cast<char>(Mode));
-    putU16(b, static_cast<quint16>(Cipher));
-    putU32(b, PasswordCheck);
-    b.append(RandomBlock, 16);
-    b.append(6, '\0');
-    return b;
-}
+QByteArray TKARBlockHeader::toBytes() const { return writeRecord(*this, blockHeaderLayout); }
 
 TKARBlockHeader TKARBlockHeader::fromBytes(const char *p) {
-    TKARBlockHeader h;
-    h.BlockSize = getU32(p);
-    h.StoredSize = getU32(p + 4);
-    h.UncompressedSize = getU32(p + 8);
-    h.Crc32 = getU32(p + 12);
-    h.BlockCount = static_cast<qint32>(getU32(p + 16));
-    h.Algorithm = static_cast<quint8>(p[20]);
-    h.Mode = static_cast<quint8>(p[21]);
-    h.Cipher = static_cast<qint16>(getU16(p + 22));
-    h.PasswordCheck = getU32(p + 24);
-    std::memcpy(h.RandomBlock, p + 28, 16);
-    return h;
+    return readRecord<TKARBlockHeader>(p, blockHeaderLayout);
 }

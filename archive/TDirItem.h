@@ -54,4 +54,28 @@ struct TDirItem {
                                                              : CentralDir.LocalHeaderOffset;
     }
     bool isFolder() const { return (CentralDir.ExternalAttributes & KAR::faDirectory) != 0; }
+
+    // Store a size or offset: in the central field when it fits, else (and
+    // always with forceZip64) as the marker there and the value in the Zip64
+    // field, which marks the entry as a Zip64 one.
+    void setCompressedSize(quint64 value, bool forceZip64 = false) {
+        storeWide(CentralDir.CompressedSize, CompressedSize64, value, forceZip64);
+    }
+    void setUncompressedSize(quint64 value, bool forceZip64 = false) {
+        storeWide(CentralDir.UncompressedSize, UncompressedSize64, value, forceZip64);
+    }
+    void setLocalHeaderOffset(quint64 value, bool forceZip64 = false) {
+        storeWide(CentralDir.LocalHeaderOffset, LocalHeaderOffset64, value, forceZip64);
+    }
+
+private:
+    void storeWide(quint32 &field, quint64 &wide, quint64 value, bool forceZip64) {
+        if (value >= KAR::Marker32 || forceZip64) {
+            field = KAR::Marker32;
+            wide = value;
+            UseZip64 = true;
+        } else {
+            field = static_cast<quint32>(value);
+        }
+    }
 };

@@ -73,12 +73,18 @@ bool TKARDirManager::GetCentralDirEnd(TKARZipCentralDirEnd &end, qint64 &positio
     return false;
 }
 
+// The end record of the own set (unless the standard set is asked for),
+// else of the standard set.
+bool TKARDirManager::findCentralDirEnd(TKARZipCentralDirEnd &end, qint64 &position) {
+    if (!Settings.ZipSignatures && GetCentralDirEnd(end, position, OwnEndSignature))
+        return true;
+    return GetCentralDirEnd(end, position, StdEndSignature);
+}
+
 bool TKARDirManager::FindAnyCentralDirEnd() {
     TKARZipCentralDirEnd end;
     qint64 pos = -1;
-    if (!Settings.ZipSignatures && GetCentralDirEnd(end, pos, OwnEndSignature))
-        return true;
-    return GetCentralDirEnd(end, pos, StdEndSignature);
+    return findCentralDirEnd(end, pos);
 }
 
 void TKARDirManager::LoadDir() {
@@ -90,12 +96,7 @@ void TKARDirManager::LoadDir() {
 
     TKARZipCentralDirEnd end;
     qint64 endPos = -1;
-    bool found = false;
-    if (!Settings.ZipSignatures)
-        found = GetCentralDirEnd(end, endPos, OwnEndSignature);
-    if (!found)
-        found = GetCentralDirEnd(end, endPos, StdEndSignature);
-    if (!found) {
+    if (!findCentralDirEnd(end, endPos)) {
         recoveryScan();
         return;
     }
@@ -237,13 +238,7 @@ void TKARDirManager::recoveryScan() {
             c.UncompressedSize = h.UncompressedSize;
             c.NameLength = h.NameLength;
             c.ExtraLength = h.ExtraLength;
-            if (pos >= Marker32) {
-                c.LocalHeaderOffset = Marker32;
-                item.LocalHeaderOffset64 = static_cast<quint64>(pos);
-                item.UseZip64 = true;
-            } else {
-                c.LocalHeaderOffset = static_cast<quint32>(pos);
-            }
+            item.setLocalHeaderOffset(static_cast<quint64>(pos));
             const qint64 nameBytes = qMin<qint64>(256, h.NameLength);
             if (const char *n = window.At(pos + TKARZipFileHeader::Size, nameBytes))
                 item.Name = DecodeEntryName(QByteArray(n, nameBytes), h.Flags);
@@ -348,14 +343,7 @@ void TKARDirManager::ApplyStubOffset() {
     // Folders are moved too: their local records are real and a commit copies them.
     for (int i = 0; i < Items.GetCount(); ++i) {
         TDirItem &item = *Items.GetItemPtr(i);
-        const quint64 off = item.localHeaderOffset() + static_cast<quint64>(StubSize);
-        if (off >= Marker32) {
-            item.CentralDir.LocalHeaderOffset = Marker32;
-            item.LocalHeaderOffset64 = off;
-            item.UseZip64 = true;
-        } else {
-            item.CentralDir.LocalHeaderOffset = static_cast<quint32>(off);
-        }
+        item.setLocalHeaderOffset(item.localHeaderOffset() + static_cast<quint64>(StubSize));
     }
 }
 

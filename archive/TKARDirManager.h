@@ -75,6 +75,7 @@ public:
 private:
     bool stubMisplaced_ = false;
     QByteArray readAt(qint64 pos, qint64 length) const;
+    bool findCentralDirEnd(TKARZipCentralDirEnd &end, qint64 &position);
     void recoveryScan();
     void parseExtraFields(TDirItem &item, const char *p, int length);
 };

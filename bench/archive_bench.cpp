@@ -3,6 +3,7 @@
 // entry of any size takes. Prints the ratios at the end.
 
 #include "KArchiver.h"
+#include "TimeCollector.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +15,6 @@
 #include <zlib.h>
 
 #include <cstdio>
-#include <map>
 #include <random>
 
 namespace {
@@ -67,6 +67,12 @@ QByteArray deflate1(const QByteArray &in) {
     return out;
 }
 
+void inflateInto(QByteArray &out, const QByteArray &deflated) {
+    uLongf len = static_cast<uLongf>(out.size());
+    uncompress(reinterpret_cast<Bytef *>(out.data()), &len, reinterpret_cast<const Bytef *>(deflated.constData()),
+               static_cast<uLong>(deflated.size()));
+}
+
 long peakRssKb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -92,6 +98,16 @@ void extractArchive(const QString &file, const QString &outDir) {
     a.OpenArchive(KAR::fmOpenRead);
     a.ExtractFiles("*.*", KAR::AllFilesAttr, QString());
     a.CloseArchive();
+}
+
+// Extracts the archive into an emptied folder, timing the extraction only.
+void extractRepeatedly(benchmark::State &state, const QString &file, const QString &outDir) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(outDir).removeRecursively();
+        state.ResumeTiming();
+        extractArchive(file, outDir);
+    }
 }
 
 // The big file is written and archived before anything large is held in
@@ -150,25 +166,14 @@ void BM_ArchiveAdd_Set(benchmark::State &state) {
 
 void BM_RawInflate_Set(benchmark::State &state) {
     QByteArray out(2 * 1024 * 1024 + 16, Qt::Uninitialized);
-    for (auto _ : state) {
-        for (size_t i = 0; i < data->setFiles.size(); ++i) {
-            uLongf len = static_cast<uLongf>(out.size());
-            uncompress(reinterpret_cast<Bytef *>(out.data()), &len,
-                       reinterpret_cast<const Bytef *>(data->setDeflated[i].constData()),
-                       static_cast<uLong>(data->setDeflated[i].size()));
-        }
-    }
+    for (auto _ : state)
+        for (const QByteArray &deflated : data->setDeflated)
+            inflateInto(out, deflated);
     state.SetBytesProcessed(state.iterations() * data->setBytes);
 }
 
 void BM_ArchiveExtract_Set(benchmark::State &state) {
-    const QString file = makeArchive("set-x.kpj", data->setDir);
-    for (auto _ : state) {
-        state.PauseTiming();
-        QDir(data->dir.filePath("set-out")).removeRecursively();
-        state.ResumeTiming();
-        extractArchive(file, data->dir.filePath("set-out"));
-    }
+    extractRepeatedly(state, makeArchive("set-x.kpj", data->setDir), data->dir.filePath("set-out"));
     state.SetBytesProcessed(state.iterations() * data->setBytes);
 }
 
@@ -186,22 +191,13 @@ void BM_ArchiveAdd_Big(benchmark::State &state) {
 
 void BM_RawInflate_Big(benchmark::State &state) {
     QByteArray out(BigSize, Qt::Uninitialized);
-    for (auto _ : state) {
-        uLongf len = static_cast<uLongf>(out.size());
-        uncompress(reinterpret_cast<Bytef *>(out.data()), &len,
-                   reinterpret_cast<const Bytef *>(data->bigDeflated.constData()),
-                   static_cast<uLong>(data->bigDeflated.size()));
-    }
+    for (auto _ : state)
+        inflateInto(out, data->bigDeflated);
     state.SetBytesProcessed(state.iterations() * BigSize);
 }
 
 void BM_ArchiveExtract_Big(benchmark::State &state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        QDir(data->dir.filePath("big-out")).removeRecursively();
-        state.ResumeTiming();
-        extractArchive(data->bigArchive, data->dir.filePath("big-out"));
-    }
+    extractRepeatedly(state, data->bigArchive, data->dir.filePath("big-out"));
     state.SetBytesProcessed(state.iterations() * BigSize);
 }
 
@@ -217,19 +213,6 @@ void BM_Append10KiB_To50MiB(benchmark::State &state) {
         a.CloseArchive();
     }
 }
-
-// Keeps the mean real time of every benchmark for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                seconds[r.benchmark_name().substr(0, r.benchmark_name().find('/'))] =
-                    r.real_accumulated_time / static_cast<double>(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 
@@ -248,9 +231,10 @@ int main(int argc, char **argv) {
     reg("RawInflate_Big", BM_RawInflate_Big);
     reg("ArchiveExtract_Big", BM_ArchiveExtract_Big);
     reg("Append10KiB_To50MiB", BM_Append10KiB_To50MiB);
-    RatioReporter reporter;
+    TimeCollector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto t = [&](const char *n) { return reporter.seconds.count(n) ? reporter.seconds[n] : 0.0; };
+    // Names end with their settings ("RawDeflate_Set/min_time:2.000/real_time").
+    auto t = [&](const char *n) { return reporter.seconds(std::string(n) + '/'); };
     auto ratio = [&](const char *raw, const char *ours) { return t(ours) > 0 ? t(raw) / t(ours) : 0.0; };
     std::printf("\nFile set (%zu files, %.1f MiB):\n", data->setFiles.size(), data->setBytes / 1048576.0);
     std::printf("  add throughput / raw zlib deflate level 1:     %.2f\n", ratio("RawDeflate_Set", "ArchiveAdd_Set"));

@@ -2,6 +2,7 @@
 // (with its password) and a large workbook, computing 10,000 formulas,
 // rendering an A4 page; opening is also set against a plain zlib inflate of
 // the same payload.
+#include "BenchSupport.h"
 #include "CellPrinter.h"
 #include "CllCodec.h"
 #include "TCell.h"
@@ -84,23 +85,36 @@ QString saved(const char *name, void (*fill)(TCell &), const QString &password) 
     return path;
 }
 
+// A workbook's payload compressed as a file carries it, with room to
+// inflate it into.
+struct Packed {
+    QByteArray raw, packed, out;
+
+    explicit Packed(const Workbook &book) : raw(CllCodec::encodePayload(book)) {
+        uLongf clen = compressBound(uLong(raw.size()));
+        packed = QByteArray(qsizetype(clen), '\0');
+        compress2(reinterpret_cast<Bytef *>(packed.data()), &clen, reinterpret_cast<const Bytef *>(raw.constData()),
+                  uLong(raw.size()), CllCodec::CompressionLevel);
+        packed.resize(qsizetype(clen));
+        out = QByteArray(raw.size(), '\0');
+    }
+    void inflate() {
+        uLongf olen = uLongf(out.size());
+        uncompress(reinterpret_cast<Bytef *>(out.data()), &olen, reinterpret_cast<const Bytef *>(packed.constData()),
+                   uLong(packed.size()));
+    }
+};
+
 // Seconds of one plain zlib inflate of the payload of the workbook in path.
 double inflateSeconds(const QString &path, const QString &password) {
     TCell t;
     t.OpenFile(path, password);
-    const QByteArray raw = CllCodec::encodePayload(t.workbook());
-    uLongf clen = compressBound(uLong(raw.size()));
-    QByteArray packed(qsizetype(clen), '\0');
-    compress2(reinterpret_cast<Bytef *>(packed.data()), &clen, reinterpret_cast<const Bytef *>(raw.constData()),
-              uLong(raw.size()), CllCodec::CompressionLevel);
-    QByteArray out(raw.size(), '\0');
+    Packed p(t.workbook());
     QElapsedTimer timer;
     timer.start();
     int rounds = 0;
     while (rounds < 5 || timer.elapsed() < 200) {
-        uLongf olen = uLongf(out.size());
-        uncompress(reinterpret_cast<Bytef *>(out.data()), &olen, reinterpret_cast<const Bytef *>(packed.constData()),
-                   clen);
+        p.inflate();
         ++rounds;
     }
     return timer.nsecsElapsed() / 1e9 / rounds;
@@ -149,20 +163,13 @@ void BM_LargeSaveWithPassword(benchmark::State &state) { save(state, fillLarge, 
 void inflateOnly(benchmark::State &state, void (*fill)(TCell &)) {
     TCell t;
     fill(t);
-    const QByteArray raw = CllCodec::encodePayload(t.workbook());
-    uLongf clen = compressBound(uLong(raw.size()));
-    QByteArray packed(qsizetype(clen), '\0');
-    compress2(reinterpret_cast<Bytef *>(packed.data()), &clen, reinterpret_cast<const Bytef *>(raw.constData()),
-              uLong(raw.size()), CllCodec::CompressionLevel);
-    QByteArray out(raw.size(), '\0');
+    Packed p(t.workbook());
     for (auto _ : state) {
-        uLongf olen = uLongf(out.size());
-        uncompress(reinterpret_cast<Bytef *>(out.data()), &olen, reinterpret_cast<const Bytef *>(packed.constData()),
-                   clen);
-        benchmark::DoNotOptimize(out.data());
+        p.inflate();
+        benchmark::DoNotOptimize(p.out.data());
     }
-    state.counters["payload_bytes"] = double(raw.size());
-    state.counters["file_bytes"] = double(clen);
+    state.counters["payload_bytes"] = double(p.raw.size());
+    state.counters["file_bytes"] = double(p.packed.size());
 }
 void BM_TypicalInflateOnly(benchmark::State &state) { inflateOnly(state, fillTypical); }
 void BM_LargeInflateOnly(benchmark::State &state) { inflateOnly(state, fillLarge); }
@@ -215,12 +222,4 @@ BENCHMARK(BM_LargeInflateOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CalculateAll10000Formulas)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderA4Page)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return BenchSupport::runUnderQt<QApplication>(argc, argv); }

@@ -4,6 +4,7 @@
 // step by step (each step scrolls and repaints). The target is a full
 // repaint under 16 ms, so that scrolling keeps 60 frames a second; Time is
 // the time of one frame and frames_per_s the rate.
+#include "BenchSupport.h"
 #include "TCell.h"
 
 #include <QApplication>
@@ -143,12 +144,4 @@ BENCHMARK(BM_ScrollDownSmooth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollRightByColumns)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollLargeSheet)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return BenchSupport::runUnderQt<QApplication>(argc, argv); }

@@ -1,6 +1,7 @@
 // Cost of cell pictures: decoding a JPEG through libjpeg, loading and playing
 // a metafile of a few thousand records, and writing one.
 
+#include "BenchSupport.h"
 #include "CellPicture.h"
 #include "EmfWriter.h"
 #include "MetafilePaintDevice.h"
@@ -86,12 +87,4 @@ BENCHMARK(BM_MetafileWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return BenchSupport::runUnderQt<QGuiApplication>(argc, argv); }

@@ -9,6 +9,7 @@
 // The library is the shipped one when the build has made it (bin/lib beside
 // this program), else a small one built here.
 
+#include "BenchSupport.h"
 #include "DbTreeView.h"
 #include "DocumentPassword.h"
 #include "KArchiver.h"
@@ -19,11 +20,12 @@
 #include "TCell.h"
 #include "TField.h"
 #include "TTable.h"
+#include "TimeCollector.h"
+#include "TreeTable.h"
 #include "Utility.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -34,30 +36,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 
 namespace {
 
 constexpr int Worksheets = 1000;
-
-void defineTree(TTable &table, bool library) {
-    auto &f = table.FieldDefs();
-    f.Add("Pt", ftFloat, 0, true);
-    f.Add("Fpt", ftFloat);
-    f.Add("Title", ftString, 100);
-    f.Add("Type", ftSmallint);
-    f.Add("Jj", ftBoolean);
-    f.Add("Deleted", ftBoolean);
-    f.Add("OriginPt", ftFloat);
-    f.Add("TempId", ftInteger);
-    f.Add("CreateTime", ftDateTime);
-    f.Add("ModifyTime", ftDateTime);
-    f.Add("FileName", ftString, 40);
-    f.Add(library ? "content" : "Content", ftBlob);
-    f.Add(library ? "tips" : "LinkResource", library ? ftMemo : ftBlob);
-    table.IndexDefs().Add("", "Pt", ixPrimary | ixUnique);
-}
 
 // A library of 18 roots, each with 3 folders of 10 templates; each template
 // a workbook of one filled sheet with notes, saved with the built-in
@@ -68,7 +51,7 @@ void buildLibrary(const QString &lib) {
     for (TTable *t : {&pattern, &library}) {
         t->SetDatabaseName(lib);
         t->SetTableName(t == &pattern ? QStringLiteral("vivo.DB") : QStringLiteral("tarvelin.DB"));
-        defineTree(*t, t == &library);
+        defineTreeTable(*t, t == &library);
         t->CreateTable();
         t->Open();
         t->StartTransaction();
@@ -119,33 +102,18 @@ void buildLibrary(const QString &lib) {
     library.Commit();
 }
 
-bool copyTree(const QString &from, const QString &to) {
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString source = it.next();
-        const QString target = to + source.mid(from.size());
-        if (it.fileInfo().isDir())
-            QDir().mkpath(target);
-        else if (!QFile::copy(source, target))
-            return false;
-    }
-    return true;
-}
-
 // The program's folders and one project of 1,000 worksheets saved to a file.
 struct Setup {
     QTemporaryDir home;
     QTemporaryDir files;
     QString path; // the project file
     bool shipped = false;
-    std::map<QString, double> seconds;
 
     Setup() {
         qputenv("PALVEN_HOME", home.path().toUtf8());
         qputenv("PALVEN_REGISTRY", home.filePath("registry.ini").toUtf8());
         const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/lib");
-        shipped = QFileInfo::exists(built + u'/' + ProjectTableTemplate) && copyTree(built, home.filePath("lib"));
+        shipped = QFileInfo::exists(built + u'/' + ProjectTableTemplate) && BenchSupport::copyTree(built, home.filePath("lib"));
         if (!shipped)
             buildLibrary(home.filePath("lib"));
 
@@ -298,18 +266,6 @@ BENCHMARK(BM_BuildTree)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_Save)->Arg(0)->Arg(1)->ArgName("workingCopyOnly")->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_Close)->Unit(benchmark::kMillisecond)->MinTime(1);
 
-// Collects the mean time per run of every benchmark.
-class Collector : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs)
-            if (!run.error_occurred)
-                means[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> means; // milliseconds
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -324,16 +280,10 @@ int main(int argc, char **argv) {
     std::printf("Project of %d worksheets on the %s library, made in %.1f s; archive %.1f MB\n", Worksheets,
                 fixture.shipped ? "shipped" : "generated", timer.elapsed() / 1000.0,
                 QFileInfo(fixture.path).size() / 1048576.0);
-    Collector collector;
+    TimeCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
-    // Mean of the benchmark whose name starts with prefix (names carry
-    // their settings, "BM_Reopen/min_time:2.000").
-    const auto mean = [&](const std::string &prefix) {
-        for (const auto &[name, value] : collector.means)
-            if (name.rfind(prefix, 0) == 0)
-                return value;
-        return 0.0;
-    };
+    // Milliseconds per run.
+    const auto mean = [&](const std::string &prefix) { return collector.seconds(prefix) * 1000; };
     if (mean("BM_Reopen") > 0 && mean("BM_PlainExtraction") > 0)
         std::printf("Reopening takes %.2f x the time of a plain extraction of the same archive.\n",
                     mean("BM_Reopen") / mean("BM_PlainExtraction"));

@@ -32,12 +32,13 @@
 #include "TformRecoveryProject.h"
 #include "Utility.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -56,19 +57,6 @@ namespace {
 
 QString binDir;
 
-void CopyTree(const QString &from, const QString &to) {
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString src = it.next();
-        const QString dst = to + src.mid(from.size());
-        if (it.fileInfo().isDir())
-            QDir().mkpath(dst);
-        else
-            QFile::copy(src, dst);
-    }
-}
-
 // Milliseconds from start to the "shown" line; -1 on failure.
 double TimeToShown(const QString &program, const QString &home) {
     QProcess process;
@@ -77,8 +65,8 @@ double TimeToShown(const QString &program, const QString &home) {
     env.insert(QStringLiteral("PALVEN_EXIT_WHEN_SHOWN"), QStringLiteral("1"));
     if (!home.isEmpty()) {
         QDir(home).removeRecursively();
-        CopyTree(binDir + QStringLiteral("/lib"), home + QStringLiteral("/lib"));
-        CopyTree(binDir + QStringLiteral("/img"), home + QStringLiteral("/img"));
+        BenchSupport::copyTree(binDir + QStringLiteral("/lib"), home + QStringLiteral("/lib"));
+        BenchSupport::copyTree(binDir + QStringLiteral("/img"), home + QStringLiteral("/img"));
         env.insert(QStringLiteral("PALVEN_HOME"), home);
         env.insert(QStringLiteral("PALVEN_REGISTRY"), home + QStringLiteral("/registry.ini"));
         env.insert(QStringLiteral("TMPDIR"), home);

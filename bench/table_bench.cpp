@@ -5,6 +5,8 @@
 
 #include "KeyText.h"
 #include "TTable.h"
+#include "TimeCollector.h"
+#include "TreeTable.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -14,8 +16,6 @@
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <map>
-#include <set>
 #include <memory>
 #include <string>
 
@@ -39,21 +39,7 @@ struct Fixture {
         TTable table;
         table.SetDatabaseName(dir.path());
         table.SetTableName("tree.DB");
-        auto &f = table.FieldDefs();
-        f.Add("Pt", ftFloat, 0, true);
-        f.Add("Fpt", ftFloat);
-        f.Add("Title", ftString, 100);
-        f.Add("Type", ftSmallint);
-        f.Add("Jj", ftBoolean);
-        f.Add("Deleted", ftBoolean);
-        f.Add("OriginPt", ftFloat);
-        f.Add("TempId", ftInteger);
-        f.Add("CreateTime", ftDateTime);
-        f.Add("ModifyTime", ftDateTime);
-        f.Add("FileName", ftString, 40);
-        f.Add("Content", ftBlob);
-        f.Add("LinkResource", ftBlob);
-        table.IndexDefs().Add("", "Pt", ixPrimary | ixUnique);
+        defineTreeTable(table, false);
         table.CreateTable();
         path = table.TablePath();
 
@@ -248,44 +234,20 @@ BENCHMARK(BM_FullScan_Raw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilteredScan_Layer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FilteredScan_Raw)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's time per iteration (the median when repeated) so
-// the ratios can be printed after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs) {
-            const std::string name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                secondsPerIteration[name] = run.GetAdjustedRealTime();
-                medians.insert(name);
-            } else if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !medians.count(name)) {
-                secondsPerIteration[name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::map<std::string, double> secondsPerIteration; // in each benchmark's own time unit
-    std::set<std::string> medians;
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     Data();
-    RatioReporter reporter;
+    TimeCollector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nLayer rate / raw SQLite rate (target >= 0.5):\n");
     for (const char *name : {"FindKey", "FullScan", "FilteredScan"}) {
-        const std::string layer = std::string("BM_") + name + "_Layer";
-        const std::string raw = std::string("BM_") + name + "_Raw";
-        const auto l = reporter.secondsPerIteration.find(layer);
-        const auto r = reporter.secondsPerIteration.find(raw);
-        if (l == reporter.secondsPerIteration.end() || r == reporter.secondsPerIteration.end())
-            continue;
-        std::printf("  %-13s %.2f\n", name, r->second / l->second); // both in the same unit
+        const double layer = reporter.seconds(std::string("BM_") + name + "_Layer");
+        const double raw = reporter.seconds(std::string("BM_") + name + "_Raw");
+        if (layer > 0 && raw > 0)
+            std::printf("  %-13s %.2f\n", name, raw / layer);
     }
     benchmark::Shutdown();
     return 0;

@@ -53,6 +53,11 @@ void GridCell::setNote(const QString &name, const QString &value) {
     note << name + '=' + value;
 }
 
+void GridCell::setChecked(bool on) {
+    text = on ? QStringLiteral("1") : QStringLiteral("0");
+    setNote("Checked", on ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
 int FormGrid::addRow(int height) {
     rowHeights << height;
     return rows();
@@ -170,8 +175,7 @@ void FormGrid::applyJson(GridCell &cell, const QJsonObject &spec) {
         } else if (key == "cb") {
             cell.cellType = 4;
             cell.readOnly = false;
-            cell.text = v.toInt() ? QStringLiteral("1") : QStringLiteral("0");
-            cell.setNote("Checked", v.toInt() ? QStringLiteral("true") : QStringLiteral("false"));
+            cell.setChecked(v.toInt() != 0);
         } else if (key == "radio") {
             cell.setNote("radio", v.toString());
         } else if (key == "selfset") {

@@ -45,6 +45,8 @@ struct GridCell {
     // The value of a note line (case-insensitive name), or empty.
     QString noteValue(const QString &name) const;
     void setNote(const QString &name, const QString &value);
+    // A check box's state: its text ("1" or "0") and its "Checked" note.
+    void setChecked(bool on);
 };
 
 class FormGrid {

@@ -132,13 +132,10 @@ void LibraryBuilder::writeSamples(TCell &cell, const QString &libDir) {
                 int s = 0, c = 0, r = 0;
                 resolveCell(i, it.key(), s, c, r);
                 GridCell *target = sheets[s].cellAt(c, r);
-                if (target->cellType == 4) {
-                    const bool on = it.value().toString() == "1";
-                    target->text = on ? QStringLiteral("1") : QStringLiteral("0");
-                    target->setNote("Checked", on ? QStringLiteral("true") : QStringLiteral("false"));
-                } else {
+                if (target->cellType == 4)
+                    target->setChecked(it.value().toString() == "1");
+                else
                     target->text = it.value().toString();
-                }
             }
             const QString base = QStringLiteral("S%1_%2").arg(n.fileName.mid(1)).arg(k + 1);
             WorkbookMaker::build(cell, sheets);

@@ -17,6 +17,20 @@ void Configure(sqlite3 *db) {
     sqlite3_busy_timeout(db, BusyTimeoutMs);
 }
 
+// Opens the database file at path; on failure raises failure with the path
+// (%1) and SQLite's reason (%2).
+sqlite3 *OpenPath(const QString &path, int flags, const QString &failure) {
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(QFileInfo(path).absoluteFilePath().toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw EDatabaseError(failure.arg(path, message));
+    }
+    Configure(db);
+    return db;
+}
+
 } // namespace
 
 SqliteConnection::~SqliteConnection() { Close(); }
@@ -26,29 +40,13 @@ void SqliteConnection::OpenFile(const QString &path, bool readOnly) {
     if (!QFileInfo(path).isFile())
         throw EDatabaseError(QStringLiteral("Table file not found: %1").arg(path));
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-    sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(QFileInfo(path).absoluteFilePath().toUtf8().constData(), &db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-        sqlite3_close_v2(db);
-        throw EDatabaseError(QStringLiteral("Cannot open table file %1: %2").arg(path, message));
-    }
-    db_ = db;
-    Configure(db_);
+    db_ = OpenPath(path, flags, QStringLiteral("Cannot open table file %1: %2"));
 }
 
 void SqliteConnection::CreateFile(const QString &path) {
     Close();
-    sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(QFileInfo(path).absoluteFilePath().toUtf8().constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-        sqlite3_close_v2(db);
-        throw EDatabaseError(QStringLiteral("Cannot create table file %1: %2").arg(path, message));
-    }
-    db_ = db;
-    Configure(db_);
+    db_ = OpenPath(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                   QStringLiteral("Cannot create table file %1: %2"));
 }
 
 void SqliteConnection::OpenMemory() {

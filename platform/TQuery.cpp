@@ -165,11 +165,8 @@ struct TQuery::Impl {
             columns.append(TableSchema::QuoteIdent(origins.at(i)));
             binds.append(values.at(i));
         }
-        const QString text = columns.isEmpty()
-                                 ? QStringLiteral("INSERT INTO \"t1\".\"data\" DEFAULT VALUES")
-                                 : QStringLiteral("INSERT INTO \"t1\".\"data\" (%1) VALUES (%2)")
-                                       .arg(columns.join(u", "), QStringList(columns.size(), QStringLiteral("?")).join(u", "));
-        Run(db, text, binds, QStringLiteral("adding a record to"));
+        Run(db, TableSchema::InsertSql(QStringLiteral("\"t1\".\"data\""), columns), binds,
+            QStringLiteral("adding a record to"));
         return sqlite3_last_insert_rowid(db.Handle());
     }
 

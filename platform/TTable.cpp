@@ -648,36 +648,22 @@ void TTable::SetTableType(TTableType type) { d->tableType = type; }
 
 QString TTable::IndexFieldNames() const { return d->indexFieldNames; }
 
-void TTable::SetIndexFieldNames(const QString &fields) {
-    if (fields == d->indexFieldNames && d->indexName.isEmpty())
+void TTable::SetIndexFieldNames(const QString &fields) { ChangeOrder(fields, QString()); }
+
+QString TTable::IndexName() const { return d->indexName; }
+
+void TTable::SetIndexName(const QString &name) { ChangeOrder(QString(), name); }
+
+// Orders by fields or by the named index (one of them is empty). An open
+// table reads in the new order at once; when the order cannot be resolved,
+// the old one stays and the error is raised.
+void TTable::ChangeOrder(const QString &fields, const QString &name) {
+    if (fields == d->indexFieldNames && name == d->indexName)
         return;
     const QString oldFields = d->indexFieldNames;
     const QString oldName = d->indexName;
     d->indexFieldNames = fields;
-    d->indexName.clear();
-    if (Active()) {
-        CheckBrowseMode();
-        try {
-            d->ResolveOrder(*this);
-        } catch (...) {
-            d->indexFieldNames = oldFields;
-            d->indexName = oldName;
-            d->ResolveOrder(*this);
-            throw;
-        }
-        Refresh();
-    }
-}
-
-QString TTable::IndexName() const { return d->indexName; }
-
-void TTable::SetIndexName(const QString &name) {
-    if (name == d->indexName && d->indexFieldNames.isEmpty())
-        return;
-    const QString oldFields = d->indexFieldNames;
-    const QString oldName = d->indexName;
     d->indexName = name;
-    d->indexFieldNames.clear();
     if (Active()) {
         CheckBrowseMode();
         try {
@@ -923,12 +909,7 @@ void TTable::InternalPost(bool inserting, InsertMode, const QVector<QVariant> &v
                 binds.append(values.at(i));
             }
         }
-        const QString sql = columns.isEmpty()
-                                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
-                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                      .arg(table, columns.join(QStringLiteral(", ")),
-                                           QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
-        d->Execute(sql, binds, QStringLiteral("adding a record to"));
+        d->Execute(TableSchema::InsertSql(table, columns), binds, QStringLiteral("adding a record to"));
         rowid = sqlite3_last_insert_rowid(d->db.Handle());
     } else {
         if (d->pos < 0)
@@ -1018,19 +999,26 @@ bool TTable::InternalLocate(const QList<int> &fields, const QVariantList &values
     return d->Find(Impl::Extra::Custom, {}, where.join(QStringLiteral(" AND ")), binds);
 }
 
-bool TTable::FindKey(const QVariantList &keyValues) {
+// Key values as stored, converted to the types of the leading index fields;
+// caller names the search in the errors.
+QVariantList TTable::StoredKey(const QVariantList &keyValues, const QString &caller) {
     CheckActive();
     CheckBrowseMode();
     if (d->keyColumns == 0)
         throw EDatabaseError(QStringLiteral("Table %1 has no index to search by key").arg(d->path));
     if (keyValues.isEmpty() || keyValues.size() > d->keyColumns)
-        throw EDatabaseError(QStringLiteral("FindKey got %1 values for an index of %2 fields")
-                                 .arg(keyValues.size()).arg(d->keyColumns));
+        throw EDatabaseError(QStringLiteral("%1 got %2 values for an index of %3 fields")
+                                 .arg(caller).arg(keyValues.size()).arg(d->keyColumns));
     QVariantList values;
     for (int i = 0; i < keyValues.size(); ++i) {
         TField *field = Fields(d->order.at(i).field);
         values.append(FieldCodec::ToStorage(FieldCodec::Coerce(keyValues.at(i), field->DataType(), field->FieldName())));
     }
+    return values;
+}
+
+bool TTable::FindKey(const QVariantList &keyValues) {
+    const QVariantList values = StoredKey(keyValues, QStringLiteral("FindKey"));
     if (!d->Find(Impl::Extra::Key, values))
         return false;
     SetPositionFlags(false, false);
@@ -1039,18 +1027,7 @@ bool TTable::FindKey(const QVariantList &keyValues) {
 }
 
 void TTable::FindNearest(const QVariantList &keyValues) {
-    CheckActive();
-    CheckBrowseMode();
-    if (d->keyColumns == 0)
-        throw EDatabaseError(QStringLiteral("Table %1 has no index to search by key").arg(d->path));
-    if (keyValues.isEmpty() || keyValues.size() > d->keyColumns)
-        throw EDatabaseError(QStringLiteral("FindNearest got %1 values for an index of %2 fields")
-                                 .arg(keyValues.size()).arg(d->keyColumns));
-    QVariantList position;
-    for (int i = 0; i < keyValues.size(); ++i) {
-        TField *field = Fields(d->order.at(i).field);
-        position.append(FieldCodec::ToStorage(FieldCodec::Coerce(keyValues.at(i), field->DataType(), field->FieldName())));
-    }
+    const QVariantList position = StoredKey(keyValues, QStringLiteral("FindNearest"));
     QVariantList binds;
     const QString where = d->PositionSql(true, true, position, int(keyValues.size()), binds);
     if (d->Find(Impl::Extra::Custom, {}, where, binds)) {
@@ -1068,43 +1045,26 @@ void TTable::SetKey() {
     SetState(dsSetKey);
 }
 
-namespace {
-
-QVariantList AssignedKey(const QVector<QVariant> &buffer, const QBitArray &assigned, const QList<int> &indexFields) {
+// Leaves SetKey mode with the values assigned to the leading index fields
+// (up to the first one left unassigned); caller names the search in the error.
+QVariantList TTable::TakeAssignedKey(const QString &caller) {
+    CheckActive();
+    if (State() != dsSetKey)
+        throw EDatabaseError(QStringLiteral("%1 needs SetKey first").arg(caller));
     QVariantList values;
-    for (const int field : indexFields) {
-        if (!assigned.testBit(field))
+    for (int i = 0; i < d->keyColumns; ++i) {
+        const int field = d->order.at(i).field;
+        if (!KeyAssigned().testBit(field))
             break;
-        values.append(buffer.at(field));
+        values.append(KeyBuffer().at(field));
     }
+    SetState(dsBrowse);
     return values;
 }
 
-} // namespace
+bool TTable::GotoKey() { return FindKey(TakeAssignedKey(QStringLiteral("GotoKey"))); }
 
-bool TTable::GotoKey() {
-    CheckActive();
-    if (State() != dsSetKey)
-        throw EDatabaseError(QStringLiteral("GotoKey needs SetKey first"));
-    QList<int> indexFields;
-    for (int i = 0; i < d->keyColumns; ++i)
-        indexFields.append(d->order.at(i).field);
-    const QVariantList values = AssignedKey(KeyBuffer(), KeyAssigned(), indexFields);
-    SetState(dsBrowse);
-    return FindKey(values);
-}
-
-void TTable::GotoNearest() {
-    CheckActive();
-    if (State() != dsSetKey)
-        throw EDatabaseError(QStringLiteral("GotoNearest needs SetKey first"));
-    QList<int> indexFields;
-    for (int i = 0; i < d->keyColumns; ++i)
-        indexFields.append(d->order.at(i).field);
-    const QVariantList values = AssignedKey(KeyBuffer(), KeyAssigned(), indexFields);
-    SetState(dsBrowse);
-    FindNearest(values);
-}
+void TTable::GotoNearest() { FindNearest(TakeAssignedKey(QStringLiteral("GotoNearest"))); }
 
 int TTable::IndexFieldCount() const { return Active() ? d->keyColumns : 0; }
 

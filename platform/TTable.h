@@ -121,6 +121,10 @@ protected:
     bool InternalLocate(const QList<int> &fields, const QVariantList &values, TLocateOptions options) override;
 
 private:
+    void ChangeOrder(const QString &fields, const QString &name);
+    QVariantList StoredKey(const QVariantList &keyValues, const QString &caller);
+    QVariantList TakeAssignedKey(const QString &caller);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -213,6 +213,13 @@ void Read(sqlite3 *db, const QString &schema, const QString &path, TFieldDefs &f
         indexes.Add(QString(), primaryColumns.join(u';'), ixPrimary | ixUnique);
 }
 
+QString InsertSql(const QString &table, const QStringList &columns) {
+    if (columns.isEmpty())
+        return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(table, columns.join(QStringLiteral(", ")), QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+}
+
 void Create(const QString &path, const TFieldDefs &fields, const TIndexDefs &indexes) {
     Validate(path, fields, indexes);
     if (QFileInfo::exists(path))

@@ -8,6 +8,7 @@
 #include "TIndexDefs.h"
 
 #include <QString>
+#include <QStringList>
 
 struct sqlite3;
 
@@ -18,6 +19,10 @@ inline const QString DataTable = QStringLiteral("data");
 
 // Quotes an SQL identifier ("a""b").
 QString QuoteIdent(const QString &name);
+
+// An INSERT into table (written as SQL) of the columns (quoted), one "?"
+// for each value; the defaults alone when there are no columns.
+QString InsertSql(const QString &table, const QStringList &columns);
 
 // Reads the field and index definitions of the table in schema ("main" or an
 // attached name). Throws EDatabaseError naming path when the file is not a

@@ -30,6 +30,17 @@ QImage readWithQt(const QByteArray &bytes, const char *format) {
     return img;
 }
 
+// A metafile player over bytes with its natural size, or null when the file
+// does not load.
+template <class Player>
+std::shared_ptr<Player> loadedPlayer(const QByteArray &bytes, QSizeF &natural) {
+    auto player = std::make_shared<Player>();
+    if (!player->load(bytes))
+        return nullptr;
+    natural = player->naturalSize();
+    return player;
+}
+
 } // namespace
 
 struct CellPicture::Decoded {
@@ -71,22 +82,8 @@ CellPicture CellPicture::fromData(const QByteArray &bytes) {
         break;
     case Png: d->image = readWithQt(bytes, "png"); break;
     case Jpeg: d->image = JpegDecoder::decode(bytes); break;
-    case Wmf: {
-        auto wmf = std::make_shared<WmfPlayer>();
-        if (wmf->load(bytes)) {
-            d->natural = wmf->naturalSize();
-            d->wmf = std::move(wmf);
-        }
-        break;
-    }
-    case Emf: {
-        auto emf = std::make_shared<EmfPlayer>();
-        if (emf->load(bytes)) {
-            d->natural = emf->naturalSize();
-            d->emf = std::move(emf);
-        }
-        break;
-    }
+    case Wmf: d->wmf = loadedPlayer<WmfPlayer>(bytes, d->natural); break;
+    case Emf: d->emf = loadedPlayer<EmfPlayer>(bytes, d->natural); break;
     case Unknown: break;
     }
     if (!d->image.isNull())

@@ -21,3 +21,24 @@ struct CellRange {
     int rows() const { return r2 - r1 + 1; }
     bool operator==(const CellRange &o) const = default;
 };
+
+// Moves the ends of a span [a, b] of rows or columns after lines were
+// inserted at index (delta > 0) or -delta lines deleted from index on
+// (delta < 0); false, and the span unchanged, when all of it was deleted.
+inline bool shiftSpan(int &a, int &b, int index, int delta) {
+    if (delta > 0) {
+        if (a >= index)
+            a += delta;
+        if (b >= index)
+            b += delta;
+        return true;
+    }
+    const int d1 = index, d2 = index - delta - 1, n = -delta;
+    const int na = a < d1 ? a : (a > d2 ? a - n : d1);
+    const int nb = b < d1 ? b : (b > d2 ? b - n : d1 - 1);
+    if (nb < na)
+        return false;
+    a = na;
+    b = nb;
+    return true;
+}

@@ -10,23 +10,6 @@ namespace {
 constexpr qint32 kDevicePx[2] = {1920, 1440};
 constexpr qint32 kDeviceMm[2] = {508, 381};
 
-void put16(QByteArray &b, int v) {
-    b.append(char(v & 0xFF));
-    b.append(char((v >> 8) & 0xFF));
-}
-
-void put32(QByteArray &b, quint32 v) {
-    for (int i = 0; i < 4; ++i)
-        b.append(char((v >> (8 * i)) & 0xFF));
-}
-
-void putRect(QByteArray &b, const QRect &r) {
-    put32(b, quint32(r.x()));
-    put32(b, quint32(r.y()));
-    put32(b, quint32(r.x() + r.width()));
-    put32(b, quint32(r.y() + r.height()));
-}
-
 bool fits16(const QPolygon &pts) {
     for (const QPoint &p : pts)
         if (p.x() < -32768 || p.x() > 32767 || p.y() < -32768 || p.y() > 32767)
@@ -37,6 +20,7 @@ bool fits16(const QPolygon &pts) {
 } // namespace
 
 EmfWriter::EmfWriter(QSize framePixels, int unitsPerPixel) : MetafileTarget(framePixels, unitsPerPixel) {
+    takeObjectIndex();  // handle 0 is the metafile itself
     const QSize units = frameUnits();
     const QSize px = this->framePixels();
     record(17, {8});                               // SETMAPMODE anisotropic
@@ -46,6 +30,14 @@ EmfWriter::EmfWriter(QSize framePixels, int unitsPerPixel) : MetafileTarget(fram
     record(11, {px.width(), px.height()});         // SETVIEWPORTEXTEX
     setBackground(false, Qt::white);
     setTextAlign(AlignLeft | AlignBaseline);
+}
+
+// A RECTL: left, top, right, bottom.
+void EmfWriter::putRect(QByteArray &b, const QRect &r) {
+    put32(b, quint32(r.x()));
+    put32(b, quint32(r.y()));
+    put32(b, quint32(r.x() + r.width()));
+    put32(b, quint32(r.y() + r.height()));
 }
 
 void EmfWriter::record(quint32 type, const QByteArray &params) {
@@ -66,12 +58,7 @@ void EmfWriter::record(quint32 type, std::initializer_list<qint32> values) {
 }
 
 void EmfWriter::replaceObject(quint32 createType, const QByteArray &paramsAfterHandle, quint32 &handle) {
-    quint32 created = 1;
-    while (created < handles_.size() && handles_[created])
-        ++created;
-    if (created == handles_.size())
-        handles_.push_back(false);
-    handles_[created] = true;
+    const quint32 created = quint32(takeObjectIndex());
     QByteArray p;
     put32(p, created);
     p.append(paramsAfterHandle);
@@ -79,15 +66,12 @@ void EmfWriter::replaceObject(quint32 createType, const QByteArray &paramsAfterH
     record(37, {qint32(created)});  // SELECTOBJECT
     if (handle != 0) {
         record(40, {qint32(handle)});  // DELETEOBJECT
-        handles_[handle] = false;
+        releaseObjectIndex(int(handle));
     }
     handle = created;
 }
 
-void EmfWriter::setPen(const Pen &pen) {
-    if (pen == pen_ && penHandle_ != 0)
-        return;
-    pen_ = pen;
+void EmfWriter::writePen(const Pen &pen) {
     QByteArray p;
     if (pen.width <= 0 || pen.style == Qt::NoPen) {
         put32(p, gdiPenStyle(pen));  // CREATEPEN: a cosmetic pen
@@ -110,10 +94,7 @@ void EmfWriter::setPen(const Pen &pen) {
     replaceObject(95, p, penHandle_);  // EXTCREATEPEN
 }
 
-void EmfWriter::setBrush(const Brush &brush) {
-    if (brush == brush_ && brushHandle_ != 0)
-        return;
-    brush_ = brush;
+void EmfWriter::writeBrush(const Brush &brush) {
     quint32 hatch = 0;
     const quint32 style = gdiBrushStyle(brush, &hatch);
     QByteArray p;
@@ -123,11 +104,7 @@ void EmfWriter::setBrush(const Brush &brush) {
     replaceObject(39, p, brushHandle_);
 }
 
-void EmfWriter::setFont(const Font &font) {
-    if (font == font_ && fontSelected_)
-        return;
-    font_ = font;
-    fontSelected_ = true;
+void EmfWriter::writeFont(const Font &font) {
     QByteArray p;
     put32(p, quint32(font.height));
     put32(p, 0);
@@ -145,37 +122,15 @@ void EmfWriter::setFont(const Font &font) {
     replaceObject(82, p, fontHandle_);  // EXTCREATEFONTINDIRECTW
 }
 
-void EmfWriter::setTextColor(const QColor &color) {
-    if (color == textColor_)
-        return;
-    textColor_ = color;
-    record(24, {qint32(colorRef(color))});
-}
+void EmfWriter::writeTextColor(const QColor &color) { record(24, {qint32(colorRef(color))}); }
 
-void EmfWriter::setTextAlign(int align) {
-    if (align == textAlign_)
-        return;
-    textAlign_ = align;
-    record(22, {align});
-}
+void EmfWriter::writeTextAlign(int align) { record(22, {align}); }
 
-void EmfWriter::setBackground(bool opaque, const QColor &color) {
-    if (opaque != opaque_) {
-        opaque_ = opaque;
-        record(18, {opaque ? 2 : 1});
-    }
-    if (color != bkColor_) {
-        bkColor_ = color;
-        record(25, {qint32(colorRef(color))});
-    }
-}
+void EmfWriter::writeBackgroundMode(bool opaque) { record(18, {opaque ? 2 : 1}); }
 
-void EmfWriter::setFillRule(Qt::FillRule rule) {
-    if (rule == fillRule_)
-        return;
-    fillRule_ = rule;
-    record(19, {rule == Qt::WindingFill ? 2 : 1});
-}
+void EmfWriter::writeBackgroundColor(const QColor &color) { record(25, {qint32(colorRef(color))}); }
+
+void EmfWriter::writeFillRule(Qt::FillRule rule) { record(19, {rule == Qt::WindingFill ? 2 : 1}); }
 
 void EmfWriter::moveTo(QPoint p) { record(27, {p.x(), p.y()}); }
 
@@ -260,10 +215,11 @@ void EmfWriter::arc(ArcKind kind, const QRect &r, QPoint start, QPoint end) {
 void EmfWriter::textOut(QPoint pt, const QString &text) {
     if (text.isEmpty())
         return;
-    QFont qf(font_.family);
-    qf.setPixelSize(qMax(1, std::abs(font_.height)));
-    qf.setWeight(QFont::Weight(qBound(1, font_.weight, 1000)));
-    qf.setItalic(font_.italic);
+    const Font &font = this->font();
+    QFont qf(font.family);
+    qf.setPixelSize(qMax(1, std::abs(font.height)));
+    qf.setWeight(QFont::Weight(qBound(1, font.weight, 1000)));
+    qf.setItalic(font.italic);
     const QFontMetricsF fm(qf);
     QVector<qint32> dx;
     double pos = 0;
@@ -333,7 +289,7 @@ QByteArray EmfWriter::data() const {
     put32(h, 0x10000);
     put32(h, total);
     put32(h, recordCount_ + 2);
-    put16(h, int(handles_.size()));
+    put16(h, objectTableSize());
     put16(h, 0);
     put32(h, 0);  // description
     put32(h, 0);

@@ -1,6 +1,7 @@
 #include "Formula.h"
 
 #include "CellLabel.h"
+#include "CellRange.h"
 
 #include <cmath>
 
@@ -392,25 +393,6 @@ int shiftOne(int v, int index, int delta) {
     if (v > d2)
         return v + delta;
     return -1;
-}
-
-// Moves the ends of a span [a, b]; false when the whole span was deleted.
-bool shiftSpan(int &a, int &b, int index, int delta) {
-    if (delta > 0) {
-        if (a >= index)
-            a += delta;
-        if (b >= index)
-            b += delta;
-        return true;
-    }
-    const int d1 = index, d2 = index - delta - 1, n = -delta;
-    const int na = a < d1 ? a : (a > d2 ? a - n : d1);
-    const int nb = b < d1 ? b : (b > d2 ? b - n : d1 - 1);
-    if (nb < na)
-        return false;
-    a = na;
-    b = nb;
-    return true;
 }
 
 QString refText(const Token &t, int col, int row) {

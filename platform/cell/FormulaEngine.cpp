@@ -8,6 +8,23 @@
 
 namespace {
 
+// What a cell holds itself: its text or number; nothing for a missing or
+// empty cell, and for a formula cell, whose value is computed.
+FormulaValue storedValue(const Cell *cell) {
+    if (!cell)
+        return FormulaValue();
+    switch (cell->kind) {
+    case Cell::Text:
+        return FormulaValue::text(cell->text);
+    case Cell::Number:
+        return FormulaValue::number(cell->number);
+    case Cell::Empty:
+    case Cell::Formula:
+        break;
+    }
+    return FormulaValue();
+}
+
 // Evaluates one formula tree. Values of formula cells that are not computed
 // yet are collected in `missing` instead; the caller computes those and
 // evaluates again.
@@ -52,18 +69,8 @@ public:
 private:
     FormulaValue cellAt(int c, int r) {
         const Cell *cell = sheet_.cell(c, r);
-        if (!cell)
-            return FormulaValue();
-        switch (cell->kind) {
-        case Cell::Empty:
-            return FormulaValue();
-        case Cell::Text:
-            return FormulaValue::text(cell->text);
-        case Cell::Number:
-            return FormulaValue::number(cell->number);
-        case Cell::Formula:
-            break;
-        }
+        if (!cell || cell->kind != Cell::Formula)
+            return storedValue(cell);
         const int idx = r * sheet_.cols() + c;
         auto it = sheet_.formulaCache.find(idx);
         if (it != sheet_.formulaCache.end() && it->second.ast && it->second.generation == book_.generation())
@@ -354,18 +361,8 @@ namespace FormulaEngine {
 FormulaValue cellValue(const Workbook &book, int sheet, int c, int r) {
     const Sheet *sh = book.sheet(sheet);
     const Cell *cell = sh ? sh->cell(c, r) : nullptr;
-    if (!cell)
-        return FormulaValue();
-    switch (cell->kind) {
-    case Cell::Empty:
-        return FormulaValue();
-    case Cell::Text:
-        return FormulaValue::text(cell->text);
-    case Cell::Number:
-        return FormulaValue::number(cell->number);
-    case Cell::Formula:
-        break;
-    }
+    if (!cell || cell->kind != Cell::Formula)
+        return storedValue(cell);
     return computeFormula(book, *sh, r * sh->cols() + c);
 }
 

@@ -12,39 +12,24 @@ namespace MetafileDib {
 // and decode the rest.
 QImage decode(const QByteArray &dib, qint64 maxPixels) {
     MetafileStream s(dib);
-    const quint32 headerSize = s.u32();
-    if (!s.ok() || headerSize < 12 || headerSize > quint32(dib.size()))
+    PictureChecks::DibHeader h;
+    if (!PictureChecks::readDibHeader(s, h) || h.size > quint32(dib.size()))
         return QImage();
-    quint32 bitCount = 0, clrUsed = 0, compression = 0;
-    qint64 width = 0, height = 0;
-    if (headerSize == 12) {
-        width = s.u16();
-        height = s.i16();
-        s.u16();
-        bitCount = s.u16();
-    } else {
-        width = s.i32();
-        height = s.i32();
-        s.u16();
-        bitCount = s.u16();
-        compression = s.u32();
-        s.skip(12);
-        clrUsed = s.u32();
-    }
     // Compressed bitmaps may not claim more than a sixteenth of the budget:
     // their size says little about the memory they ask for.
-    const bool compressed = compression != 0 && compression != 3 && compression != 6;
-    if (!s.ok() || width <= 0 || height == 0 || width * std::abs(height) > (compressed ? maxPixels / 16 : maxPixels))
+    const bool compressed = h.compression != 0 && h.compression != 3 && h.compression != 6;
+    if (!s.ok() || h.width <= 0 || h.height == 0 ||
+        h.width * std::abs(h.height) > (compressed ? maxPixels / 16 : maxPixels))
         return QImage();
     qint64 colours = 0;
-    if (bitCount <= 8)
-        colours = clrUsed ? clrUsed : (1LL << bitCount);
+    if (h.bitCount <= 8)
+        colours = h.colorsUsed ? h.colorsUsed : (1LL << h.bitCount);
     else
-        colours = clrUsed;
-    const qint64 entry = headerSize == 12 ? 3 : 4;
-    qint64 offBits = 14 + headerSize + colours * entry;
-    if (headerSize == 40 && (compression == 3 || compression == 6))
-        offBits += compression == 3 ? 12 : 16;
+        colours = h.colorsUsed;
+    const qint64 entry = h.size == 12 ? 3 : 4;
+    qint64 offBits = 14 + h.size + colours * entry;
+    if (h.size == 40 && (h.compression == 3 || h.compression == 6))
+        offBits += h.compression == 3 ? 12 : 16;
     if (offBits > 14 + dib.size())
         return QImage();
     QByteArray file;

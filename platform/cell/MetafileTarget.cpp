@@ -29,6 +29,77 @@ std::unique_ptr<MetafileTarget> MetafileTarget::forFileName(const QString &path,
     return std::make_unique<EmfWriter>(framePixels, unitsPerPixel);
 }
 
+void MetafileTarget::setPen(const Pen &pen) {
+    if (penSelected_ && pen == pen_)
+        return;
+    pen_ = pen;
+    penSelected_ = true;
+    writePen(pen);
+}
+
+void MetafileTarget::setBrush(const Brush &brush) {
+    if (brushSelected_ && brush == brush_)
+        return;
+    brush_ = brush;
+    brushSelected_ = true;
+    writeBrush(brush);
+}
+
+void MetafileTarget::setFont(const Font &font) {
+    if (fontSelected_ && font == font_)
+        return;
+    font_ = font;
+    fontSelected_ = true;
+    writeFont(font);
+}
+
+void MetafileTarget::setTextColor(const QColor &color) {
+    if (color == textColor_)
+        return;
+    textColor_ = color;
+    writeTextColor(color);
+}
+
+void MetafileTarget::setTextAlign(int align) {
+    if (align == textAlign_)
+        return;
+    textAlign_ = align;
+    writeTextAlign(align);
+}
+
+void MetafileTarget::setBackground(bool opaque, const QColor &color) {
+    if (opaque != opaque_) {
+        opaque_ = opaque;
+        writeBackgroundMode(opaque);
+    }
+    if (color != bkColor_) {
+        bkColor_ = color;
+        writeBackgroundColor(color);
+    }
+}
+
+void MetafileTarget::setFillRule(Qt::FillRule rule) {
+    if (rule == fillRule_)
+        return;
+    fillRule_ = rule;
+    writeFillRule(rule);
+}
+
+int MetafileTarget::takeObjectIndex() {
+    size_t index = 0;
+    while (index < objects_.size() && objects_[index])
+        ++index;
+    if (index == objects_.size())
+        objects_.push_back(false);
+    objects_[index] = true;
+    return int(index);
+}
+
+void MetafileTarget::releaseObjectIndex(int index) {
+    if (index >= 0 && size_t(index) < objects_.size())
+        objects_[size_t(index)] = false;
+}
+
 quint32 MetafileTarget::colorRef(const QColor &c) {
     const QColor rgb = c.toRgb();
     return quint32(rgb.red()) | (quint32(rgb.green()) << 8) | (quint32(rgb.blue()) << 16);

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QVector>
 #include <memory>
+#include <vector>
 
 class MetafileTarget {
 public:
@@ -54,14 +55,16 @@ public:
     int unitsPerPixel() const { return unitsPerPixel_; }
     QSize frameUnits() const { return framePixels_ * unitsPerPixel_; }
 
-    virtual void setPen(const Pen &pen) = 0;
-    virtual void setBrush(const Brush &brush) = 0;
-    virtual void setFont(const Font &font) = 0;
-    virtual void setTextColor(const QColor &color) = 0;
-    virtual void setTextAlign(int align) = 0;
+    // Drawing attributes. Only a change is written; the first pen, brush
+    // and font always are.
+    void setPen(const Pen &pen);
+    void setBrush(const Brush &brush);
+    void setFont(const Font &font);
+    void setTextColor(const QColor &color);
+    void setTextAlign(int align);
     // Transparent (the default) or opaque text background in the given colour.
-    virtual void setBackground(bool opaque, const QColor &color) = 0;
-    virtual void setFillRule(Qt::FillRule rule) = 0;
+    void setBackground(bool opaque, const QColor &color);
+    void setFillRule(Qt::FillRule rule);
 
     virtual void moveTo(QPoint p) = 0;
     virtual void lineTo(QPoint p) = 0;
@@ -86,7 +89,35 @@ public:
     static std::unique_ptr<MetafileTarget> forFileName(const QString &path, QSize framePixels, int unitsPerPixel = 1);
 
 protected:
-    // GDI forms of the drawing attributes, shared by the writers.
+    // The records of an attribute that changed.
+    virtual void writePen(const Pen &pen) = 0;
+    virtual void writeBrush(const Brush &brush) = 0;
+    virtual void writeFont(const Font &font) = 0;
+    virtual void writeTextColor(const QColor &color) = 0;
+    virtual void writeTextAlign(int align) = 0;
+    virtual void writeBackgroundMode(bool opaque) = 0;
+    virtual void writeBackgroundColor(const QColor &color) = 0;
+    virtual void writeFillRule(Qt::FillRule rule) = 0;
+
+    // The font selected last.
+    const Font &font() const { return font_; }
+
+    // The object table as a player keeps it: a created object takes the
+    // lowest free index.
+    int takeObjectIndex();
+    void releaseObjectIndex(int index);
+    int objectTableSize() const { return int(objects_.size()); }
+
+    // Little-endian appends and GDI forms of the drawing attributes, shared
+    // by the writers.
+    static void put16(QByteArray &b, int v) {
+        b.append(char(v & 0xFF));
+        b.append(char((v >> 8) & 0xFF));
+    }
+    static void put32(QByteArray &b, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            b.append(char((v >> (8 * i)) & 0xFF));
+    }
     static quint32 colorRef(const QColor &c);
     static quint32 gdiPenStyle(const Pen &pen);
     // BS_* style; hatch receives the HS_* index for a hatched brush.
@@ -95,4 +126,14 @@ protected:
 private:
     QSize framePixels_;
     int unitsPerPixel_;
+    std::vector<bool> objects_;
+    Pen pen_;
+    Brush brush_;
+    Font font_;
+    bool penSelected_ = false, brushSelected_ = false, fontSelected_ = false;
+    int textAlign_ = -1;
+    QColor textColor_ = Qt::black;
+    bool opaque_ = true;
+    QColor bkColor_ = Qt::white;
+    Qt::FillRule fillRule_ = Qt::OddEvenFill;
 };

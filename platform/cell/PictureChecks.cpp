@@ -6,33 +6,41 @@
 
 namespace PictureChecks {
 
+bool readDibHeader(MetafileStream &s, DibHeader &h) {
+    h = DibHeader();
+    h.size = s.u32();
+    if (h.size == 12) {
+        h.width = s.u16();
+        h.height = s.i16();
+        s.u16();  // planes
+        h.bitCount = s.u16();
+        return true;
+    }
+    if (h.size < 40)
+        return false;
+    h.width = s.i32();
+    h.height = s.i32();
+    s.u16();  // planes
+    h.bitCount = s.u16();
+    h.compression = s.u32();
+    s.skip(12);  // image size, resolution
+    h.colorsUsed = s.u32();
+    return true;
+}
+
 bool bmpComplete(const QByteArray &bytes) {
     MetafileStream s(bytes);
     s.skip(10);
     const quint32 offBits = s.u32();
-    const quint32 headerSize = s.u32();
-    qint64 width = 0, height = 0;
-    quint32 bitCount = 0, compression = 0;
-    if (headerSize == 12) {
-        width = s.u16();
-        height = s.i16();
-        s.u16();
-        bitCount = s.u16();
-    } else if (headerSize >= 40) {
-        width = s.i32();
-        height = s.i32();
-        s.u16();
-        bitCount = s.u16();
-        compression = s.u32();
-    } else {
+    DibHeader h;
+    if (!readDibHeader(s, h))
         return false;
-    }
-    if (!s.ok() || width <= 0 || height == 0 || bitCount == 0 || qint64(offBits) >= bytes.size() ||
-        14 + qint64(headerSize) > bytes.size())
+    if (!s.ok() || h.width <= 0 || h.height == 0 || h.bitCount == 0 || qint64(offBits) >= bytes.size() ||
+        14 + qint64(h.size) > bytes.size())
         return false;
-    if (compression == 0 || compression == 3 || compression == 6) {
-        const qint64 stride = ((width * bitCount + 31) / 32) * 4;
-        return qint64(offBits) + stride * std::abs(height) <= bytes.size();
+    if (h.compression == 0 || h.compression == 3 || h.compression == 6) {
+        const qint64 stride = ((h.width * h.bitCount + 31) / 32) * 4;
+        return qint64(offBits) + stride * std::abs(h.height) <= bytes.size();
     }
     return true;
 }

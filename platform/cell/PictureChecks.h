@@ -5,7 +5,21 @@
 
 #include <QByteArray>
 
+class MetafileStream;
+
 namespace PictureChecks {
+
+// What the checks need of a bitmap's header: a BITMAPCOREHEADER (12 bytes)
+// or a BITMAPINFOHEADER (40 bytes, or one of its longer successors).
+struct DibHeader {
+    quint32 size = 0;
+    qint64 width = 0, height = 0;
+    quint32 bitCount = 0, compression = 0, colorsUsed = 0;
+};
+
+// Reads the header at the stream's position; false for another header size.
+// A header cut off leaves the stream failed (ok() false).
+bool readDibHeader(MetafileStream &s, DibHeader &h);
 
 // The headers are whole and the pixel rows (uncompressed) or at least the
 // start of the pixel data (compressed) lie inside the data.

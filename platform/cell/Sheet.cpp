@@ -85,39 +85,20 @@ void Sheet::setRowBreak(int row, bool on) {
         rowBreaks_.erase(row);
 }
 
-void Sheet::shiftFormulas(bool rows, int index, int delta) {
+// Merges and formulas follow lines inserted (delta > 0) or deleted
+// (delta < 0); a merge that no longer spans two cells goes.
+void Sheet::shiftContents(bool rows, int index, int delta) {
+    QVector<CellRange> merges;
+    for (CellRange m : merges_)
+        if (shiftSpan(rows ? m.r1 : m.c1, rows ? m.r2 : m.c2, index, delta) && !m.isSingle())
+            merges.push_back(m);
+    merges_ = merges;
     for (Cell &cell : cells_)
         if (cell.kind == Cell::Formula)
             cell.text = rows ? Formula::shiftRows(cell.text, index, delta)
                              : Formula::shiftCols(cell.text, index, delta);
     formulaCache.clear();
 }
-
-namespace {
-
-// Moves a merge after inserting (delta > 0) or deleting (delta < 0) lines;
-// false when it no longer spans two cells.
-bool shiftMerge(CellRange &m, bool rows, int index, int delta) {
-    int &a = rows ? m.r1 : m.c1;
-    int &b = rows ? m.r2 : m.c2;
-    if (delta > 0) {
-        if (a >= index)
-            a += delta;
-        if (b >= index)
-            b += delta;
-    } else {
-        const int d1 = index, d2 = index - delta - 1, n = -delta;
-        const int na = a < d1 ? a : (a > d2 ? a - n : d1);
-        const int nb = b < d1 ? b : (b > d2 ? b - n : d1 - 1);
-        if (nb < na)
-            return false;
-        a = na;
-        b = nb;
-    }
-    return !m.isSingle();
-}
-
-} // namespace
 
 bool Sheet::insertRows(int index, int n) {
     index = std::max(index, 1);
@@ -132,16 +113,11 @@ bool Sheet::insertRows(int index, int n) {
     cells_ = std::move(cells);
     rowHeights_.insert(index, n, DefaultRowHeight);
     rows_ += n;
-    QVector<CellRange> merges;
-    for (CellRange m : merges_)
-        if (shiftMerge(m, true, index, n))
-            merges.push_back(m);
-    merges_ = merges;
     std::set<int> breaks;
     for (int b : rowBreaks_)
         breaks.insert(b >= index ? b + n : b);
     rowBreaks_ = breaks;
-    shiftFormulas(true, index, n);
+    shiftContents(true, index, n);
     return true;
 }
 
@@ -161,11 +137,6 @@ bool Sheet::deleteRows(int index, int n) {
     cells_ = std::move(cells);
     rowHeights_.remove(index, n);
     rows_ -= n;
-    QVector<CellRange> merges;
-    for (CellRange m : merges_)
-        if (shiftMerge(m, true, index, -n))
-            merges.push_back(m);
-    merges_ = merges;
     std::set<int> breaks;
     for (int b : rowBreaks_) {
         if (b >= index && b < index + n)
@@ -173,7 +144,7 @@ bool Sheet::deleteRows(int index, int n) {
         breaks.insert(b >= index + n ? b - n : b);
     }
     rowBreaks_ = breaks;
-    shiftFormulas(true, index, -n);
+    shiftContents(true, index, -n);
     return true;
 }
 
@@ -189,12 +160,7 @@ bool Sheet::insertCols(int index, int n) {
     cells_ = std::move(cells);
     colWidths_.insert(index, n, DefaultColWidth);
     cols_ = nc;
-    QVector<CellRange> merges;
-    for (CellRange m : merges_)
-        if (shiftMerge(m, false, index, n))
-            merges.push_back(m);
-    merges_ = merges;
-    shiftFormulas(false, index, n);
+    shiftContents(false, index, n);
     return true;
 }
 
@@ -214,11 +180,6 @@ bool Sheet::deleteCols(int index, int n) {
     cells_ = std::move(cells);
     colWidths_.remove(index, n);
     cols_ = nc;
-    QVector<CellRange> merges;
-    for (CellRange m : merges_)
-        if (shiftMerge(m, false, index, -n))
-            merges.push_back(m);
-    merges_ = merges;
-    shiftFormulas(false, index, -n);
+    shiftContents(false, index, -n);
     return true;
 }

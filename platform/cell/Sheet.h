@@ -86,7 +86,7 @@ public:
     mutable std::unordered_map<int, FormulaCache> formulaCache;
 
 private:
-    void shiftFormulas(bool rows, int index, int delta);
+    void shiftContents(bool rows, int index, int delta);
 
     int cols_ = 0, rows_ = 0;
     std::vector<Cell> cells_;

@@ -178,21 +178,17 @@ int TCell::AppendSheetFromFile(const QString &path, int first, int count) {
     int rc = CllCodec::load(path, QString(), other);
     if (rc == CllCodec::WrongPassword && !password_.isEmpty())
         rc = CllCodec::load(path, password_, other);
-    if (rc != CllCodec::Ok)
-        return rc;
-    const int n = book_.appendSheetsFrom(other, first, count);
-    if (n > 0) {
-        sheetsChanged();
-        changed();
-    }
-    return n;
+    return rc == CllCodec::Ok ? appendSheets(other, first, count) : rc;
 }
 
 int TCell::AppendSheetFromFileEx(const QString &path, const QString &password, int first, int count) {
     Workbook other;
     const int rc = CllCodec::load(path, password, other);
-    if (rc != CllCodec::Ok)
-        return rc;
+    return rc == CllCodec::Ok ? appendSheets(other, first, count) : rc;
+}
+
+// Appends count sheets of other from first on; answers how many came.
+int TCell::appendSheets(const Workbook &other, int first, int count) {
     const int n = book_.appendSheetsFrom(other, first, count);
     if (n > 0) {
         sheetsChanged();

@@ -337,6 +337,7 @@ private:
     void afterRecord();
     void closeUndoStep();
     void sheetsChanged();
+    int appendSheets(const Workbook &other, int first, int count);
     void afterUndo(int s);
     void changed();
     void resetPosition();

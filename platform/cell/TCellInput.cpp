@@ -34,6 +34,26 @@ bool isNavigationKey(int key) {
     }
 }
 
+// The merged block holding (c, r), with (c, r) kept inside the data cells.
+CellRange blockAt(const Sheet &sh, int c, int r) {
+    return sh.mergeRange(std::clamp(c, 1, sh.cols() - 1), std::clamp(r, 1, sh.rows() - 1));
+}
+
+// The cell one step from (c, r) past the merged block holding it, kept
+// inside the data cells.
+QPoint stepPast(const Sheet &sh, int c, int r, int dc, int dr) {
+    const CellRange m = sh.mergeRange(c, r);
+    if (dc > 0)
+        c = m.c2 + 1;
+    else if (dc < 0)
+        c = m.c1 - 1;
+    if (dr > 0)
+        r = m.r2 + 1;
+    else if (dr < 0)
+        r = m.r1 - 1;
+    return QPoint(std::clamp(c, 1, sh.cols() - 1), std::clamp(r, 1, sh.rows() - 1));
+}
+
 } // namespace
 
 bool TCell::userMayEdit() const { return !book_.readOnly; }
@@ -105,7 +125,7 @@ void TCell::setCurrentCell(int c, int r) {
     const Sheet *sh = book_.sheet(curSheet_);
     if (!sh || sh->cols() < 2 || sh->rows() < 2)
         return;
-    const CellRange m = sh->mergeRange(std::clamp(c, 1, sh->cols() - 1), std::clamp(r, 1, sh->rows() - 1));
+    const CellRange m = blockAt(*sh, c, r);
     const int oldC = curCol_, oldR = curRow_;
     curCol_ = m.c1;
     curRow_ = m.r1;
@@ -120,7 +140,7 @@ void TCell::userMove(int c, int r) {
     const Sheet *sh = book_.sheet(curSheet_);
     if (!sh || sh->cols() < 2 || sh->rows() < 2)
         return;
-    const CellRange m = sh->mergeRange(std::clamp(c, 1, sh->cols() - 1), std::clamp(r, 1, sh->rows() - 1));
+    const CellRange m = blockAt(*sh, c, r);
     selEnd_ = QPoint(m.c1, m.r1);
     selection_.set(m);
     ensureVisible(m);
@@ -136,17 +156,8 @@ void TCell::moveBy(int dc, int dr) {
         userMove(1, 1);
         return;
     }
-    const CellRange m = sh->mergeRange(curCol_, curRow_);
-    int c = curCol_, r = curRow_;
-    if (dc > 0)
-        c = m.c2 + 1;
-    else if (dc < 0)
-        c = m.c1 - 1;
-    if (dr > 0)
-        r = m.r2 + 1;
-    else if (dr < 0)
-        r = m.r1 - 1;
-    userMove(std::clamp(c, 1, sh->cols() - 1), std::clamp(r, 1, sh->rows() - 1));
+    const QPoint to = stepPast(*sh, curCol_, curRow_, dc, dr);
+    userMove(to.x(), to.y());
 }
 
 // The moving corner of the active block goes one step; the current cell stays.
@@ -154,17 +165,8 @@ void TCell::extendBy(int dc, int dr) {
     const Sheet *sh = book_.sheet(curSheet_);
     if (!sh || curCol_ < 1)
         return;
-    const CellRange m = sh->mergeRange(selEnd_.x(), selEnd_.y());
-    int c = selEnd_.x(), r = selEnd_.y();
-    if (dc > 0)
-        c = m.c2 + 1;
-    else if (dc < 0)
-        c = m.c1 - 1;
-    if (dr > 0)
-        r = m.r2 + 1;
-    else if (dr < 0)
-        r = m.r1 - 1;
-    extendTo(std::clamp(c, 1, sh->cols() - 1), std::clamp(r, 1, sh->rows() - 1));
+    const QPoint to = stepPast(*sh, selEnd_.x(), selEnd_.y(), dc, dr);
+    extendTo(to.x(), to.y());
 }
 
 // The active block spans from the current cell to (c, r).
@@ -792,9 +794,7 @@ bool TCell::endEdit(bool commit) {
         if (approve == 0) {
             accepted = false;
         } else if (cell(c, r, s) && text != rawText(c, r, s)) {
-            recordCell(c, r, s);
-            book_.setCellText(s, c, r, text);
-            changed();
+            SetCellString(c, r, s, text);
             stored = true;
         }
     }
@@ -859,9 +859,7 @@ void TCell::dropPicked(const QString &text) {
     if (!cell(c, r, s))
         return;
     if (text != rawText(c, r, s)) {
-        recordCell(c, r, s);
-        book_.setCellText(s, c, r, text);
-        changed();
+        SetCellString(c, r, s, text);
         emit OnChangeCell(c, r, text);
     }
     emit OnDropCellSelected(c, r);
@@ -874,9 +872,7 @@ void TCell::toggleCheckBox(int c, int r) {
         return;
     const QString now = book_.displayText(curSheet_, c, r) == QLatin1String("1") ? QStringLiteral("0")
                                                                                   : QStringLiteral("1");
-    recordCell(c, r, curSheet_);
-    book_.setCellText(curSheet_, c, r, now);
-    changed();
+    SetCellString(c, r, curSheet_, now);
     emit OnChangeCell(c, r, now);
 }
 

@@ -4,16 +4,6 @@
 
 namespace {
 
-void put16(QByteArray &b, int v) {
-    b.append(char(v & 0xFF));
-    b.append(char((v >> 8) & 0xFF));
-}
-
-void put32(QByteArray &b, quint32 v) {
-    for (int i = 0; i < 4; ++i)
-        b.append(char((v >> (8 * i)) & 0xFF));
-}
-
 int c16(int v) { return qBound(-32768, v, 32767); }
 
 } // namespace
@@ -48,24 +38,16 @@ void WmfWriter::record(quint16 function, std::initializer_list<int> words) {
 
 void WmfWriter::replaceObject(quint16 createFunction, const QByteArray &params, int &slot) {
     record(createFunction, params);
-    int created = 0;
-    while (created < int(slots_.size()) && slots_[size_t(created)])
-        ++created;
-    if (created == int(slots_.size()))
-        slots_.push_back(false);
-    slots_[size_t(created)] = true;
+    const int created = takeObjectIndex();
     record(0x012D, {created});  // SELECTOBJECT
     if (slot >= 0) {
         record(0x01F0, {slot});  // DELETEOBJECT
-        slots_[size_t(slot)] = false;
+        releaseObjectIndex(slot);
     }
     slot = created;
 }
 
-void WmfWriter::setPen(const Pen &pen) {
-    if (pen == pen_ && penSlot_ >= 0)
-        return;
-    pen_ = pen;
+void WmfWriter::writePen(const Pen &pen) {
     QByteArray p;
     put16(p, int(gdiPenStyle(pen)));
     put16(p, c16(pen.width));
@@ -74,10 +56,7 @@ void WmfWriter::setPen(const Pen &pen) {
     replaceObject(0x02FA, p, penSlot_);
 }
 
-void WmfWriter::setBrush(const Brush &brush) {
-    if (brush == brush_ && brushSlot_ >= 0)
-        return;
-    brush_ = brush;
+void WmfWriter::writeBrush(const Brush &brush) {
     quint32 hatch = 0;
     const quint32 style = gdiBrushStyle(brush, &hatch);
     QByteArray p;
@@ -87,11 +66,7 @@ void WmfWriter::setBrush(const Brush &brush) {
     replaceObject(0x02FC, p, brushSlot_);
 }
 
-void WmfWriter::setFont(const Font &font) {
-    if (font == font_ && fontSelected_)
-        return;
-    font_ = font;
-    fontSelected_ = true;
+void WmfWriter::writeFont(const Font &font) {
     QByteArray p;
     put16(p, c16(font.height));
     put16(p, 0);  // width: the font's own
@@ -109,41 +84,23 @@ void WmfWriter::setFont(const Font &font) {
     replaceObject(0x02FB, p, fontSlot_);
 }
 
-void WmfWriter::setTextColor(const QColor &color) {
-    if (color == textColor_)
-        return;
-    textColor_ = color;
+void WmfWriter::writeTextColor(const QColor &color) {
     QByteArray p;
     put32(p, colorRef(color));
     record(0x0209, p);
 }
 
-void WmfWriter::setTextAlign(int align) {
-    if (align == textAlign_)
-        return;
-    textAlign_ = align;
-    record(0x012E, {align});
+void WmfWriter::writeTextAlign(int align) { record(0x012E, {align}); }
+
+void WmfWriter::writeBackgroundMode(bool opaque) { record(0x0102, {opaque ? 2 : 1}); }
+
+void WmfWriter::writeBackgroundColor(const QColor &color) {
+    QByteArray p;
+    put32(p, colorRef(color));
+    record(0x0201, p);
 }
 
-void WmfWriter::setBackground(bool opaque, const QColor &color) {
-    if (opaque != opaque_) {
-        opaque_ = opaque;
-        record(0x0102, {opaque ? 2 : 1});
-    }
-    if (color != bkColor_) {
-        bkColor_ = color;
-        QByteArray p;
-        put32(p, colorRef(color));
-        record(0x0201, p);
-    }
-}
-
-void WmfWriter::setFillRule(Qt::FillRule rule) {
-    if (rule == fillRule_)
-        return;
-    fillRule_ = rule;
-    record(0x0106, {rule == Qt::WindingFill ? 2 : 1});
-}
+void WmfWriter::writeFillRule(Qt::FillRule rule) { record(0x0106, {rule == Qt::WindingFill ? 2 : 1}); }
 
 void WmfWriter::moveTo(QPoint p) { record(0x0214, {c16(p.y()), c16(p.x())}); }
 
@@ -204,7 +161,7 @@ void WmfWriter::arc(ArcKind kind, const QRect &r, QPoint start, QPoint end) {
 }
 
 void WmfWriter::textOut(QPoint pt, const QString &text) {
-    const QByteArray bytes = MetafileText::encode(text, font_.charset).left(32766);
+    const QByteArray bytes = MetafileText::encode(text, font().charset).left(32766);
     if (bytes.isEmpty())
         return;
     QByteArray p;
@@ -244,7 +201,7 @@ QByteArray WmfWriter::data() const {
     put16(out, 9);       // header words
     put16(out, 0x0300);  // version
     put32(out, totalWords);
-    put16(out, int(qMax<size_t>(slots_.size(), 1)));
+    put16(out, qMax(objectTableSize(), 1));
     put32(out, qMax<quint32>(maxRecordWords_, 3));
     put16(out, 0);
     out.append(records_);

@@ -5,19 +5,10 @@
 
 #include "MetafileTarget.h"
 
-#include <vector>
-
 class WmfWriter : public MetafileTarget {
 public:
     explicit WmfWriter(QSize framePixels, int unitsPerPixel = 1);
 
-    void setPen(const Pen &pen) override;
-    void setBrush(const Brush &brush) override;
-    void setFont(const Font &font) override;
-    void setTextColor(const QColor &color) override;
-    void setTextAlign(int align) override;
-    void setBackground(bool opaque, const QColor &color) override;
-    void setFillRule(Qt::FillRule rule) override;
     void moveTo(QPoint p) override;
     void lineTo(QPoint p) override;
     void polyline(const QPolygon &points) override;
@@ -29,6 +20,16 @@ public:
     void textOut(QPoint p, const QString &text) override;
     QByteArray data() const override;
 
+protected:
+    void writePen(const Pen &pen) override;
+    void writeBrush(const Brush &brush) override;
+    void writeFont(const Font &font) override;
+    void writeTextColor(const QColor &color) override;
+    void writeTextAlign(int align) override;
+    void writeBackgroundMode(bool opaque) override;
+    void writeBackgroundColor(const QColor &color) override;
+    void writeFillRule(Qt::FillRule rule) override;
+
 private:
     void record(quint16 function, const QByteArray &params);
     void record(quint16 function, std::initializer_list<int> words);
@@ -39,15 +40,5 @@ private:
 
     QByteArray records_;
     quint32 maxRecordWords_ = 0;
-    std::vector<bool> slots_;
     int penSlot_ = -1, brushSlot_ = -1, fontSlot_ = -1;
-    Pen pen_;
-    Brush brush_;
-    Font font_;
-    bool fontSelected_ = false;
-    int textAlign_ = -1;
-    QColor textColor_ = Qt::black;
-    bool opaque_ = true;
-    QColor bkColor_ = Qt::white;
-    Qt::FillRule fillRule_ = Qt::OddEvenFill;
 };

@@ -93,21 +93,19 @@ public:
         if (st.textStyle == 2) format_set_text_wrap(f);
         if (st.orientation == 2) format_set_rotation(f, 90);
         else if (st.orientation == 3) format_set_rotation(f, -90);
-        if (st.border[0] >= 2) {
-            format_set_left(f, lineStyle(st.border[0]));
-            if (st.borderColor[0] >= 0) format_set_left_color(f, rgbOf(book_, st.borderColor[0]));
-        }
-        if (st.border[1] >= 2) {
-            format_set_top(f, lineStyle(st.border[1]));
-            if (st.borderColor[1] >= 0) format_set_top_color(f, rgbOf(book_, st.borderColor[1]));
-        }
-        if (st.border[2] >= 2) {
-            format_set_right(f, lineStyle(st.border[2]));
-            if (st.borderColor[2] >= 0) format_set_right_color(f, rgbOf(book_, st.borderColor[2]));
-        }
-        if (st.border[3] >= 2) {
-            format_set_bottom(f, lineStyle(st.border[3]));
-            if (st.borderColor[3] >= 0) format_set_bottom_color(f, rgbOf(book_, st.borderColor[3]));
+        // The style's sides in their order: left, top, right, bottom.
+        static constexpr struct {
+            void (*line)(lxw_format *, uint8_t);
+            void (*color)(lxw_format *, lxw_color_t);
+        } sides[4] = {{format_set_left, format_set_left_color},
+                      {format_set_top, format_set_top_color},
+                      {format_set_right, format_set_right_color},
+                      {format_set_bottom, format_set_bottom_color}};
+        for (int i = 0; i < 4; ++i) {
+            if (st.border[i] < 2)
+                continue;
+            sides[i].line(f, lineStyle(st.border[i]));
+            if (st.borderColor[i] >= 0) sides[i].color(f, rgbOf(book_, st.borderColor[i]));
         }
         const bool up = st.diag[0] >= 2, down = st.diag[1] >= 2;
         if (up || down) {

@@ -4,6 +4,7 @@
 
 #include "KArchiver.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -75,6 +76,31 @@ inline QByteArray extract(TBaseArchiver &a, const QString &name) {
     a.ExtractToString(name, text);
     return text;
 }
+
+// An archive in memory holding the entries (name, data), as attribute 0x20.
+inline QByteArray archiveOf(const QList<QPair<QString, QByteArray>> &entries) {
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    TKArchiver a;
+    a.OpenArchive(&buffer, true);
+    a.BeginUpdate();
+    for (const auto &e : entries)
+        a.AddFromString(e.first, e.second, 0x20);
+    a.EndUpdate();
+    a.CloseArchive();
+    return buffer.data();
+}
+
+// Opens bytes as an archive; the buffer lives as long as the archiver.
+struct Opened {
+    QByteArray bytes;
+    QBuffer buffer;
+    TKArchiver a;
+    explicit Opened(const QByteArray &b) : bytes(b), buffer(&bytes) {
+        buffer.open(QIODevice::ReadWrite);
+        a.OpenArchive(&buffer, false);
+    }
+};
 
 // Answers the failure box with a fixed action and keeps every text it saw.
 class ScriptedPrompter : public TKARPrompter {

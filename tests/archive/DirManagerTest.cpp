@@ -12,28 +12,8 @@ using namespace ArchiveTest;
 namespace {
 
 QByteArray twoEntryArchive() {
-    QBuffer buffer;
-    buffer.open(QIODevice::ReadWrite);
-    TKArchiver a;
-    a.OpenArchive(&buffer, true);
-    a.BeginUpdate();
-    a.AddFromString("first.txt", textBytes(2000, 1), 0x20);
-    a.AddFromString("second.txt", textBytes(3000, 2), 0x20);
-    a.EndUpdate();
-    a.CloseArchive();
-    return buffer.data();
+    return archiveOf({{"first.txt", textBytes(2000, 1)}, {"second.txt", textBytes(3000, 2)}});
 }
-
-// Opens bytes as an archive; the buffer lives as long as the archiver.
-struct Opened {
-    QByteArray bytes;
-    QBuffer buffer;
-    TKArchiver a;
-    explicit Opened(const QByteArray &b) : bytes(b), buffer(&bytes) {
-        buffer.open(QIODevice::ReadWrite);
-        a.OpenArchive(&buffer, false);
-    }
-};
 
 int nativeOfOpening(const QByteArray &bytes) {
     try {

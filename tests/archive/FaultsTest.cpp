@@ -17,29 +17,6 @@ using namespace ArchiveTest;
 
 namespace {
 
-struct Opened {
-    QByteArray bytes;
-    QBuffer buffer;
-    TKArchiver a;
-    explicit Opened(const QByteArray &b) : bytes(b), buffer(&bytes) {
-        buffer.open(QIODevice::ReadWrite);
-        a.OpenArchive(&buffer, false);
-    }
-};
-
-QByteArray archiveOf(const QList<QPair<QString, QByteArray>> &entries) {
-    QBuffer buffer;
-    buffer.open(QIODevice::ReadWrite);
-    TKArchiver a;
-    a.OpenArchive(&buffer, true);
-    a.BeginUpdate();
-    for (const auto &e : entries)
-        a.AddFromString(e.first, e.second, 0x20);
-    a.EndUpdate();
-    a.CloseArchive();
-    return buffer.data();
-}
-
 // Local-record offset, compressed size and data start of entry i.
 struct EntryPlace {
     qsizetype local, data, compressed;

@@ -9,20 +9,6 @@
 
 using namespace ArchiveTest;
 
-namespace {
-
-struct Opened {
-    QByteArray bytes;
-    QBuffer buffer;
-    TKArchiver a;
-    explicit Opened(const QByteArray &b) : bytes(b), buffer(&bytes) {
-        buffer.open(QIODevice::ReadWrite);
-        a.OpenArchive(&buffer, false);
-    }
-};
-
-} // namespace
-
 TEST(StandardZip, ReadAndExtracted) {
     Opened o(fixture("standard.zip"));
     EXPECT_EQ(entryNames(o.a), QStringList({"hello.txt", "sub/", "sub/raw.bin", "中文.txt"}));
