@@ -142,8 +142,8 @@ struct OpenSetup {
         qputenv("PALVEN_HOME", home.path().toUtf8());
         qputenv("PALVEN_REGISTRY", home.filePath(QStringLiteral("registry.ini")).toUtf8());
         qputenv("TMPDIR", home.path().toUtf8());
-        CopyTree(binDir + QStringLiteral("/lib"), home.filePath(QStringLiteral("lib")));
-        CopyTree(binDir + QStringLiteral("/img"), home.filePath(QStringLiteral("img")));
+        BenchSupport::copyTree(binDir + QStringLiteral("/lib"), home.filePath(QStringLiteral("lib")));
+        BenchSupport::copyTree(binDir + QStringLiteral("/img"), home.filePath(QStringLiteral("img")));
         TIniFile(AppFolder::settingsFile()).WriteBool(QStringLiteral("View"), QStringLiteral("启动时显示提示"), false);
         main = std::make_unique<TformMain>();
         main->SetCommandLine({});
