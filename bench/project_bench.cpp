@@ -10,6 +10,7 @@
 // this program), else a small one built here.
 
 #include "BenchSupport.h"
+#include "LibraryWorksheets.h"
 #include "DbTreeView.h"
 #include "DocumentPassword.h"
 #include "KArchiver.h"
@@ -124,45 +125,7 @@ struct Setup {
         project->SetSysProperty(QStringLiteral("HasPassword"), QStringLiteral("y"));
         project->RefreshTree();
 
-        // Templates of the library, used in turn.
-        TTable library;
-        library.SetDatabaseName(AppFolder() + LibFolderName);
-        library.SetTableName(SysTemplateTable);
-        library.Open();
-        QList<QPair<double, QString>> templates;
-        for (library.First(); !library.Eof(); library.Next()) {
-            const QString file = library.FieldByName("FileName")->AsString();
-            // The library marks templates with 0 (its own rows) or 2 (as in
-            // the pattern table).
-            const int type = library.FieldByName("Type")->AsInteger();
-            if ((type == 0 || type == ntTemplate) && !file.isEmpty() &&
-                QFileInfo::exists(AppFolder() + LibFolderName + u'/' + file + QStringLiteral(".cll")))
-                templates.append({library.FieldByName("Pt")->AsFloat(), file});
-        }
-        library.Close();
-
-        project->table->StartTransaction();
-        for (int i = 0; i < Worksheets && !templates.isEmpty(); ++i) {
-            const auto &[templatePt, file] = templates.at(i % templates.size());
-            QTreeWidgetItem *node = nullptr;
-            for (QTreeWidgetItemIterator it(&tree); *it && !node; ++it)
-                if (GetNodeRec(*it) && GetNodeRec(*it)->Pt == templatePt)
-                    node = *it;
-            if (!node)
-                continue;
-            tree.setCurrentItem(node);
-            double pt = 0;
-            InsertNodeRecord(&tree, project->table, true, QStringLiteral("Title"), QStringLiteral("工作表%1").arg(i), pt,
-                             ntWorksheet, templatePt);
-            const QString base = QStringLiteral("W%1").arg(i, 7, 10, QLatin1Char('0'));
-            QFile::copy(AppFolder() + LibFolderName + u'/' + file + QStringLiteral(".cll"),
-                        project->GetWorkFolder() + u'/' + base + QStringLiteral(".cll"));
-            project->table->FindKey({pt});
-            project->table->Edit();
-            project->table->FieldByName("FileName")->SetAsString(base);
-            project->table->Post();
-        }
-        project->table->Commit();
+        BenchSupport::addLibraryWorksheets(project, tree, Worksheets);
         project->SetModified(true);
 
         path = files.filePath(QStringLiteral("基准工程.kpj"));

@@ -33,6 +33,7 @@
 #include "Utility.h"
 
 #include "BenchSupport.h"
+#include "LibraryWorksheets.h"
 
 #include <benchmark/benchmark.h>
 
@@ -165,40 +166,7 @@ struct OpenSetup {
         project->SetSysProperty(QStringLiteral("CheckStatus"), QString::number(AllSpecialityBits));
         project->RefreshTree();
 
-        TTable library;
-        library.SetDatabaseName(AppFolder() + LibFolderName);
-        library.SetTableName(SysTemplateTable);
-        library.Open();
-        QList<QPair<double, QString>> templates;
-        for (library.First(); !library.Eof(); library.Next()) {
-            const QString file = library.FieldByName(QStringLiteral("FileName"))->AsString();
-            if (!file.isEmpty() && QFileInfo::exists(AppFolder() + LibFolderName + u'/' + file + QStringLiteral(".cll")))
-                templates.append({library.FieldByName(QStringLiteral("Pt"))->AsFloat(), file});
-        }
-        library.Close();
-
-        project->table->StartTransaction();
-        for (int i = 0; i < Worksheets && !templates.isEmpty(); ++i) {
-            const auto &[templatePt, file] = templates.at(i % templates.size());
-            QTreeWidgetItem *node = nullptr;
-            for (QTreeWidgetItemIterator it(&tree); *it && !node; ++it)
-                if (GetNodeRec(*it) && GetNodeRec(*it)->Pt == templatePt)
-                    node = *it;
-            if (!node)
-                continue;
-            tree.setCurrentItem(node);
-            double pt = 0;
-            InsertNodeRecord(&tree, project->table, true, QStringLiteral("Title"), QStringLiteral("工作表%1").arg(i), pt,
-                             ntWorksheet, templatePt);
-            const QString base = QStringLiteral("W%1").arg(i, 7, 10, QLatin1Char('0'));
-            QFile::copy(AppFolder() + LibFolderName + u'/' + file + QStringLiteral(".cll"),
-                        project->GetWorkFolder() + u'/' + base + QStringLiteral(".cll"));
-            project->table->FindKey({pt});
-            project->table->Edit();
-            project->table->FieldByName(QStringLiteral("FileName"))->SetAsString(base);
-            project->table->Post();
-        }
-        project->table->Commit();
+        BenchSupport::addLibraryWorksheets(project, tree, Worksheets);
         project->SetModified(true);
         Modal::setAnswerer([this](const Modal::Question &) {
             Modal::Answer a;
