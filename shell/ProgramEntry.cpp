@@ -4,6 +4,7 @@
 #include "MessageBoxFlags.h"
 #include "Modal.h"
 #include "ProgramInstances.h"
+#include "ShellIcons.h"
 #include "TApplication.h"
 #include "TSession.h"
 #include "TformMain.h"
@@ -41,6 +42,8 @@ void ProgramEntry::SetupApplication(QApplication &app) {
     QCoreApplication::setApplicationName(QStringLiteral("palven"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PALVEN_VERSION));
     QGuiApplication::setApplicationDisplayName(TformMain::Caption);
+    // Every window without its own icon (worksheet windows, dialogs) shows the program's.
+    QApplication::setWindowIcon(ShellIcons::Get(QStringLiteral("program")));
     const QString family = CjkFontFamily();
     if (family.isEmpty())
         return;
