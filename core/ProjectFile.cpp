@@ -21,6 +21,7 @@
 #include "TTable.h"
 #include "TableFiles.h"
 #include "Utility.h"
+#include "WaitCursor.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -30,15 +31,6 @@
 #include <QTreeWidget>
 
 namespace {
-
-// Shows the hourglass for the lifetime of the object.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 
 // A fresh name in folder: prefix + count random capitals + suffix, drawn
 // again while something of that name exists.

@@ -65,15 +65,6 @@ private:
     TKArchiver archive_;
 };
 
-// The same file, compared as the file system resolves it.
-bool samePath(const QString &a, const QString &b) {
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    const QFileInfo fa(a), fb(b);
-    const QString ca = fa.exists() ? fa.canonicalFilePath() : fa.absoluteFilePath();
-    const QString cb = fb.exists() ? fb.canonicalFilePath() : fb.absoluteFilePath();
-    return ca == cb;
-}
 
 } // namespace
 
@@ -245,9 +236,9 @@ int ProjectFile::SaveFirstTime() {
         bool taken = false;
         if (CenterController *controller = ProgramGlobals::centerController())
             for (const ProjectFile *other : std::as_const(controller->projects))
-                taken = taken || samePath(path, other->tempFileName) ||
-                        (other != this && other->hasFile && samePath(path, other->fileName));
-        taken = taken || samePath(path, tempFileName);
+                taken = taken || IsSameFile(path, other->tempFileName) ||
+                        (other != this && other->hasFile && IsSameFile(path, other->fileName));
+        taken = taken || IsSameFile(path, tempFileName);
         if (!taken)
             break;
         ShowMessageBox(QStringLiteral("错误"), QStringLiteral("文件“%1”属于另一个打开的工程，请指定其他文件名。").arg(path),

@@ -197,3 +197,12 @@ QString LastErrorText() {
         return QString();
     return QString::fromLocal8Bit(std::strerror(code)) + QStringLiteral("\r\n");
 }
+
+bool IsSameFile(const QString &a, const QString &b) {
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const QFileInfo fa(a), fb(b);
+    const QString ca = fa.exists() ? fa.canonicalFilePath() : fa.absoluteFilePath();
+    const QString cb = fb.exists() ? fb.canonicalFilePath() : fb.absoluteFilePath();
+    return ca == cb;
+}

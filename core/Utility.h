@@ -89,6 +89,11 @@ void EnableToolBarControls(QWidget *bar, bool enabled);
 // The text trimmed of leading and trailing blanks and control characters,
 // without any CR, LF or blank inside.
 QString StripLineBreaks(const QString &text);
+
+// True when a and b name the same file as the file system resolves it
+// (through links; a missing file by its absolute path); false when either is
+// empty.
+bool IsSameFile(const QString &a, const QString &b);
 // Not empty; only ASCII digits, "." and "-"; "-" only first; at most one ".".
 bool IsNumberText(const QString &text);
 // The standard text-to-integer conversion accepts the whole text: leading

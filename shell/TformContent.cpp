@@ -23,6 +23,7 @@
 #include "TTable.h"
 #include "TformMain.h"
 #include "Utility.h"
+#include "WaitCursor.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>
@@ -92,14 +93,6 @@ private:
     std::function<void(const QModelIndex &)> starting_;
 };
 
-// Shows the hourglass for the lifetime of the object.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 
 } // namespace
 

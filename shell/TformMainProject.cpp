@@ -33,15 +33,6 @@ namespace {
 const QString SysProperty = QStringLiteral("SysProperty");
 const QString ProjectFilter = QStringLiteral("资料管理工程文件(*.kpj)|*.kpj|所有文件(*.*)|*.*");
 
-// The same file, compared as the file system resolves it.
-bool SamePath(const QString &a, const QString &b) {
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    const QFileInfo fa(a), fb(b);
-    const QString ca = fa.exists() ? fa.canonicalFilePath() : fa.absoluteFilePath();
-    const QString cb = fb.exists() ? fb.canonicalFilePath() : fb.absoluteFilePath();
-    return ca == cb;
-}
 
 void SaveFailed(const std::exception &e) {
     ShowMessageBox(QStringLiteral("错误"), QStringLiteral("保存工程失败。"), mkError, mbOK, QString::fromUtf8(e.what()));
@@ -137,7 +128,7 @@ void TformMain::FileSaveAsActionExecute() {
         return;
 
     // Its own file: the project is saved there as it is.
-    if (project->hasFile && SamePath(path, project->GetFileName())) {
+    if (project->hasFile && IsSameFile(path, project->GetFileName())) {
         project->SetModified(true);
         try {
             project->Save(false);
@@ -148,7 +139,7 @@ void TformMain::FileSaveAsActionExecute() {
     }
     // The archive of another open project, or a working copy, is never replaced.
     for (const ProjectFile *other : std::as_const(centerController->projects))
-        if (SamePath(path, other->tempFileName) || (other != project && other->hasFile && SamePath(path, other->GetFileName()))) {
+        if (IsSameFile(path, other->tempFileName) || (other != project && other->hasFile && IsSameFile(path, other->GetFileName()))) {
             ShowMessageBox(QStringLiteral("错误"),
                            QStringLiteral("文件“%1”属于另一个打开的工程，请指定其他文件名。").arg(path), mkError, mbOK);
             return;
