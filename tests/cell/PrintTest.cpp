@@ -165,9 +165,15 @@ TEST(PrintLayout, MarginsScaleAndCentringPlaceTheSheet) {
     const QPoint plain = firstDark(RenderOptions());
     EXPECT_NEAR(plain.x(), 30 * 96 / 25.4, 1.5);
     EXPECT_NEAR(plain.y(), 10 * 96 / 25.4, 1.5);
-    t.PrintSetAlign(1, 1);
-    const QPoint centred = firstDark(RenderOptions());
     const double sheetW = 10 * Sheet::DefaultColWidth, sheetH = 30 * Sheet::DefaultRowHeight;
-    EXPECT_NEAR(centred.x(), 30 * 96 / 25.4 + (210 - 40) * 96 / 25.4 / 2 - sheetW / 2, 2);
+    // (1, 1): centred across, laid from the top margin as paper records are.
+    t.PrintSetAlign(1, 1);
+    const QPoint across = firstDark(RenderOptions());
+    EXPECT_NEAR(across.x(), 30 * 96 / 25.4 + (210 - 40) * 96 / 25.4 / 2 - sheetW / 2, 2);
+    EXPECT_NEAR(across.y(), 10 * 96 / 25.4, 1.5);
+    // (1, 2): centred both ways.
+    t.PrintSetAlign(1, 2);
+    const QPoint centred = firstDark(RenderOptions());
+    EXPECT_NEAR(centred.x(), across.x(), 1);
     EXPECT_NEAR(centred.y(), 10 * 96 / 25.4 + (297 - 20) * 96 / 25.4 / 2 - sheetH / 2, 2);
 }

@@ -338,7 +338,7 @@ TEST(Navigator, RefusedOpensLeaveNoPage) {
     } cases[] = {
         {bench.home.file(QStringLiteral("gone.kpj")), QStringLiteral("严重错误：没有找到项目文件！"), Modal::Kind::MessageDialog},
         {junk, QStringLiteral("工程文件的格式不正确，不能打开工程。"), Modal::Kind::MessageDialog},
-        {empty, QStringLiteral("工程文件的格式不正确！"), Modal::Kind::SystemMessageBox},
+        {empty, QStringLiteral("工程文件的格式不正确，不能打开工程。"), Modal::Kind::MessageDialog},
         {old, QStringLiteral("工程文件的格式是第一版的，需要进行格式转换后才能使用；本程序还不能转换这种格式，不能打开工程。"),
          Modal::Kind::MessageDialog},
     };
@@ -346,6 +346,9 @@ TEST(Navigator, RefusedOpensLeaveNoPage) {
         ScriptedAnswerer answers;
         answers.expect(c.kind).text(c.message).reply(1);
         EXPECT_FALSE(bench.navigator()->OpenProject(c.file)) << c.file.toStdString();
+        // Every unreadable project names its file.
+        if (c.message.startsWith(QStringLiteral("工程文件的格式不正确")))
+            EXPECT_TRUE(answers.questions().value(0).detail.contains(c.file)) << c.file.toStdString();
         EXPECT_EQ(bench.navigator()->PageCount(), 0);
         EXPECT_TRUE(bench.main->centerController->projects.isEmpty());
     }
