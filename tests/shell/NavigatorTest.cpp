@@ -551,3 +551,55 @@ TEST(Navigator, MouseAndKeys) {
     EXPECT_EQ(nav->popUserProjectTab->actions(), QList<QAction *>({bench.main->FileSaveAction, bench.main->FileCloseAction}));
     nav->popUserProjectTab->hide();
 }
+
+// A first click on a node selects (and previews) it and never opens the
+// title editor, not even after the double-click interval; a right click,
+// also on a node just clicked, shows the navigator's popup, not a line
+// editor's menu. Only a click on a node already selected renames.
+TEST(Navigator, FirstClickSelectsWithoutRenaming) {
+    Workbench bench;
+    bench.NewProject(QStringLiteral("单击"), 0x1);
+    TformContent *nav = bench.navigator();
+    QTreeWidget *tree = bench.tree();
+    tree->expandAll();
+    QCoreApplication::processEvents();
+    const auto pointOf = [tree](double pt) { return tree->visualItemRect(NodeOf(tree, pt)).center(); };
+    const auto editing = [tree] {
+        const auto *editor = tree->findChild<QLineEdit *>();
+        return editor && editor->isVisible();
+    };
+    const int pause = QApplication::doubleClickInterval() + 200;
+    const QString title = NodeOf(tree, ExcavationTemplate)->text(0);
+    const QString libraryTitle = LibraryTitle(QStringLiteral("tarvelin.DB"), ExcavationTemplate);
+
+    struct Step {
+        const char *what;
+        double pt;
+        Qt::MouseButton button;
+    };
+    const Step steps[] = {
+        {"first left click on a template", ExcavationTemplate, Qt::LeftButton},
+        {"first left click on another template", BackfillTemplate, Qt::LeftButton},
+        {"right click on a node not selected", ExcavationTemplate, Qt::RightButton},
+        {"right click on the selected node", ExcavationTemplate, Qt::RightButton},
+    };
+    for (const Step &step : steps) {
+        QTest::mouseClick(tree->viewport(), step.button, {}, pointOf(step.pt));
+        QTest::qWait(pause);
+        EXPECT_EQ(GetNodeRec(tree->currentItem())->Pt, step.pt) << step.what;
+        EXPECT_FALSE(editing()) << step.what;
+        EXPECT_EQ(nav->projectPopup->isVisible(), step.button == Qt::RightButton) << step.what;
+        nav->projectPopup->hide();
+    }
+    // Typing after the clicks renames nothing.
+    QTest::keyClicks(tree, QStringLiteral("abc"));
+    EXPECT_EQ(NodeOf(tree, ExcavationTemplate)->text(0), title);
+    EXPECT_EQ(LibraryTitle(QStringLiteral("tarvelin.DB"), ExcavationTemplate), libraryTitle);
+
+    // A click on the node selected before the press does rename.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, pointOf(ExcavationTemplate));
+    QTest::qWait(pause);
+    EXPECT_TRUE(editing());
+    if (auto *editor = tree->findChild<QLineEdit *>())
+        QTest::keyClick(editor, Qt::Key_Escape);
+}
