@@ -448,6 +448,9 @@ void TformContent::RemovePage(QWidget *page) {
         if (ProjectFile *shown = preview->GetProjectFile(); shown && shown->tabSheet == page) {
             preview->SetProjectFile(nullptr);
             preview->SetSheetVisible(false);
+            // Its title and hint go with it; the next preview shows it again.
+            if (QWidget *window = preview->GetWindow())
+                window->hide();
         }
     ++changingPages_;
     const int index = PageControl1->indexOf(page);

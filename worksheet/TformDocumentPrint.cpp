@@ -68,5 +68,5 @@ void TformDocument::docExportExcelActionExecute(QObject *) {
         return;
     }
     if (IMainWindow *main = ProgramGlobals::formMain())
-        main->ShowStatusProgress(0, QStringLiteral("已导出Excel文件“%1”。").arg(target));
+        main->ShowStatusProgress(0, QStringLiteral("已导出Excel文件“%1”。").arg(QFileInfo(target).fileName()));
 }

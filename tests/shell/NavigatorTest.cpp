@@ -404,8 +404,18 @@ TEST(Navigator, ClicksPreviewAndHide) {
     nav->tvSysStructureClick();
     EXPECT_EQ(preview->GetPt(), other);
 
+    ASSERT_TRUE(preview->GetWindow()->isVisible());
     bench.CloseWithoutSaving();
     EXPECT_EQ(preview->GetProjectFile(), nullptr);
+    // The preview's title and hint leave the main window with the project.
+    EXPECT_FALSE(preview->GetWindow()->isVisible());
+    // The next project's preview shows it again.
+    bench.NewProject(QStringLiteral("再预览"), 0x1);
+    bench.main->mnuAutoPreviewTemplate->setChecked(true);
+    bench.tree()->expandAll();
+    ASSERT_TRUE(bench.Select(ExcavationTemplate));
+    nav->tvSysStructureClick();
+    EXPECT_TRUE(preview->GetWindow()->isVisible());
 }
 
 // Widening uses two thirds of the main window and shows only the button
