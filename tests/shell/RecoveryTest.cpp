@@ -451,3 +451,21 @@ TEST(Recovery, StartRemovesAbandonedWorkingFolders) {
     open->UnregisterOpenProject();
     delete open;
 }
+
+// The start-up tip waits for the recovery window, so neither covers the
+// other; without anything to recover it comes at once.
+TEST(Recovery, StartupTipWaitsForTheRecoveryWindow) {
+    ShellHome home;
+    LeaveProjectOpen(QStringLiteral("提示之前"));
+    auto main = ShowMainWindow(home, true);
+    TformRecoveryProject *window = main->RecoveryWindow();
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_EQ(main->StartupTipsWindow(), nullptr);
+    window->CancelBtnClick();
+    EXPECT_NE(main->StartupTipsWindow(), nullptr);
+
+    ShellHome fresh;
+    auto plain = ShowMainWindow(fresh, true);
+    EXPECT_FALSE(plain->RecoveryWindow()->isVisible());
+    EXPECT_NE(plain->StartupTipsWindow(), nullptr);
+}
