@@ -160,6 +160,8 @@ void TformDocument::CreateActions() {
     ActionCellBgColor = make(QStringLiteral("ActionCellBgColor"), QStringLiteral("单元格背景颜色...(&B)"));
     ActionCellGraphic = make(QStringLiteral("ActionCellGraphic"), QStringLiteral("插入图片...(&G)"));
     actionCellAsProjectProp = make(QStringLiteral("actionCellAsProjectProp"), QStringLiteral("设置为工程属性(&R)..."));
+    actionCellLock = make(QStringLiteral("actionCellLock"), QStringLiteral("单元格锁定(&K)"));
+    actionCellUnlock = make(QStringLiteral("actionCellUnlock"), QStringLiteral("解除单元格锁定(&U)"));
     actionUndo->setEnabled(false);
     actionRedo->setEnabled(false);
     actionCut->setEnabled(false);
@@ -188,6 +190,10 @@ void TformDocument::CreateActions() {
     connect(actionCopyText, &QAction::triggered, this, [this] { actionCopyTextExecute(actionCopyText); });
     connect(ActionCellBgColor, &QAction::triggered, this, [this] { ActionCellBgColorExecute(ActionCellBgColor); });
     connect(ActionCellGraphic, &QAction::triggered, this, [this] { ActionCellGraphicExecute(ActionCellGraphic); });
+    connect(actionCellLock, &QAction::triggered, this, [this] { actionCellLockExecute(actionCellLock); });
+    connect(actionCellUnlock, &QAction::triggered, this, [this] { actionCellUnlockExecute(actionCellUnlock); });
+    connect(actionCellAsProjectProp, &QAction::triggered, this,
+            [this] { actionCellAsProjectPropExecute(actionCellAsProjectProp); });
 }
 
 void TformDocument::CreateComponents() {
@@ -355,6 +361,15 @@ void TformDocument::CreateMenus() {
     cellMenu->addAction(ActionCellBgColor);
     mnuSetCellVariant = cellMenu->addMenu(QStringLiteral("设置为工程属性(&R)"));
     mnuSetCellVariant->setObjectName(QStringLiteral("mnuSetCellVariant"));
+    cellMenu->addAction(actionCellAsProjectProp);
+    // The lock item runs whichever of the two lock actions it stands for.
+    mnuLockCell = cellMenu->addAction(QString());
+    mnuLockCell->setObjectName(QStringLiteral("mnuLockCell"));
+    connect(mnuLockCell, &QAction::triggered, this, [this] {
+        if (lockItemAction_)
+            lockItemAction_->trigger();
+    });
+    BindLockItem(actionCellLock);
 
     mainMenus_ = {fileMenu, editMenu, cellMenu};
 }
@@ -517,22 +532,14 @@ void TformDocument::FormActivate() {
 }
 
 void TformDocument::SelectOwnNode() {
-    QTreeWidget *tree = projectFile->treeView;
-    if (!tree)
+    QTreeWidgetItem *node = OwnTreeNode();
+    if (!node)
         return;
-    // The key as the tree shows it: through its text form and back.
-    const std::optional<double> key = KeyText::ToDouble(KeyText::FromDouble(pt));
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        const NodeRec *rec = GetNodeRec(*it);
-        if (!rec || !key || rec->Pt != *key)
-            continue;
-        bool visible = !(*it)->isHidden();
-        for (QTreeWidgetItem *up = (*it)->parent(); up && visible; up = up->parent())
-            visible = up->isExpanded() && !up->isHidden();
-        if (visible)
-            tree->setCurrentItem(*it);
-        break;
-    }
+    bool visible = !node->isHidden();
+    for (QTreeWidgetItem *up = node->parent(); up && visible; up = up->parent())
+        visible = up->isExpanded() && !up->isHidden();
+    if (visible)
+        projectFile->treeView->setCurrentItem(node);
 }
 
 void TformDocument::FormShow() {
