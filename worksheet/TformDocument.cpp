@@ -177,19 +177,28 @@ void TformDocument::CreateActions() {
     docPrintAction->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
     docPrintPreview->setIcon(QIcon::fromTheme(QStringLiteral("document-print-preview")));
 
-    connect(docSaveAction, &QAction::triggered, this, [this] { docSaveActionExecute(docSaveAction); });
-    connect(docExportExcelAction, &QAction::triggered, this, [this] { docExportExcelActionExecute(docExportExcelAction); });
+    connect(docSaveAction, &QAction::triggered, this,
+            [this] { RunHandler([this] { docSaveActionExecute(docSaveAction); }); });
+    connect(docExportExcelAction, &QAction::triggered, this,
+            [this] { RunHandler([this] { docExportExcelActionExecute(docExportExcelAction); }); });
     connect(docCloseAction, &QAction::triggered, this, [this] { docCloseActionExecute(docCloseAction); });
-    connect(docPrintAction, &QAction::triggered, this, [this] { docPrintActionExecute(docPrintAction); });
-    connect(docPrintPreview, &QAction::triggered, this, [this] { docPrintPreviewExecute(docPrintPreview); });
-    connect(docPrintSetup, &QAction::triggered, this, [this] { docPrintSetupExecute(docPrintSetup); });
-    connect(actionUndo, &QAction::triggered, this, &TformDocument::UndoEdit);
-    connect(actionRedo, &QAction::triggered, this, &TformDocument::RedoEdit);
-    connect(actionCut, &QAction::triggered, this, [this] { actionCutExecute(actionCut); });
-    connect(actionPaste, &QAction::triggered, this, [this] { actionPasteExecute(actionPaste); });
-    connect(actionCopyText, &QAction::triggered, this, [this] { actionCopyTextExecute(actionCopyText); });
-    connect(ActionCellBgColor, &QAction::triggered, this, [this] { ActionCellBgColorExecute(ActionCellBgColor); });
-    connect(ActionCellGraphic, &QAction::triggered, this, [this] { ActionCellGraphicExecute(ActionCellGraphic); });
+    connect(docPrintAction, &QAction::triggered, this,
+            [this] { RunHandler([this] { docPrintActionExecute(docPrintAction); }); });
+    connect(docPrintPreview, &QAction::triggered, this,
+            [this] { RunHandler([this] { docPrintPreviewExecute(docPrintPreview); }); });
+    connect(docPrintSetup, &QAction::triggered, this,
+            [this] { RunHandler([this] { docPrintSetupExecute(docPrintSetup); }); });
+    connect(actionUndo, &QAction::triggered, this, [this] { RunHandler([this] { UndoEdit(); }); });
+    connect(actionRedo, &QAction::triggered, this, [this] { RunHandler([this] { RedoEdit(); }); });
+    connect(actionCut, &QAction::triggered, this, [this] { RunHandler([this] { actionCutExecute(actionCut); }); });
+    connect(actionPaste, &QAction::triggered, this,
+            [this] { RunHandler([this] { actionPasteExecute(actionPaste); }); });
+    connect(actionCopyText, &QAction::triggered, this,
+            [this] { RunHandler([this] { actionCopyTextExecute(actionCopyText); }); });
+    connect(ActionCellBgColor, &QAction::triggered, this,
+            [this] { RunHandler([this] { ActionCellBgColorExecute(ActionCellBgColor); }); });
+    connect(ActionCellGraphic, &QAction::triggered, this,
+            [this] { RunHandler([this] { ActionCellGraphicExecute(ActionCellGraphic); }); });
     connect(actionCellLock, &QAction::triggered, this, [this] { actionCellLockExecute(actionCellLock); });
     connect(actionCellUnlock, &QAction::triggered, this, [this] { actionCellUnlockExecute(actionCellUnlock); });
     connect(actionCellAsProjectProp, &QAction::triggered, this,
@@ -327,7 +336,8 @@ void TformDocument::CreateMenus() {
     mnuSheet->setObjectName(QStringLiteral("mnuSheet"));
     mnuAppendSheet = mnuSheet->addAction(QStringLiteral("追加表页(&A)"));
     mnuAppendSheet->setObjectName(QStringLiteral("mnuAppendSheet"));
-    connect(mnuAppendSheet, &QAction::triggered, this, [this] { mnuAppendSheetClick(mnuAppendSheet); });
+    connect(mnuAppendSheet, &QAction::triggered, this,
+            [this] { RunHandler([this] { mnuAppendSheetClick(mnuAppendSheet); }); });
 
     // Row, column and merge commands: shown only in full editing, by the
     // main window's edit-mode switch.
@@ -337,7 +347,8 @@ void TformDocument::CreateMenus() {
         item->setObjectName(name);
         item->setVisible(false);
         QAction *self = item;
-        connect(item, &QAction::triggered, this, [this, handler, self] { (this->*handler)(self); });
+        connect(item, &QAction::triggered, this,
+                [this, handler, self] { RunHandler([this, handler, self] { (this->*handler)(self); }); });
     };
     QAction *mnuN2 = editMenu->addSeparator();
     mnuN2->setVisible(false);

@@ -113,6 +113,8 @@ void TformDocument::SetTextColor(int col, int row, int sheet, int rgb) {
 }
 
 void TformDocument::EvaluateCellValue(int col, int row, int sheet, const QString &text, bool silent) {
+    // The warning question lets events run; the window stays until done.
+    HandlerScope scope(this);
     // A cleared cell loses its verdict and its mark, never a picture of the user's.
     if (text.isEmpty() && !silent) {
         DeleteCellNoteValue(docCell, sheet, col, row, KeyQualified);
@@ -282,6 +284,7 @@ void TformDocument::InstallEvaluationMarks() {
         {QStringLiteral("ImageIndexTrangle"), img + QStringLiteral("sanjiao%1.wmf").arg(triangleDepth),
          &triangleImageIndex},
     };
+    HandlerScope scope(this);
     // Only a missing mark is added; one recorded before keeps its picture.
     QStringList unreadable;
     bool added = false;
