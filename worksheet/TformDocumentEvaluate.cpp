@@ -76,7 +76,8 @@ bool TformDocument::HasFailedCell() const {
     for (int s = 0; s < book.sheetCount(); ++s) {
         for (const Cell &cell : book.sheet(s)->cells()) {
             const QString &note = cell.note();
-            if (note.isEmpty() || !note.contains(KeyQualified, Qt::CaseInsensitive))
+            // A failed verdict is the exact value "false" after some name.
+            if (note.size() < 6 || !note.contains(QLatin1String("=false")))
                 continue;
             if (NameValueLines::Value(NameValueLines::Split(note), KeyQualified) == QLatin1String("false"))
                 return true;
@@ -86,10 +87,15 @@ bool TformDocument::HasFailedCell() const {
 }
 
 void TformDocument::RecheckQualified() {
+    QTreeWidgetItem *node = OwnTreeNode();
+    // Already qualified and shown so: whatever the scan found, nothing would change.
+    if (qualified && (!node || NodeImageIndex(node) == QualifiedNodeImage))
+        return;
     if (HasFailedCell())
         return;
     qualified = true;
-    SetOwnNodeImage(QualifiedNodeImage);
+    if (node)
+        SetNodeImage(node, QualifiedNodeImage);
 }
 
 bool TformDocument::IsMarkPicture(int index) const {
