@@ -113,6 +113,9 @@ void TformDocument::LoadTips(double originPt, QString &templateFile) {
 }
 
 void TformDocument::LoadDocument() {
+    // Messages below let events run; the window is not freed meanwhile, and
+    // loading stops when it was taken off its project.
+    HandlerScope scope(this);
     docCell->setCursor(Qt::ArrowCursor);
     if (!docCell->GetFileName().isEmpty())
         docCell->closefile();
@@ -141,6 +144,8 @@ void TformDocument::LoadDocument() {
 
         QString templateFile;
         LoadTips(originPt, templateFile);
+        if (tornDown_)
+            return;
 
         if (kind == 1 || kind == 3) {
             qualified = recordJj;
@@ -172,6 +177,8 @@ void TformDocument::LoadDocument() {
             GetCellNoteValue(docCell, 0, 0, 0, QStringLiteral("ImageIndexTrangle")).toInt(&triangleKnown);
         if (!circleKnown || !triangleKnown || circleImageIndex < 0 || triangleImageIndex < 0)
             InstallEvaluationMarks();
+        if (tornDown_)
+            return;
 
         for (int s = 0; s < docCell->GetTotalSheets(); ++s)
             if (docCell->GetSheetLabel(s).isEmpty())

@@ -210,6 +210,20 @@ bool IsTruth(const std::string &text, const char *word) {
     return text == word || text == std::string("(") + word + ")";
 }
 
+// The start both logic reducers share: text trimmed into trimmed; Failed
+// when nothing is left, Done (text set) when it already is TRUE or FALSE.
+enum class Truth { Failed, Done, Open };
+Truth TrimTruth(std::string &text, std::string &trimmed) {
+    trimmed = Trimmed(text);
+    if (trimmed.empty())
+        return Truth::Failed;
+    if (IsTruth(trimmed, "TRUE") || IsTruth(trimmed, "FALSE")) {
+        text = IsTruth(trimmed, "TRUE") ? "TRUE" : "FALSE";
+        return Truth::Done;
+    }
+    return Truth::Open;
+}
+
 } // namespace
 
 // --- Number text ------------------------------------------------------------------------------------------
@@ -460,13 +474,9 @@ bool Func(std::string &text) {
 }
 
 bool StrToTF(std::string &text) {
-    const std::string t = Trimmed(text);
-    if (t.empty())
-        return false;
-    if (IsTruth(t, "TRUE") || IsTruth(t, "FALSE")) {
-        text = IsTruth(t, "TRUE") ? "TRUE" : "FALSE";
-        return true;
-    }
+    std::string t;
+    if (const Truth truth = TrimTruth(text, t); truth != Truth::Open)
+        return truth == Truth::Done;
     bool running = false;
     std::string op;
     size_t start = 0;
@@ -489,13 +499,9 @@ bool StrToTF(std::string &text) {
 }
 
 bool StrToTF1(std::string &text) {
-    const std::string t = Trimmed(text);
-    if (t.empty())
-        return false;
-    if (IsTruth(t, "TRUE") || IsTruth(t, "FALSE")) {
-        text = IsTruth(t, "TRUE") ? "TRUE" : "FALSE";
-        return true;
-    }
+    std::string t;
+    if (const Truth truth = TrimTruth(text, t); truth != Truth::Open)
+        return truth == Truth::Done;
     size_t split = std::string::npos;
     for (const char op : {'>', '<', '='}) {
         const size_t at = t.find(op);

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <charconv>
+#include <optional>
 
 QString FormClassName;
 std::unique_ptr<QLockFile> MutexHandle;
@@ -48,25 +49,35 @@ QString Rewrite(QString text, std::initializer_list<std::pair<const char16_t *, 
     return text;
 }
 
-// The numeral of each digit, each followed by its place mark, from the
-// fixed text; nothing when the number is written plainly instead.
-bool SpellDigits(double x, int n, const QString &numerals, QString (*place)(int), QString &text, QString &plain) {
-    const QString fixed = FixedDecimals(x, n);
-    const QString shortest = ShortText(x);
+// A number spelled digit by digit: the sign "负", and each digit's numeral
+// followed by its place mark, from the fixed text of |x| with n (clamped to
+// 0..maxDecimals) decimals; or, for a number too long for that, its plain
+// signed text.
+struct Spelled {
+    QString sign, text;
+    std::optional<QString> plain;
+};
+
+Spelled SpellDigits(double x, int n, int maxDecimals, const QString &numerals, QString (*place)(int)) {
+    Spelled spelled;
+    spelled.sign = x < 0 ? QStringLiteral("负") : QString();
+    n = std::clamp(n, 0, maxDecimals);
+    const QString fixed = FixedDecimals(std::abs(x), n);
+    const QString shortest = ShortText(std::abs(x));
     const qsizetype point = fixed.contains(u'.') ? fixed.indexOf(u'.') : fixed.size();
     if (shortest.contains(u'E', Qt::CaseInsensitive) || point > 14 || fixed.isEmpty()) {
-        plain = shortest;
-        return false;
+        spelled.plain = ShortText(x);
+        return spelled;
     }
     int p = -n;
     for (qsizetype i = fixed.size() - 1; i >= 0; --i) {
         const QChar ch = fixed.at(i);
         if (ch == u'.')
             continue;
-        text.prepend(numerals.at(ch.unicode() - u'0') + place(p));
+        spelled.text.prepend(numerals.at(ch.unicode() - u'0') + place(p));
         ++p;
     }
-    return true;
+    return spelled;
 }
 
 QString XuhaoPlace(int p) {
@@ -196,13 +207,11 @@ QString IntToBin(int value, int digits) {
 }
 
 QString dxXuhao(double x, int n) {
-    const QString sign = x < 0 ? QStringLiteral("负") : QString();
-    x = std::abs(x);
-    n = std::clamp(n, 0, 8);
-    QString text, plain;
-    if (!SpellDigits(x, n, QStringLiteral("○一二三四五六七八九"), XuhaoPlace, text, plain))
-        return sign.isEmpty() ? plain : u'-' + plain;
-    text = Rewrite(text, {{u"○十", u"○"}, {u"○百", u"○"}, {u"○千", u"○"}, {u"○点", u"点"}, {u"○万", u"万"},
+    const Spelled spelled = SpellDigits(x, n, 8, QStringLiteral("○一二三四五六七八九"), XuhaoPlace);
+    if (spelled.plain)
+        return *spelled.plain;
+    const QString &sign = spelled.sign;
+    QString text = Rewrite(spelled.text, {{u"○十", u"○"}, {u"○百", u"○"}, {u"○千", u"○"}, {u"○点", u"点"}, {u"○万", u"万"},
                           {u"○亿", u"亿"}, {u"○兆", u"兆"}, {u"○○", u"○"}, {u"亿万", u"亿"}, {u"兆亿", u"兆"}});
     if (text.startsWith(QStringLiteral("一十")))
         text.remove(0, 1);
@@ -221,18 +230,15 @@ QString dxXuhao(double x, int n) {
 }
 
 QString dxMoney(double x, int n) {
-    const QString sign = x < 0 ? QStringLiteral("负") : QString();
-    x = std::abs(x);
-    n = std::clamp(n, 0, 4);
-    QString text, plain;
-    if (!SpellDigits(x, n, QStringLiteral("零壹贰叁肆伍陆柒捌玖"), MoneyPlace, text, plain))
-        return sign.isEmpty() ? plain : u'-' + plain;
-    text = Rewrite(text, {{u"零拾", u"零"}, {u"零佰", u"零"}, {u"零仟", u"零"}, {u"零元", u"元"}, {u"零万", u"万"},
+    const Spelled spelled = SpellDigits(x, n, 4, QStringLiteral("零壹贰叁肆伍陆柒捌玖"), MoneyPlace);
+    if (spelled.plain)
+        return *spelled.plain;
+    QString text = Rewrite(spelled.text, {{u"零拾", u"零"}, {u"零佰", u"零"}, {u"零仟", u"零"}, {u"零元", u"元"}, {u"零万", u"万"},
                           {u"零亿", u"亿"}, {u"零兆", u"兆"}, {u"零吉", u"吉"}, {u"零零", u"零"}, {u"亿万", u"亿"},
                           {u"兆亿", u"兆"}, {u"吉兆", u"吉"}});
     if (text.startsWith(u'元'))
         text.remove(0, 1);
-    return sign + text;
+    return spelled.sign + text;
 }
 
 // --- Records in text ----------------------------------------------------------------------------------------
