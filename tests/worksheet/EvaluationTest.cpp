@@ -159,6 +159,25 @@ TEST_F(EvaluationTest, AValueFarAboveTheMaximumIsQuestioned) {
     EXPECT_EQ(answers.questions().size(), 2);
 }
 
+TEST_F(EvaluationTest, AWindowClosedDuringTheQuestionStaysUntilTheJudgingIsDone) {
+    cell->SetCellNote(2, 5, S, QStringLiteral("max=[10]"));
+    QPointer<TformDocument> window = doc;
+    answers.expectMessageDialog(QStringLiteral("你输入的数字15超过最大值10 1.5倍，是否确定录入？"))
+        .handle([&](const Modal::Question &) {
+            EXPECT_FALSE(window->CloseWindow());
+            window->DestroyWindow();
+            EXPECT_FALSE(window.isNull());
+            Modal::Answer answer;
+            answer.result = mrYes;
+            return answer;
+        });
+    doc->EvaluateCellValue(2, 5, S, QStringLiteral("15"), false);
+    ASSERT_FALSE(window.isNull());
+    EXPECT_EQ(Verdict(2, 5), QStringLiteral("false"));
+    WorksheetEnvironment::FlushDeletes();
+    EXPECT_TRUE(window.isNull());
+}
+
 TEST_F(EvaluationTest, WarningSwitchedOffNeverAsks) {
     TIniFile ini(AppFolder::settingsFile());
     ini.WriteBool(QStringLiteral("自动评估"), QStringLiteral("警告限制"), false);
