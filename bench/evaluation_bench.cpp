@@ -3,7 +3,6 @@
 // sheet against reading the same cells. Prints the rates, the times and
 // their ratios at the end.
 
-#include "BenchSupport.h"
 #include "TimeCollector.h"
 
 #include "Sheet.h"
