@@ -77,11 +77,13 @@ TEST(ArchiveDirectory, StubInFrontOfTheArchive) {
 TEST(ArchiveDirectory, ItemArrayGrowthAndBounds) {
     TKARDirArray items;
     items.SetCount(1);
-    EXPECT_EQ(items.Capacity(), 1000);
+    EXPECT_EQ(items.Capacity(), 1);
     items.SetCount(1001);
-    EXPECT_EQ(items.Capacity(), 3000);
+    EXPECT_EQ(items.Capacity(), 1001);
+    items.SetCount(1002);
+    EXPECT_EQ(items.Capacity(), 2002);
     items.SetCount(5);
-    EXPECT_EQ(items.Capacity(), 3000);
+    EXPECT_EQ(items.Capacity(), 2002);
     items.SetCount(0);
     EXPECT_EQ(items.Capacity(), 0);
     const struct {
