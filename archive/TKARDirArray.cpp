@@ -33,10 +33,8 @@ void TKARDirArray::SetCount(int n) {
         NamesChanged();
         return;
     }
-    if (n > capacity_) {
-        capacity_ = qMax(n, qMin(capacity_ * 2, INT_MAX / 2));
-        items_.reserve(static_cast<size_t>(capacity_));
-    }
+    if (n > capacity_)
+        grow(n);
     if (n < indexed_)
         NamesChanged();
     items_.resize(static_cast<size_t>(n));
@@ -111,9 +109,26 @@ bool TKARDirArray::FileExists(const QString &name, int &index) const {
     return false;
 }
 
+void TKARDirArray::grow(int n) {
+    capacity_ = qMax(n, qMin(capacity_ * 2, INT_MAX / 2));
+    items_.reserve(static_cast<size_t>(capacity_));
+}
+
+void TKARDirArray::Reserve(int n) {
+    if (n > capacity_) {
+        capacity_ = n;
+        items_.reserve(static_cast<size_t>(capacity_));
+    }
+}
+
 int TKARDirArray::Append(const TDirItem &item) {
+    return Append(TDirItem(item));
+}
+
+int TKARDirArray::Append(TDirItem &&item) {
     const int n = GetCount();
-    SetCount(n + 1);
-    items_[static_cast<size_t>(n)] = item;
+    if (n >= capacity_)
+        grow(n + 1);
+    items_.push_back(std::move(item));
     return n;
 }

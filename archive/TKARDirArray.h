@@ -34,12 +34,17 @@ public:
     bool FileExists(const QString &name, int &index) const;
     // Appends one item and returns its index.
     int Append(const TDirItem &item);
+    int Append(TDirItem &&item);
+    // Makes room for n items at once (a count known beforehand).
+    void Reserve(int n);
     // Tells the name index that names of existing items were changed in
     // place (through GetItemPtr); appended items and names set before the
     // next FileExists need no notice.
     void NamesChanged() const;
 
 private:
+    void grow(int n);
+
     std::vector<TDirItem> items_;
     int capacity_ = 0;
     // Case-folded name -> first index, for the items below indexed_.

@@ -251,6 +251,18 @@ void TKARDirManager::recoveryScan() {
     qint64 pos = nextHeader(0);
     if (pos < 0)
         throw EKARException(35);
+    // A first pass over the headers alone sizes the directory, so that it is
+    // built in place without growing.
+    int expected = 0;
+    for (qint64 at = pos; at >= 0 && expected < fileSize / TKARZipFileHeader::Size;) {
+        const TKARZipFileHeader h = TKARZipFileHeader::fromBytes(window.At(at, TKARZipFileHeader::Size));
+        const qint64 end = at + TKARZipFileHeader::Size + h.NameLength + h.ExtraLength +
+                           static_cast<qint64>(h.CompressedSize);
+        const bool whole = h.CompressedSize < static_cast<quint64>(fileSize) && h.ExtraLength <= 260 && end <= fileSize;
+        expected += whole ? 1 : 0;
+        at = nextHeader(whole && !(h.Flags & 0x0008) ? qMax(end, at + 4) : at + 4);
+    }
+    Items.Reserve(expected);
     // The data-descriptor search moves only forward, so hostile files full of
     // headers cost one pass, not one pass per header.
     qint64 descFrom = -1, descAt = -1;
@@ -303,7 +315,7 @@ void TKARDirManager::recoveryScan() {
             const qint64 recordEnd = pos + TKARZipFileHeader::Size + h.NameLength + h.ExtraLength +
                                      static_cast<qint64>(c.CompressedSize);
             if (recordEnd <= fileSize) {
-                Items.Append(item);
+                Items.Append(std::move(item));
                 dataEnd = qMax(dataEnd, recordEnd);
                 // A signature inside this entry's data is part of the data,
                 // not an entry of its own.
