@@ -36,7 +36,14 @@ void syncFolder(const QString &folder) {
 
 } // namespace
 
-KARReplaceFile::KARReplaceFile(const QString &target, bool durable) : target_(target), durable_(durable) {}
+KARReplaceFile::KARReplaceFile(const QString &target, bool durable) : target_(target), durable_(durable) {
+    // An archive reached through a link is replaced where it lies; an
+    // extracted file replaces the link itself, so nothing is written
+    // through a link out of the target folder.
+    const QFileInfo info(target);
+    if (durable_ && info.isSymLink() && info.exists())
+        target_ = info.canonicalFilePath();
+}
 
 KARReplaceFile::~KARReplaceFile() {
     cancel();
@@ -55,8 +62,9 @@ bool KARReplaceFile::open() {
     const QFileInfo targetInfo(target_);
     const QString folder = targetInfo.absolutePath();
     struct stat existing {};
-    const bool hasTarget = ::stat(QFile::encodeName(target_).constData(), &existing) == 0;
-    const int mode = hasTarget ? static_cast<int>(existing.st_mode & 07777) : 0666;
+    // An archive keeps its permissions; an extracted file gets the usual ones.
+    const bool keepMode = durable_ && ::stat(QFile::encodeName(target_).constData(), &existing) == 0;
+    const int mode = keepMode ? static_cast<int>(existing.st_mode & 07777) : 0666;
 
     int fd = -1;
 #ifdef O_TMPFILE
@@ -80,7 +88,7 @@ bool KARReplaceFile::open() {
         }
         fd = fd_;
     }
-    if (hasTarget)
+    if (keepMode)
         ::fchmod(fd, static_cast<mode_t>(mode));
     fd_ = fd;
     if (!file_.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
@@ -178,7 +186,9 @@ void KARReplaceFile::cancel() {
 }
 
 int KARReplaceFile::RemoveStale(const QString &target) {
-    const QFileInfo info(target);
+    QFileInfo info(target);
+    if (info.isSymLink() && info.exists())
+        info = QFileInfo(info.canonicalFilePath());
     const QDir folder(info.absolutePath());
     const QString prefix = info.fileName() + QStringLiteral(".~");
     static const QRegularExpression suffix(QStringLiteral("^[0-9a-f]{8}$"));

@@ -8,9 +8,10 @@
 // the rename; elsewhere it carries the temporary name "<target>.~xxxxxxxx"
 // (eight hex digits) from the start. The writer holds an flock on the file
 // as long as it is open, so RemoveStale can tell files of killed writers
-// from files that a live one still writes. A durable file is synced to disk
-// before it replaces the target (archives); extracted files are not, as they
-// can always be extracted again.
+// from files that a live one still writes. A durable file (an archive) is
+// synced to disk before it replaces the target, keeps the target's
+// permissions and, for a link, replaces the file linked to; other files
+// (extracted ones, which can always be extracted again) are not synced.
 
 #include <QFile>
 #include <QString>
@@ -22,8 +23,9 @@ public:
     KARReplaceFile(const KARReplaceFile &) = delete;
     KARReplaceFile &operator=(const KARReplaceFile &) = delete;
 
-    // Creates the file, readable and writable, with the permissions of an
-    // existing target (else 0666 less the umask); false on failure.
+    // Creates the file, readable and writable: a durable one with the
+    // permissions of an existing target, else 0666 less the umask; false on
+    // failure.
     bool open();
     QFile *device() { return &file_; }
     // Puts the written file in the target's place; false on failure, and
