@@ -298,16 +298,33 @@ void BM_Append10KiB_To50MiB(benchmark::State &state) {
     }
 }
 
-// Opening (and so listing) an archive without its end record.
+// Opening (and so listing) an archive without its end record. Both sizes
+// run on memory the allocator keeps between runs: by default the 4 MiB
+// directory would, while the 64 MiB one (beyond the allocator's mapping
+// threshold) would take fresh pages from the system on every run, and the
+// comparison would measure the system's page faults, not the scan.
 void listCut(benchmark::State &state, const QString &file, int entries) {
-    for (auto _ : state) {
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    struct Restore {
+        ~Restore() {
+            mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+            mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+            malloc_trim(0);
+        }
+    } restore;
+    auto list = [&] {
         TKArchiver a;
         a.FileName = file;
         a.OpenArchive(KAR::fmOpenRead);
-        if (a.DirManager()->Items.GetCount() != entries)
-            state.SkipWithError("the scan missed entries");
+        const int count = a.DirManager()->Items.GetCount();
         a.CloseArchive();
-    }
+        return count;
+    };
+    list(); // untimed: brings the memory in
+    for (auto _ : state)
+        if (list() != entries)
+            state.SkipWithError("the scan missed entries");
     state.SetBytesProcessed(state.iterations() * QFileInfo(file).size());
 }
 
