@@ -15,15 +15,6 @@ QByteArray twoEntryArchive() {
     return archiveOf({{"first.txt", textBytes(2000, 1)}, {"second.txt", textBytes(3000, 2)}});
 }
 
-int nativeOfOpening(const QByteArray &bytes) {
-    try {
-        Opened o(bytes);
-    } catch (const EKARException &e) {
-        return e.NativeError();
-    }
-    return 0;
-}
-
 } // namespace
 
 TEST(ArchiveDirectory, EndRecordMustReachTheEndOfTheFile) {

@@ -38,15 +38,6 @@ void setU32(QByteArray &b, qsizetype at, quint32 v) {
     setU16(b, at + 2, static_cast<quint16>(v >> 16));
 }
 
-int openNative(const QByteArray &bytes) {
-    try {
-        Opened o(bytes);
-    } catch (const EKARException &e) {
-        return e.NativeError();
-    }
-    return 0;
-}
-
 // Appends one entry to the archive file through a commit.
 void appendEntry(const QString &file, const QString &name, const QByteArray &data) {
     TKArchiver a;
@@ -145,7 +136,7 @@ TEST(HostileArchives, EqualNamesAreCarriedByPosition) {
 // (or into the directory) make the archive damaged: native 48.
 TEST(HostileArchives, OverlappingEntriesAreRefused) {
     const QByteArray sound = archiveOf({{"a", textBytes(2000, 1)}, {"b", textBytes(2000, 2)}});
-    EXPECT_EQ(openNative(sound), 0);
+    EXPECT_EQ(nativeOfOpening(sound), 0);
     const qsizetype first = centralAt(sound, 0), second = centralAt(sound, 1);
     const struct {
         const char *what;
@@ -158,7 +149,7 @@ TEST(HostileArchives, OverlappingEntriesAreRefused) {
     for (const auto &c : cases) {
         QByteArray bytes = sound;
         c.patch(bytes);
-        EXPECT_EQ(openNative(bytes), 48) << c.what;
+        EXPECT_EQ(nativeOfOpening(bytes), 48) << c.what;
     }
 }
 
@@ -283,20 +274,7 @@ TEST(HostileArchives, RecoveryScanListsEveryEntry) {
     KAR::putU32(inner, KAR::OwnLocalSignature);
     inner += QByteArray(60, 'q');
     entries.append({"inner.bin", inner});
-    QByteArray bytes;
-    {
-        QBuffer buffer;
-        buffer.open(QIODevice::ReadWrite);
-        TKArchiver a;
-        a.SetCompressionMode(0);
-        a.OpenArchive(&buffer, true);
-        a.BeginUpdate();
-        for (const auto &e : entries)
-            a.AddFromString(e.first, e.second, 0x20);
-        a.EndUpdate();
-        a.CloseArchive();
-        bytes = buffer.data();
-    }
+    QByteArray bytes = archiveOf(entries, 0);
     bytes.truncate(centralAt(bytes, 0));
     Opened o(bytes);
     const TKARDirArray &items = o.a.DirManager()->Items;
