@@ -170,6 +170,10 @@ bool ProjectFile::ExtractArchive() {
     const TKARDirArray &items = archive.DirManager()->Items;
     for (int i = 0; i < items.GetCount(); ++i) {
         const QString name = items.GetItemPtr(i)->Name;
+        if (name.isEmpty()) {
+            refuseArchive(QStringLiteral("工程文件的格式不正确！\n文件中有一项没有名称，不能打开。"));
+            return false;
+        }
         if (KAR::IsUnsafeEntryName(name)) {
             refuseArchive(QStringLiteral("工程文件的格式不正确！\n文件中的“%1”会写到工作文件夹之外，不能打开。").arg(name));
             return false;

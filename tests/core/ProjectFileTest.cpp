@@ -433,6 +433,18 @@ TEST_F(ProjectFileTest, UnsoundArchivesAreRefused) {
     ASSERT_TRUE(ArchiveEntries(escaping).contains(QStringLiteral("../../evil.cll")));
     answers.expect(Modal::Kind::SystemMessageBox).textContains(QStringLiteral("../../evil.cll")).reply(1);
     EXPECT_EQ(env->OpenProject(escaping), nullptr);
+    // A name of zero bytes reads as no name at all.
+    const QString nameless = makeArchive(QStringLiteral("nameless.kpj"), {QStringLiteral("ABCDEFGH.DB"), QStringLiteral("zz/zz/evil.cll")});
+    {
+        QFile file(nameless);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        bytes.replace("zz/zz/evil.cll", QByteArray(14, '\0'));
+        file.seek(0);
+        file.write(bytes);
+    }
+    answers.expect(Modal::Kind::SystemMessageBox).textContains(QStringLiteral("没有名称")).reply(1);
+    EXPECT_EQ(env->OpenProject(nameless), nullptr);
     EXPECT_EQ(workFolderCount(), folders);
     EXPECT_TRUE(recoveryKeys().isEmpty());
     EXPECT_TRUE(env->controller->projects.isEmpty());
