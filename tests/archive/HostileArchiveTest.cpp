@@ -51,7 +51,7 @@ void appendEntry(const QString &file, const QString &name, const QByteArray &dat
 
 // Info-ZIP writes UTF-8 names without flag bit 11 ("录/" and "录/a.txt").
 // A commit that does not touch them keeps their bytes in the local and the
-// central records alike.
+// central records alike, and they read as the names they are.
 TEST(HostileArchives, UntouchedNamesKeepTheirBytes) {
     Folder f;
     const QString file = f.path("infozip.zip");
@@ -60,10 +60,12 @@ TEST(HostileArchives, UntouchedNamesKeepTheirBytes) {
     const QByteArray after = readFile(file);
     EXPECT_EQ(after.count("\xe5\xbd\x95/a.txt"), 2);
     EXPECT_EQ(after.count("\xe5\xbd\x95/"), 4);
+    // Bytes that are no GB18030 but valid UTF-8 read as UTF-8.
     TKArchiver r;
     r.FileName = file;
     r.OpenArchive(KAR::fmOpenRead);
-    EXPECT_EQ(entryNames(r).size(), 3);
+    EXPECT_EQ(entryNames(r), QStringList({"录/", "录/a.txt", "new.txt"}));
+    EXPECT_EQ(extract(r, "录/a.txt"), QByteArray("hi\n"));
     r.CloseArchive();
     const QString unzip = QStandardPaths::findExecutable("unzip");
     if (!unzip.isEmpty()) {
@@ -98,6 +100,26 @@ TEST(HostileArchives, NamesFlaggedUtf8ReadAsUtf8) {
     EXPECT_EQ(extract(r, "录/a.txt"), QByteArray("hi\n"));
     EXPECT_EQ(extract(r, "检验批.txt"), QByteArray("new"));
     EXPECT_TRUE(r.DirManager()->Items.GetItemPtr(1)->CentralDir.Flags & 0x0800);
+}
+
+// Names without the flag are GB18030; only bytes that are not GB18030 but
+// valid UTF-8 read as UTF-8.
+TEST(HostileArchives, NameBytesReadByFlagThenByValidity) {
+    const struct {
+        QByteArray bytes;
+        quint16 flags;
+        QString name;
+    } cases[] = {
+        {"\xb2\xe2\xca\xd4.cll", 0, "测试.cll"},
+        {"\xe5\xbd\x95/a.txt", 0, "录/a.txt"},                      // not GB18030: UTF-8
+        {"\xe6\xb5\x8b\xe8\xaf\x95", 0x0800, "测试"},
+        {"\x84\x31\xa4\x37", 0, QString(QChar(0xFFFD))},            // GB18030 for U+FFFD itself
+        {QByteArray("a\\b\0junk", 8), 0, "a/b"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(KAR::DecodeEntryName(c.bytes, c.flags), c.name) << c.bytes.toHex().constData();
+    // Neither GB18030 nor UTF-8: GB18030 with replacement characters.
+    EXPECT_TRUE(KAR::DecodeEntryName("\x95\x2f\xff", 0).contains(QChar(0xFFFD)));
 }
 
 // Two entries of one name: a commit that copies them (here because an
