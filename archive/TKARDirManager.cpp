@@ -172,9 +172,10 @@ void TKARDirManager::LoadDir() {
 }
 
 // Every entry's local record with data (at least its fixed header and its
-// data) must lie apart from every other one and from the central directory. Entries
-// that share or overlap their data would make extraction write the same
-// bytes many times over, and a commit copy one entry's data into another.
+// data) must lie apart from every other one and from the central
+// directory. Entries that share or overlap their data would make extraction
+// write the same bytes many times over, and a commit copy one entry's data
+// into another.
 void TKARDirManager::CheckDisjointRecords(qint64 dirStart, qint64 dirEnd) const {
     struct Range {
         quint64 start, end;
