@@ -5,7 +5,6 @@
 #include "ShellTestSupport.h"
 
 #include "CenterController.h"
-#include "KArchiver.h"
 #include "MessageDialogTypes.h"
 #include "ProgramInstances.h"
 #include "ProjectFile.h"
@@ -328,16 +327,6 @@ void CopyTree(const QString &from, const QString &to) {
     }
 }
 
-QByteArray ArchiveEntry(const QString &archive, const QString &entry) {
-    TKArchiver a;
-    a.FileName = archive;
-    a.OpenArchive(KAR::fmOpenRead);
-    QByteArray bytes;
-    a.ExtractToString(entry, bytes);
-    a.CloseArchive();
-    return bytes;
-}
-
 void SetTime(const QString &file, const QDateTime &time) {
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
@@ -405,7 +394,7 @@ TEST(Recovery, RestorePacksTheNewerWorkingFolder) {
         window->OKBtnClick();
     }
     EXPECT_TRUE(ArchiveEntries(file).contains(QStringLiteral("SAVED.cll")));
-    EXPECT_EQ(ArchiveEntry(file, QStringLiteral("SAVED.cll")), QByteArray("saved with ctrl+s"));
+    EXPECT_EQ(ArchiveBytes(file, QStringLiteral("SAVED.cll")), QByteArray("saved with ctrl+s"));
     EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_TRUE(QDir(home.path()).entryList({QStringLiteral(".pack*")}, QDir::Files | QDir::Hidden).isEmpty());
     ASSERT_EQ(main->centerController->IndexOfProject(file), 0);
