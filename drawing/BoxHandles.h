@@ -1,0 +1,24 @@
+#pragma once
+// The eight sizing handles of a box shape (rectangle, ellipse), clockwise
+// from the top-left: top-left, top middle, top-right, right middle,
+// bottom-right, bottom middle, bottom-left, left middle.
+
+#include <QPoint>
+
+class ShapeCanvas;
+
+class BoxHandles {
+public:
+    // The handle points of the box with corners p1 (top-left) and p2.
+    static void update(QPoint (&handles)[8], QPoint p1, QPoint p2);
+    // The cursor of the first handle within halfSize of (x, y); sets active
+    // to its number (1..8). crNo when none.
+    static int hitTest(const QPoint (&handles)[8], int x, int y, int halfSize, int &active);
+    // Moves the coordinates the active handle carries by (dx, dy) and gives
+    // the normalised corners.
+    static void drag(const QPoint (&handles)[8], int active, int dx, int dy, QPoint &p1, QPoint &p2);
+    // Draws the eight handles.
+    static void draw(ShapeCanvas &canvas, const QPoint (&handles)[8], int halfSize);
+    // The corners as (min x, min y) and (max x, max y).
+    static void normalise(QPoint &p1, QPoint &p2);
+};

@@ -1,0 +1,104 @@
+#include "PainterCanvas.h"
+
+#include "FontTextMetrics.h"
+#include "ShapeColor.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+PainterCanvas::PainterCanvas(QPainter &painter) : painter_(painter) {
+    painter_.setRenderHint(QPainter::Antialiasing, false);
+}
+
+void PainterCanvas::apply(bool withBrush) {
+    if (!penApplied_ || !(pen == appliedPen_)) {
+        if (pen.style == PenClear) {
+            painter_.setPen(Qt::NoPen);
+        } else {
+            QPen p(ShapeColor::toQColor(pen.color));
+            p.setWidth(pen.width <= 1 ? 0 : pen.width);
+            p.setStyle(pen.style == PenDot ? Qt::DotLine : Qt::SolidLine);
+            p.setCapStyle(Qt::RoundCap);
+            p.setJoinStyle(Qt::RoundJoin);
+            painter_.setPen(p);
+        }
+        painter_.setCompositionMode(pen.mode == ModeNotXor ? QPainter::RasterOp_NotSourceXorDestination
+                                                           : QPainter::CompositionMode_SourceOver);
+        appliedPen_ = pen;
+        penApplied_ = true;
+    }
+    const Brush wanted = withBrush ? brush : Brush{false, 0};
+    if (!brushApplied_ || !(wanted == appliedBrush_)) {
+        painter_.setBrush(wanted.solid ? QBrush(ShapeColor::toQColor(wanted.color)) : QBrush(Qt::NoBrush));
+        appliedBrush_ = wanted;
+        brushApplied_ = true;
+    }
+}
+
+void PainterCanvas::moveTo(QPoint p) {
+    position_ = p;
+}
+
+void PainterCanvas::lineTo(QPoint p) {
+    apply(false);
+    if (pen.style != PenClear)
+        painter_.drawLine(position_, p);
+    position_ = p;
+}
+
+void PainterCanvas::polyline(const QPoint *points, int count) {
+    if (count < 1)
+        return;
+    apply(false);
+    if (pen.style != PenClear)
+        painter_.drawPolyline(points, count);
+}
+
+void PainterCanvas::polygon(const QPoint *points, int count) {
+    if (count < 1)
+        return;
+    apply(true);
+    painter_.drawPolygon(points, count);
+}
+
+namespace {
+
+// The pixel box a GDI figure from p1 to p2 covers, for the outline pen.
+QRect gdiBox(QPoint p1, QPoint p2, bool outlined) {
+    const int l = qMin(p1.x(), p2.x()), r = qMax(p1.x(), p2.x());
+    const int t = qMin(p1.y(), p2.y()), b = qMax(p1.y(), p2.y());
+    if (outlined)
+        return QRect(QPoint(l, t), QPoint(qMax(l, r - 1), qMax(t, b - 1)));
+    return QRect(l, t, r - l, b - t);
+}
+
+} // namespace
+
+void PainterCanvas::rectangle(QPoint p1, QPoint p2) {
+    apply(true);
+    painter_.drawRect(gdiBox(p1, p2, pen.style != PenClear));
+}
+
+void PainterCanvas::ellipse(QPoint p1, QPoint p2) {
+    apply(true);
+    painter_.drawEllipse(gdiBox(p1, p2, pen.style != PenClear));
+}
+
+void PainterCanvas::textOut(QPoint p, const QString &text, bool opaque) {
+    const QFont f = FontTextMetrics::qfont(font);
+    const QFontMetrics fm(f);
+    if (opaque) {
+        painter_.fillRect(QRect(p.x(), p.y(), fm.horizontalAdvance(text), fm.height()),
+                          ShapeColor::toQColor(brush.color));
+    }
+    painter_.save();
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter_.setFont(f);
+    painter_.setPen(ShapeColor::toQColor(font.color));
+    painter_.drawText(QPoint(p.x(), p.y() + fm.ascent()), text);
+    painter_.restore();
+}
+
+int PainterCanvas::textWidth(const QString &text) {
+    return QFontMetrics(FontTextMetrics::qfont(font)).horizontalAdvance(text);
+}
