@@ -1,5 +1,6 @@
 #include "Drawing.h"
 
+#include "AtomicFile.h"
 #include "DrawingFile.h"
 #include "FontTextMetrics.h"
 #include "OGLEllipse.h"
@@ -9,7 +10,6 @@
 #include "OGLTexture.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 
@@ -486,10 +486,10 @@ void Drawing::replaceShapes(std::vector<std::unique_ptr<OGLShape>> shapes, int p
 bool Drawing::SaveToFile(const QString &fileName, QString *error) {
     DeselectAll();
     const QByteArray bytes = DrawingFile::Write(*this);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    QString why;
+    if (!AtomicFile::write(fileName, bytes, &why)) {
         if (error)
-            *error = QStringLiteral("不能保存图形文件“%1”：%2").arg(fileName, file.errorString());
+            *error = QStringLiteral("不能保存图形文件“%1”：%2").arg(fileName, why);
         return false;
     }
     if (error)

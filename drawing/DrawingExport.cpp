@@ -3,13 +3,14 @@
 
 #include "Drawing.h"
 
+#include "AtomicFile.h"
 #include "MetafileCanvas.h"
 #include "MetafileTarget.h"
 #include "PainterCanvas.h"
 
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
+#include <QBuffer>
 
 namespace {
 
@@ -48,7 +49,7 @@ bool Drawing::SaveToMetafile(const QString &fileName, QString *error) {
     MetafileCanvas canvas(*target);
     paintPicture(*this, canvas, size, [&](OGLShape *s) { s->DrawToCanvas(canvas); });
     QString why;
-    if (!target->save(fileName, &why)) {
+    if (!AtomicFile::write(fileName, target->data(), &why)) {
         if (error)
             *error = QStringLiteral("不能保存图片“%1”：%2").arg(fileName, why);
         return false;
@@ -67,10 +68,13 @@ bool Drawing::SaveToBitmap(const QString &fileName, QString *error) {
         PainterCanvas canvas(painter);
         paintPicture(*this, canvas, size, [&](OGLShape *s) { s->DrawToBitmap(canvas); });
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "BMP") || !file.commit()) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QString why;
+    if (!image.save(&buffer, "BMP") || !AtomicFile::write(fileName, bytes, &why)) {
         if (error)
-            *error = QStringLiteral("不能保存图片“%1”：%2").arg(fileName, file.errorString());
+            *error = QStringLiteral("不能保存图片“%1”：%2").arg(fileName, why);
         return false;
     }
     if (error)
