@@ -228,8 +228,10 @@ QByteArray DrawingFile::Write(Drawing &drawing) {
     const Drawing::Bounds &b = drawing.baseBounds;
     header.i32(1, qint32(b.left));
     header.i32(5, qint32(b.top));
-    header.i32(9, qint32(b.width));
-    header.i32(13, qint32(b.height));
+    // The surface is at least one pixel each way, also for a zoom-1 size
+    // below one.
+    header.i32(9, qMax(1, qint32(b.width)));
+    header.i32(13, qMax(1, qint32(b.height)));
     header.f64(17, b.left);
     header.f64(25, b.top);
     header.f64(33, b.width);

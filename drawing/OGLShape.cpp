@@ -26,14 +26,14 @@ QPoint OGLShape::toBase(QPoint p) const {
     const double z = zoom();
     if (z == 1.0 || z <= 0)
         return p;
-    return QPoint(int(p.x() / z), int(p.y() / z));
+    return QPoint(toInt(p.x() / z), toInt(p.y() / z));
 }
 
 QPoint OGLShape::translatedBase(QPoint base, int x1, int y1, int x2, int y2) const {
     double z = zoom();
     if (z <= 0)
         z = 1.0;
-    return QPoint(int(base.x() - (double(x2) - x1) / z), int(base.y() - (double(y2) - y1) / z));
+    return QPoint(toInt(base.x() - (double(x2) - x1) / z), toInt(base.y() - (double(y2) - y1) / z));
 }
 
 QPoint OGLShape::constrainedOffset(int x1, int y1, int x2, int y2) {

@@ -8,6 +8,7 @@
 #include "ShapeCanvas.h"
 
 #include <QPoint>
+#include <algorithm>
 
 class Drawing;
 
@@ -82,7 +83,10 @@ protected:
 
     // The base rule after an edit of the current geometry.
     QPoint toBase(QPoint p) const;
-    static QPoint scaled(QPoint base, double factor) { return QPoint(int(base.x() * factor), int(base.y() * factor)); }
+    static QPoint scaled(QPoint base, double factor) { return QPoint(toInt(base.x() * factor), toInt(base.y() * factor)); }
+    // Truncation toward zero, held within a range no zoom of a valid drawing
+    // leaves, so that an absurd zoom cannot overflow.
+    static int toInt(double v) { return int(std::clamp(v, -1073741824.0, 1073741824.0)); }
     // A base point after a crop shift from (x1, y1) to (x2, y2).
     QPoint translatedBase(QPoint base, int x1, int y1, int x2, int y2) const;
     // The drag offset bent to an axis or the diagonal (30-degree rule).

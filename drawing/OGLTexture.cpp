@@ -151,8 +151,8 @@ void OGLTexture::ZoomShape(double factor) {
         fontSize = baseFontSize;
     } else if (factor > 0) {
         pos = scaled(basePos, factor);
-        fontHeight = int(baseFontHeight * factor);
-        fontSize = int(baseFontSize * factor);
+        fontHeight = toInt(baseFontHeight * factor);
+        fontSize = toInt(baseFontSize * factor);
         if (fontHeight == 0)
             fontHeight = baseFontHeight < 0 ? -1 : 1;
         fontSize = qMax(1, fontSize);
