@@ -15,13 +15,13 @@
 
 namespace {
 
-// A fixed-size record image filled at offsets.
+// A fixed-size, zero-filled record image in the output, filled at offsets.
 class Image {
 public:
-    explicit Image(int size) : bytes_(size, '\0') {}
-    void u8(int at, quint8 v) { bytes_[at] = char(v); }
-    void i32(int at, qint32 v) { qToLittleEndian(v, bytes_.data() + at); }
-    void u32(int at, quint32 v) { qToLittleEndian(v, bytes_.data() + at); }
+    explicit Image(char *at) : d_(at) {}
+    void u8(int at, quint8 v) { d_[at] = char(v); }
+    void i32(int at, qint32 v) { qToLittleEndian(v, d_ + at); }
+    void u32(int at, quint32 v) { qToLittleEndian(v, d_ + at); }
     void f32(int at, float v) {
         quint32 bits;
         std::memcpy(&bits, &v, 4);
@@ -30,17 +30,16 @@ public:
     void f64(int at, double v) {
         quint64 bits;
         std::memcpy(&bits, &v, 8);
-        qToLittleEndian(bits, bytes_.data() + at);
+        qToLittleEndian(bits, d_ + at);
     }
     void point(int at, QPoint p) {
         i32(at, p.x());
         i32(at + 4, p.y());
     }
-    void text(int at, const QByteArray &bytes) { std::memcpy(bytes_.data() + at, bytes.constData(), size_t(bytes.size())); }
-    const QByteArray &bytes() const { return bytes_; }
+    void text(int at, const QByteArray &bytes) { std::memcpy(d_ + at, bytes.constData(), size_t(bytes.size())); }
 
 private:
-    QByteArray bytes_;
+    char *d_;
 };
 
 // Reads fields of a validated span.
@@ -75,13 +74,16 @@ void common(Image &image, const OGLShape &shape) {
 }
 
 QByteArray zeroTerminated(const QString &text, int field) {
-    QByteArray bytes = Gb18030::encode(text);
+    bool ascii = true;
+    for (QChar c : text)
+        ascii = ascii && c.unicode() < 0x80;
+    QByteArray bytes = ascii ? text.toLatin1() : Gb18030::encode(text);
     bytes.truncate(field - 1);
     return bytes;
 }
 
-QByteArray lineImage(const OGLLine &s) {
-    Image m(DrawingFile::imageSize(OGLShape::LineKind));
+void lineImage(char *image, const OGLLine &s) {
+    Image m(image);
     common(m, s);
     for (int at : {20, 44, 64, 80})
         m.point(at, s.base1);
@@ -90,11 +92,10 @@ QByteArray lineImage(const OGLLine &s) {
     m.u32(36, s.penColor);
     m.f32(40, s.baseWidth);
     m.f32(96, s.baseWidth);
-    return m.bytes();
 }
 
-QByteArray rectangleImage(const OGLRectangle &s) {
-    Image m(DrawingFile::imageSize(OGLShape::RectangleKind));
+void rectangleImage(char *image, const OGLRectangle &s) {
+    Image m(image);
     common(m, s);
     QPoint a = s.base1, b = s.base2;
     BoxHandles::normalise(a, b);
@@ -111,11 +112,10 @@ QByteArray rectangleImage(const OGLRectangle &s) {
     for (int i = 0; i < 8; ++i)
         m.point(52 + 8 * i, handles[i]);
     m.f32(136, s.baseWidth);
-    return m.bytes();
 }
 
-QByteArray ellipseImage(const OGLEllipse &s) {
-    Image m(DrawingFile::imageSize(OGLShape::EllipseKind));
+void ellipseImage(char *image, const OGLEllipse &s) {
+    Image m(image);
     common(m, s);
     const QPoint a = s.base1, b = s.base2;
     const QPoint c = OGLEllipse::centerOf(a, b);
@@ -139,11 +139,10 @@ QByteArray ellipseImage(const OGLEllipse &s) {
     m.f64(176, rx);
     m.f64(184, ry);
     m.f32(192, s.baseWidth);
-    return m.bytes();
 }
 
-QByteArray semiEllipseImage(const OGLSemiEllipse &s) {
-    Image m(DrawingFile::imageSize(OGLShape::SemiEllipseKind));
+void semiEllipseImage(char *image, const OGLSemiEllipse &s) {
+    Image m(image);
     common(m, s);
     const QPoint a = s.base1, b = s.base2;
     const QPoint c((a.x() + b.x()) / 2, (a.y() + b.y()) / 2);
@@ -165,11 +164,10 @@ QByteArray semiEllipseImage(const OGLSemiEllipse &s) {
     m.i32(120, s.baseStartAngle);
     m.i32(124, s.baseEndAngle);
     m.f32(128, s.baseWidth);
-    return m.bytes();
 }
 
-QByteArray textImage(const OGLTexture &s) {
-    Image m(DrawingFile::imageSize(OGLShape::TextKind));
+void textImage(char *image, const OGLTexture &s) {
+    Image m(image);
     common(m, s);
     m.text(20, zeroTerminated(s.text, 255));
     m.u8(275, s.charset);
@@ -184,7 +182,6 @@ QByteArray textImage(const OGLTexture &s) {
     m.point(368, s.basePos);
     m.i32(376, s.baseFontHeight);
     m.i32(380, s.baseFontSize);
-    return m.bytes();
 }
 
 // Decodes a zero-terminated GB18030 field; false when it has no NUL.
@@ -223,8 +220,17 @@ int DrawingFile::imageSize(int tag) {
 }
 
 QByteArray DrawingFile::Write(Drawing &drawing) {
-    QByteArray out;
-    Image header(HeaderSize);
+    qint64 size = EmptySize;
+    int count = 0;
+    for (int i = 0; i < drawing.shapeCount(); ++i) {
+        const OGLShape *s = drawing.shape(i);
+        if (!s->hidden) {
+            size += 1 + imageSize(s->kind());
+            ++count;
+        }
+    }
+    QByteArray out(size, '\0');
+    Image header(out.data());
     const Drawing::Bounds &b = drawing.baseBounds;
     header.i32(1, qint32(b.left));
     header.i32(5, qint32(b.top));
@@ -237,27 +243,24 @@ QByteArray DrawingFile::Write(Drawing &drawing) {
     header.f64(33, b.width);
     header.f64(41, b.height);
     header.u8(49, drawing.cropped ? 1 : 0);
-    int count = 0;
-    for (int i = 0; i < drawing.shapeCount(); ++i)
-        count += drawing.shape(i)->hidden ? 0 : 1;
     header.i32(50, count);
-    out = header.bytes();
+    qint64 at = HeaderSize;
     for (int i = 0; i < drawing.shapeCount(); ++i) {
         const OGLShape *s = drawing.shape(i);
         if (s->hidden)
             continue;
-        out.append(char(s->kind()));
+        out[at] = char(s->kind());
+        char *image = out.data() + at + 1;
         switch (s->kind()) {
-        case OGLShape::LineKind: out.append(lineImage(*static_cast<const OGLLine *>(s))); break;
-        case OGLShape::RectangleKind: out.append(rectangleImage(*static_cast<const OGLRectangle *>(s))); break;
-        case OGLShape::EllipseKind: out.append(ellipseImage(*static_cast<const OGLEllipse *>(s))); break;
-        case OGLShape::SemiEllipseKind: out.append(semiEllipseImage(*static_cast<const OGLSemiEllipse *>(s))); break;
-        case OGLShape::TextKind: out.append(textImage(*static_cast<const OGLTexture *>(s))); break;
+        case OGLShape::LineKind: lineImage(image, *static_cast<const OGLLine *>(s)); break;
+        case OGLShape::RectangleKind: rectangleImage(image, *static_cast<const OGLRectangle *>(s)); break;
+        case OGLShape::EllipseKind: ellipseImage(image, *static_cast<const OGLEllipse *>(s)); break;
+        case OGLShape::SemiEllipseKind: semiEllipseImage(image, *static_cast<const OGLSemiEllipse *>(s)); break;
+        case OGLShape::TextKind: textImage(image, *static_cast<const OGLTexture *>(s)); break;
         }
+        at += 1 + imageSize(s->kind());
     }
-    Image tail(4);
-    tail.i32(0, drawing.writtenPinnedCount());
-    out.append(tail.bytes());
+    Image(out.data() + at).i32(0, drawing.writtenPinnedCount());
     return out;
 }
 
