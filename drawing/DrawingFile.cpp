@@ -10,6 +10,8 @@
 
 #include <QList>
 #include <QtEndian>
+#include <utility>
+#include <vector>
 #include <cmath>
 #include <cstring>
 
@@ -184,8 +186,11 @@ void textImage(char *image, const OGLTexture &s) {
     m.i32(380, s.baseFontSize);
 }
 
+// The last few decoded font names: drawings use one or two faces.
+using NameCache = std::vector<std::pair<QByteArray, QString>>;
+
 // Decodes a zero-terminated GB18030 field; false when it has no NUL.
-bool fieldText(const char *field, int size, QString &text) {
+bool fieldText(const char *field, int size, QString &text, NameCache *cache = nullptr) {
     const void *nul = std::memchr(field, 0, size_t(size));
     if (!nul)
         return false;
@@ -193,7 +198,22 @@ bool fieldText(const char *field, int size, QString &text) {
     bool ascii = true;
     for (int i = 0; i < length && ascii; ++i)
         ascii = quint8(field[i]) < 0x80;
-    text = ascii ? QString::fromLatin1(field, length) : Gb18030::decode(QByteArray(field, length));
+    if (ascii) {
+        text = QString::fromLatin1(field, length);
+        return true;
+    }
+    const QByteArray bytes = QByteArray::fromRawData(field, length);
+    if (cache) {
+        for (const auto &[key, value] : *cache) {
+            if (key == bytes) {
+                text = value;
+                return true;
+            }
+        }
+    }
+    text = Gb18030::decode(QByteArray(field, length));
+    if (cache && cache->size() < 8)
+        cache->emplace_back(QByteArray(field, length), text);
     return true;
 }
 
@@ -320,36 +340,37 @@ bool DrawingFile::Read(const QByteArray &bytes, Drawing *owner, Contents &conten
 
     contents.shapes.clear();
     contents.shapes.reserve(size_t(n));
+    NameCache names;
     for (qint32 i = 0; i < n; ++i) {
         const qint64 start = offsets[size_t(i)];
         const int tag = quint8(bytes[start]);
         const Reader r(bytes.constData() + start + 1);
-        const QString where = QStringLiteral("第 %1 个图形").arg(i + 1);
+        auto where = [i] { return QStringLiteral("第 %1 个图形").arg(i + 1); };
         if (tag == OGLShape::TextKind) {
             QString text, name;
             if (!fieldText(r.at(20), 255, text))
-                return fail(where + QStringLiteral("的文字没有结束符。"));
-            if (!fieldText(r.at(284), 52, name))
-                return fail(where + QStringLiteral("的字体名没有结束符。"));
-            if (name.toUcs4().size() > OGLTexture::MaxFontNameChars)
-                return fail(where + QStringLiteral("的字体名太长。"));
+                return fail(where() + QStringLiteral("的文字没有结束符。"));
+            if (!fieldText(r.at(284), 52, name, &names))
+                return fail(where() + QStringLiteral("的字体名没有结束符。"));
+            if (name.size() > OGLTexture::MaxFontNameChars && name.toUcs4().size() > OGLTexture::MaxFontNameChars)
+                return fail(where() + QStringLiteral("的字体名太长。"));
             const qint32 height = r.i32(280), fontSize = r.i32(336);
             if (height == 0 || height < -1000 || height > 1000 || fontSize < 1 || fontSize > 1000)
-                return fail(where + QStringLiteral("的字号不正确。"));
+                return fail(where() + QStringLiteral("的字号不正确。"));
             const QPoint pos = r.point(344);
             if (!coordinateOk(pos))
-                return fail(where + QStringLiteral("的位置超出范围。"));
+                return fail(where() + QStringLiteral("的位置超出范围。"));
             contents.shapes.push_back(std::make_unique<OGLTexture>(owner, text, pos.x(), pos.y(), r.u8(275), r.u32(276),
                                                                    height, name, fontSize, r.u8(340) & 0x0F));
             continue;
         }
         const QPoint p1 = r.point(20), p2 = r.point(28);
         if (!coordinateOk(p1) || !coordinateOk(p2))
-            return fail(where + QStringLiteral("的坐标超出范围。"));
+            return fail(where() + QStringLiteral("的坐标超出范围。"));
         if (tag == OGLShape::LineKind) {
             const float width = r.f32(40);
             if (!widthOk(width))
-                return fail(where + QStringLiteral("的线宽不正确。"));
+                return fail(where() + QStringLiteral("的线宽不正确。"));
             contents.shapes.push_back(std::make_unique<OGLLine>(owner, p1.x(), p1.y(), p2.x(), p2.y(), r.u32(36), width));
             continue;
         }
@@ -357,7 +378,7 @@ bool DrawingFile::Read(const QByteArray &bytes, Drawing *owner, Contents &conten
         const quint32 penColor = r.u32(40), fillColor = r.u32(44);
         const float width = r.f32(48);
         if (!widthOk(width))
-            return fail(where + QStringLiteral("的线宽不正确。"));
+            return fail(where() + QStringLiteral("的线宽不正确。"));
         if (tag == OGLShape::RectangleKind)
             contents.shapes.push_back(std::make_unique<OGLRectangle>(owner, p1.x(), p1.y(), p2.x(), p2.y(), fillStyle,
                                                                      penColor, fillColor, width));

@@ -68,6 +68,9 @@ void OGLSemiEllipse::currentChanged() {
     deriveBase();
 }
 
+// Drawing runs on one thread; every call fills the buffer before using it.
+std::array<QPoint, 181> OGLSemiEllipse::arc_;
+
 int OGLSemiEllipse::arc() {
     return ArcPoints(center, radius, startAngle, endAngle, arc_);
 }

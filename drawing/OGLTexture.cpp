@@ -16,10 +16,15 @@ OGLTexture::OGLTexture(Drawing *owner, const QString &text, int x, int y, quint8
       baseFontSize(this->fontSize) {}
 
 QString OGLTexture::cutText(const QString &text) {
+    // No GB18030 character takes more than four bytes per UTF-16 unit.
+    if (text.size() * 4 <= MaxTextBytes)
+        return text;
     return Gb18030::leftBytes(text, MaxTextBytes);
 }
 
 QString OGLTexture::cutFontName(const QString &name) {
+    if (name.size() * 4 <= MaxFontNameBytes)
+        return name;
     QString cut = name;
     const QList<uint> codes = name.toUcs4();
     if (codes.size() > MaxFontNameChars)
