@@ -18,12 +18,13 @@ void PainterCanvas::apply(bool withBrush) {
             QPen p(ShapeColor::toQColor(pen.color));
             p.setWidth(pen.width <= 1 ? 0 : pen.width);
             p.setStyle(pen.style == PenDot ? Qt::DotLine : Qt::SolidLine);
-            p.setCapStyle(Qt::RoundCap);
-            p.setJoinStyle(Qt::RoundJoin);
+            p.setCapStyle(Qt::FlatCap);
+            p.setJoinStyle(Qt::MiterJoin);
             painter_.setPen(p);
         }
-        painter_.setCompositionMode(pen.mode == ModeNotXor ? QPainter::RasterOp_NotSourceXorDestination
-                                                           : QPainter::CompositionMode_SourceOver);
+        if (!penApplied_ || pen.mode != appliedPen_.mode)
+            painter_.setCompositionMode(pen.mode == ModeNotXor ? QPainter::RasterOp_NotSourceXorDestination
+                                                               : QPainter::CompositionMode_SourceOver);
         appliedPen_ = pen;
         penApplied_ = true;
     }
@@ -84,21 +85,32 @@ void PainterCanvas::ellipse(QPoint p1, QPoint p2) {
     painter_.drawEllipse(gdiBox(p1, p2, pen.style != PenClear));
 }
 
+void PainterCanvas::useFont() {
+    if (fontApplied_ && font.name == appliedFont_.name && font.size == appliedFont_.size &&
+        font.style == appliedFont_.style)
+        return;
+    appliedFont_ = font;
+    fontApplied_ = true;
+    painter_.setFont(FontTextMetrics::qfont(font));
+    const QFontMetrics fm = painter_.fontMetrics();
+    ascent_ = fm.ascent();
+    lineHeight_ = fm.height();
+}
+
 void PainterCanvas::textOut(QPoint p, const QString &text, bool opaque) {
-    const QFont f = FontTextMetrics::qfont(font);
-    const QFontMetrics fm(f);
+    useFont();
     if (opaque) {
-        painter_.fillRect(QRect(p.x(), p.y(), fm.horizontalAdvance(text), fm.height()),
+        painter_.fillRect(QRect(p.x(), p.y(), painter_.fontMetrics().horizontalAdvance(text), lineHeight_),
                           ShapeColor::toQColor(brush.color));
     }
-    painter_.save();
-    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter_.setFont(f);
+    if (pen.mode != ModeCopy)
+        painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter_.setPen(ShapeColor::toQColor(font.color));
-    painter_.drawText(QPoint(p.x(), p.y() + fm.ascent()), text);
-    painter_.restore();
+    penApplied_ = false;  // the next figure sets its pen again
+    painter_.drawText(QPoint(p.x(), p.y() + ascent_), text);
 }
 
 int PainterCanvas::textWidth(const QString &text) {
-    return QFontMetrics(FontTextMetrics::qfont(font)).horizontalAdvance(text);
+    useFont();
+    return painter_.fontMetrics().horizontalAdvance(text);
 }

@@ -21,10 +21,15 @@ public:
 private:
     // Puts the canvas pen and brush on the painter (only when they changed).
     void apply(bool withBrush);
+    // Puts the canvas font on the painter (only when it changed).
+    void useFont();
 
     QPainter &painter_;
     QPoint position_;
     Pen appliedPen_;
     Brush appliedBrush_;
     bool penApplied_ = false, brushApplied_ = false;
+    ShapeFont appliedFont_;
+    bool fontApplied_ = false;
+    int ascent_ = 0, lineHeight_ = 0;
 };
