@@ -151,8 +151,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &r : runs) {
-            if (r.iterations > 0 && r.run_type == Run::RT_Iteration)
+            if (r.iterations > 0 && r.run_type == Run::RT_Iteration) {
                 seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
+                cpuSeconds[r.benchmark_name()] = r.cpu_accumulated_time / double(r.iterations);
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -167,10 +169,11 @@ public:
         for (int k = 0; k <= 5; ++k) {
             const std::string name = "BM_Paint/" + std::to_string(k);
             if (seconds.count(name))
-                std::printf("paint %-12s %.2f ms%s\n", kinds[k], seconds[name] * 1e3, k == 0 ? " (target < 16 ms)" : "");
+                std::printf("paint %-12s %.2f ms (CPU %.2f ms)%s\n", kinds[k], seconds[name] * 1e3,
+                            cpuSeconds[name] * 1e3, k == 0 ? " (target < 16 ms)" : "");
         }
     }
-    std::map<std::string, double> seconds;
+    std::map<std::string, double> seconds, cpuSeconds;
 };
 
 } // namespace

@@ -47,19 +47,36 @@ void PainterCanvas::lineTo(QPoint p) {
     position_ = p;
 }
 
+// The points without repeats of the point before: the same figure, fewer
+// segments (arcs of small circles repeat many of their points).
+static int withoutRepeats(const QPoint *points, int count, std::vector<QPoint> &out) {
+    out.clear();
+    for (int i = 0; i < count; ++i) {
+        if (out.empty() || out.back() != points[i])
+            out.push_back(points[i]);
+    }
+    return int(out.size());
+}
+
 void PainterCanvas::polyline(const QPoint *points, int count) {
     if (count < 1)
         return;
     apply(false);
-    if (pen.style != PenClear)
-        painter_.drawPolyline(points, count);
+    if (pen.style != PenClear) {
+        const int n = withoutRepeats(points, count, scratch_);
+        if (n == 1)
+            painter_.drawPoint(scratch_[0]);
+        else
+            painter_.drawPolyline(scratch_.data(), n);
+    }
 }
 
 void PainterCanvas::polygon(const QPoint *points, int count) {
     if (count < 1)
         return;
     apply(true);
-    painter_.drawPolygon(points, count);
+    const int n = withoutRepeats(points, count, scratch_);
+    painter_.drawPolygon(scratch_.data(), n);
 }
 
 namespace {

@@ -3,6 +3,8 @@
 
 #include "ShapeCanvas.h"
 
+#include <vector>
+
 class QPainter;
 
 class PainterCanvas : public ShapeCanvas {
@@ -32,4 +34,5 @@ private:
     ShapeFont appliedFont_;
     bool fontApplied_ = false;
     int ascent_ = 0, lineHeight_ = 0;
+    std::vector<QPoint> scratch_;
 };
