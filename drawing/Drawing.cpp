@@ -53,7 +53,8 @@ OGLShape *Drawing::InsertShape(std::unique_ptr<OGLShape> shape) {
 QPoint Drawing::toBase(QPoint p) const {
     if (zoomFactor == 1.0 || zoomFactor <= 0)
         return p;
-    return QPoint(int(p.x() / zoomFactor), int(p.y() / zoomFactor));
+    auto toInt = [](double v) { return int(std::clamp(v, -1073741824.0, 1073741824.0)); };
+    return QPoint(toInt(p.x() / zoomFactor), toInt(p.y() / zoomFactor));
 }
 
 void Drawing::remember(OGLShape *shape) {
@@ -174,7 +175,7 @@ void Drawing::CutSelected() {
     }
     if (!clipboard_.empty()) {
         modified = true;
-        if (pickedShown && pickedShape()->hidden)
+        if (const OGLShape *picked = pickedShape(); picked && picked->hidden)
             PutPickedBack();
     }
     notify();

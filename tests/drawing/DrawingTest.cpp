@@ -37,6 +37,20 @@ TEST(DrawingTest, DeleteWhilePickedDeletesThatShape) {
     EXPECT_TRUE(d->modified);
 }
 
+TEST(DrawingTest, CutOfThePickedShapePutsItBack) {
+    auto d = testDrawing();
+    OGLLine *a = line(*d, 0, 50, 100, 50);
+    line(*d, 50, 0, 50, 100);
+    d->MarkShapesAt(50, 50);
+    ASSERT_TRUE(d->PickLine(2));
+    d->CutSelected();
+    EXPECT_TRUE(a->hidden);
+    EXPECT_FALSE(d->pickedShown);
+    ASSERT_EQ(d->clipboard().size(), 1u);
+    d->PasteShapes();
+    EXPECT_EQ(static_cast<OGLLine *>(d->shape(2))->pt1, QPoint(5, 55));
+}
+
 TEST(DrawingTest, CutPastePasteAgain) {
     auto d = testDrawing();
     OGLLine *a = line(*d, 10, 10, 30, 10);
