@@ -75,34 +75,30 @@ OGLShape *Drawing::addCreated(std::unique_ptr<OGLShape> shape) {
     return InsertShape(std::move(shape));
 }
 
-OGLLine *Drawing::CreateLine(QPoint a, QPoint b, quint32 penColor, float width) {
+template <class Shape, class... Args>
+Shape *Drawing::create(QPoint a, QPoint b, Args... args) {
     a = toBase(a);
     b = toBase(b);
-    return static_cast<OGLLine *>(addCreated(std::make_unique<OGLLine>(this, a.x(), a.y(), b.x(), b.y(), penColor, width)));
+    return static_cast<Shape *>(addCreated(std::make_unique<Shape>(this, a.x(), a.y(), b.x(), b.y(), args...)));
+}
+
+OGLLine *Drawing::CreateLine(QPoint a, QPoint b, quint32 penColor, float width) {
+    return create<OGLLine>(a, b, penColor, width);
 }
 
 OGLRectangle *Drawing::CreateRectangle(QPoint a, QPoint b, quint8 fillStyle, quint32 penColor, quint32 fillColor,
                                        float width) {
-    a = toBase(a);
-    b = toBase(b);
-    return static_cast<OGLRectangle *>(addCreated(
-        std::make_unique<OGLRectangle>(this, a.x(), a.y(), b.x(), b.y(), fillStyle, penColor, fillColor, width)));
+    return create<OGLRectangle>(a, b, fillStyle, penColor, fillColor, width);
 }
 
 OGLEllipse *Drawing::CreateEllipse(QPoint a, QPoint b, quint8 fillStyle, quint32 penColor, quint32 fillColor,
                                    float width) {
-    a = toBase(a);
-    b = toBase(b);
-    return static_cast<OGLEllipse *>(addCreated(
-        std::make_unique<OGLEllipse>(this, a.x(), a.y(), b.x(), b.y(), fillStyle, penColor, fillColor, width)));
+    return create<OGLEllipse>(a, b, fillStyle, penColor, fillColor, width);
 }
 
 OGLSemiEllipse *Drawing::CreateSemiEllipse(QPoint a, QPoint b, quint8 fillStyle, quint32 penColor, quint32 fillColor,
                                            float width) {
-    a = toBase(a);
-    b = toBase(b);
-    return static_cast<OGLSemiEllipse *>(addCreated(
-        std::make_unique<OGLSemiEllipse>(this, a.x(), a.y(), b.x(), b.y(), fillStyle, penColor, fillColor, width)));
+    return create<OGLSemiEllipse>(a, b, fillStyle, penColor, fillColor, width);
 }
 
 OGLTexture *Drawing::CommitText(const QString &text, QPoint pos, const ShapeFont &font) {

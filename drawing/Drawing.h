@@ -169,6 +169,9 @@ private:
     // Shows a new zoom-1 shape at the current zoom.
     OGLShape *addCreated(std::unique_ptr<OGLShape> shape);
     QPoint toBase(QPoint p) const;
+    // A new shape from surface corners a and b at the current zoom.
+    template <class Shape, class... Args>
+    Shape *create(QPoint a, QPoint b, Args... args);
 
     std::vector<std::unique_ptr<OGLShape>> shapes_;
     std::vector<OGLShape *> clipboard_;

@@ -75,6 +75,14 @@ void common(Image &image, const OGLShape &shape) {
     image.i32(12, shape.groupId);
 }
 
+// The fields 36 to 51 of the rectangle, ellipse and half circle.
+void styleFields(Image &m, quint8 fillStyle, quint32 penColor, quint32 fillColor, float width) {
+    m.u8(36, fillStyle);
+    m.u32(40, penColor);
+    m.u32(44, fillColor);
+    m.f32(48, width);
+}
+
 QByteArray zeroTerminated(const QString &text, int field) {
     bool ascii = true;
     for (QChar c : text)
@@ -105,10 +113,7 @@ void rectangleImage(char *image, const OGLRectangle &s) {
         m.point(at, a);
     for (int at : {28, 128, 148})
         m.point(at, b);
-    m.u8(36, s.fillStyle);
-    m.u32(40, s.penColor);
-    m.u32(44, s.fillColor);
-    m.f32(48, s.baseWidth);
+    styleFields(m, s.fillStyle, s.penColor, s.fillColor, s.baseWidth);
     QPoint handles[8];
     BoxHandles::update(handles, a, b);
     for (int i = 0; i < 8; ++i)
@@ -126,10 +131,7 @@ void ellipseImage(char *image, const OGLEllipse &s) {
         m.point(at, a);
     for (int at : {28, 156, 204})
         m.point(at, b);
-    m.u8(36, s.fillStyle);
-    m.u32(40, s.penColor);
-    m.u32(44, s.fillColor);
-    m.f32(48, s.baseWidth);
+    styleFields(m, s.fillStyle, s.penColor, s.fillColor, s.baseWidth);
     m.point(52, c);
     m.f64(64, rx);
     m.f64(72, ry);
@@ -153,10 +155,7 @@ void semiEllipseImage(char *image, const OGLSemiEllipse &s) {
         m.point(at, a);
     for (int at : {28, 92, 140})
         m.point(at, b);
-    m.u8(36, s.fillStyle);
-    m.u32(40, s.penColor);
-    m.u32(44, s.fillColor);
-    m.f32(48, s.baseWidth);
+    styleFields(m, s.fillStyle, s.penColor, s.fillColor, s.baseWidth);
     m.point(52, c);
     m.f64(64, r);
     m.i32(72, s.baseStartAngle);

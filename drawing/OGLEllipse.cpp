@@ -97,9 +97,7 @@ void OGLEllipse::DrawSelected(ShapeCanvas &canvas) {
             dashes();
     }
     drawCross(canvas, markColor);
-    int hs = handleSize();
-    if (hs < width * z)
-        hs = penWidth;
+    const int hs = drawnHandleSize(width);
     BoxHandles::draw(canvas, handles, hs);
 }
 
@@ -122,15 +120,11 @@ void OGLEllipse::MoveConstrained(int x1, int y1, int x2, int y2) {
 }
 
 int OGLEllipse::BodyCursor(int x, int y) {
-    if (HandleHitTest(x, y) != crNo)
-        return crNo;
-    return HitTest(x, y) ? crSizeAll : crNo;
+    return bodyCursor(x, y);
 }
 
 int OGLEllipse::HandleHitTest(int x, int y) {
-    int h = handleSize();
-    if (h < width * 0.5)
-        h = int(width * 0.5);
+    const int h = hitHandleSize(width);
     return BoxHandles::hitTest(handles, x, y, h, activeHandle);
 }
 
@@ -217,32 +211,23 @@ void OGLEllipse::TranslateBy(int x1, int y1, int x2, int y2) {
     UpdateHandles();
 }
 
-namespace {
-
-void previewEllipse(ShapeCanvas &canvas, int x1, int y1, int x2, int y2) {
+void PreviewEllipseOutline(ShapeCanvas &canvas, double zoom, int x1, int y1, int x2, int y2, quint8,
+                           quint32 penColor, quint32 fillColor, float width) {
+    SetPreviewStyle(canvas, 0, zoom, penColor, fillColor, width);
     canvas.ellipse(QPoint(x1, y1), QPoint(x2, y2));
     canvas.pen.mode = ShapeCanvas::ModeCopy;
 }
 
-} // namespace
-
-void PreviewEllipseOutline(ShapeCanvas &canvas, double zoom, int x1, int y1, int x2, int y2, quint8, quint32 penColor,
-                           quint32, float width) {
-    canvas.brush.solid = false;
-    canvas.pen = {penColor, int(width * zoom), ShapeCanvas::PenSolid, ShapeCanvas::ModeNotXor};
-    previewEllipse(canvas, x1, y1, x2, y2);
+void PreviewEllipseFilled(ShapeCanvas &canvas, double zoom, int x1, int y1, int x2, int y2, quint8,
+                          quint32 penColor, quint32 fillColor, float width) {
+    SetPreviewStyle(canvas, 1, zoom, penColor, fillColor, width);
+    canvas.ellipse(QPoint(x1, y1), QPoint(x2, y2));
+    canvas.pen.mode = ShapeCanvas::ModeCopy;
 }
 
-void PreviewEllipseFilled(ShapeCanvas &canvas, double zoom, int x1, int y1, int x2, int y2, quint8, quint32 penColor,
-                          quint32 fillColor, float width) {
-    canvas.brush = {true, fillColor};
-    canvas.pen = {penColor, int(width * zoom), ShapeCanvas::PenSolid, ShapeCanvas::ModeNotXor};
-    previewEllipse(canvas, x1, y1, x2, y2);
-}
-
-void PreviewEllipseFillOnly(ShapeCanvas &canvas, double, int x1, int y1, int x2, int y2, quint8, quint32 penColor,
-                            quint32 fillColor, float) {
-    canvas.brush = {true, fillColor};
-    canvas.pen = {penColor, 1, ShapeCanvas::PenClear, ShapeCanvas::ModeNotXor};
-    previewEllipse(canvas, x1, y1, x2, y2);
+void PreviewEllipseFillOnly(ShapeCanvas &canvas, double zoom, int x1, int y1, int x2, int y2, quint8,
+                            quint32 penColor, quint32 fillColor, float width) {
+    SetPreviewStyle(canvas, 2, zoom, penColor, fillColor, width);
+    canvas.ellipse(QPoint(x1, y1), QPoint(x2, y2));
+    canvas.pen.mode = ShapeCanvas::ModeCopy;
 }

@@ -58,9 +58,7 @@ void OGLLine::DrawSelected(ShapeCanvas &canvas) {
             }
         }
     }
-    int hs = handleSize();
-    if (hs < width * z)
-        hs = int(width * z);
+    const int hs = drawnHandleSize(width);
     DrawHandle(canvas, pt1, hs);
     DrawHandle(canvas, pt2, hs);
 }
@@ -90,15 +88,11 @@ void OGLLine::MoveConstrained(int x1, int y1, int x2, int y2) {
 }
 
 int OGLLine::BodyCursor(int x, int y) {
-    if (HandleHitTest(x, y) != crNo)
-        return crNo;
-    return HitTest(x, y) ? crSizeAll : crNo;
+    return bodyCursor(x, y);
 }
 
 int OGLLine::HandleHitTest(int x, int y) {
-    int h = handleSize();
-    if (h < width * 0.5)
-        h = int(width * 0.5);
+    const int h = hitHandleSize(width);
     if (std::abs(x - handle1.x()) <= h && std::abs(y - handle1.y()) <= h) {
         activeHandle = 1;
         return crSizeNESW;

@@ -65,9 +65,7 @@ void OGLRectangle::DrawSelected(ShapeCanvas &canvas) {
             dashes();
     }
     canvas.pen.color = fillStyle == 0 ? sel : ShapeColor::inverse(fillColor);
-    int hs = handleSize();
-    if (hs < width * z)
-        hs = penWidth;
+    const int hs = drawnHandleSize(width);
     BoxHandles::draw(canvas, handles, hs);
 }
 
@@ -88,15 +86,11 @@ void OGLRectangle::MoveConstrained(int x1, int y1, int x2, int y2) {
 }
 
 int OGLRectangle::BodyCursor(int x, int y) {
-    if (HandleHitTest(x, y) != crNo)
-        return crNo;
-    return HitTest(x, y) ? crSizeAll : crNo;
+    return bodyCursor(x, y);
 }
 
 int OGLRectangle::HandleHitTest(int x, int y) {
-    int h = handleSize();
-    if (h < width * 0.5)
-        h = int(width * 0.5);
+    const int h = hitHandleSize(width);
     return BoxHandles::hitTest(handles, x, y, h, activeHandle);
 }
 
@@ -178,33 +172,23 @@ void OGLRectangle::TranslateBy(int x1, int y1, int x2, int y2) {
     UpdateHandles();
 }
 
-namespace {
-
-void previewRectangle(ShapeCanvas &canvas, int x1, int y1, int x2, int y2) {
-    canvas.pen.mode = ShapeCanvas::ModeNotXor;
+void PreviewRectangleOutline(ShapeCanvas &canvas, double zoom, int x1, int y1, int x2, int y2, quint8,
+                             quint32 penColor, quint32 fillColor, float width) {
+    SetPreviewStyle(canvas, 0, zoom, penColor, fillColor, width);
     canvas.rectangle(QPoint(x1, y1), QPoint(x2, y2));
     canvas.pen.mode = ShapeCanvas::ModeCopy;
 }
 
-} // namespace
-
-void PreviewRectangleOutline(ShapeCanvas &canvas, double zoom, int x1, int y1, int x2, int y2, quint8,
-                             quint32 penColor, quint32, float width) {
-    canvas.brush.solid = false;
-    canvas.pen = {penColor, int(width * zoom), ShapeCanvas::PenSolid, ShapeCanvas::ModeNotXor};
-    previewRectangle(canvas, x1, y1, x2, y2);
-}
-
 void PreviewRectangleFilled(ShapeCanvas &canvas, double zoom, int x1, int y1, int x2, int y2, quint8,
                             quint32 penColor, quint32 fillColor, float width) {
-    canvas.brush = {true, fillColor};
-    canvas.pen = {penColor, int(width * zoom), ShapeCanvas::PenSolid, ShapeCanvas::ModeNotXor};
-    previewRectangle(canvas, x1, y1, x2, y2);
+    SetPreviewStyle(canvas, 1, zoom, penColor, fillColor, width);
+    canvas.rectangle(QPoint(x1, y1), QPoint(x2, y2));
+    canvas.pen.mode = ShapeCanvas::ModeCopy;
 }
 
-void PreviewRectangleFillOnly(ShapeCanvas &canvas, double, int x1, int y1, int x2, int y2, quint8, quint32 penColor,
-                              quint32 fillColor, float) {
-    canvas.brush = {true, fillColor};
-    canvas.pen = {penColor, 1, ShapeCanvas::PenClear, ShapeCanvas::ModeNotXor};
-    previewRectangle(canvas, x1, y1, x2, y2);
+void PreviewRectangleFillOnly(ShapeCanvas &canvas, double zoom, int x1, int y1, int x2, int y2, quint8,
+                              quint32 penColor, quint32 fillColor, float width) {
+    SetPreviewStyle(canvas, 2, zoom, penColor, fillColor, width);
+    canvas.rectangle(QPoint(x1, y1), QPoint(x2, y2));
+    canvas.pen.mode = ShapeCanvas::ModeCopy;
 }

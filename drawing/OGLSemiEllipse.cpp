@@ -164,9 +164,7 @@ void OGLSemiEllipse::DrawSelected(ShapeCanvas &canvas) {
         }
     }
     canvas.pen.color = fillStyle == 0 ? sel : ShapeColor::inverse(fillColor);
-    int hs = handleSize();
-    if (hs < width * zoom())
-        hs = penWidth;
+    const int hs = drawnHandleSize(width);
     DrawHandle(canvas, pt1, hs);
     DrawHandle(canvas, pt2, hs);
 }
@@ -189,9 +187,7 @@ void OGLSemiEllipse::MoveConstrained(int x1, int y1, int x2, int y2) {
 }
 
 int OGLSemiEllipse::HandleHitTest(int x, int y) {
-    int h = handleSize();
-    if (h < width * 0.5)
-        h = int(width * 0.5);
+    const int h = hitHandleSize(width);
     if (std::abs(x - pt1.x()) <= h && std::abs(y - pt1.y()) <= h) {
         activeHandle = 1;
         return crSizeNESW;
@@ -382,22 +378,18 @@ void previewSemi(ShapeCanvas &canvas, int x1, int y1, int x2, int y2, bool fill,
 } // namespace
 
 void PreviewSemiEllipseOutline(ShapeCanvas &canvas, double zoom, int x1, int y1, int x2, int y2, quint8,
-                               quint32 penColor, quint32, float width) {
-    canvas.brush.solid = false;
-    canvas.pen = {penColor, int(width * zoom), ShapeCanvas::PenSolid, ShapeCanvas::ModeNotXor};
+                               quint32 penColor, quint32 fillColor, float width) {
+    SetPreviewStyle(canvas, 0, zoom, penColor, fillColor, width);
     previewSemi(canvas, x1, y1, x2, y2, false, true);
 }
 
 void PreviewSemiEllipseFilled(ShapeCanvas &canvas, double zoom, int x1, int y1, int x2, int y2, quint8,
                               quint32 penColor, quint32 fillColor, float width) {
-    canvas.brush = {true, fillColor};
-    canvas.pen = {penColor, int(width * zoom), ShapeCanvas::PenSolid, ShapeCanvas::ModeNotXor};
+    SetPreviewStyle(canvas, 1, zoom, penColor, fillColor, width);
     previewSemi(canvas, x1, y1, x2, y2, true, true);
 }
 
 void PreviewSemiEllipseFillOnly(ShapeCanvas &canvas, int x1, int y1, int x2, int y2, quint8, quint32 fillColor) {
-    canvas.brush = {true, fillColor};
-    canvas.pen.style = ShapeCanvas::PenClear;
-    canvas.pen.mode = ShapeCanvas::ModeNotXor;
+    SetPreviewStyle(canvas, 2, 1.0, 0, fillColor, 1.0f);
     previewSemi(canvas, x1, y1, x2, y2, true, false);
 }

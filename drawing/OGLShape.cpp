@@ -18,6 +18,22 @@ int OGLShape::snapTolerance() const {
     return owner ? owner->snapTolerance : 20;
 }
 
+int OGLShape::drawnHandleSize(float width) const {
+    const int h = handleSize();
+    return h < width * zoom() ? int(width * zoom()) : h;
+}
+
+int OGLShape::hitHandleSize(float width) const {
+    const int h = handleSize();
+    return h < width * 0.5 ? int(width * 0.5) : h;
+}
+
+int OGLShape::bodyCursor(int x, int y) {
+    if (HandleHitTest(x, y) != crNo)
+        return crNo;
+    return HitTest(x, y) ? crSizeAll : crNo;
+}
+
 quint32 OGLShape::selectionColor(quint32 penColor) const {
     return ShapeColor::selectionColor(penColor, owner ? owner->backColor : 0u);
 }
@@ -92,6 +108,12 @@ bool OGLShape::applyFillStyle(ShapeCanvas &canvas, quint8 fillStyle, quint32 pen
     canvas.brush = {fillStyle != 0, fillStyle != 0 ? fillColor : canvas.brush.color};
     canvas.pen = {penColor, penWidth, fillStyle == 2 ? ShapeCanvas::PenClear : ShapeCanvas::PenSolid, ShapeCanvas::ModeCopy};
     return true;
+}
+
+void SetPreviewStyle(ShapeCanvas &canvas, int style, double zoom, quint32 penColor, quint32 fillColor, float width) {
+    canvas.brush = {style != 0, style != 0 ? fillColor : canvas.brush.color};
+    canvas.pen = {penColor, style == 2 ? 1 : int(width * zoom), style == 2 ? ShapeCanvas::PenClear : ShapeCanvas::PenSolid,
+                  ShapeCanvas::ModeNotXor};
 }
 
 void DrawHandle(ShapeCanvas &canvas, QPoint p, int handleSize) {

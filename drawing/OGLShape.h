@@ -78,6 +78,12 @@ public:
 protected:
     double zoom() const;
     int handleSize() const;
+    // Handle half-size for drawing: widened to the zoomed pen width.
+    int drawnHandleSize(float width) const;
+    // Handle half-size for hit tests: widened to half the zoom-1 width.
+    int hitHandleSize(float width) const;
+    // The usual body cursor: a handle first, then the body.
+    int bodyCursor(int x, int y);
     int snapTolerance() const;
     quint32 selectionColor(quint32 penColor) const;
 
@@ -105,6 +111,10 @@ protected:
     // (filled); false for any other style, which draws nothing.
     static bool applyFillStyle(ShapeCanvas &canvas, quint8 fillStyle, quint32 penColor, quint32 fillColor, int penWidth);
 };
+
+// Pen and brush of a rubber-band preview in not-xor mode: outline (style 0),
+// filled (1) or fill only (2).
+void SetPreviewStyle(ShapeCanvas &canvas, int style, double zoom, quint32 penColor, quint32 fillColor, float width);
 
 // One selection handle: a square of half-side handleSize at p, pen width
 // handleSize / 2, pen and brush colours as the canvas holds them.
