@@ -5,6 +5,9 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
 
 PainterCanvas::PainterCanvas(QPainter &painter) : painter_(painter) {
     painter_.setRenderHint(QPainter::Antialiasing, false);
@@ -62,13 +65,53 @@ void PainterCanvas::polyline(const QPoint *points, int count) {
     if (count < 1)
         return;
     apply(false);
-    if (pen.style != PenClear) {
-        const int n = withoutRepeats(points, count, scratch_);
-        if (n == 1)
-            painter_.drawPoint(scratch_[0]);
-        else
-            painter_.drawPolyline(scratch_.data(), n);
+    if (pen.style == PenClear)
+        return;
+    const int n = withoutRepeats(points, count, scratch_);
+    if (n == 1)
+        painter_.drawPoint(scratch_[0]);
+    else if (pen.width >= 2 && pen.style == PenSolid)
+        wideSolidPolyline(n);
+    else
+        painter_.drawPolyline(scratch_.data(), n);
+}
+
+// A wide solid polyline filled as one band: each vertex offset by half the
+// pen width along the mean normal of its segments (flat ends, mitred
+// joins). The same pixels as stroking for the gentle turns of an arc, at a
+// fraction of the stroker's cost.
+void PainterCanvas::wideSolidPolyline(int n) {
+    const double half = pen.width / 2.0;
+    band_.resize(2 * n);
+    for (int i = 0; i < n; ++i) {
+        const QPointF prev = scratch_[std::max(0, i - 1)], next = scratch_[std::min(n - 1, i + 1)];
+        const QPointF here = scratch_[i];
+        auto unitNormal = [](QPointF a, QPointF b) {
+            const QPointF d = b - a;
+            const double len = std::hypot(d.x(), d.y());
+            return len > 0 ? QPointF(-d.y() / len, d.x() / len) : QPointF(0, 0);
+        };
+        QPointF offset;
+        if (i == 0 || i == n - 1) {
+            offset = (i == 0 ? unitNormal(here, next) : unitNormal(prev, here)) * half;
+        } else {
+            // The sum of the two unit normals has length 2 cos(turn / 2);
+            // the mitre reaches half / cos(turn / 2) along it.
+            const QPointF sum = unitNormal(prev, here) + unitNormal(here, next);
+            const double len2 = sum.x() * sum.x() + sum.y() * sum.y();
+            offset = len2 > 0.25 ? sum * (2 * half / len2) : unitNormal(prev, here) * half;
+        }
+        band_[i] = here + offset;
+        band_[2 * n - 1 - i] = here - offset;
     }
+    fillWithPenColour();
+    painter_.drawPolygon(band_.data(), int(band_.size()), Qt::WindingFill);
+}
+
+void PainterCanvas::fillWithPenColour() {
+    painter_.setPen(Qt::NoPen);
+    painter_.setBrush(ShapeColor::toQColor(pen.color));
+    penApplied_ = brushApplied_ = false;  // the next figure sets both again
 }
 
 void PainterCanvas::polygon(const QPoint *points, int count) {
@@ -99,7 +142,24 @@ void PainterCanvas::rectangle(QPoint p1, QPoint p2) {
 
 void PainterCanvas::ellipse(QPoint p1, QPoint p2) {
     apply(true);
-    painter_.drawEllipse(gdiBox(p1, p2, pen.style != PenClear));
+    if (pen.width < 2 || pen.style != PenSolid) {
+        painter_.drawEllipse(gdiBox(p1, p2, pen.style != PenClear));
+        return;
+    }
+    // A wide solid outline as a filled ring: much cheaper than stroking.
+    const QRectF box = QRectF(gdiBox(p1, p2, false));
+    const double half = pen.width / 2.0;
+    if (brush.solid) {
+        painter_.setPen(Qt::NoPen);
+        painter_.drawEllipse(box);
+    }
+    QPainterPath ring;
+    ring.setFillRule(Qt::OddEvenFill);
+    ring.addEllipse(box.adjusted(-half, -half, half, half));
+    if (box.width() > pen.width && box.height() > pen.width)
+        ring.addEllipse(box.adjusted(half, half, -half, -half));
+    fillWithPenColour();
+    painter_.drawPath(ring);
 }
 
 void PainterCanvas::useFont() {

@@ -3,6 +3,7 @@
 
 #include "ShapeCanvas.h"
 
+#include <QPointF>
 #include <vector>
 
 class QPainter;
@@ -25,6 +26,9 @@ private:
     void apply(bool withBrush);
     // Puts the canvas font on the painter (only when it changed).
     void useFont();
+    void wideSolidPolyline(int count);
+    // Fills the next figure in the pen colour, without outline.
+    void fillWithPenColour();
 
     QPainter &painter_;
     QPoint position_;
@@ -35,4 +39,5 @@ private:
     bool fontApplied_ = false;
     int ascent_ = 0, lineHeight_ = 0;
     std::vector<QPoint> scratch_;
+    std::vector<QPointF> band_;
 };
