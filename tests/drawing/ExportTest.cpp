@@ -90,6 +90,27 @@ TEST(ExportTest, DeletedShapesNeverAppearAndThePickedOneDoes) {
     EXPECT_EQ(d->GetZoomFactor(), 2.0);
 }
 
+TEST(ExportTest, WideOutlinesAreDrawnWhole) {
+    QTemporaryDir dir;
+    auto d = testDrawing();
+    d->SetBaseBounds({0, 0, 200, 100});
+    d->CreateSemiEllipse({20, 80}, {100, 80}, 0, 0x0000FF, 0, 4.0f);      // red arc, bulging up
+    d->CreateEllipse({120, 20}, {180, 80}, 0, 0xFF0000, 0, 4.0f);         // blue ring
+    const QString bmp = dir.filePath(QStringLiteral("w.bmp"));
+    ASSERT_TRUE(d->SaveToBitmap(bmp));
+    const QImage image(bmp, "BMP");
+    auto rgb = [&](int x, int y) { return image.pixel(x, y) & 0xFFFFFF; };
+    for (int dy = -1; dy <= 1; ++dy) {
+        EXPECT_EQ(rgb(60, 40 + dy), 0xFF0000u) << dy;   // the arc's top, 4 px wide
+        EXPECT_EQ(rgb(20 + dy, 79), 0xFF0000u) << dy;   // its left end
+        EXPECT_EQ(rgb(150, 20 + dy), 0x0000FFu) << dy;  // the ring's top
+        EXPECT_EQ(rgb(180 + dy, 50), 0x0000FFu) << dy;  // its right side
+    }
+    EXPECT_EQ(rgb(60, 60), 0xFFFFFFu);   // inside the arc
+    EXPECT_EQ(rgb(60, 90), 0xFFFFFFu);   // below the diameter (not drawn)
+    EXPECT_EQ(rgb(140, 50), 0xFFFFFFu);  // inside the ring, off the cross
+}
+
 TEST(ExportTest, FailedExportReportsTheError) {
     QTemporaryDir dir;
     auto d = pickedAndDeleted();
