@@ -56,6 +56,8 @@ bool Drawing::SaveToMetafile(const QString &fileName, QString *error) {
     }
     if (error)
         error->clear();
+    if (changed)
+        changed();
     return true;
 }
 
@@ -79,5 +81,7 @@ bool Drawing::SaveToBitmap(const QString &fileName, QString *error) {
     }
     if (error)
         error->clear();
+    if (changed)
+        changed();
     return true;
 }

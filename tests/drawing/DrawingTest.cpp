@@ -226,6 +226,17 @@ TEST(DrawingTest, PasteAtZoomKeepsPlaceAfterSave) {
     EXPECT_EQ(copy->pt2, QPoint(32, 12));
 }
 
+TEST(DrawingTest, ShapesCreatedAtZoomAreBuiltAtZoomOne) {
+    auto d = testDrawing();
+    d->SetZoomFactor(2.0);
+    OGLLine *l = d->CreateLine({10, 10}, {31, 20}, 0, 1.0f);
+    EXPECT_EQ(l->base1, QPoint(5, 5));
+    EXPECT_EQ(l->base2, QPoint(15, 10));
+    EXPECT_EQ(l->pt2, QPoint(30, 20));
+    EXPECT_TRUE(d->modified);
+    EXPECT_EQ(d->lastLine, l);
+}
+
 TEST(DrawingTest, ZoomIsPerDrawing) {
     auto first = testDrawing();
     first->SetZoomFactor(3.0);
