@@ -53,7 +53,7 @@ OGLShape *Drawing::InsertShape(std::unique_ptr<OGLShape> shape) {
 QPoint Drawing::toBase(QPoint p) const {
     if (zoomFactor == 1.0 || zoomFactor <= 0)
         return p;
-    auto toInt = [](double v) { return int(std::clamp(v, -1073741824.0, 1073741824.0)); };
+    auto toInt = [](double v) { return int(std::clamp(v, -536870912.0, 536870912.0)); };
     return QPoint(toInt(p.x() / zoomFactor), toInt(p.y() / zoomFactor));
 }
 

@@ -92,7 +92,7 @@ protected:
     static QPoint scaled(QPoint base, double factor) { return QPoint(toInt(base.x() * factor), toInt(base.y() * factor)); }
     // Truncation toward zero, held within a range no zoom of a valid drawing
     // leaves, so that an absurd zoom cannot overflow.
-    static int toInt(double v) { return int(std::clamp(v, -1073741824.0, 1073741824.0)); }
+    static int toInt(double v) { return int(std::clamp(v, -536870912.0, 536870912.0)); }
     // A base point after a crop shift from (x1, y1) to (x2, y2).
     QPoint translatedBase(QPoint base, int x1, int y1, int x2, int y2) const;
     // The drag offset bent to an axis or the diagonal (30-degree rule).
