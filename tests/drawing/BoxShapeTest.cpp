@@ -53,6 +53,19 @@ TEST(RectangleTest, HandleDraggedAcrossTurnsTheBoxOver) {
     EXPECT_EQ(r.base1, QPoint(50, 0));
 }
 
+TEST(RectangleTest, HandlesFollowACropShift) {
+    auto d = testDrawing();
+    d->SetZoomFactor(2.0);
+    OGLRectangle *r = d->CreateRectangle({20, 20}, {100, 60}, 0, 0, 0, 1.0f);
+    d->TranslateBy(0, 0, 10, 10);
+    EXPECT_EQ(r->handles[0], QPoint(10, 10));
+    ASSERT_EQ(r->HandleHitTest(90, 50), OGLShape::crSizeNWSE);
+    r->DragHandle(90, 50, 94, 50);
+    EXPECT_EQ(r->GetTopLeft(), QPoint(10, 10));
+    EXPECT_EQ(r->GetBottomRight(), QPoint(94, 50));
+    EXPECT_EQ(r->base1, QPoint(5, 5));
+}
+
 TEST(RectangleTest, WhiteFillGivesBlackHandles) {
     auto d = testDrawing();
     OGLRectangle r(d.get(), 0, 0, 50, 40, 1, 0x0000FF, 0xFFFFFF, 1.0f);

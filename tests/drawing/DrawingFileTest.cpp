@@ -212,6 +212,24 @@ TEST(DrawingFileTest, RoundTripOfEveryTakenField) {
     EXPECT_EQ(DrawingFile::Write(*back), DrawingFile::Write(*d));
 }
 
+TEST(DrawingFileTest, ReaderNormalisesRectanglesAndKeepsFullTexts) {
+    QByteArray rect = readFile(dataPath(QStringLiteral("rectangle.kdg")));
+    // Corners stored out of order.
+    putI32(rect, 55 + 20, 200);
+    putI32(rect, 55 + 28, 20);
+    QByteArray text = readFile(dataPath(QStringLiteral("text.kdg")));
+    std::memset(text.data() + 55 + 20, 'x', 254);
+    auto d = testDrawing();
+    DrawingFile::Contents contents;
+    QString why;
+    ASSERT_TRUE(DrawingFile::Read(rect, d.get(), contents, &why)) << why.toStdString();
+    auto *r = static_cast<OGLRectangle *>(contents.shapes[0].get());
+    EXPECT_EQ(r->GetTopLeft(), QPoint(20, 30));
+    EXPECT_EQ(r->GetBottomRight(), QPoint(200, 150));
+    ASSERT_TRUE(DrawingFile::Read(text, d.get(), contents, &why)) << why.toStdString();
+    EXPECT_EQ(static_cast<OGLTexture *>(contents.shapes[0].get())->GetText(), QString(254, QChar('x')));
+}
+
 TEST(DrawingFileTest, SaveAtZoomTwoEqualsZoomOneAndKeepsTheZoom) {
     QTemporaryDir dir;
     auto d = testDrawing();
