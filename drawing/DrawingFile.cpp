@@ -238,7 +238,7 @@ int DrawingFile::imageSize(int tag) {
     }
 }
 
-QByteArray DrawingFile::Write(Drawing &drawing) {
+QByteArray DrawingFile::Write(const Drawing &drawing) {
     qint64 size = EmptySize;
     int count = 0;
     for (int i = 0; i < drawing.shapeCount(); ++i) {

@@ -33,7 +33,7 @@ public:
 
     // The file for the drawing: its non-deleted shapes from their base
     // geometry, the pinned count among them.
-    static QByteArray Write(Drawing &drawing);
+    static QByteArray Write(const Drawing &drawing);
     // Parses and validates bytes; shapes are built with owner. False with a
     // reason when the file is damaged.
     static bool Read(const QByteArray &bytes, Drawing *owner, Contents &contents, QString *reason);
