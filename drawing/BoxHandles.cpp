@@ -51,6 +51,16 @@ void BoxHandles::draw(ShapeCanvas &canvas, const QPoint (&h)[8], int halfSize) {
         DrawHandle(canvas, p, halfSize);
 }
 
+void BoxHandles::preview(ShapeCanvas &canvas, bool ellipse, int style, double zoom, int x1, int y1, int x2, int y2,
+                         quint32 penColor, quint32 fillColor, float width) {
+    SetPreviewStyle(canvas, style, zoom, penColor, fillColor, width);
+    if (ellipse)
+        canvas.ellipse(QPoint(x1, y1), QPoint(x2, y2));
+    else
+        canvas.rectangle(QPoint(x1, y1), QPoint(x2, y2));
+    canvas.pen.mode = ShapeCanvas::ModeCopy;
+}
+
 void BoxHandles::normalise(QPoint &p1, QPoint &p2) {
     const QPoint a(std::min(p1.x(), p2.x()), std::min(p1.y(), p2.y()));
     const QPoint b(std::max(p1.x(), p2.x()), std::max(p1.y(), p2.y()));

@@ -4,6 +4,7 @@
 // bottom-right, bottom middle, bottom-left, left middle.
 
 #include <QPoint>
+#include <QtGlobal>
 
 class ShapeCanvas;
 
@@ -19,6 +20,10 @@ public:
     static void drag(const QPoint (&handles)[8], int active, int dx, int dy, QPoint &p1, QPoint &p2);
     // Draws the eight handles.
     static void draw(ShapeCanvas &canvas, const QPoint (&handles)[8], int halfSize);
+    // A rubber-band rectangle or ellipse in the preview style (0 outline,
+    // 1 filled, 2 fill only), not-xor, then pen mode copy again.
+    static void preview(ShapeCanvas &canvas, bool ellipse, int style, double zoom, int x1, int y1, int x2, int y2,
+                        quint32 penColor, quint32 fillColor, float width);
     // The corners as (min x, min y) and (max x, max y).
     static void normalise(QPoint &p1, QPoint &p2);
 };

@@ -213,21 +213,15 @@ void OGLEllipse::TranslateBy(int x1, int y1, int x2, int y2) {
 
 void PreviewEllipseOutline(ShapeCanvas &canvas, double zoom, int x1, int y1, int x2, int y2, quint8,
                            quint32 penColor, quint32 fillColor, float width) {
-    SetPreviewStyle(canvas, 0, zoom, penColor, fillColor, width);
-    canvas.ellipse(QPoint(x1, y1), QPoint(x2, y2));
-    canvas.pen.mode = ShapeCanvas::ModeCopy;
+    BoxHandles::preview(canvas, true, 0, zoom, x1, y1, x2, y2, penColor, fillColor, width);
 }
 
 void PreviewEllipseFilled(ShapeCanvas &canvas, double zoom, int x1, int y1, int x2, int y2, quint8,
                           quint32 penColor, quint32 fillColor, float width) {
-    SetPreviewStyle(canvas, 1, zoom, penColor, fillColor, width);
-    canvas.ellipse(QPoint(x1, y1), QPoint(x2, y2));
-    canvas.pen.mode = ShapeCanvas::ModeCopy;
+    BoxHandles::preview(canvas, true, 1, zoom, x1, y1, x2, y2, penColor, fillColor, width);
 }
 
 void PreviewEllipseFillOnly(ShapeCanvas &canvas, double zoom, int x1, int y1, int x2, int y2, quint8,
                             quint32 penColor, quint32 fillColor, float width) {
-    SetPreviewStyle(canvas, 2, zoom, penColor, fillColor, width);
-    canvas.ellipse(QPoint(x1, y1), QPoint(x2, y2));
-    canvas.pen.mode = ShapeCanvas::ModeCopy;
+    BoxHandles::preview(canvas, true, 2, zoom, x1, y1, x2, y2, penColor, fillColor, width);
 }

@@ -174,21 +174,15 @@ void OGLRectangle::TranslateBy(int x1, int y1, int x2, int y2) {
 
 void PreviewRectangleOutline(ShapeCanvas &canvas, double zoom, int x1, int y1, int x2, int y2, quint8,
                              quint32 penColor, quint32 fillColor, float width) {
-    SetPreviewStyle(canvas, 0, zoom, penColor, fillColor, width);
-    canvas.rectangle(QPoint(x1, y1), QPoint(x2, y2));
-    canvas.pen.mode = ShapeCanvas::ModeCopy;
+    BoxHandles::preview(canvas, false, 0, zoom, x1, y1, x2, y2, penColor, fillColor, width);
 }
 
 void PreviewRectangleFilled(ShapeCanvas &canvas, double zoom, int x1, int y1, int x2, int y2, quint8,
                             quint32 penColor, quint32 fillColor, float width) {
-    SetPreviewStyle(canvas, 1, zoom, penColor, fillColor, width);
-    canvas.rectangle(QPoint(x1, y1), QPoint(x2, y2));
-    canvas.pen.mode = ShapeCanvas::ModeCopy;
+    BoxHandles::preview(canvas, false, 1, zoom, x1, y1, x2, y2, penColor, fillColor, width);
 }
 
 void PreviewRectangleFillOnly(ShapeCanvas &canvas, double zoom, int x1, int y1, int x2, int y2, quint8,
                               quint32 penColor, quint32 fillColor, float width) {
-    SetPreviewStyle(canvas, 2, zoom, penColor, fillColor, width);
-    canvas.rectangle(QPoint(x1, y1), QPoint(x2, y2));
-    canvas.pen.mode = ShapeCanvas::ModeCopy;
+    BoxHandles::preview(canvas, false, 2, zoom, x1, y1, x2, y2, penColor, fillColor, width);
 }
