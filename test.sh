@@ -22,4 +22,12 @@ if command -v clang++ >/dev/null 2>&1; then
     exit 1
   fi
   tail -n 1 build-fuzz/fuzz.log
+  mkdir -p build-fuzz/corpus-ppm
+  if ! build-fuzz/ppm_fuzz -seed=1 -max_total_time=30 -rss_limit_mb=2048 -timeout=10 \
+      -artifact_prefix=build-fuzz/ build-fuzz/corpus-ppm fuzz/seeds-ppm > build-fuzz/fuzz-ppm.log 2>&1; then
+    tail -n 60 build-fuzz/fuzz-ppm.log
+    echo "error: the PPM fuzz target failed; the input is in build-fuzz/" >&2
+    exit 1
+  fi
+  tail -n 1 build-fuzz/fuzz-ppm.log
 fi
