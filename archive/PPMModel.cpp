@@ -19,18 +19,9 @@ struct Tables {
     uint8_t ns2BSIndx[256]; // suffix symbol count - 1 -> binary column (even)
     uint8_t ns2Indx[256];   // unmasked symbol count - 1 -> escape estimator row
     Tables() {
-        // Binary column: 8 levels of the suffix's symbol count.
-        for (int n = 1; n <= 256; ++n) {
-            int level;
-            if (n <= 4) level = n - 1;
-            else if (n <= 8) level = 3;
-            else if (n <= 16) level = 4;
-            else if (n <= 32) level = 5;
-            else if (n <= 64) level = 6;
-            else level = 7;
-            if (n == 256) level = 7;
-            ns2BSIndx[n - 1] = static_cast<uint8_t>(2 * level);
-        }
+        // Binary column: the suffix's symbol count, 1..8 and more.
+        for (int n = 1; n <= 256; ++n)
+            ns2BSIndx[n - 1] = static_cast<uint8_t>(2 * (n - 1 < 7 ? n - 1 : 7));
         int i = 0;
         for (; i < 3; ++i)
             ns2Indx[i] = static_cast<uint8_t>(i);
@@ -123,8 +114,6 @@ void PPMModel::RestartModel() {
     initRL_ = -(maxOrder_ < 12 ? maxOrder_ : 12) - 1;
     runLength_ = initRL_;
     prevSuccess_ = 0;
-    hiBitsFlag_ = 0;
-    orderFall_ = maxOrder_;
 
     const uint32_t c = mem_.AllocContext();
     SetSuffix(c, 0);
@@ -140,21 +129,27 @@ void PPMModel::RestartModel() {
     }
     minContext_ = maxContext_ = c;
     foundState_ = stats;
-    // The initial chain of binary contexts above order 0.
+    // The initial model also holds a chain of binary contexts for symbol 0
+    // up to the highest order; coding starts one below its top, whose
+    // state has been seen twice.
     uint32_t parentState = stats;
-    for (int order = 1; order < maxOrder_; ++order) {
+    uint32_t below = c;
+    for (int order = 1; order <= maxOrder_; ++order) {
         const uint32_t child = mem_.AllocContext();
         SetNumStats(child, 1);
         const uint32_t one = OneState(child);
         *P(one) = *P(parentState);
-        Freq(one) = 1;
+        Freq(one) = order == maxOrder_ ? 2 : 1;
         SetSuccessor(one, 0);
-        SetSuffix(child, maxContext_);
+        SetSuffix(child, below);
         SetSuccessor(parentState, child);
-        maxContext_ = minContext_ = child;
+        if (order == maxOrder_ - 1)
+            maxContext_ = minContext_ = child;
+        below = child;
         parentState = one;
-        --orderFall_;
     }
+    orderFall_ = 1;
+
     for (int i = 0; i < 128; ++i)
         for (int k = 0; k < 16; ++k)
             binSumm_[i][k] = static_cast<uint16_t>(BinScale - InitBinEsc[k] / (i + 2));

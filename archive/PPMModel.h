@@ -77,7 +77,7 @@ private:
     uint32_t minContext_ = 0, maxContext_ = 0, foundState_ = 0;
     int orderFall_ = 0, runLength_ = 0, initRL_ = 0;
     uint32_t initEsc_ = 0, numMasked_ = 0;
-    uint8_t escCount_ = 1, prevSuccess_ = 0, hiBitsFlag_ = 0;
+    uint8_t escCount_ = 1, prevSuccess_ = 0;
     uint8_t charMask_[256];
     uint16_t binSumm_[128][16];
     See see_[43][8];

@@ -264,12 +264,8 @@ TEST(PPMVectors, SumsMatch) {
 
 // The vectors our model already reproduces byte for byte, both ways.
 TEST(PPMVectors, ExactOnTheMatchingVectors) {
-    const QStringList exact = {"empty.", "a.", "abracadabra100.o7.", "abracadabra100.o8.",
-                               "abracadabra100.o10.", "abracadabra100.o13.", "abracadabra100.o16.",
-                               "bytes256.o3.", "bytes256.o4.", "bytes256.o5.", "bytes256.o7.",
-                               "bytes256.o8.", "bytes256.o10.", "bytes256.o13.", "bytes256.o16.",
-                               "bytes256x4.o3.", "bytes256x4.o4.", "bytes256x4.o5.", "bytes256x4.o7.",
-                               "bytes256x4.o8.", "bytes256x4.o10.", "bytes256x4.o13.", "bytes256x4.o16."};
+    const QStringList exact = {"empty.", "a.", "abracadabra100.o7.", "abracadabra100.o8.", "abracadabra100.o10.",
+                               "abracadabra100.o13.", "abracadabra100.o16.", "bytes256.", "bytes256x4."};
     int checked = 0;
     for (const Vector &v : vectors()) {
         bool listed = false;
@@ -280,7 +276,7 @@ TEST(PPMVectors, ExactOnTheMatchingVectors) {
         EXPECT_EQ(checkVector(v), QString()) << v.name.toStdString();
         ++checked;
     }
-    EXPECT_EQ(checked, 44);
+    EXPECT_EQ(checked, 46);
 }
 
 // Every vector, restart vectors included. Our model still departs from the
