@@ -50,48 +50,16 @@ PPMModel::PPMModel(PPMSubAllocator &memory, int maxOrder, size_t textCapacity)
     RestartModel();
 }
 
-uint16_t PPMModel::NumStats(uint32_t c) const {
-    uint16_t v;
-    std::memcpy(&v, P(c), 2);
-    return v;
-}
-void PPMModel::SetNumStats(uint32_t c, uint32_t v) {
-    const uint16_t w = static_cast<uint16_t>(v);
-    std::memcpy(P(c), &w, 2);
-}
-uint16_t PPMModel::SummFreq(uint32_t c) const {
-    uint16_t v;
-    std::memcpy(&v, P(c + 2), 2);
-    return v;
-}
-void PPMModel::SetSummFreq(uint32_t c, uint32_t v) {
-    const uint16_t w = static_cast<uint16_t>(v);
-    std::memcpy(P(c + 2), &w, 2);
-}
-uint32_t PPMModel::Stats(uint32_t c) const {
-    uint32_t v;
-    std::memcpy(&v, P(c + 4), 4);
-    return v;
-}
-void PPMModel::SetStats(uint32_t c, uint32_t v) {
-    std::memcpy(P(c + 4), &v, 4);
-}
-uint32_t PPMModel::Suffix(uint32_t c) const {
-    uint32_t v;
-    std::memcpy(&v, P(c + 8), 4);
-    return v;
-}
-void PPMModel::SetSuffix(uint32_t c, uint32_t v) {
-    std::memcpy(P(c + 8), &v, 4);
-}
-uint32_t PPMModel::Successor(uint32_t s) const {
-    uint32_t v;
-    std::memcpy(&v, P(s + 2), 4);
-    return v;
-}
-void PPMModel::SetSuccessor(uint32_t s, uint32_t v) {
-    std::memcpy(P(s + 2), &v, 4);
-}
+uint16_t PPMModel::NumStats(uint32_t c) const { return Load<uint16_t>(c); }
+void PPMModel::SetNumStats(uint32_t c, uint32_t v) { Store<uint16_t>(c, v); }
+uint16_t PPMModel::SummFreq(uint32_t c) const { return Load<uint16_t>(c + 2); }
+void PPMModel::SetSummFreq(uint32_t c, uint32_t v) { Store<uint16_t>(c + 2, v); }
+uint32_t PPMModel::Stats(uint32_t c) const { return Load<uint32_t>(c + 4); }
+void PPMModel::SetStats(uint32_t c, uint32_t v) { Store<uint32_t>(c + 4, v); }
+uint32_t PPMModel::Suffix(uint32_t c) const { return Load<uint32_t>(c + 8); }
+void PPMModel::SetSuffix(uint32_t c, uint32_t v) { Store<uint32_t>(c + 8, v); }
+uint32_t PPMModel::Successor(uint32_t s) const { return Load<uint32_t>(s + 2); }
+void PPMModel::SetSuccessor(uint32_t s, uint32_t v) { Store<uint32_t>(s + 2, v); }
 void PPMModel::SwapStates(uint32_t a, uint32_t b) {
     uint8_t t[6];
     std::memcpy(t, P(a), 6);

@@ -8,6 +8,7 @@
 #include "PPMSubAllocator.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 class PPMModel {
@@ -32,8 +33,17 @@ private:
         uint8_t shift, count;
     };
 
-    // Raw access to contexts and states in the heap.
+    // Raw access to contexts and states in the heap (fields unaligned).
     uint8_t *P(uint32_t off) const { return mem_.Ptr(off); }
+    template <typename T> T Load(uint32_t off) const {
+        T v;
+        std::memcpy(&v, P(off), sizeof(T));
+        return v;
+    }
+    template <typename T> void Store(uint32_t off, uint32_t v) {
+        const T w = static_cast<T>(v);
+        std::memcpy(P(off), &w, sizeof(T));
+    }
     uint16_t NumStats(uint32_t c) const;
     void SetNumStats(uint32_t c, uint32_t v);
     uint16_t SummFreq(uint32_t c) const;

@@ -30,16 +30,6 @@ EntryPlace placeOf(const QByteArray &bytes, int i) {
             static_cast<qsizetype>(item.compressedSize())};
 }
 
-int extractNative(const QByteArray &bytes, const QString &name) {
-    Opened o(bytes);
-    try {
-        extract(o.a, name);
-    } catch (const EKARException &e) {
-        return e.NativeError();
-    }
-    return 0;
-}
-
 } // namespace
 
 TEST(ArchiveFaults, ExtractionNeverLeavesTheBaseFolder) {

@@ -34,16 +34,6 @@ qsizetype dataOf(const QByteArray &bytes, int i) {
     return local + 30 + u16(bytes, local + 26) + u16(bytes, local + 28);
 }
 
-int extractNative(const QByteArray &bytes, const QString &name) {
-    Opened o(bytes);
-    try {
-        extract(o.a, name);
-    } catch (const EKARException &e) {
-        return e.NativeError();
-    }
-    return 0;
-}
-
 // How the damaging coder below spoils each block it writes.
 enum class Damage { Flip, Cut, ExtraSymbols, Zlib, OrderOne };
 Damage damage = Damage::Flip;
