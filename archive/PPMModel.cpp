@@ -409,6 +409,41 @@ void PPMModel::Update1(uint32_t s) {
     }
 }
 
+void PPMModel::FirstHit(uint32_t s, uint32_t scale) {
+    prevSuccess_ = (2 * Freq(s) > scale);
+    runLength_ += prevSuccess_;
+    foundState_ = s;
+    Freq(s) += 4;
+    SetSummFreq(minContext_, scale + 4);
+    if (Freq(s) > MaxFreq)
+        Rescale();
+}
+
+void PPMModel::MaskAll(uint32_t c, uint32_t ns) {
+    numMasked_ = ns;
+    uint32_t m = Stats(c);
+    for (uint32_t k = 0; k < ns; ++k, m += 6)
+        charMask_[Sym(m)] = escCount_;
+    foundState_ = 0;
+}
+
+void PPMModel::BinaryHit(uint32_t s, uint16_t &bs) {
+    bs = static_cast<uint16_t>(bs + Interval - getMean(bs));
+    foundState_ = s;
+    Freq(s) += (Freq(s) < 128);
+    prevSuccess_ = 1;
+    ++runLength_;
+}
+
+void PPMModel::BinaryMiss(uint32_t s, uint16_t &bs) {
+    bs = static_cast<uint16_t>(bs - getMean(bs));
+    initEsc_ = ExpEscape[bs >> 10];
+    numMasked_ = 1;
+    charMask_[Sym(s)] = escCount_;
+    prevSuccess_ = 0;
+    foundState_ = 0;
+}
+
 void PPMModel::Update2(uint32_t s) {
     foundState_ = s;
     Freq(s) += 4;
@@ -428,13 +463,7 @@ bool PPMModel::Encode(PPMRangeCoder &rc, int symbol) {
         if (Sym(s) == symbol) {
             const uint32_t f = Freq(s);
             rc.Encode(0, f, scale);
-            prevSuccess_ = (2 * f > scale);
-            runLength_ += prevSuccess_;
-            foundState_ = s;
-            Freq(s) += 4;
-            SetSummFreq(c, scale + 4);
-            if (Freq(s) > MaxFreq)
-                Rescale();
+            FirstHit(s, scale);
             NextContext();
             return true;
         }
@@ -454,31 +483,18 @@ bool PPMModel::Encode(PPMRangeCoder &rc, int symbol) {
                 break;
         }
         rc.Encode(loCnt, scale - loCnt, scale);
-        numMasked_ = ns;
-        uint32_t m = Stats(c);
-        for (uint32_t k = 0; k < ns; ++k, m += 6)
-            charMask_[Sym(m)] = escCount_;
-        foundState_ = 0;
+        MaskAll(c, ns);
     } else {
         const uint32_t s = OneState(c);
         uint16_t &bs = BinSumm();
         if (Sym(s) == symbol) {
             rc.EncodeBinary(0, bs);
-            bs = static_cast<uint16_t>(bs + Interval - getMean(bs));
-            foundState_ = s;
-            Freq(s) += (Freq(s) < 128);
-            prevSuccess_ = 1;
-            ++runLength_;
+            BinaryHit(s, bs);
             NextContext();
             return true;
         }
         rc.EncodeBinary(bs, BinScale - bs);
-        bs = static_cast<uint16_t>(bs - getMean(bs));
-        initEsc_ = ExpEscape[bs >> 10];
-        numMasked_ = 1;
-        charMask_[Sym(s)] = escCount_;
-        prevSuccess_ = 0;
-        foundState_ = 0;
+        BinaryMiss(s, bs);
     }
     for (;;) {
         do {
@@ -542,13 +558,7 @@ int PPMModel::Decode(PPMRangeCoder &rc) {
         uint32_t hiCnt = Freq(s);
         if (count < hiCnt) {
             rc.RemoveSubrange(0, hiCnt);
-            prevSuccess_ = (2 * hiCnt > scale);
-            runLength_ += prevSuccess_;
-            foundState_ = s;
-            Freq(s) += 4;
-            SetSummFreq(c, scale + 4);
-            if (Freq(s) > MaxFreq)
-                Rescale();
+            FirstHit(s, scale);
             const int sym = Sym(foundState_);
             NextContext();
             return sym;
@@ -574,32 +584,19 @@ int PPMModel::Decode(PPMRangeCoder &rc) {
             return sym;
         }
         rc.RemoveSubrange(hiCnt, scale - hiCnt);
-        numMasked_ = ns;
-        uint32_t m = Stats(c);
-        for (uint32_t k = 0; k < ns; ++k, m += 6)
-            charMask_[Sym(m)] = escCount_;
-        foundState_ = 0;
+        MaskAll(c, ns);
     } else {
         const uint32_t s = OneState(c);
         uint16_t &bs = BinSumm();
         if (rc.GetBinaryCount() < bs) {
             rc.RemoveSubrange(0, bs);
-            bs = static_cast<uint16_t>(bs + Interval - getMean(bs));
-            foundState_ = s;
-            Freq(s) += (Freq(s) < 128);
-            prevSuccess_ = 1;
-            ++runLength_;
+            BinaryHit(s, bs);
             const int sym = Sym(s);
             NextContext();
             return sym;
         }
         rc.RemoveSubrange(bs, BinScale - bs);
-        bs = static_cast<uint16_t>(bs - getMean(bs));
-        initEsc_ = ExpEscape[bs >> 10];
-        numMasked_ = 1;
-        charMask_[Sym(s)] = escCount_;
-        prevSuccess_ = 0;
-        foundState_ = 0;
+        BinaryMiss(s, bs);
     }
     for (;;) {
         do {

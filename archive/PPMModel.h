@@ -76,6 +76,13 @@ private:
     uint32_t CreateSuccessors(bool skip, uint32_t p1);
     bool UpdateModel();
     void NextContext();
+    // Updates after the first symbol of a context was coded.
+    void FirstHit(uint32_t s, uint32_t scale);
+    // Masks every symbol of a context that was escaped from.
+    void MaskAll(uint32_t c, uint32_t ns);
+    // Updates after a binary context coded its symbol or escaped.
+    void BinaryHit(uint32_t s, uint16_t &bs);
+    void BinaryMiss(uint32_t s, uint16_t &bs);
     void Update1(uint32_t s);
     void Update2(uint32_t s);
 
