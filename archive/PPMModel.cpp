@@ -409,6 +409,16 @@ void PPMModel::Update1(uint32_t s) {
     }
 }
 
+bool PPMModel::NextUnmaskedContext() {
+    do {
+        ++orderFall_;
+        minContext_ = Suffix(minContext_);
+        if (!minContext_)
+            return false;
+    } while (NumStats(minContext_) == numMasked_);
+    return true;
+}
+
 void PPMModel::FirstHit(uint32_t s, uint32_t scale) {
     prevSuccess_ = (2 * Freq(s) > scale);
     runLength_ += prevSuccess_;
@@ -497,12 +507,8 @@ bool PPMModel::Encode(PPMRangeCoder &rc, int symbol) {
         BinaryMiss(s, bs);
     }
     for (;;) {
-        do {
-            ++orderFall_;
-            minContext_ = Suffix(minContext_);
-            if (!minContext_)
-                return false;
-        } while (NumStats(minContext_) == numMasked_);
+        if (!NextUnmaskedContext())
+            return false;
         c = minContext_;
         ns = NumStats(c);
         uint32_t escFreq;
@@ -599,12 +605,8 @@ int PPMModel::Decode(PPMRangeCoder &rc) {
         BinaryMiss(s, bs);
     }
     for (;;) {
-        do {
-            ++orderFall_;
-            minContext_ = Suffix(minContext_);
-            if (!minContext_)
-                return -1;
-        } while (NumStats(minContext_) == numMasked_);
+        if (!NextUnmaskedContext())
+            return -1;
         c = minContext_;
         ns = NumStats(c);
         uint32_t escFreq;

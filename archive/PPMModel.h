@@ -76,6 +76,9 @@ private:
     uint32_t CreateSuccessors(bool skip, uint32_t p1);
     bool UpdateModel();
     void NextContext();
+    // Goes down the suffix chain past contexts whose symbols are all masked;
+    // false when the escape left order 0 (the end marker).
+    bool NextUnmaskedContext();
     // Updates after the first symbol of a context was coded.
     void FirstHit(uint32_t s, uint32_t scale);
     // Masks every symbol of a context that was escaped from.
