@@ -392,12 +392,15 @@ void TformContent::CreatePopups() {
     connect(mnuDeleteDoc, &QAction::triggered, this, &TformContent::mnuDeleteDocClick);
     connect(mnuRestoreFromTrash, &QAction::triggered, this, &TformContent::mnuRestoreFromTrashClick);
     connect(mnuClearDeletedDoc, &QAction::triggered, this, &TformContent::mnuClearDeletedDocClick);
+    connect(mnuPrint, &QAction::triggered, this, &TformContent::mnuPrintClick);
+    connect(mnuPrintPreview, &QAction::triggered, this, &TformContent::mnuPrintPreviewClick);
+    connect(mnuTaoda, &QAction::triggered, this, &TformContent::mnuTaodaClick);
 
-    // The commands of outside files, printing, exchange archives, template
-    // library work, summaries, content lists and sibling order are not part
-    // of this program yet: their items keep their places, disabled.
+    // The commands of outside files, exchange archives, template library
+    // work, summaries, content lists and sibling order are not part of this
+    // program yet: their items keep their places, disabled.
     for (QAction *later : {mnuLinkDoc, mnuLinkedDocProperty, mnuExportEmbededDoc, mnuGenerateSummary, mnuExportCell,
-                           mnuImportCell, mniRenameTemplate, mnuPrint, mnuTaoda, mnuPrintPreview, mnuEditTemplate,
+                           mnuImportCell, mniRenameTemplate, mnuEditTemplate,
                            mnuExportTemplate, mnuImportTemplate, mnuGenContentList, mnuGenTotalContentList,
                            mnuDeleteTemplate, mnuMoveUp, mnuMoveDown})
         later->setEnabled(false);

@@ -165,6 +165,21 @@ public:
     void mnuSaveDocClick();
     void mnuCloseDocClick();
 
+    // --- Printing ------------------------------------------------------------------------
+    // "打印(&P)": a node open in an editing window is printed by it (in any
+    // other window: nothing); a worksheet is printed alone, with its bound
+    // cells filled, as one job; on a folder or template the ticked entries
+    // of "选择打印" are printed together as one job. Sources are never
+    // written; a workbook that does not open is left out and named.
+    void mnuPrintClick();
+    // "打印预览(&V)": the editing window's preview, or the whole workbook of
+    // the worksheet's file or of the template in the library.
+    void mnuPrintPreviewClick();
+    // "套打(&T)": only the filled-in cells of a worksheet (from its editing
+    // window, unsaved edits included, or from its file), for printing on
+    // pre-printed forms.
+    void mnuTaodaClick();
+
     // --- Search -------------------------------------------------------------------------
     void btnSearchClick();
     void btnStartSearchClick();
@@ -277,6 +292,12 @@ private:
     void Preview(quint8 kind, double pt);
     void SortTree(QTreeWidget *tree) const;
     QTreeWidgetItem *SelectedNode() const;
+
+    // Printing.
+    void PrintWorksheet(ProjectFile *project, double pt);
+    void BatchPrint(ProjectFile *project, double pt);
+    static void ClearTableFilter(TTable *table);
+    QString NodeTitle(ProjectFile *project, double pt) const;
 
     // Worksheet commands.
     QString FreshWorkbookName(const QString &folder) const;
