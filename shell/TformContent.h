@@ -32,6 +32,7 @@
 #include <memory>
 
 class IDocumentWindow;
+class IEditWindow;
 class ProjectFile;
 class QAction;
 class QCheckBox;
@@ -180,6 +181,16 @@ public:
     // pre-printed forms.
     void mnuTaodaClick();
 
+    // --- Sibling order -------------------------------------------------------------------
+    // "向上移动" / "向下移动": a worksheet or outside file changes places with
+    // its previous / next sibling of those kinds (not while the tree is
+    // sorted alphabetically). The two records exchange keys in one
+    // transaction, their children follow, and open windows and
+    // recent-worksheet entries are re-keyed with them; a failed exchange
+    // changes nothing and says so.
+    void mnuMoveUpClick();
+    void mnuMoveDownClick();
+
     // --- Search -------------------------------------------------------------------------
     void btnSearchClick();
     void btnStartSearchClick();
@@ -294,10 +305,14 @@ private:
     QTreeWidgetItem *SelectedNode() const;
 
     // Printing.
+    static IEditWindow *OpenWindowOf(const ProjectFile *project, double pt);
     void PrintWorksheet(ProjectFile *project, double pt);
     void BatchPrint(ProjectFile *project, double pt);
     static void ClearTableFilter(TTable *table);
     QString NodeTitle(ProjectFile *project, double pt) const;
+
+    // Sibling order.
+    void MoveSibling(bool down);
 
     // Worksheet commands.
     QString FreshWorkbookName(const QString &folder) const;

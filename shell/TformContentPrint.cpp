@@ -125,13 +125,7 @@ bool OpenTemplate(TCell &cell, double originPt, const QString &folder) {
     return cell.OpenFile(source, GetDocumentPassword()) > 0 || cell.OpenFile(source, QString()) > 0;
 }
 
-// The open window of a project's node, and that window when it edits a
-// worksheet (kind 1).
-IEditWindow *OpenWindowOf(const ProjectFile *project, double pt) {
-    CenterController *controller = ProgramGlobals::centerController();
-    return controller ? controller->FindDocumentWindow(project->GetFileName(), pt) : nullptr;
-}
-
+// The open window of a node when it edits a worksheet (kind 1).
 IDocumentWindow *EditingDocument(IEditWindow *window) {
     IDocumentWindow *document = window ? window->AsDocument() : nullptr;
     return document && document->GetDocKind() == 1 && document->GetDocCell() ? document : nullptr;
@@ -172,7 +166,7 @@ void TformContent::mnuPrintClick() {
     if (!project || !rec)
         return;
     const NodeRec node = *rec;
-    if (IEditWindow *window = OpenWindowOf(project, node.Pt)) {
+    if (IEditWindow *window = TformContent::OpenWindowOf(project, node.Pt)) {
         if (IDocumentWindow *document = EditingDocument(window))
             document->docPrintActionExecute(nullptr);
         return;
@@ -232,7 +226,7 @@ void TformContent::BatchPrint(ProjectFile *project, double pt) {
         TCell work;
         bool opened = false;
         if (entry.Type == ntWorksheet) {
-            if (IDocumentWindow *document = EditingDocument(OpenWindowOf(project, entry.Pt)))
+            if (IDocumentWindow *document = EditingDocument(TformContent::OpenWindowOf(project, entry.Pt)))
                 opened = OpenWindowCopy(work, document, folder->path());
             else
                 opened = OpenWorksheet(work, project, entry.Pt);
@@ -299,7 +293,7 @@ void TformContent::mnuPrintPreviewClick() {
     if (!project || !rec)
         return;
     const NodeRec node = *rec;
-    if (IEditWindow *window = OpenWindowOf(project, node.Pt)) {
+    if (IEditWindow *window = TformContent::OpenWindowOf(project, node.Pt)) {
         if (IDocumentWindow *document = EditingDocument(window))
             document->docPrintPreviewExecute(nullptr);
         return;
@@ -342,7 +336,7 @@ void TformContent::mnuTaodaClick() {
     if (!project || !rec)
         return;
     const NodeRec node = *rec;
-    IEditWindow *window = OpenWindowOf(project, node.Pt);
+    IEditWindow *window = TformContent::OpenWindowOf(project, node.Pt);
     IDocumentWindow *document = EditingDocument(window);
     if (window && !document)
         return;
@@ -395,6 +389,11 @@ void TformContent::mnuTaodaClick() {
 }
 
 // --- Helpers -------------------------------------------------------------------------------------------
+
+IEditWindow *TformContent::OpenWindowOf(const ProjectFile *project, double pt) {
+    CenterController *controller = ProgramGlobals::centerController();
+    return controller ? controller->FindDocumentWindow(project->GetFileName(), pt) : nullptr;
+}
 
 void TformContent::ClearTableFilter(TTable *table) {
     if (!table || !table->Active())
