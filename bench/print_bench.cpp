@@ -17,6 +17,7 @@
 #include "TformMain.h"
 #include "TformPrintSelect.h"
 #include "TformRecoveryProject.h"
+#include "WorksheetFactory.h"
 
 #include "BenchSupport.h"
 #include "LibraryWorksheets.h"
@@ -53,6 +54,7 @@ bool HoldsWorksheet(QTreeWidgetItem *node) {
 // 100 worksheets open in its navigator.
 struct PrintSetup {
     QTemporaryDir home, printed;
+    WorksheetFactory factory;
     std::unique_ptr<TformMain> main;
     ProjectFile *project = nullptr;
 
@@ -138,6 +140,7 @@ void BM_BatchPrintByFolder(benchmark::State &state) {
                 sum += PrintNode(folder);
         state.SetIterationTime(sum / 1000);
         batchTimes.push_back(sum);
+
     }
 }
 
