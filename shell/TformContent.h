@@ -307,6 +307,9 @@ private:
 
     // Printing.
     static IEditWindow *OpenWindowOf(const ProjectFile *project, double pt);
+    // When node pt is open in a window: runs action there if the window
+    // edits a worksheet, and answers true (the command is then done).
+    static bool RunInWindow(const ProjectFile *project, double pt, void (IDocumentWindow::*action)(QObject *));
     void PrintWorksheet(ProjectFile *project, double pt);
     void BatchPrint(ProjectFile *project, double pt);
     static void ClearTableFilter(TTable *table);

@@ -166,11 +166,8 @@ void TformContent::mnuPrintClick() {
     if (!project || !rec)
         return;
     const NodeRec node = *rec;
-    if (IEditWindow *window = TformContent::OpenWindowOf(project, node.Pt)) {
-        if (IDocumentWindow *document = EditingDocument(window))
-            document->docPrintActionExecute(nullptr);
+    if (RunInWindow(project, node.Pt, &IDocumentWindow::docPrintActionExecute))
         return;
-    }
     if (node.Type == ntWorksheet)
         PrintWorksheet(project, node.Pt);
     else if (node.Type == ntFolder || node.Type == ntTemplate)
@@ -226,7 +223,7 @@ void TformContent::BatchPrint(ProjectFile *project, double pt) {
         TCell work;
         bool opened = false;
         if (entry.Type == ntWorksheet) {
-            if (IDocumentWindow *document = EditingDocument(TformContent::OpenWindowOf(project, entry.Pt)))
+            if (IDocumentWindow *document = EditingDocument(OpenWindowOf(project, entry.Pt)))
                 opened = OpenWindowCopy(work, document, folder->path());
             else
                 opened = OpenWorksheet(work, project, entry.Pt);
@@ -293,11 +290,8 @@ void TformContent::mnuPrintPreviewClick() {
     if (!project || !rec)
         return;
     const NodeRec node = *rec;
-    if (IEditWindow *window = TformContent::OpenWindowOf(project, node.Pt)) {
-        if (IDocumentWindow *document = EditingDocument(window))
-            document->docPrintPreviewExecute(nullptr);
+    if (RunInWindow(project, node.Pt, &IDocumentWindow::docPrintPreviewExecute))
         return;
-    }
     if (node.Type != ntWorksheet && node.Type != ntTemplate)
         return;
     ProjectFile::BusyScope busy(project);
@@ -336,7 +330,7 @@ void TformContent::mnuTaodaClick() {
     if (!project || !rec)
         return;
     const NodeRec node = *rec;
-    IEditWindow *window = TformContent::OpenWindowOf(project, node.Pt);
+    IEditWindow *window = OpenWindowOf(project, node.Pt);
     IDocumentWindow *document = EditingDocument(window);
     if (window && !document)
         return;
@@ -389,6 +383,15 @@ void TformContent::mnuTaodaClick() {
 }
 
 // --- Helpers -------------------------------------------------------------------------------------------
+
+bool TformContent::RunInWindow(const ProjectFile *project, double pt, void (IDocumentWindow::*action)(QObject *)) {
+    IEditWindow *window = OpenWindowOf(project, pt);
+    if (!window)
+        return false;
+    if (IDocumentWindow *document = EditingDocument(window))
+        (document->*action)(nullptr);
+    return true;
+}
 
 IEditWindow *TformContent::OpenWindowOf(const ProjectFile *project, double pt) {
     CenterController *controller = ProgramGlobals::centerController();
