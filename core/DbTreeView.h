@@ -46,6 +46,15 @@ void FreeTreeData(QTreeWidget *tree);
 // Frees the records of a node's subtree and deletes the node.
 void DeleteNode(QTreeWidgetItem *node);
 
+// --- Check boxes -----------------------------------------------------------
+
+// Whether a node's check box is ticked (anything but unchecked).
+bool IsNodeChecked(const QTreeWidgetItem *node);
+// Ticks or clears a node's check box.
+void SetNodeChecked(QTreeWidgetItem *node, bool checked);
+// Ticks or clears the box of a node and of every node below it.
+void SetSubtreeChecked(QTreeWidgetItem *node, bool checked);
+
 // --- Building --------------------------------------------------------------
 
 // Rebuilds tree from table: one node per record with a key, under its

@@ -380,6 +380,9 @@ void TformContent::CreatePopups() {
     mnuMoveUp->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
     item(mnuMoveDown, "mnuMoveDown", QStringLiteral("向下移动"));
     mnuMoveDown->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal));
+    // Ctrl+- and Ctrl+= zoom elsewhere: here they act in the project trees only.
+    mnuMoveUp->setShortcutContext(Qt::WidgetShortcut);
+    mnuMoveDown->setShortcutContext(Qt::WidgetShortcut);
     item(mniRepairTemplate, "mniRepairTemplate", QStringLiteral("修正模板"));
 
     connect(mnuRefCellAddDoc, &QAction::triggered, this, &TformContent::mnuRefCellAddDocClick);
@@ -392,14 +395,19 @@ void TformContent::CreatePopups() {
     connect(mnuDeleteDoc, &QAction::triggered, this, &TformContent::mnuDeleteDocClick);
     connect(mnuRestoreFromTrash, &QAction::triggered, this, &TformContent::mnuRestoreFromTrashClick);
     connect(mnuClearDeletedDoc, &QAction::triggered, this, &TformContent::mnuClearDeletedDocClick);
+    connect(mnuPrint, &QAction::triggered, this, &TformContent::mnuPrintClick);
+    connect(mnuPrintPreview, &QAction::triggered, this, &TformContent::mnuPrintPreviewClick);
+    connect(mnuTaoda, &QAction::triggered, this, &TformContent::mnuTaodaClick);
+    connect(mnuMoveUp, &QAction::triggered, this, &TformContent::mnuMoveUpClick);
+    connect(mnuMoveDown, &QAction::triggered, this, &TformContent::mnuMoveDownClick);
 
-    // The commands of outside files, printing, exchange archives, template
-    // library work, summaries, content lists and sibling order are not part
-    // of this program yet: their items keep their places, disabled.
+    // The commands of outside files, exchange archives, template library
+    // work, summaries, content lists and sibling order are not part of this
+    // program yet: their items keep their places, disabled.
     for (QAction *later : {mnuLinkDoc, mnuLinkedDocProperty, mnuExportEmbededDoc, mnuGenerateSummary, mnuExportCell,
-                           mnuImportCell, mniRenameTemplate, mnuPrint, mnuTaoda, mnuPrintPreview, mnuEditTemplate,
+                           mnuImportCell, mniRenameTemplate, mnuEditTemplate,
                            mnuExportTemplate, mnuImportTemplate, mnuGenContentList, mnuGenTotalContentList,
-                           mnuDeleteTemplate, mnuMoveUp, mnuMoveDown})
+                           mnuDeleteTemplate})
         later->setEnabled(false);
 }
 
@@ -488,6 +496,7 @@ QWidget *TformContent::CreatePage(QTreeWidget **tree) {
     view->setDragDropMode(QAbstractItemView::NoDragDrop);
     view->setUniformRowHeights(true);
     view->setAutoScroll(true);
+    view->addActions({mnuMoveUp, mnuMoveDown});
     layout->addWidget(view);
     connect(view, &QTreeWidget::itemExpanded, this, &TformContent::tvSysStructureExpanding);
     connect(view, &QTreeWidget::itemCollapsed, this, &TformContent::tvSysStructureCollapsing);

@@ -32,6 +32,7 @@
 #include <memory>
 
 class IDocumentWindow;
+class IEditWindow;
 class ProjectFile;
 class QAction;
 class QCheckBox;
@@ -166,6 +167,31 @@ public:
     void mnuSaveDocClick();
     void mnuCloseDocClick();
 
+    // --- Printing ------------------------------------------------------------------------
+    // "打印(&P)": a node open in an editing window is printed by it (in any
+    // other window: nothing); a worksheet is printed alone, with its bound
+    // cells filled, as one job; on a folder or template the ticked entries
+    // of "选择打印" are printed together as one job. Sources are never
+    // written; a workbook that does not open is left out and named.
+    void mnuPrintClick();
+    // "打印预览(&V)": the editing window's preview, or the whole workbook of
+    // the worksheet's file or of the template in the library.
+    void mnuPrintPreviewClick();
+    // "套打(&T)": only the filled-in cells of a worksheet (from its editing
+    // window, unsaved edits included, or from its file), for printing on
+    // pre-printed forms.
+    void mnuTaodaClick();
+
+    // --- Sibling order -------------------------------------------------------------------
+    // "向上移动" / "向下移动": a worksheet or outside file changes places with
+    // its previous / next sibling of those kinds (not while the tree is
+    // sorted alphabetically). The two records exchange keys in one
+    // transaction, their children follow, and open windows and
+    // recent-worksheet entries are re-keyed with them; a failed exchange
+    // changes nothing and says so.
+    void mnuMoveUpClick();
+    void mnuMoveDownClick();
+
     // --- Search -------------------------------------------------------------------------
     void btnSearchClick();
     void btnStartSearchClick();
@@ -278,6 +304,19 @@ private:
     void Preview(quint8 kind, double pt);
     void SortTree(QTreeWidget *tree) const;
     QTreeWidgetItem *SelectedNode() const;
+
+    // Printing.
+    static IEditWindow *OpenWindowOf(const ProjectFile *project, double pt);
+    // When node pt is open in a window: runs action there if the window
+    // edits a worksheet, and answers true (the command is then done).
+    static bool RunInWindow(const ProjectFile *project, double pt, void (IDocumentWindow::*action)(QObject *));
+    void PrintWorksheet(ProjectFile *project, double pt);
+    void BatchPrint(ProjectFile *project, double pt);
+    static void ClearTableFilter(TTable *table);
+    QString NodeTitle(ProjectFile *project, double pt) const;
+
+    // Sibling order.
+    void MoveSibling(bool down);
 
     // Worksheet commands.
     QString FreshWorkbookName(const QString &folder) const;

@@ -89,7 +89,8 @@ void TformContent::projectPopupPopup() {
 
     QTreeWidgetItem *node = SelectedNode();
     const NodeRec *rec = GetNodeRec(node);
-    const bool movable = node && node->parent() && !main_->IsAlphaSortDown();
+    const bool movable = node && node->parent() && !main_->IsAlphaSortDown() && rec &&
+                         (rec->Type == ntWorksheet || rec->Type >= ntOutsideFirst);
     for (QAction *item : {N4, mnuMoveUp, mnuMoveDown})
         item->setVisible(movable);
     if (!rec)

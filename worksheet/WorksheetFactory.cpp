@@ -2,6 +2,11 @@
 
 #include "ProgramGlobals.h"
 #include "TformDocument.h"
+#include "TformPrintSelect.h"
+
+#include "Modal.h"
+
+#include <QCheckBox>
 
 namespace {
 
@@ -26,7 +31,19 @@ int WorksheetFactory::ExecLinkDoc(LinkDocChoice &) { return Cancelled; }
 
 int WorksheetFactory::ExecContentList(bool) { return Cancelled; }
 
-int WorksheetFactory::ExecPrintSelect(TTable *, double, bool, PrintSelection &) { return Cancelled; }
+int WorksheetFactory::ExecPrintSelect(TTable *table, double pt, bool includeAllTypes, PrintSelection &selection) {
+    TformPrintSelect dialog;
+    dialog.LoadPrintTree(table, pt);
+    const int result = Modal::exec(&dialog);
+    if (result != 1)
+        return result;
+    selection.checked.clear();
+    for (const NodeRec *rec : dialog.GetCheckedDocuments(includeAllTypes))
+        selection.checked.append(*rec);
+    selection.exceptTemplate = dialog.chkExceptTemplate->isChecked();
+    selection.copies = dialog.Copies();
+    return result;
+}
 
 int WorksheetFactory::ExecFrequentWordsSetup(QWidget *, QStringList &) { return Cancelled; }
 

@@ -472,13 +472,14 @@ TEST(Navigator, PopupRulesPerNodeType) {
     EXPECT_EQ(shown(ExcavationTemplate),
               QStringList({"MenuItemAddDoc", "mnuRefCellAddDoc", "mnuQuickAddDoc", "mnuImportCell", "mniRenameTemplate",
                            "mnuPrint", "mnuPrintPreview", "mnuEditTemplate", "mnuExportTemplate", "mnuImportTemplate",
-                           "mnuDeleteTemplate", "mnuMoveUp", "mnuMoveDown"}));
+                           "mnuDeleteTemplate"}));
+    // Templates and folders keep their keys: no moving; with the sort
+    // button down a worksheet is not moved either.
     EXPECT_EQ(shown(TjFolder), QStringList({"mnuPrint", "mnuImportTemplate", "mnuGenContentList",
-                                            "mnuGenTotalContentList", "mnuMoveUp", "mnuMoveDown"}));
-    // A root has no parent: no moving; with the sort button down neither.
+                                            "mnuGenTotalContentList"}));
     EXPECT_EQ(shown(TjRoot), QStringList({"mnuPrint", "mnuImportTemplate", "mnuGenContentList", "mnuGenTotalContentList"}));
     bench.main->btnAlphaSort->setChecked(true);
-    EXPECT_FALSE(shown(TjFolder).contains(QStringLiteral("mnuMoveUp")));
+    EXPECT_FALSE(shown(ws).contains(QStringLiteral("mnuMoveUp")));
     bench.main->btnAlphaSort->setChecked(false);
     // "汇总(&H)" under a "统表2" template; save and close only with a window.
     IEditWindow *window = bench.main->centerController->FindDocumentWindow(bench.active()->GetFileName(), ws);

@@ -1,0 +1,414 @@
+// TformContent: printing, print preview and overlay printing from the
+// project tree. Sources are never written: a workbook prepared for printing
+// is saved only as a copy in a private temporary folder that goes with the
+// command, and a workbook that does not open is never printed.
+
+#include "TformContent.h"
+
+#include "AppFolder.h"
+#include "CenterController.h"
+#include "CllCodec.h"
+#include "DbTreeView.h"
+#include "DocumentPassword.h"
+#include "IDocumentWindow.h"
+#include "IEditWindow.h"
+#include "IWorksheetFactory.h"
+#include "KeyText.h"
+#include "MessageBoxFlags.h"
+#include "Modal.h"
+#include "PrintMargins.h"
+#include "ProgramGlobals.h"
+#include "ProjectFile.h"
+#include "SysDataDef.h"
+#include "TBlobField.h"
+#include "TCell.h"
+#include "TField.h"
+#include "TIniFile.h"
+#include "TTable.h"
+#include "TformMain.h"
+#include "Utility.h"
+#include "WaitCursor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <memory>
+
+namespace {
+
+constexpr int White = 0xFFFFFF;
+
+// The binding line of the global print settings: its width, 0 when off.
+struct Binding {
+    bool on = true;
+    int width = 150;
+};
+
+Binding ReadBinding() {
+    const TIniFile ini(AppFolder::settingsFile());
+    const QString section = QStringLiteral("GlobalPrintSetup");
+    Binding binding;
+    binding.on = ini.ReadBool(section, QStringLiteral("留装订线"), true);
+    binding.width = binding.on ? ini.ReadInteger(section, QStringLiteral("装订宽度"), 150) : 0;
+    return binding;
+}
+
+// Fills every cell bound to a project property (note "Type" set, not
+// "Locked") with the property's value, "" when the project has none.
+void FillBoundCells(TCell &cell, const ProjectFile *project) {
+    for (int s = 0; s < cell.GetTotalSheets(); ++s)
+        for (int c = 1; c <= cell.GetCols(s); ++c)
+            for (int r = 1; r <= cell.GetRows(s); ++r) {
+                const QString name = GetCellTypeAttr(&cell, s, c, r);
+                if (!name.isEmpty() && !IsCellLocked(&cell, s, c, r))
+                    cell.SetCellString(c, r, s, project->GetProperty(name));
+            }
+}
+
+// The worksheet workbook of a project record, found by key with the table's
+// filter off; empty when the record is missing or names no file.
+QString WorksheetFile(ProjectFile *project, double pt) {
+    TTable *table = project->table;
+    if (!table)
+        return {};
+    if (!table->Active())
+        table->Open();
+    table->SetFiltered(false);
+    table->SetFilter(QString());
+    if (!table->FindKey({pt}))
+        return {};
+    const QString name = table->FieldByName(QStringLiteral("FileName"))->AsString();
+    return name.isEmpty() ? QString() : project->GetWorkFolder() + u'/' + name + QStringLiteral(".cll");
+}
+
+// Opens a worksheet of the project from its file with the project's
+// worksheet password; false when it is not found or does not open.
+bool OpenWorksheet(TCell &cell, ProjectFile *project, double pt) {
+    const QString file = WorksheetFile(project, pt);
+    return !file.isEmpty() && QFileInfo::exists(file) && cell.OpenFile(file, project->GetWorksheetPassword()) > 0;
+}
+
+// Opens the library template of key originPt: "lib/<FileName>.cll", or the
+// record's stored content when that file is missing (written into folder
+// first), with the library's password and then without. False when the
+// template is not in the library or does not open.
+bool OpenTemplate(TCell &cell, double originPt, const QString &folder) {
+    TTable library;
+    library.SetDatabaseName(AppFolder() + LibFolderName);
+    library.SetTableName(SysTemplateTable);
+    library.SetIndexFieldNames(QStringLiteral("Pt"));
+    try {
+        library.Open();
+    } catch (const std::exception &) {
+        return false;
+    }
+    if (!library.FindKey({originPt}))
+        return false;
+    QString source;
+    if (TField *name = library.FindField(QStringLiteral("FileName")); name && !name->AsString().isEmpty())
+        source = AppFolder() + LibFolderName + u'/' + name->AsString() + QStringLiteral(".cll");
+    if (source.isEmpty() || !QFileInfo::exists(source)) {
+        auto *field = dynamic_cast<TBlobField *>(library.FindField(QStringLiteral("content")));
+        const QByteArray content = field ? field->AsBytes() : QByteArray();
+        if (content.isEmpty() || folder.isEmpty())
+            return false;
+        source = QDir(folder).filePath(RandomLetters(8) + QStringLiteral(".cll"));
+        QFile file(source);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            return false;
+    }
+    return cell.OpenFile(source, GetDocumentPassword()) > 0 || cell.OpenFile(source, QString()) > 0;
+}
+
+// The open window of a node when it edits a worksheet (kind 1).
+IDocumentWindow *EditingDocument(IEditWindow *window) {
+    IDocumentWindow *document = window ? window->AsDocument() : nullptr;
+    return document && document->GetDocKind() == 1 && document->GetDocCell() ? document : nullptr;
+}
+
+// Opens in cell a copy of what an editing window shows now, unsaved edits
+// included, through a file in folder; the window itself is untouched.
+bool OpenWindowCopy(TCell &cell, IDocumentWindow *document, const QString &folder) {
+    const QString copy = QDir(folder).filePath(RandomLetters(8) + QStringLiteral(".cll"));
+    return CllCodec::save(copy, QString(), document->GetDocCell()->workbook()) == CllCodec::Ok &&
+           cell.OpenFile(copy, QString()) > 0;
+}
+
+// A private folder for one command's copies, deleted with the object.
+std::unique_ptr<QTemporaryDir> PrivateFolder() {
+    auto folder = std::make_unique<QTemporaryDir>(QDir(GetTempFolder()).filePath(QStringLiteral("print-XXXXXX")));
+    if (!folder->isValid())
+        return nullptr;
+    return folder;
+}
+
+void NotOpened(const QString &what) {
+    ShowMessageBox(QStringLiteral("错误"), what + QStringLiteral("不能打开，没有打印。"), mkError, mbOK);
+}
+
+void NoPrivateFolder() {
+    ShowMessageBox(QStringLiteral("错误"), QStringLiteral("不能建立打印用的临时文件夹。"), mkError, mbOK,
+                   GetTempFolder());
+}
+
+} // namespace
+
+// --- Print ---------------------------------------------------------------------------------------
+
+void TformContent::mnuPrintClick() {
+    ProjectFile *project = ActiveProject();
+    const NodeRec *rec = GetNodeRec(SelectedNode());
+    if (!project || !rec)
+        return;
+    const NodeRec node = *rec;
+    if (RunInWindow(project, node.Pt, &IDocumentWindow::docPrintActionExecute))
+        return;
+    if (node.Type == ntWorksheet)
+        PrintWorksheet(project, node.Pt);
+    else if (node.Type == ntFolder || node.Type == ntTemplate)
+        BatchPrint(project, node.Pt);
+}
+
+void TformContent::PrintWorksheet(ProjectFile *project, double pt) {
+    if (WorksheetFile(project, pt).isEmpty()) {
+        Modal::messageBox(this, QStringLiteral("没有定位到工作表节点。"), QString(), MB_OK | MB_ICONSTOP);
+        return;
+    }
+    ProjectFile::BusyScope busy(project);
+    TCell cell;
+    if (!OpenWorksheet(cell, project, pt)) {
+        NotOpened(QStringLiteral("工作表文件"));
+        return;
+    }
+    FillBoundCells(cell, project);
+    cell.PrintSheet(0, 0);
+    cell.closefile();
+}
+
+void TformContent::BatchPrint(ProjectFile *project, double pt) {
+    IWorksheetFactory *factory = ProgramGlobals::worksheets();
+    if (!factory || !project->table)
+        return;
+    IWorksheetFactory::PrintSelection selection;
+    const int result = factory->ExecPrintSelect(project->table, pt, true, selection);
+    ClearTableFilter(project->table);
+    if (result != 1)
+        return;
+
+    ProjectFile::BusyScope busy(project);
+    const QPointer<TformMain> main = main_;
+    const std::unique_ptr<QTemporaryDir> folder = PrivateFolder();
+    if (!folder) {
+        NoPrivateFolder();
+        return;
+    }
+    WaitCursor wait;
+    TCell combined;
+    PrintMargins margins;
+    int gathered = 0;
+    QStringList skipped;
+    const QList<NodeRec> entries = selection.checked;
+    const int n = int(entries.size());
+    for (int k = 0; k < n; ++k) {
+        const NodeRec &entry = entries.at(k);
+        const int percent = k * 100 / n;
+        if (main)
+            main->ShowStatusProgress(percent,
+                                     QStringLiteral("正在生成打印内容...") + QString::number(percent) + u'%');
+        TCell work;
+        bool opened = false;
+        if (entry.Type == ntWorksheet) {
+            if (IDocumentWindow *document = EditingDocument(OpenWindowOf(project, entry.Pt)))
+                opened = OpenWindowCopy(work, document, folder->path());
+            else
+                opened = OpenWorksheet(work, project, entry.Pt);
+            if (opened)
+                FillBoundCells(work, project);
+        } else if (entry.Type == ntTemplate && !selection.exceptTemplate) {
+            opened = OpenTemplate(work, entry.OriginPt, folder->path());
+        } else {
+            continue;
+        }
+        if (!opened) {
+            skipped.append(NodeTitle(project, entry.Pt));
+            continue;
+        }
+        work.SetRdonlyCellColor(White);
+        margins.Take({work.PrintGetMargin(0), work.PrintGetMargin(1), work.PrintGetMargin(2), work.PrintGetMargin(3)});
+        work.SetFilePassword(QString());
+        work.PrintSetAlign(0, 0);
+        const QString copy = QDir(folder->path()).filePath(QString::number(k + 1) + QStringLiteral(".cll"));
+        if (work.SaveFile(copy, 0) <= 0 || combined.AppendSheetFromFile(copy, 0, -1) <= 0) {
+            skipped.append(NodeTitle(project, entry.Pt));
+            continue;
+        }
+        work.closefile();
+        ++gathered;
+    }
+    ClearTableFilter(project->table);
+
+    if (gathered == 0) {
+        if (main)
+            main->ShowStatusProgress(0, QStringLiteral("就绪"));
+        ShowMessageBox(QStringLiteral("信息"), QStringLiteral("没有可以打印的工作表。"), mkInformation, mbOK,
+                       skipped.join(u'\n'));
+        return;
+    }
+    // The combined workbook's own first sheet is not printed.
+    combined.DeleteSheet(0, 1);
+    combined.SetRdonlyCellColor(White);
+    FillBoundCells(combined, project);
+    if (main)
+        main->ShowStatusProgress(100, QStringLiteral("正在等待打印机打印完成"));
+    combined.PrintSetPrintCopies(selection.copies > 0 ? selection.copies : 1);
+    combined.PrintSetSheetOpt(3);
+    combined.PrintSetAlign(0, 0);
+    combined.PrintSetPaper(9);
+    if (const Binding binding = ReadBinding(); binding.on)
+        margins.Bind(binding.width);
+    combined.PrintSetMargin(margins.top(), margins.left(), margins.bottom(), margins.right());
+    combined.PrintSetAlign(1, 0);
+    combined.PrintPageBreak(1);
+    combined.PrintSheet(0, 0);
+    if (main)
+        main->ShowStatusProgress(0, QStringLiteral("就绪"));
+    if (!skipped.isEmpty())
+        ShowMessageBox(QStringLiteral("警告"), QStringLiteral("以下工作表不能打开，没有打印。"), mkWarning, mbOK,
+                       skipped.join(u'\n'));
+}
+
+// --- Preview ---------------------------------------------------------------------------------------
+
+void TformContent::mnuPrintPreviewClick() {
+    ProjectFile *project = ActiveProject();
+    const NodeRec *rec = GetNodeRec(SelectedNode());
+    if (!project || !rec)
+        return;
+    const NodeRec node = *rec;
+    if (RunInWindow(project, node.Pt, &IDocumentWindow::docPrintPreviewExecute))
+        return;
+    if (node.Type != ntWorksheet && node.Type != ntTemplate)
+        return;
+    ProjectFile::BusyScope busy(project);
+    const std::unique_ptr<QTemporaryDir> folder = PrivateFolder();
+    if (!folder) {
+        NoPrivateFolder();
+        return;
+    }
+    TCell cell;
+    if (node.Type == ntTemplate) {
+        if (!OpenTemplate(cell, node.OriginPt, folder->path())) {
+            NotOpened(QStringLiteral("模板文件"));
+            return;
+        }
+    } else {
+        const bool found = !WorksheetFile(project, node.Pt).isEmpty();
+        const bool opened = found && OpenWorksheet(cell, project, node.Pt);
+        ClearTableFilter(project->table);
+        if (!opened) {
+            if (found)
+                NotOpened(QStringLiteral("工作表文件"));
+            return;
+        }
+    }
+    cell.PrintSetSheetOpt(3);
+    cell.SetRdonlyCellColor(White);
+    cell.PrintPreview(1, 0);
+    cell.closefile();
+}
+
+// --- Overlay print ----------------------------------------------------------------------------------
+
+void TformContent::mnuTaodaClick() {
+    ProjectFile *project = ActiveProject();
+    const NodeRec *rec = GetNodeRec(SelectedNode());
+    if (!project || !rec)
+        return;
+    const NodeRec node = *rec;
+    IEditWindow *window = OpenWindowOf(project, node.Pt);
+    IDocumentWindow *document = EditingDocument(window);
+    if (window && !document)
+        return;
+    if (!document && node.Type != ntWorksheet)
+        return;
+
+    ProjectFile::BusyScope busy(project);
+    const std::unique_ptr<QTemporaryDir> folder = PrivateFolder();
+    if (!folder) {
+        NoPrivateFolder();
+        return;
+    }
+    TCell cell;
+    if (document) {
+        if (!OpenWindowCopy(cell, document, folder->path())) {
+            NotOpened(QStringLiteral("工作表"));
+            return;
+        }
+    } else {
+        const bool found = !WorksheetFile(project, node.Pt).isEmpty();
+        const bool opened = found && OpenWorksheet(cell, project, node.Pt);
+        ClearTableFilter(project->table);
+        if (!found) {
+            ShowMessageBox(QString(), QStringLiteral("没有定位到节点。"), mkQuestion, mbIgnore | mbCancel);
+            return;
+        }
+        if (!opened) {
+            NotOpened(QStringLiteral("工作表文件"));
+            return;
+        }
+    }
+
+    // Only what is filled in is printed, on the pre-printed form.
+    for (int s = 0; s < cell.GetTotalSheets(); ++s)
+        for (int c = 1; c <= cell.GetCols(s); ++c)
+            for (int r = 1; r <= cell.GetRows(s); ++r) {
+                QString visible = GetCellNoteValue(&cell, s, c, r, QStringLiteral("PrintVisible"));
+                if (visible.isEmpty())
+                    visible = IsCellReadOnly(&cell, s, c, r) ? QStringLiteral("1") : QStringLiteral("0");
+                if (visible == QLatin1String("1") || visible == QLatin1String("3"))
+                    cell.SetCellPrintHide(c, r, s, 1);
+                for (int side = 0; side < 4; ++side)
+                    cell.SetCellBorder(c, r, s, side, 1);
+            }
+    cell.PrintSetMargin(cell.PrintGetMargin(1), ReadBinding().width, cell.PrintGetMargin(3), 0);
+    cell.PrintSetScale(1.0);
+    cell.PrintSetSheetOpt(3);
+    cell.PrintSheet(0, 0);
+    cell.closefile();
+}
+
+// --- Helpers -------------------------------------------------------------------------------------------
+
+bool TformContent::RunInWindow(const ProjectFile *project, double pt, void (IDocumentWindow::*action)(QObject *)) {
+    IEditWindow *window = OpenWindowOf(project, pt);
+    if (!window)
+        return false;
+    if (IDocumentWindow *document = EditingDocument(window))
+        (document->*action)(nullptr);
+    return true;
+}
+
+IEditWindow *TformContent::OpenWindowOf(const ProjectFile *project, double pt) {
+    CenterController *controller = ProgramGlobals::centerController();
+    return controller ? controller->FindDocumentWindow(project->GetFileName(), pt) : nullptr;
+}
+
+void TformContent::ClearTableFilter(TTable *table) {
+    if (!table || !table->Active())
+        return;
+    table->SetFiltered(false);
+    table->SetFilter(QString());
+}
+
+QString TformContent::NodeTitle(ProjectFile *project, double pt) const {
+    if (project->treeView)
+        for (QTreeWidgetItemIterator it(project->treeView); *it; ++it)
+            if (const NodeRec *rec = GetNodeRec(*it); rec && rec->Pt == pt)
+                return (*it)->text(0);
+    return KeyText::FromDouble(pt);
+}

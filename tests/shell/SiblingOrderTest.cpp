@@ -1,0 +1,111 @@
+// The order of worksheets among their siblings: "向上移动" and "向下移动".
+
+#include "ShellTestSupport.h"
+
+#include "CenterController.h"
+#include "DbTreeView.h"
+#include "IDocumentWindow.h"
+#include "ProjectFile.h"
+#include "ScriptedAnswerer.h"
+#include "SiblingKeys.h"
+#include "TCell.h"
+#include "TformContent.h"
+#include "TformMain.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QTreeWidget>
+
+#include <stdexcept>
+
+using namespace shelltest;
+
+namespace {
+
+QStringList ChildTitles(QTreeWidgetItem *node) {
+    QStringList titles;
+    for (int i = 0; node && i < node->childCount(); ++i)
+        titles.append(node->child(i)->text(0));
+    return titles;
+}
+
+// Moving down exchanges the records' keys: the order survives a save and a
+// reopening, and an open window still saves into its own record. Moving the
+// first node up changes nothing.
+TEST(SiblingOrder, MoveDownHoldsAfterReopening) {
+    Workbench bench;
+    ProjectFile *project = bench.NewProject(QStringLiteral("次序"), 0x1);
+    TformContent *nav = bench.navigator();
+    bench.AddWorksheet(ExcavationTemplate, QStringLiteral("甲"));
+    bench.AddWorksheet(ExcavationTemplate, QStringLiteral("乙"));
+    QTreeWidgetItem *templateNode = NodeOf(bench.tree(), ExcavationTemplate);
+    ASSERT_EQ(templateNode->childCount(), 2);
+    const QString firstTitle = templateNode->child(0)->text(0), secondTitle = templateNode->child(1)->text(0);
+    const double a = GetNodeRec(templateNode->child(0))->Pt, b = GetNodeRec(templateNode->child(1))->Pt;
+    IEditWindow *window = bench.main->centerController->FindDocumentWindow(project->GetFileName(), a);
+    ASSERT_NE(window, nullptr);
+
+    ASSERT_TRUE(bench.Select(a));
+    nav->mnuMoveUpClick();
+    EXPECT_EQ(ChildTitles(templateNode), (QStringList{firstTitle, secondTitle}));
+
+    nav->mnuMoveDownClick();
+    EXPECT_EQ(ChildTitles(templateNode), (QStringList{secondTitle, firstTitle}));
+    EXPECT_EQ(bench.tree()->currentItem()->text(0), firstTitle);
+    EXPECT_EQ(GetNodeRec(templateNode->child(1))->Pt, b);
+    EXPECT_EQ(RecordField(project, b, QStringLiteral("Title")).toString(), firstTitle);
+    EXPECT_EQ(RecordField(project, a, QStringLiteral("Title")).toString(), secondTitle);
+    EXPECT_EQ(window->GetPt(), b);
+    const QString firstFile = RecordField(project, b, QStringLiteral("FileName")).toString();
+
+    // The window saves into the record that is now under key b.
+    IDocumentWindow *document = window->AsDocument();
+    document->GetDocCell()->SetCellString(1, 1, 0, QStringLiteral("改"));
+    document->SetDocModified(true);
+    document->SaveDocument(false);
+    EXPECT_EQ(RecordField(project, b, QStringLiteral("FileName")).toString(), firstFile);
+    EXPECT_EQ(RecordField(project, b, QStringLiteral("Title")).toString(), firstTitle);
+
+    const QString file = bench.home.file(QStringLiteral("次序.kpj"));
+    bench.SaveAs(project, file);
+    bench.CloseWithoutSaving();
+    ASSERT_TRUE(nav->OpenProject(file));
+    EXPECT_EQ(ChildTitles(NodeOf(bench.tree(), ExcavationTemplate)), (QStringList{secondTitle, firstTitle}));
+}
+
+// The move items are offered on worksheets only, not on templates or
+// folders.
+TEST(SiblingOrder, OfferedOnWorksheetsOnly) {
+    Workbench bench;
+    bench.NewProject(QStringLiteral("菜单"), 0x1);
+    TformContent *nav = bench.navigator();
+    const double ws = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("甲"));
+    const struct {
+        double pt;
+        bool offered;
+    } cases[] = {{ws, true}, {ExcavationTemplate, false}, {TjFolder, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pt);
+        ASSERT_TRUE(bench.Select(c.pt));
+        nav->projectPopupPopup();
+        EXPECT_EQ(nav->mnuMoveUp->isVisible(), c.offered);
+        EXPECT_EQ(nav->mnuMoveDown->isVisible(), c.offered);
+    }
+}
+
+// A failure in the middle of the exchange leaves every record as it was.
+TEST(SiblingOrder, FailedExchangeChangesNothing) {
+    Workbench bench;
+    ProjectFile *project = bench.NewProject(QStringLiteral("失败"), 0x1);
+    const double a = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("甲"));
+    const double b = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("乙"));
+    EXPECT_FALSE(ExchangeSiblingKeys(project->table, a, b, [] { throw std::runtime_error("injected"); }));
+    EXPECT_EQ(RecordField(project, a, QStringLiteral("Title")).toString(), QStringLiteral("甲"));
+    EXPECT_EQ(RecordField(project, b, QStringLiteral("Title")).toString(), QStringLiteral("乙"));
+    EXPECT_FALSE(RecordField(project, -1, QStringLiteral("Title")).isValid());
+    EXPECT_TRUE(ExchangeSiblingKeys(project->table, a, b));
+    EXPECT_EQ(RecordField(project, a, QStringLiteral("Title")).toString(), QStringLiteral("乙"));
+}
+
+} // namespace
