@@ -1,25 +1,68 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test: the normal
+# build and its tests; the same suite built with clang under AddressSanitizer
+# and UndefinedBehaviorSanitizer (any report fails the run); then every fuzz
+# target for a bounded time. PALVEN_JOBS sets the parallelism (default: all
+# cores), PALVEN_FUZZ_SECONDS the time of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
 palven_ensure_deps
-palven_configure build
-cmake --build build
 export QT_QPA_PLATFORM=offscreen
-(cd build && ctest --output-on-failure -j "$(nproc)")
+jobs="${PALVEN_JOBS:-$(nproc)}"
+fuzz_seconds="${PALVEN_FUZZ_SECONDS:-25}"
 
-# Fuzz the archive reader for a short, bounded time when clang is available.
-if command -v clang++ >/dev/null 2>&1; then
-  cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-  cmake --build build-fuzz
-  mkdir -p build-fuzz/corpus
-  if ! build-fuzz/archive_fuzz -seed=1 -max_total_time=30 -rss_limit_mb=2048 -timeout=10 \
-      -artifact_prefix=build-fuzz/ build-fuzz/corpus fuzz/seeds > build-fuzz/fuzz.log 2>&1; then
-    tail -n 60 build-fuzz/fuzz.log
-    echo "error: the archive fuzz target failed; the input is in build-fuzz/" >&2
+palven_configure build
+cmake --build build -j "$jobs"
+(cd build && ctest --output-on-failure -j "$jobs")
+
+# The sanitizer build: no benchmarks, little optimisation and line tables
+# only, which keeps it quick to build and to run. It also holds the fuzz
+# targets.
+asan_flags="-O1 -gline-tables-only -DNDEBUG"
+palven_configure build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DPALVEN_SANITIZE=ON -DPALVEN_BENCH=OFF \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="$asan_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$asan_flags"
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+asan_options=halt_on_error=1:abort_on_error=1:check_initialization_order=1
+# The build runs the library builder, itself sanitized.
+ASAN_OPTIONS="$asan_options:detect_leaks=0" cmake --build build-asan -j "$jobs"
+# Leaks are looked for in the tests without windows; the GUI libraries keep
+# memory to the end by design.
+(cd build-asan && ASAN_OPTIONS="$asan_options:detect_leaks=1" \
+  ctest --output-on-failure -j "$jobs" -L '^(platform|archive)$')
+(cd build-asan && ASAN_OPTIONS="$asan_options:detect_leaks=0" \
+  ctest --output-on-failure -j "$jobs" -LE '^(platform|archive)$')
+
+# Fuzzing: one line per target: the target, its folder of hand-made seeds in
+# fuzz/seeds, and files of the shipped library (in build-asan/bin) that seed
+# it too. What a run finds stays in build-asan/fuzz/<target>/corpus.
+fuzz_targets=(
+  "archive_fuzz      archive"
+  "cll_fuzz          cll          lib/*.cll"
+  "cll_password_fuzz cll          lib/*.cll"
+  "cll_payload_fuzz  cll_payload  lib/ContentList.cll"
+  "wmf_fuzz          wmf          img/*.wmf"
+  "emf_fuzz          emf"
+  "richtext_fuzz     richtext"
+  "ini_fuzz          ini"
+  "tree_fuzz         tree         lib/sysdoc.db lib/vivo.DB"
+)
+export ASAN_OPTIONS="$asan_options:detect_leaks=0"
+for line in "${fuzz_targets[@]}"; do
+  read -r target seeds shipped <<< "$line"
+  work="build-asan/fuzz/$target"
+  rm -rf "$work/seeds"
+  mkdir -p "$work/corpus" "$work/seeds"
+  cp fuzz/seeds/"$seeds"/* "$work/seeds/"
+  for pattern in $shipped; do
+    cp build-asan/bin/$pattern "$work/seeds/"
+  done
+  if ! "build-asan/bin/$target" -seed=1 -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 \
+      -artifact_prefix="$work/" "$work/corpus" "$work/seeds" > "$work/fuzz.log" 2>&1; then
+    tail -n 60 "$work/fuzz.log"
+    echo "error: the fuzz target $target failed; the input is in $work/" >&2
     exit 1
   fi
-  tail -n 1 build-fuzz/fuzz.log
-fi
+  echo "$target: $(tail -n 1 "$work/fuzz.log")"
+done
