@@ -36,7 +36,7 @@ ASAN_OPTIONS="$asan_options:detect_leaks=0" cmake --build build-asan -j "$jobs"
 
 # Fuzzing: one line per target: the target, its folder of hand-made seeds in
 # fuzz/seeds, and files of the shipped library (in build-asan/bin) that seed
-# it too. What a run finds stays in build-asan/fuzz/<target>/corpus.
+# it too. What a run finds stays in build-asan/fuzzing/<target>/corpus.
 fuzz_targets=(
   "archive_fuzz      archive"
   "cll_fuzz          cll          lib/*.cll"
@@ -49,20 +49,38 @@ fuzz_targets=(
   "tree_fuzz         tree         lib/sysdoc.db lib/vivo.DB"
 )
 export ASAN_OPTIONS="$asan_options:detect_leaks=0"
-for line in "${fuzz_targets[@]}"; do
-  read -r target seeds shipped <<< "$line"
-  work="build-asan/fuzz/$target"
+# Runs one target over its corpus and seeds; its log and any failing input
+# stay in build-asan/fuzzing/<target>/.
+fuzz_one() {
+  local target="$1" seeds="$2" shipped="$3" pattern
+  local work="build-asan/fuzzing/$target"
   rm -rf "$work/seeds"
   mkdir -p "$work/corpus" "$work/seeds"
+  touch "$work/failed"  # until the run has passed
   cp fuzz/seeds/"$seeds"/* "$work/seeds/"
   for pattern in $shipped; do
     cp build-asan/bin/$pattern "$work/seeds/"
   done
-  if ! "build-asan/bin/$target" -seed=1 -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 \
-      -artifact_prefix="$work/" "$work/corpus" "$work/seeds" > "$work/fuzz.log" 2>&1; then
-    tail -n 60 "$work/fuzz.log"
-    echo "error: the fuzz target $target failed; the input is in $work/" >&2
-    exit 1
-  fi
-  echo "$target: $(tail -n 1 "$work/fuzz.log")"
+  "build-asan/bin/$target" -seed=1 -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 \
+    -artifact_prefix="$work/" "$work/corpus" "$work/seeds" > "$work/fuzz.log" 2>&1
+  rm "$work/failed"
+}
+for line in "${fuzz_targets[@]}"; do
+  read -r target seeds shipped <<< "$line"
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  fuzz_one "$target" "$seeds" "${shipped:-}" &
 done
+wait
+failed=0
+for line in "${fuzz_targets[@]}"; do
+  read -r target _ <<< "$line"
+  work="build-asan/fuzzing/$target"
+  if [ -e "$work/failed" ]; then
+    tail -n 60 "$work/fuzz.log" || true
+    echo "error: the fuzz target $target failed; the input is in $work/" >&2
+    failed=1
+  else
+    echo "$target: $(tail -n 1 "$work/fuzz.log")"
+  fi
+done
+exit "$failed"

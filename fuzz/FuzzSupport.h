@@ -21,12 +21,15 @@ inline QByteArray FuzzBytes(const uint8_t *data, size_t size) {
 }
 
 // An offscreen application for the whole run; call from LLVMFuzzerInitialize.
+// It is never destroyed: the fuzzer ends the process with exit(), after Qt's
+// own statics may be gone.
 inline void FuzzApplication() {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "fuzz";
     static char *argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    static QApplication *app = new QApplication(argc, argv);
+    (void)app;
 }
 
 // A folder for the whole run, removed at exit.

@@ -406,7 +406,7 @@ TEST_F(TableCursorTest, AnOrderChangeKeepsTheRecordWhateverFieldsWereRead) {
     // A second table on the file has read no field yet: the new order's
     // field is not in its window when the order changes.
     OpenSampleTree(table, dir.path());
-    for (const int steps : {0, 2}) {
+    for (const int steps : {0, 1}) {
         SCOPED_TRACE(steps);
         TTable fresh;
         fresh.SetDatabaseName(dir.path());
@@ -414,7 +414,7 @@ TEST_F(TableCursorTest, AnOrderChangeKeepsTheRecordWhateverFieldsWereRead) {
         fresh.Open();
         fresh.MoveBy(steps);
         fresh.SetIndexFieldNames("Title");
-        EXPECT_EQ(fresh.FieldByName("Pt")->AsString(), steps == 0 ? "0.5" : "100");
+        EXPECT_EQ(fresh.FieldByName("Pt")->AsString(), steps == 0 ? "0.5" : "12");
         const QString title = fresh.FieldByName("Title")->AsString();
         fresh.Next();
         const QString next = fresh.FieldByName("Title")->AsString();
