@@ -22,7 +22,7 @@ cmake --build build -j "$jobs"
 asan_flags="-O1 -gline-tables-only -DNDEBUG"
 palven_configure build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DPALVEN_SANITIZE=ON -DPALVEN_BENCH=OFF \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="$asan_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$asan_flags"
+  -DCMAKE_C_FLAGS_RELEASE="$asan_flags" -DCMAKE_CXX_FLAGS_RELEASE="$asan_flags"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 asan_options=halt_on_error=1:abort_on_error=1:check_initialization_order=1
 # The build runs the library builder, itself sanitized.
