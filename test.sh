@@ -11,10 +11,19 @@ palven_ensure_deps
 export QT_QPA_PLATFORM=offscreen
 jobs="${PALVEN_JOBS:-$(nproc)}"
 fuzz_seconds="${PALVEN_FUZZ_SECONDS:-25}"
+# Reports the wall time of a stage and the CPU time used so far (children's
+# user and system time, the second line of "times"): what a CI run costs.
+stage_start=$SECONDS
+stage_done() {
+  echo "== $1: $((SECONDS - stage_start)) s; CPU so far: $(times | tail -n 1)"
+  stage_start=$SECONDS
+}
 
 palven_configure build
 cmake --build build -j "$jobs"
+stage_done "build"
 (cd build && ctest --output-on-failure -j "$jobs")
+stage_done "tests"
 
 # The sanitizer build: no benchmarks, little optimisation and line tables
 # only, which keeps it quick to build and to run. It also holds the fuzz
@@ -27,16 +36,19 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 asan_options=halt_on_error=1:abort_on_error=1:check_initialization_order=1
 # The build runs the library builder, itself sanitized.
 ASAN_OPTIONS="$asan_options:detect_leaks=0" cmake --build build-asan -j "$jobs"
+stage_done "sanitizer build"
 # Leaks are looked for in the tests without windows; the GUI libraries keep
 # memory to the end by design.
 (cd build-asan && ASAN_OPTIONS="$asan_options:detect_leaks=1" \
   ctest --output-on-failure -j "$jobs" -L '^(platform|archive)$')
 (cd build-asan && ASAN_OPTIONS="$asan_options:detect_leaks=0" \
   ctest --output-on-failure -j "$jobs" -LE '^(platform|archive)$')
+stage_done "sanitizer tests"
 
 # Fuzzing: one line per target: the target, its folder of hand-made seeds in
-# fuzz/seeds, and files of the shipped library (in build-asan/bin) that seed
-# it too. What a run finds stays in build-asan/fuzzing/<target>/corpus.
+# fuzz/seeds ("-": none), and files of the shipped library (in build-asan/bin)
+# that seed it too. Extra libFuzzer options go into fuzz_options. What a run
+# finds stays in build-asan/fuzzing/<target>/corpus.
 fuzz_targets=(
   "archive_fuzz      archive"
   "cll_fuzz          cll          lib/*.cll"
@@ -47,7 +59,10 @@ fuzz_targets=(
   "richtext_fuzz     richtext"
   "ini_fuzz          ini"
   "tree_fuzz         tree         lib/sysdoc.db lib/vivo.DB"
+  "calc_fuzz         -"
+  "drawing_fuzz      drawing"
 )
+declare -A fuzz_options=([calc_fuzz]="-max_len=256")
 export ASAN_OPTIONS="$asan_options:detect_leaks=0"
 # Runs one target over its corpus and seeds; its log and any failing input
 # stay in build-asan/fuzzing/<target>/.
@@ -57,11 +72,15 @@ fuzz_one() {
   rm -rf "$work/seeds"
   mkdir -p "$work/corpus" "$work/seeds"
   touch "$work/failed"  # until the run has passed
-  cp fuzz/seeds/"$seeds"/* "$work/seeds/"
+  if [ "$seeds" != - ]; then
+    cp fuzz/seeds/"$seeds"/* "$work/seeds/"
+  fi
   for pattern in $shipped; do
     cp build-asan/bin/$pattern "$work/seeds/"
   done
+  # shellcheck disable=SC2086 # the options are words
   "build-asan/bin/$target" -seed=1 -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 \
+    ${fuzz_options[$target]:-} \
     -artifact_prefix="$work/" "$work/corpus" "$work/seeds" > "$work/fuzz.log" 2>&1
   rm "$work/failed"
 }
@@ -71,6 +90,7 @@ for line in "${fuzz_targets[@]}"; do
   fuzz_one "$target" "$seeds" "${shipped:-}" &
 done
 wait
+stage_done "fuzzing"
 failed=0
 for line in "${fuzz_targets[@]}"; do
   read -r target _ <<< "$line"
