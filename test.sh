@@ -19,10 +19,13 @@ stage_done() {
   stage_start=$SECONDS
 }
 
+# A failing stage fails the run at the end; the later stages still run, so
+# that one run shows every fault. A build that fails stops at once.
+failed=0
 palven_configure build
 cmake --build build -j "$jobs"
 stage_done "build"
-(cd build && ctest --output-on-failure -j "$jobs")
+(cd build && ctest --output-on-failure -j "$jobs") || failed=1
 stage_done "tests"
 
 # The sanitizer build: no benchmarks, little optimisation and line tables
@@ -40,9 +43,9 @@ stage_done "sanitizer build"
 # Leaks are looked for in the tests without windows; the GUI libraries keep
 # memory to the end by design.
 (cd build-asan && ASAN_OPTIONS="$asan_options:detect_leaks=1" \
-  ctest --output-on-failure -j "$jobs" -L '^(platform|archive)$')
+  ctest --output-on-failure -j "$jobs" -L '^(platform|archive)$') || failed=1
 (cd build-asan && ASAN_OPTIONS="$asan_options:detect_leaks=0" \
-  ctest --output-on-failure -j "$jobs" -LE '^(platform|archive)$')
+  ctest --output-on-failure -j "$jobs" -LE '^(platform|archive)$') || failed=1
 stage_done "sanitizer tests"
 
 # Fuzzing: one line per target: the target, its folder of hand-made seeds in
@@ -91,7 +94,6 @@ for line in "${fuzz_targets[@]}"; do
 done
 wait
 stage_done "fuzzing"
-failed=0
 for line in "${fuzz_targets[@]}"; do
   read -r target _ <<< "$line"
   work="build-asan/fuzzing/$target"
