@@ -48,6 +48,24 @@ inline QString FuzzFolder() {
     std::abort();
 }
 
+// Plays a metafile of one player type (WmfPlayer, EmfPlayer): a picture that
+// loads is played into a small image, plain and antialiased, and drawn
+// through the picture class.
+template <class Player, class Picture> void FuzzPlayMetafile(const QByteArray &bytes) {
+    Player player;
+    if (!player.load(bytes))
+        return;
+    player.naturalSize();
+    for (const bool antialias : {false, true}) {
+        QImage img(120, 90, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing, antialias);
+        player.play(p, QRectF(0, 0, 120, 90));
+    }
+    Picture::fromData(bytes).toImage(QSize(64, 48));
+}
+
 #ifdef PALVEN_FUZZ_WORKBOOK
 #include "CellRenderer.h"
 #include "CellRange.h"
