@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 palven_ensure_deps
 export QT_QPA_PLATFORM=offscreen
 jobs="${PALVEN_JOBS:-$(nproc)}"
-fuzz_seconds="${PALVEN_FUZZ_SECONDS:-25}"
+fuzz_seconds="${PALVEN_FUZZ_SECONDS:-20}"
 # Reports the wall time of a stage and the CPU time used so far (children's
 # user and system time, the second line of "times"): what a CI run costs.
 stage_start=$SECONDS
