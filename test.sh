@@ -14,8 +14,11 @@ fuzz_seconds="${PALVEN_FUZZ_SECONDS:-20}"
 # Reports the wall time of a stage and the CPU time used so far (children's
 # user and system time, the second line of "times"): what a CI run costs.
 stage_start=$SECONDS
+times_file="$(mktemp)"
+trap 'rm -f "$times_file"' EXIT
 stage_done() {
-  echo "== $1: $((SECONDS - stage_start)) s; CPU so far: $(times | tail -n 1)"
+  times > "$times_file"  # in this shell: a command substitution would see no children
+  echo "== $1: $((SECONDS - stage_start)) s; CPU so far: $(tail -n 1 "$times_file")"
   stage_start=$SECONDS
 }
 
