@@ -57,6 +57,7 @@ stage_done "sanitizer tests"
 # finds stays in build-asan/fuzzing/<target>/corpus.
 fuzz_targets=(
   "archive_fuzz      archive"
+  "ppm_fuzz          ppm"
   "cll_fuzz          cll          lib/*.cll"
   "cll_password_fuzz cll          lib/*.cll"
   "cll_payload_fuzz  cll_payload  lib/ContentList.cll"
