@@ -24,7 +24,7 @@ function(palven_add_tests folder)
   target_compile_definitions(${name} PRIVATE PALVEN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                              PALVEN_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 LABELS ${folder})
 endfunction()
 
 # palven_add_bench(<name> <sources...> LIBS <libs...>)

@@ -3,13 +3,32 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QDeadlineTimer>
+#include <QRandomGenerator>
 #include <QSaveFile>
+#include <QThread>
 
 namespace {
 
 void setError(QString *error, const QString &text) {
     if (error)
         *error = text;
+}
+
+// Takes the lock within timeoutMs. QLockFile's own wait doubles its pause up
+// to seconds, so a writer waiting on another that writes steadily would
+// hardly ever find the lock free; short pauses of random length give every
+// writer its turn.
+bool takeLock(QLockFile &lock, int timeoutMs) {
+    const QDeadlineTimer deadline(qMax(timeoutMs, 0));
+    for (;;) {
+        if (lock.tryLock(0))
+            return true;
+        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
+            return false;
+        const qint64 pause = qMin<qint64>(QRandomGenerator::global()->bounded(2, 12), deadline.remainingTime());
+        QThread::msleep(quint64(qMax<qint64>(pause, 0)));
+    }
 }
 
 } // namespace
@@ -27,7 +46,7 @@ bool SharedFileUpdate::apply(const QString &fileName, const Change &change, QStr
                              int timeoutMs) {
     QLockFile lock(fileName + QStringLiteral(".lock"));
     lock.setStaleLockTime(0); // a lock is stale only when its owner is gone
-    if (!lock.tryLock(timeoutMs)) {
+    if (!takeLock(lock, timeoutMs)) {
         setError(error, lock.error() == QLockFile::LockFailedError
                             ? QStringLiteral("\"%1\" is locked by another program").arg(fileName)
                             : QStringLiteral("Cannot lock \"%1\"").arg(fileName));

@@ -111,6 +111,15 @@ struct TTable::Impl {
 
     QVariantList CurrentPosition() const { return PositionIn(window, pos); }
 
+    // Whether the window was read with every field of the current order.
+    bool WindowHoldsOrder() const {
+        for (const OrderColumn &column : order) {
+            if (column.field >= 0 && window.ColumnOf(column.field) < 0)
+                return false;
+        }
+        return true;
+    }
+
     // Writes SQL text (when text is given: the first time a statement of
     // this shape is built) and collects the values to bind, in text order.
     struct SqlOut {
@@ -946,6 +955,11 @@ bool TTable::InternalDelete() {
     return false;
 }
 
+// Reads again, keeping the current record, or the one after its place in
+// the order when it is gone or filtered out. The window may have been read in
+// another order (ChangeOrder refreshes), so the position key comes from the
+// record itself; only a record deleted meanwhile falls back to the window,
+// and only when the window holds every order field.
 void TTable::InternalRefresh() {
     d->Forget();
     if (d->pos < 0) {
@@ -953,8 +967,10 @@ void TTable::InternalRefresh() {
         return;
     }
     const qint64 rowid = d->window.Rowid(d->pos);
-    const QVariantList position = d->CurrentPosition();
-    d->Resettle(rowid, position);
+    std::optional<QVariantList> position = d->PositionOf(rowid);
+    if (!position && d->WindowHoldsOrder())
+        position = d->CurrentPosition();
+    d->Resettle(rowid, position ? *position : QVariantList());
 }
 
 void TTable::InternalFilterChanged() {

@@ -11,6 +11,9 @@ class ByteReader {
 public:
     explicit ByteReader(const QByteArray &b)
         : p_(reinterpret_cast<const quint8 *>(b.constData())), end_(p_ + b.size()) {}
+    // The reader points into the bytes it was given: a temporary would die
+    // before the first read, so it is refused at compile time.
+    explicit ByteReader(QByteArray &&) = delete;
 
     bool ok() const { return ok_; }
     void fail() { ok_ = false; p_ = end_; }

@@ -434,7 +434,8 @@ int decode(const QByteArray &file, const QString &password, Workbook &out) {
         return NotWorkbook;
     if (file.size() < 12)
         return Damaged;
-    ByteReader r(file.mid(8, 4));
+    const QByteArray head = file.mid(8, 4);
+    ByteReader r(head);
     const quint16 version = r.u16(), flags = r.u16();
     if (version > Version)
         return NewerVersion;
@@ -451,7 +452,8 @@ int decode(const QByteArray &file, const QString &password, Workbook &out) {
             return Damaged;
         if (password.isEmpty())
             return WrongPassword;
-        ByteReader h(file.mid(12, 4));
+        const QByteArray count = file.mid(12, 4);
+        ByteReader h(count);
         const quint32 iterations = h.u32();
         if (iterations < quint32(CllCrypto::MinIterations) || iterations > quint32(CllCrypto::MaxIterations))
             return Damaged;

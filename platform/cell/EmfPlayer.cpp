@@ -299,7 +299,9 @@ void EmfPlayer::playRecord(MetafileDc &dc, quint32 type, MetafileStream &s, qsiz
         QVector<QRect> rects;
         rects.reserve(count);
         for (quint32 i = 0; i < count; ++i) {
-            const qint32 l = rgn.i32(), t = rgn.i32(), r = rgn.i32(), b = rgn.i32();
+            // Bounded to a range whose widths still fit in int.
+            const auto coord = [&rgn] { return qBound(-(1 << 29), rgn.i32(), 1 << 29); };
+            const qint32 l = coord(), t = coord(), r = coord(), b = coord();
             if (r > l && b > t)
                 rects.push_back(QRect(QPoint(l, t), QPoint(r - 1, b - 1)));
         }

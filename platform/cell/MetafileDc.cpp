@@ -258,8 +258,9 @@ QTransform MetafileDc::pageTransform() const {
 // ---- clipping ----
 
 // A region from a device polygon. Rectangles become rectangle regions at
-// once; other shapes are scan-converted only while they are a sane size
-// (scan conversion visits every row), beyond that their bounding box stands in.
+// once; other shapes are scan-converted only while their whole box is a sane
+// size inside the drawable range (scan conversion visits every row, and the
+// points must fit in int); beyond that the box, cut to that range, stands in.
 static QRegion polygonRegion(const QPolygonF &dev, Qt::FillRule rule) {
     const QRectF b = dev.boundingRect();
     if (!finiteRect(b))
@@ -268,8 +269,9 @@ static QRegion polygonRegion(const QPolygonF &dev, Qt::FillRule rule) {
     const bool isRect = dev.size() == 5 && dev.isClosed() &&
                         ((dev[0].x() == dev[1].x() && dev[1].y() == dev[2].y() && dev[2].x() == dev[3].x()) ||
                          (dev[0].y() == dev[1].y() && dev[1].x() == dev[2].x() && dev[2].y() == dev[3].y()));
-    if (isRect || limited.height() > 8192 || limited.width() > 8192)
-        return QRegion(limited.toAlignedRect());
+    const bool drawable = QRectF(kEverything).contains(b) && b.height() <= 8192 && b.width() <= 8192;
+    if (isRect || !drawable)
+        return limited.isEmpty() ? QRegion() : QRegion(limited.toAlignedRect());
     return QRegion(dev.toPolygon(), rule);
 }
 
@@ -280,7 +282,8 @@ QRegion MetafileDc::deviceRegion(const QPolygonF &logical) const {
 void MetafileDc::setClip(const QRegion &r) {
     if (r.rectCount() > kMaxClipRects)
         return;  // a clip this fragmented is no picture's intent; keep the last one
-    state_.clip = r;
+    // Kept inside the drawable range, so that moving it stays within int.
+    state_.clip = r.intersected(kEverything);
     state_.hasClip = true;
     clipDirty_ = true;
 }
@@ -300,7 +303,13 @@ void MetafileDc::offsetClip(QPointF d) {
         return;
     const QTransform t = logicalToDevice();
     const QPointF dd = t.map(d) - t.map(QPointF(0, 0));
-    state_.clip.translate(qRound(dd.x()), qRound(dd.y()));
+    // Any move beyond the drawable range leaves nothing of the clip; the
+    // bound keeps the rounding and the moved rectangles within int.
+    const double far = kEverything.width();
+    const auto bounded = [far](double v) { return std::isfinite(v) ? qRound(qBound(-far, v, far)) : int(far); };
+    QRegion moved = state_.clip;
+    moved.translate(bounded(dd.x()), bounded(dd.y()));
+    state_.clip = moved.intersected(kEverything);
     clipDirty_ = true;
 }
 

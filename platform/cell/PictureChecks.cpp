@@ -39,8 +39,11 @@ bool bmpComplete(const QByteArray &bytes) {
         14 + qint64(h.size) > bytes.size())
         return false;
     if (h.compression == 0 || h.compression == 3 || h.compression == 6) {
+        // width < 2^32 and bitCount < 2^16, so the stride fits; the rows are
+        // compared by division, as their product may not.
         const qint64 stride = ((h.width * h.bitCount + 31) / 32) * 4;
-        return qint64(offBits) + stride * std::abs(h.height) <= bytes.size();
+        const qint64 rows = h.height < 0 ? -h.height : h.height;
+        return stride <= (bytes.size() - qint64(offBits)) / rows;
     }
     return true;
 }

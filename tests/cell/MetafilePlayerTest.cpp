@@ -12,6 +12,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <bit>
+
 using namespace PictureTestSupport;
 
 namespace {
@@ -444,6 +446,29 @@ TEST(MetafileDamage, ShapesReachingFarBeyondThePictureDrawTheirVisiblePart) {
     EXPECT_EQ(img.pixelColor(50, 80), kRed);
     EXPECT_EQ(img.pixelColor(2, 80), kRed);
     EXPECT_EQ(img.pixelColor(50, 65), kWhite);
+}
+
+TEST(MetafileDamage, HostileClipsStayBoundedInTimeAndMemory) {
+    // A zero-width clip path four billion units high (scan-converted, every
+    // row would be visited), then the clip moved by some 5e36 device units.
+    const qint32 far = 2000000000;
+    const qint32 huge = std::bit_cast<qint32>(1e30f), one = std::bit_cast<qint32>(1.0f);
+    EmfBuilder e;
+    e.rec(39, {1, 0, qint32(ref(kBlue)), 0});
+    e.rec(37, {1});
+    e.rec(59, {});                                          // BEGINPATH
+    e.rec(3, {0, 0, 0, 0, 3, 10, -far, 10, far, 10, 0});    // POLYGON of width 0
+    e.rec(60, {});                                          // ENDPATH
+    e.rec(67, {5});                                         // SELECTCLIPPATH, copy
+    e.rec(30, {0, 0, 50, 50});                              // INTERSECTCLIPRECT
+    e.rec(35, {huge, 0, 0, huge, 0, 0});                    // SETWORLDTRANSFORM
+    e.rec(26, {5000000, -5000000});                         // OFFSETCLIPRGN
+    e.rec(35, {one, 0, 0, one, 0, 0});
+    e.rec(42, {0, 0, 100, 100});                            // ELLIPSE
+    const CellPicture emf = CellPicture::fromData(e.build(QRect(0, 0, 2646, 2646)));
+    ASSERT_FALSE(emf.isNull());
+    const QImage img = render(emf, QSize(100, 100));
+    EXPECT_EQ(img.pixelColor(50, 50), kWhite);  // nothing of the clip is left
 }
 
 TEST(MetafileDamage, TextUnderAnExtremeStretchIsHarmless) {

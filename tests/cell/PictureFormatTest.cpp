@@ -153,4 +153,18 @@ TEST(PictureJpeg, HugeDeclaredSizeIsRefusedWithoutAllocating) {
     EXPECT_FALSE(error.isEmpty());
 }
 
+TEST(PictureBmp, RowSizesBeyondSixtyFourBitsAreIncomplete) {
+    // 2^30 pixels of 4 bytes in 2^31 rows: the byte count wraps a 64-bit
+    // product to a negative number, which must not pass as "complete".
+    QByteArray bmp("BM");
+    for (quint32 v : {70u, 0u, 54u, 40u, 0x40000000u, 0x80000000u})
+        put32(bmp, v);
+    put16(bmp, 1);
+    put16(bmp, 32);
+    for (int i = 0; i < 6; ++i)
+        put32(bmp, 0);
+    bmp.append(QByteArray(16, '\x7F'));
+    EXPECT_TRUE(CellPicture::fromData(bmp).isNull());
+}
+
 } // namespace

@@ -222,7 +222,8 @@ TEST_F(QueryStatementsTest, BadStatementsRaiseClearErrors) {
         {"select * from remark.db where remarks='open", "unterminated"},
         {"", "No SQL statement"},
     };
-    for (const auto &[sql, expected] : cases) {
+    for (const auto &c : cases) {
+        const char *sql = c.first, *expected = c.second;
         SCOPED_TRACE(sql);
         const QString message = ErrorOf([&] { Rows(sql); });
         EXPECT_TRUE(message.contains(expected)) << message.toStdString();

@@ -402,6 +402,44 @@ TEST_F(TableCursorTest, CreateTableDefinesFieldsAndIndexesAndNeverReplacesAFile)
     EXPECT_EQ(reopened.IndexFieldNames(), "Id");
 }
 
+TEST_F(TableCursorTest, AnOrderChangeKeepsTheRecordWhateverFieldsWereRead) {
+    // A second table on the file has read no field yet: the new order's
+    // field is not in its window when the order changes.
+    OpenSampleTree(table, dir.path());
+    for (const int steps : {0, 1}) {
+        SCOPED_TRACE(steps);
+        TTable fresh;
+        fresh.SetDatabaseName(dir.path());
+        fresh.SetTableName("tree.DB");
+        fresh.Open();
+        fresh.MoveBy(steps);
+        fresh.SetIndexFieldNames("Title");
+        EXPECT_EQ(fresh.FieldByName("Pt")->AsString(), steps == 0 ? "0.5" : "12");
+        const QString title = fresh.FieldByName("Title")->AsString();
+        fresh.Next();
+        const QString next = fresh.FieldByName("Title")->AsString();
+        QStringList titles;
+        for (fresh.First(); !fresh.Eof(); fresh.Next())
+            titles.append(fresh.FieldByName("Title")->AsString());
+        EXPECT_EQ(titles.indexOf(next), titles.indexOf(title) + 1);
+    }
+
+    // The current record deleted meanwhile: the table lands on a record of
+    // the new order.
+    TTable other;
+    other.SetDatabaseName(dir.path());
+    other.SetTableName("tree.DB");
+    other.Open();
+    other.MoveBy(3);
+    table.SetIndexFieldNames("");
+    table.MoveBy(3);
+    ASSERT_EQ(table.FieldByName("Pt")->AsString(), other.FieldByName("Pt")->AsString());
+    other.Delete();
+    table.SetIndexFieldNames("Title");
+    EXPECT_FALSE(table.FieldByName("Title")->AsString().isEmpty());
+    EXPECT_EQ(AllKeys(table).size(), 7);
+}
+
 TEST_F(TableCursorTest, NothingButTheTableFileStaysBesideAClosedTable) {
     OpenSampleTree(table, dir.path());
     table.Edit();
