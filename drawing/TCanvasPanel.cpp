@@ -30,6 +30,7 @@ TCanvasPanel::TCanvasPanel(QWidget *parent) : QWidget(parent) {
         bar->setEnabled(false);
         bar->setFocusPolicy(Qt::NoFocus);
     }
+    lastH_ = lastV_ = 0;
     connect(hScrollBar, &QScrollBar::valueChanged, this, [this](int v) { scrolled(hScrollBar, v, lastH_); });
     connect(vScrollBar, &QScrollBar::valueChanged, this, [this](int v) { scrolled(vScrollBar, v, lastV_); });
     layoutBars();
@@ -53,19 +54,10 @@ void TCanvasPanel::resizeEvent(QResizeEvent *) {
         b.left = b.top = 0;
         d.SetBaseBounds(b);
     }
-    const QSignalBlocker hb(hScrollBar), vb(vScrollBar);
-    if (surface->width() > hScrollBar->width()) {
-        hScrollBar->setEnabled(true);
-        hScrollBar->setRange(0, surface->width());
-        hScrollBar->setValue(surface->width() / 2);
-    }
-    if (surface->height() > vScrollBar->height()) {
-        vScrollBar->setEnabled(true);
-        vScrollBar->setRange(0, surface->height());
-        vScrollBar->setValue(surface->height() / 2);
-    }
-    lastH_ = hScrollBar->value();
-    lastV_ = vScrollBar->value();
+    if (surface->width() > hScrollBar->width())
+        SetBar(hScrollBar, true, 0, surface->width(), surface->width() / 2);
+    if (surface->height() > vScrollBar->height())
+        SetBar(vScrollBar, true, 0, surface->height(), surface->height() / 2);
     if (!d.cropped) {
         const int w = std::max(1, width() - BarThickness), h = std::max(1, height() - BarThickness);
         surface->resize(w, h);
@@ -76,6 +68,16 @@ void TCanvasPanel::resizeEvent(QResizeEvent *) {
         b.height = h;
         d.SetBaseBounds(b);
     }
+}
+
+void TCanvasPanel::SetBar(QScrollBar *bar, bool enabled, int min, int max, int position) {
+    const QSignalBlocker block(bar);
+    bar->setEnabled(enabled);
+    if (enabled) {
+        bar->setRange(min, max);
+        bar->setValue(position);
+    }
+    (bar == hScrollBar ? lastH_ : lastV_) = bar->value();
 }
 
 void TCanvasPanel::scrolled(QScrollBar *bar, int value, int &last) {

@@ -18,6 +18,9 @@ public:
     // the end of the last visible line; nothing without one.
     void ExtendPolyline(int keypadDigit);
 
+    // Sets a bar's range and position without moving the surface.
+    void SetBar(QScrollBar *bar, bool enabled, int min = 0, int max = 0, int position = 0);
+
     quint32 panelColor = 12632256;
     TOpenGLPanel *surface;
     QScrollBar *hScrollBar;

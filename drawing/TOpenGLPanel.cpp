@@ -587,16 +587,13 @@ void TOpenGLPanel::ApplyBaseBounds() {
 }
 
 void TOpenGLPanel::fitToHost() {
-    auto axis = [](QScrollBar *bar, double &pos, int size, int hostSize) {
+    auto axis = [this](QScrollBar *bar, double &pos, int size, int hostSize) {
         auto rule = [&] {
             const int lo = int(pos), hi = int(pos) + size;
-            if (lo >= 0 && hi <= hostSize) {
-                bar->setEnabled(false);
-            } else {
-                bar->setEnabled(true);
-                bar->setRange(lo, hi);
-                bar->setValue(int(lo + size * 0.5));
-            }
+            if (lo >= 0 && hi <= hostSize)
+                host_->SetBar(bar, false);
+            else
+                host_->SetBar(bar, true, lo, hi, int(lo + size * 0.5));
         };
         rule();
         const int lo = int(pos), hi = lo + size;
@@ -618,8 +615,8 @@ void TOpenGLPanel::ZoomTo(double factor) {
     if (factor == 1.0) {
         drawing_.SetZoomFactor(1.0);
         ApplyBaseBounds();
-        host_->hScrollBar->setEnabled(false);
-        host_->vScrollBar->setEnabled(false);
+        host_->SetBar(host_->hScrollBar, false);
+        host_->SetBar(host_->vScrollBar, false);
         update();
         return;
     }
@@ -675,8 +672,8 @@ bool TOpenGLPanel::CropToRect(int x1, int y1, int x2, int y2) {
     for (int i = 0; i < drawing_.shapeCount(); ++i)
         if (Drawing::isVisible(drawing_.shape(i)) || drawing_.shape(i) == drawing_.pickedShape())
             drawing_.shape(i)->TranslateBy(oldOrigin.x(), oldOrigin.y(), newOrigin.x(), newOrigin.y());
-    host_->hScrollBar->setEnabled(false);
-    host_->vScrollBar->setEnabled(false);
+    host_->SetBar(host_->hScrollBar, false);
+    host_->SetBar(host_->vScrollBar, false);
     return true;
 }
 
@@ -702,8 +699,10 @@ bool TOpenGLPanel::atZoomOne(Save save) {
         drawing_.SetZoomFactor(zoom);
     setGeometry(geometryBefore);
     scaledBounds = scaledBefore;
-    host_->hScrollBar->setEnabled(hEnabled);
-    host_->vScrollBar->setEnabled(vEnabled);
+    host_->SetBar(host_->hScrollBar, hEnabled, host_->hScrollBar->minimum(), host_->hScrollBar->maximum(),
+                  host_->hScrollBar->value());
+    host_->SetBar(host_->vScrollBar, vEnabled, host_->vScrollBar->minimum(), host_->vScrollBar->maximum(),
+                  host_->vScrollBar->value());
     update();
     return ok;
 }
