@@ -18,6 +18,7 @@
 #include "NameValueLines.h"
 #include "ProgramGlobals.h"
 #include "RegistryKeys.h"
+#include "SketchNames.h"
 #include "SysDataDef.h"
 #include "TIniFile.h"
 #include "TRegistry.h"
@@ -124,6 +125,30 @@ void ProjectFile::WriteAttachmentFolder(bool workingCopyOnly) {
     }
 }
 
+void ProjectFile::WriteSketchFiles(bool workingCopyOnly) {
+    const QStringList present = [this] {
+        QStringList names;
+        for (const QString &name : QDir(workFolder).entryList(QDir::Files | QDir::Hidden))
+            if (SketchNames::IsSketchName(name))
+                names << name;
+        return names;
+    }();
+    for (const QString &target : TargetArchives(workingCopyOnly)) {
+        ArchiveUpdate archive(target, workFolder + u'/');
+        QStringList stale;
+        TKARArchiveItem item;
+        for (bool found = archive->FindFirst(QStringLiteral("*"), item, AllFiles, QString()); found;
+             found = archive->FindNext(item))
+            if (item.FilePath.isEmpty() && SketchNames::IsSketchName(item.FileName) && !present.contains(item.FileName))
+                stale << item.FileName;
+        for (const QString &name : std::as_const(stale))
+            archive->DeleteFiles(name, AllFiles, QString());
+        for (const QString &name : present)
+            archive->AddFiles(name, AllFiles, QString());
+        archive.Commit();
+    }
+}
+
 // Replaces the project file with a copy of the working copy in one step:
 // the copy is written beside it and renamed over it, so the project file is
 // always the last complete save.
@@ -157,6 +182,7 @@ void ProjectFile::WriteEverything(bool workingCopyOnly) {
         WriteProperties(true);
         WriteTableAndDocuments(true);
         WriteAttachmentFolder(true);
+        WriteSketchFiles(true);
         if (!workingCopyOnly && hasFile && fileName != tempFileName)
             PublishWorkingCopy();
     }
