@@ -126,13 +126,7 @@ void ProjectFile::WriteAttachmentFolder(bool workingCopyOnly) {
 }
 
 void ProjectFile::WriteSketchFiles(bool workingCopyOnly) {
-    const QStringList present = [this] {
-        QStringList names;
-        for (const QString &name : QDir(workFolder).entryList(QDir::Files | QDir::Hidden))
-            if (SketchNames::IsSketchName(name))
-                names << name;
-        return names;
-    }();
+    const QStringList present = SketchNames::FilesIn(workFolder);
     for (const QString &target : TargetArchives(workingCopyOnly)) {
         ArchiveUpdate archive(target, workFolder + u'/');
         QStringList stale;
@@ -147,6 +141,23 @@ void ProjectFile::WriteSketchFiles(bool workingCopyOnly) {
             archive->AddFiles(name, AllFiles, QString());
         archive.Commit();
     }
+}
+
+bool ProjectFile::PackWorkFolder(const QString &folder, const QString &archivePath) {
+    const QStringList tables = QDir(folder).entryList({QStringLiteral("*.DB")}, QDir::Files);
+    if (tables.size() != 1)
+        return false;
+    const QString base = QFileInfo(tables.first()).completeBaseName();
+    ArchiveUpdate archive(archivePath, folder + u'/');
+    archive->AddFiles(base + QStringLiteral(".*"), AllFiles, QString());
+    archive->AddFiles(QStringLiteral("*.cll"), AllFiles, QString());
+    archive->DeleteFiles(base + QStringLiteral("/*.*"), AllFiles, QString());
+    if (QFileInfo(folder + u'/' + base).isDir())
+        archive->AddFiles(base + QStringLiteral("/*.*"), AllFiles, QString());
+    for (const QString &name : SketchNames::FilesIn(folder))
+        archive->AddFiles(name, AllFiles, QString());
+    archive.Commit();
+    return true;
 }
 
 // Replaces the project file with a copy of the working copy in one step:

@@ -2,6 +2,7 @@
 
 #include "KeyText.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 namespace SketchNames {
@@ -29,6 +30,12 @@ bool IsSketchName(const QString &name) {
     return value && KeyText::FromDouble(*value) == key && IsCellPart(name.mid(bang + 1));
 }
 
-QString KeyOf(const QString &name) { return IsSketchName(name) ? name.left(name.indexOf(u'!')) : QString(); }
+QStringList FilesIn(const QString &folder) {
+    QStringList names;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        if (IsSketchName(name))
+            names << name;
+    return names;
+}
 
 } // namespace SketchNames

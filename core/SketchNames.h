@@ -5,6 +5,7 @@
 // node key as KeyText writes it.
 
 #include <QString>
+#include <QStringList>
 
 namespace SketchNames {
 
@@ -19,7 +20,7 @@ QString FileName(double pt, const QString &cellPart);
 bool IsCellPart(const QString &part);
 // The name is a sketch file name (no folder part).
 bool IsSketchName(const QString &name);
-// The key text of a sketch file name; empty when it is none.
-QString KeyOf(const QString &name);
+// The sketch files of a folder's root, by name.
+QStringList FilesIn(const QString &folder);
 
 } // namespace SketchNames

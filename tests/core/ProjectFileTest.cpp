@@ -418,8 +418,9 @@ TEST_F(ProjectFileTest, UnsoundArchivesAreRefused) {
     };
     const int folders = workFolderCount();
     const QString noTable = makeArchive(QStringLiteral("notable.kpj"), {QStringLiteral("a.cll")});
-    answers.expectMessageBox(QStringLiteral("工程文件的格式不正确！")).caption(QStringLiteral("错误")).reply(1);
+    answers.expectMessageDialog(QStringLiteral("工程文件的格式不正确，不能打开工程。")).icon(mkError).reply(1);
     EXPECT_EQ(env->OpenProject(noTable), nullptr);
+    EXPECT_TRUE(answers.questions().value(0).detail.startsWith(noTable));
 
     // The archive object stores no such name, so the name is patched in.
     const QString escaping = makeArchive(QStringLiteral("escape.kpj"), {QStringLiteral("ABCDEFGH.DB"), QStringLiteral("zz/zz/evil.cll")});
@@ -432,8 +433,9 @@ TEST_F(ProjectFileTest, UnsoundArchivesAreRefused) {
         file.write(bytes);
     }
     ASSERT_TRUE(ArchiveEntries(escaping).contains(QStringLiteral("../../evil.cll")));
-    answers.expect(Modal::Kind::SystemMessageBox).textContains(QStringLiteral("../../evil.cll")).reply(1);
+    answers.expectMessageDialog(QStringLiteral("工程文件的格式不正确，不能打开工程。")).reply(1);
     EXPECT_EQ(env->OpenProject(escaping), nullptr);
+    EXPECT_TRUE(answers.questions().value(1).detail.contains(QStringLiteral("../../evil.cll")));
     // A name of zero bytes reads as no name at all.
     const QString nameless = makeArchive(QStringLiteral("nameless.kpj"), {QStringLiteral("ABCDEFGH.DB"), QStringLiteral("zz/zz/evil.cll")});
     {
@@ -444,8 +446,9 @@ TEST_F(ProjectFileTest, UnsoundArchivesAreRefused) {
         file.seek(0);
         file.write(bytes);
     }
-    answers.expect(Modal::Kind::SystemMessageBox).textContains(QStringLiteral("没有名称")).reply(1);
+    answers.expectMessageDialog(QStringLiteral("工程文件的格式不正确，不能打开工程。")).reply(1);
     EXPECT_EQ(env->OpenProject(nameless), nullptr);
+    EXPECT_TRUE(answers.questions().value(2).detail.contains(QStringLiteral("没有名称")));
     EXPECT_EQ(workFolderCount(), folders);
     EXPECT_TRUE(recoveryKeys().isEmpty());
     EXPECT_TRUE(env->controller->projects.isEmpty());
@@ -615,6 +618,22 @@ TEST_F(ProjectFileTest, TheAttachmentFolderAndSketchesTravelOtherFilesStay) {
     EXPECT_TRUE(entries.contains(base + QStringLiteral("/子目录/图.txt"))) << entries.join(u' ').toStdString();
     EXPECT_FALSE(entries.contains(sketch));
     EXPECT_TRUE(entries.contains(second)) << entries.join(u' ').toStdString();
+}
+
+TEST(SketchNames, APackedWorkFolderKeepsItsSketches) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("work"));
+    QDir().mkpath(folder);
+    for (const QString &name : {QStringLiteral("T1.DB"), QStringLiteral("12!0!B2"), QStringLiteral("其他.txt")}) {
+        QFile out(folder + u'/' + name);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("x");
+    }
+    const QString archive = dir.filePath(QStringLiteral("packed.kpt"));
+    ASSERT_TRUE(ProjectFile::PackWorkFolder(folder, archive));
+    const QStringList entries = ArchiveEntries(archive);
+    EXPECT_TRUE(entries.contains(QStringLiteral("12!0!B2"))) << entries.join(u' ').toStdString();
+    EXPECT_FALSE(entries.contains(QStringLiteral("其他.txt")));
 }
 
 TEST(SketchNames, NamesAndTheirRecognition) {
