@@ -620,16 +620,19 @@ TEST_F(ProjectFileTest, TheAttachmentFolderAndSketchesTravelOtherFilesStay) {
     EXPECT_TRUE(entries.contains(second)) << entries.join(u' ').toStdString();
 }
 
-TEST(SketchNames, APackedWorkFolderKeepsItsSketches) {
-    QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("work"));
-    QDir().mkpath(folder);
-    for (const QString &name : {QStringLiteral("T1.DB"), QStringLiteral("12!0!B2"), QStringLiteral("其他.txt")}) {
+// The recovery packs a dead run's working folder with its sketches.
+TEST_F(ProjectFileTest, APackedWorkFolderKeepsItsSketches) {
+    ProjectFile *project = env->NewProject(QStringLiteral("恢复"));
+    const QString folder = project->GetWorkFolder();
+    for (const QString &name : {QStringLiteral("12!0!B2"), QStringLiteral("其他.txt")}) {
         QFile out(folder + u'/' + name);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write("x");
     }
+    QTemporaryDir dir;
     const QString archive = dir.filePath(QStringLiteral("packed.kpt"));
+    ASSERT_TRUE(QFile::copy(project->tempFileName, archive));
+    ASSERT_TRUE(QFile(archive).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     ASSERT_TRUE(ProjectFile::PackWorkFolder(folder, archive));
     const QStringList entries = ArchiveEntries(archive);
     EXPECT_TRUE(entries.contains(QStringLiteral("12!0!B2"))) << entries.join(u' ').toStdString();
