@@ -220,13 +220,7 @@ TEST_F(SketchCommandTest, TheDrawingTravelsWithTheProject) {
     ASSERT_EQ(project->Close(), 1);
     WorksheetEnvironment::FlushDeletes();
 
-    QTreeWidget *tree = nullptr;
-    QWidget *page = env.navigator.AddPage(&tree);
-    auto *reopened = new ProjectFile(page, tree);
-    reopened->SetFileName(path);
-    reopened->ReadProperties();
-    ASSERT_TRUE(reopened->Open());
-    env.controller->AddProject(reopened);
-    reopened->RefreshTree();
+    ProjectFile *reopened = env.Reopen(path);
+    ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(LinesOf(reopened->GetWorkFolder() + u'/' + name), QList<QLine>{QLine(10, 10, 110, 10)});
 }
