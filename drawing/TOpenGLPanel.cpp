@@ -143,10 +143,31 @@ QPoint TOpenGLPanel::ConstrainSquare(QPoint a, QPoint p) {
 void TOpenGLPanel::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     PainterCanvas canvas(painter);
-    canvas.brush = {true, backColor};
-    canvas.pen = {0xFFFFFF - backColor, 2, ShapeCanvas::PenSolid, ShapeCanvas::ModeCopy};
-    canvas.rectangle({0, 0}, {width(), height()});
-    drawing_.PaintShapes(canvas);
+    const bool moving = tool == ToolSelect && mouseDown && draggingShape && !draggingHandle;
+    if (!moving) {
+        dragCache_ = QImage();
+        paintBackground(canvas);
+        drawing_.PaintShapes(canvas);
+    } else {
+        // The shapes that stay are painted once per drag; the moved ones on top.
+        if (dragCache_.size() != size()) {
+            dragCache_ = QImage(size(), QImage::Format_RGB32);
+            QPainter cachePainter(&dragCache_);
+            PainterCanvas cacheCanvas(cachePainter);
+            paintBackground(cacheCanvas);
+            for (int i = 0; i < drawing_.shapeCount(); ++i) {
+                OGLShape *s = drawing_.shape(i);
+                if (Drawing::isVisible(s) && !s->selected)
+                    s->Draw(cacheCanvas);
+            }
+        }
+        painter.drawImage(0, 0, dragCache_);
+        for (int i = 0; i < drawing_.shapeCount(); ++i) {
+            OGLShape *s = drawing_.shape(i);
+            if (s->selected && (Drawing::isVisible(s) || s == drawing_.pickedShape()))
+                s->DrawSelected(canvas);
+        }
+    }
     auto band = [&](QPoint to) {
         canvas.brush = {false, backColor};
         canvas.pen = {0xFFFFFF - backColor, 1, ShapeCanvas::PenDot, ShapeCanvas::ModeCopy};
@@ -174,6 +195,12 @@ void TOpenGLPanel::paintEvent(QPaintEvent *) {
         }
     }
     emit OnPaint();
+}
+
+void TOpenGLPanel::paintBackground(ShapeCanvas &canvas) {
+    canvas.brush = {true, backColor};
+    canvas.pen = {0xFFFFFF - backColor, 2, ShapeCanvas::PenSolid, ShapeCanvas::ModeCopy};
+    canvas.rectangle({0, 0}, {width(), height()});
 }
 
 // ---- Text box -----------------------------------------------------------------
@@ -254,6 +281,7 @@ void TOpenGLPanel::mousePressEvent(QMouseEvent *event) {
     const int x = event->position().toPoint().x(), y = event->position().toPoint().y();
     shiftDown = event->modifiers() & Qt::ShiftModifier;
     ctrlDown = event->modifiers() & Qt::ControlModifier;
+    dragCache_ = QImage();
     host_->setFocus();
     if (event->button() == Qt::LeftButton) {
         if (tool == ToolSelect && resumeTool != 0 && !HasSelection())
@@ -340,6 +368,7 @@ void TOpenGLPanel::mouseReleaseEvent(QMouseEvent *event) {
             selectClick(x, y);
         }
         mouseDown = false;
+        dragCache_ = QImage();
         update();
     }
     emit OnMouseUp(event->button(), x, y);

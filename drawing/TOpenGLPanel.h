@@ -6,6 +6,7 @@
 
 #include "Drawing.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -146,7 +147,11 @@ private:
     template <class Save>
     bool atZoomOne(Save save);
 
+    // Paints the background and, unless selectedOnly, the shapes.
+    void paintBackground(ShapeCanvas &canvas);
     TCanvasPanel *host_;
     bool shapeMenuShown_ = false;
+    // While the selection is moved: the shapes that stay, painted once.
+    QImage dragCache_;
     Drawing drawing_;
 };
