@@ -462,3 +462,23 @@ TEST(HostLayout, ResizeFitsAnUncroppedSurfaceOnly) {
     f.host.resize(300, 300);
     EXPECT_EQ(f.surface().size(), QSize(100, 80));
 }
+
+TEST(SurfacePaint, AMovedShapeLeavesItsOldPlaceDuringEveryDrag) {
+    HostFixture f;
+    f.drawing().CreateLine({100, 100}, {200, 100}, 0, 3);
+    f.drawing().CreateLine({100, 300}, {200, 300}, 0, 3);
+    f.drawing().shape(0)->selected = true;
+    f.drawing().currentIndex = 0;
+    auto dark = [](const QImage &image, int x, int y) { return image.pixelColor(x, y).lightness() < 128; };
+    int from = 100;
+    for (int to : {130, 160}) {
+        QTest::mousePress(&f.surface(), Qt::LeftButton, {}, {150, from});
+        f.move({150, to});
+        const QImage during = f.surface().grab().toImage();
+        EXPECT_TRUE(dark(during, 150, to)) << to;
+        EXPECT_FALSE(dark(during, 150, from)) << to;
+        EXPECT_TRUE(dark(during, 150, 300)) << to;
+        QTest::mouseRelease(&f.surface(), Qt::LeftButton, {}, {150, to});
+        from = to;
+    }
+}
