@@ -3,17 +3,24 @@
 // saving against writing the same bytes through QSaveFile, loading against
 // QFile::readAll of the same file, and painting it at zoom 1 on a QImage.
 // Prints the save and load ratios (target: at most 3 each) and the paint
-// time per kind (target: all of it under 16 ms).
+// time per kind (target: all of it under 16 ms), and a drag of one shape on
+// the editor's surface (800 x 520): 100 pointer moves, each repainted at
+// once, with the mean and the worst frame (target: under 16 ms).
 
 #include "BenchSupport.h"
 #include "Drawing.h"
 #include "OGLShape.h"
 #include "PainterCanvas.h"
+#include "TCanvasPanel.h"
+#include "TOpenGLPanel.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QFile>
-#include <QGuiApplication>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QWindow>
+#include <QMouseEvent>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -146,6 +153,63 @@ void BM_Paint(benchmark::State &state) {
 }
 BENCHMARK(BM_Paint)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
 
+// One selected shape dragged over the full drawing on the surface widget.
+void BM_SurfaceDrag(benchmark::State &state) {
+    TCanvasPanel host;
+    host.resize(816, 536);
+    host.show();
+    for (int i = 0; i < 100 && !(host.windowHandle() && host.windowHandle()->isExposed()); ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    TOpenGLPanel *surface = host.surface;
+    fill(surface->drawing());
+    OGLShape *moved = surface->drawing().shape(surface->drawing().shapeCount() - 1);
+    moved->selected = true;
+    surface->drawing().currentIndex = surface->drawing().shapeCount() - 1;
+    surface->repaint();
+    double worst = 0, total = 0;
+    int frames = 0;
+    auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(p), surface->mapToGlobal(QPointF(p)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(surface, &e);
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        surface->drawing().DeselectAll();
+        moved->selected = true;
+        // Press on a point of the moved shape's body.
+        QPoint start;
+        for (int y = 0; y < 520 && start.isNull(); ++y)
+            for (int x = 0; x < 800; ++x)
+                if (moved->BodyCursor(x, y) != OGLShape::crNo && moved->HandleHitTest(x, y) == OGLShape::crNo) {
+                    start = QPoint(x, y);
+                    break;
+                }
+        state.ResumeTiming();
+        send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+        for (int i = 1; i <= 100; ++i) {
+            QElapsedTimer frame;
+            frame.start();
+            send(QEvent::MouseMove, start + QPoint(i % 50, i % 30), Qt::NoButton, Qt::LeftButton);
+            surface->repaint();
+            const double ms = frame.nsecsElapsed() / 1e6;
+            worst = std::max(worst, ms);
+            total += ms;
+            ++frames;
+        }
+        send(QEvent::MouseButtonRelease, start, Qt::LeftButton, Qt::NoButton);
+    }
+    QElapsedTimer full;
+    full.start();
+    surface->repaint();
+    const double fullMs = full.nsecsElapsed() / 1e6;
+    state.counters["mean_frame_ms"] = frames ? total / frames : 0;
+    state.counters["worst_frame_ms"] = worst;
+    state.counters["full_paint_ms"] = fullMs;
+    std::printf("surface drag: mean frame %.2f ms, worst %.2f ms, one full paint %.2f ms (target < 16 ms)\n",
+                frames ? total / frames : 0, worst, fullMs);
+}
+BENCHMARK(BM_SurfaceDrag)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // Keeps each run's time per iteration and prints the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -181,7 +245,7 @@ public:
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

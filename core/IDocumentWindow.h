@@ -73,6 +73,11 @@ public:
     virtual void mnuAppendSheetClick(QObject *sender) = 0;
     virtual void ActionCellBgColorExecute(QObject *sender) = 0;
     virtual void ActionCellGraphicExecute(QObject *sender) = 0;
+    // "即时作图": draws or edits the current cell's sketch.
+    virtual void actCellDrawExecute(QObject *) {}
+    // "清除单元格图像": pictures and owned sketches of the changeable cells
+    // of the selection go.
+    virtual void ClearCellGraphics() {}
 
     // Writes the current property values into the cells bound to them.
     virtual void RefreshPropertyCells() = 0;

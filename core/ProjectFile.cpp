@@ -2,6 +2,7 @@
 // the property lists, the worksheet password and the recovery entries.
 
 #include "ProjectFile.h"
+#include "SketchNames.h"
 
 #include "ArchivePrompter.h"
 #include "DocumentPassword.h"
@@ -251,6 +252,15 @@ bool ProjectFile::ExtractArchive() {
         const QString attachments = tableEntry.left(tableEntry.indexOf(u'.'));
         extract(attachments + QStringLiteral("/*.*"));
         extract(QStringLiteral("*.cll"));
+        // Sketch drawings, by exact name and from the root only.
+        QStringList sketches;
+        TKARArchiveItem item;
+        for (bool found = archive.FindFirst(QStringLiteral("*"), item, 10431, QString()); found;
+             found = archive.FindNext(item))
+            if (item.FilePath.isEmpty() && SketchNames::IsSketchName(item.FileName))
+                sketches << item.FileName;
+        for (const QString &name : std::as_const(sketches))
+            extract(name);
         archive.CloseArchive();
     } catch (...) {
         table->Close();

@@ -106,6 +106,9 @@ public:
     void WriteProperties(bool workingCopyOnly);
     void WriteTableAndDocuments(bool workingCopyOnly);
     void WriteAttachmentFolder(bool workingCopyOnly);
+    // The sketch drawings of the working folder's root replace those of the
+    // archives; sketches deleted from the folder leave them.
+    void WriteSketchFiles(bool workingCopyOnly);
 
     // The one way to mark the project changed; also sets the page's image
     // (0 clean, 1 modified).

@@ -18,6 +18,7 @@
 #include "NameValueLines.h"
 #include "ProgramGlobals.h"
 #include "RegistryKeys.h"
+#include "SketchNames.h"
 #include "SysDataDef.h"
 #include "TIniFile.h"
 #include "TRegistry.h"
@@ -124,6 +125,24 @@ void ProjectFile::WriteAttachmentFolder(bool workingCopyOnly) {
     }
 }
 
+void ProjectFile::WriteSketchFiles(bool workingCopyOnly) {
+    const QStringList present = SketchNames::FilesIn(workFolder);
+    for (const QString &target : TargetArchives(workingCopyOnly)) {
+        ArchiveUpdate archive(target, workFolder + u'/');
+        QStringList stale;
+        TKARArchiveItem item;
+        for (bool found = archive->FindFirst(QStringLiteral("*"), item, AllFiles, QString()); found;
+             found = archive->FindNext(item))
+            if (item.FilePath.isEmpty() && SketchNames::IsSketchName(item.FileName) && !present.contains(item.FileName))
+                stale << item.FileName;
+        for (const QString &name : std::as_const(stale))
+            archive->DeleteFiles(name, AllFiles, QString());
+        for (const QString &name : present)
+            archive->AddFiles(name, AllFiles, QString());
+        archive.Commit();
+    }
+}
+
 bool ProjectFile::PackWorkFolder(const QString &folder, const QString &archivePath) {
     const QStringList tables = QDir(folder).entryList({QStringLiteral("*.DB")}, QDir::Files);
     if (tables.size() != 1)
@@ -135,6 +154,8 @@ bool ProjectFile::PackWorkFolder(const QString &folder, const QString &archivePa
     archive->DeleteFiles(base + QStringLiteral("/*.*"), AllFiles, QString());
     if (QFileInfo(folder + u'/' + base).isDir())
         archive->AddFiles(base + QStringLiteral("/*.*"), AllFiles, QString());
+    for (const QString &name : SketchNames::FilesIn(folder))
+        archive->AddFiles(name, AllFiles, QString());
     archive.Commit();
     return true;
 }
@@ -172,6 +193,7 @@ void ProjectFile::WriteEverything(bool workingCopyOnly) {
         WriteProperties(true);
         WriteTableAndDocuments(true);
         WriteAttachmentFolder(true);
+        WriteSketchFiles(true);
         if (!workingCopyOnly && hasFile && fileName != tempFileName)
             PublishWorkingCopy();
     }

@@ -159,6 +159,7 @@ void TformDocument::CreateActions() {
     actionDelete = make(QStringLiteral("actionDelete"), QStringLiteral("删除"));
     ActionCellBgColor = make(QStringLiteral("ActionCellBgColor"), QStringLiteral("单元格背景颜色...(&B)"));
     ActionCellGraphic = make(QStringLiteral("ActionCellGraphic"), QStringLiteral("插入图片...(&G)"));
+    actCellDraw = make(QStringLiteral("actCellDraw"), QStringLiteral("即时作图"));
     actionCellAsProjectProp = make(QStringLiteral("actionCellAsProjectProp"), QStringLiteral("设置为工程属性(&R)..."));
     actionCellLock = make(QStringLiteral("actionCellLock"), QStringLiteral("单元格锁定(&K)"));
     actionCellUnlock = make(QStringLiteral("actionCellUnlock"), QStringLiteral("解除单元格锁定(&U)"));
@@ -199,6 +200,7 @@ void TformDocument::CreateActions() {
             [this] { RunHandler([this] { ActionCellBgColorExecute(ActionCellBgColor); }); });
     connect(ActionCellGraphic, &QAction::triggered, this,
             [this] { RunHandler([this] { ActionCellGraphicExecute(ActionCellGraphic); }); });
+    connect(actCellDraw, &QAction::triggered, this, [this] { RunHandler([this] { actCellDrawExecute(actCellDraw); }); });
     connect(actionCellLock, &QAction::triggered, this, [this] { actionCellLockExecute(actionCellLock); });
     connect(actionCellUnlock, &QAction::triggered, this, [this] { actionCellUnlockExecute(actionCellUnlock); });
     connect(actionCellAsProjectProp, &QAction::triggered, this,
@@ -328,6 +330,7 @@ void TformDocument::CreateMenus() {
     editMenu->addAction(actionRedo);
     editMenu->addSeparator();
     editMenu->addAction(ActionCellGraphic);
+    editMenu->addAction(actCellDraw);
     editMenu->addAction(actionCopyText);
     editMenu->addAction(actionCut);
     editMenu->addAction(actionPaste);
@@ -663,6 +666,7 @@ void TformDocument::docCellSelChanged(QObject *, int, int, int newcol, int newro
     actionCut->setEnabled(editable);
     actionPaste->setEnabled(editable);
     ActionCellGraphic->setEnabled(editable);
+    actCellDraw->setEnabled(editable && projectFile);
     mnuSheet->setEnabled(editable);
     actionCopyText->setEnabled(true);
     if (IMainWindow *main = ProgramGlobals::formMain())

@@ -98,6 +98,12 @@ public:
     void mnuAppendSheetClick(QObject *sender) override;
     void ActionCellBgColorExecute(QObject *sender) override;
     void ActionCellGraphicExecute(QObject *sender) override;
+    void actCellDrawExecute(QObject *sender) override;
+    void ClearCellGraphics() override;
+    // The drawing file of a cell's sketch in the project's working folder:
+    // the cell's recorded sketch, else the default name unless another cell
+    // claims it, else the first free numbered name. Empty without a project.
+    QString CellDrawingFile(int col, int row, int sheet) const;
     void RefreshPropertyCells() override;
     void BuildCellVariantMenu() override;
     void SetBorderlineColor(int color) override { borderlineColor = color; }
@@ -254,6 +260,7 @@ public:
     QAction *actionDelete = nullptr;
     QAction *ActionCellBgColor = nullptr;
     QAction *ActionCellGraphic = nullptr;
+    QAction *actCellDraw = nullptr;
     QAction *actionCellAsProjectProp = nullptr;
     QAction *actionCellLock = nullptr;
     QAction *actionCellUnlock = nullptr;
@@ -353,6 +360,13 @@ private:
     // Every cell of the selection, column by column.
     template <class F>
     void ForSelection(F f);
+    // The cell part of the sketch name CellDrawingFile gives.
+    QString SketchCellPart(int col, int row, int sheet) const;
+    // The cell owns the sketch file CellDrawingFile names for it.
+    bool OwnsSketch(int col, int row, int sheet) const;
+    // Puts the picture of a saved sketch into the cell; false when it could
+    // not be read.
+    bool PlaceSketchPicture(int col, int row, int sheet, const QString &picture);
 
     // Runs a handler of the window: the window is not destroyed before it
     // returns, and a settings, archive or table failure is reported instead

@@ -14,10 +14,13 @@
 #include "NameValueLines.h"
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
+#include "SketchNames.h"
 #include "SysDataDef.h"
 #include "TCell.h"
 #include "TField.h"
 #include "TFormCellBgGraphic.h"
+#include "TFormDraw.h"
+#include "TOpenGLPanel.h"
 #include "TTable.h"
 #include "Utility.h"
 
@@ -25,7 +28,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QRadioButton>
 
@@ -110,6 +115,137 @@ void TformDocument::ActionCellGraphicExecute(QObject *) {
     const int index = docCell->AddImage(file);
     docCell->SetCellImage(docCell->GetCurrentCol(), docCell->GetCurrentRow(), docCell->GetCurSheet(), index, style,
                           h, v);
+    SetDocModified(true);
+}
+
+// --- Sketches ------------------------------------------------------------------------
+
+namespace {
+
+// The sketch cell part a note records; empty when it holds none.
+QString RecordedSketch(const QString &note) {
+    for (const QString &line : note.split(QRegularExpression(QStringLiteral("\r?\n")))) {
+        const int eq = line.indexOf(u'=');
+        if (eq > 0 && line.left(eq).trimmed().compare(SketchNames::NoteName, Qt::CaseInsensitive) == 0) {
+            const QString part = line.mid(eq + 1).trimmed();
+            return SketchNames::IsCellPart(part) ? part : QString();
+        }
+    }
+    return QString();
+}
+
+// Calls f(col, row, sheet, cell) for every cell of the workbook holding
+// something beyond its text.
+template <class F>
+void ForRichCells(const Workbook &book, F f) {
+    for (int s = 0; s < book.sheetCount(); ++s) {
+        const Sheet *sheet = book.sheet(s);
+        const int cols = sheet->cols();
+        const auto &cells = sheet->cells();
+        for (size_t i = 0; i < cells.size(); ++i)
+            if (cells[i].extra)
+                f(int(i % cols), int(i / cols), s, cells[i]);
+    }
+}
+
+} // namespace
+
+QString TformDocument::SketchCellPart(int col, int row, int sheet) const {
+    const QString recorded = RecordedSketch(docCell->GetCellNote(col, row, sheet));
+    if (!recorded.isEmpty())
+        return recorded;
+    QStringList claimed;
+    ForRichCells(docCell->workbook(), [&](int c, int r, int s, const Cell &cell) {
+        if (c == col && r == row && s == sheet)
+            return;
+        const QString part = RecordedSketch(cell.note());
+        if (!part.isEmpty())
+            claimed << part;
+    });
+    const QString label = docCell->CellToLabel(col, row);
+    int n = 1;
+    while (claimed.contains(SketchNames::CellPart(sheet, label, n)))
+        ++n;
+    return SketchNames::CellPart(sheet, label, n);
+}
+
+QString TformDocument::CellDrawingFile(int col, int row, int sheet) const {
+    if (!projectFile)
+        return QString();
+    return projectFile->GetWorkFolder() + u'/' + SketchNames::FileName(pt, SketchCellPart(col, row, sheet));
+}
+
+bool TformDocument::OwnsSketch(int col, int row, int sheet) const {
+    if (!RecordedSketch(docCell->GetCellNote(col, row, sheet)).isEmpty())
+        return true;
+    return SketchCellPart(col, row, sheet) == SketchNames::CellPart(sheet, docCell->CellToLabel(col, row));
+}
+
+bool TformDocument::PlaceSketchPicture(int col, int row, int sheet, const QString &picture) {
+    const int index = docCell->GetCellImageIndex(col, row, sheet);
+    bool shared = index < 0 || index == circleImageIndex || index == triangleImageIndex;
+    if (!shared)
+        ForRichCells(docCell->workbook(), [&](int c, int r, int s, const Cell &cell) {
+            if (cell.image() == index && !(c == col && r == row && s == sheet))
+                shared = true;
+        });
+    if (shared) {
+        const int added = docCell->AddImage(picture);
+        if (added < 0)
+            return false;
+        docCell->SetCellImage(col, row, sheet, added, 0, 2, 2);
+    } else if (docCell->UpdateImage(index, picture) == 0) {
+        return false;
+    }
+    return true;
+}
+
+void TformDocument::actCellDrawExecute(QObject *) {
+    if (!projectFile)
+        return;
+    const int col = docCell->GetCurrentCol(), row = docCell->GetCurrentRow(), sheet = docCell->GetCurSheet();
+    const QString part = SketchCellPart(col, row, sheet);
+    const QString drawingFile = projectFile->GetWorkFolder() + u'/' + SketchNames::FileName(pt, part);
+    const QString picture = MakeTempFileName(QStringLiteral("emf"));
+    struct RemovePicture {
+        QString file;
+        ~RemovePicture() { QFile::remove(file); }
+    } removePicture{picture};
+    TFormDraw form(this);
+    form.SetDrawingFile(drawingFile);
+    form.SetPictureFile(picture);
+    if (QFileInfo(drawingFile).isFile()) {
+        QString error;
+        if (!form.surface()->LoadFromFile(drawingFile, &error))
+            Modal::messageBox(this, error, QString(), MB_OK | MB_ICONERROR);
+    }
+    form.surface()->ZoomTo(1.0);
+    const int result = Modal::exec(&form);
+    if (result != 1 && !form.savedOnce())
+        return;
+    if (!PlaceSketchPicture(col, row, sheet, picture)) {
+        Modal::messageBox(this, QStringLiteral("不能读取绘制的图形，单元格没有改变。"), QString(),
+                          MB_OK | MB_ICONERROR);
+        return;
+    }
+    SetCellNoteValue(docCell, sheet, col, row, SketchNames::NoteName, part);
+    docCell->ReDraw();
+    SetDocModified(true);
+}
+
+void TformDocument::ClearCellGraphics() {
+    const int s = docCell->GetCurSheet();
+    const bool full = FullEdit();
+    ForSelection([&](int c, int r) {
+        if (!full && IsCellReadOnly(docCell, s, c, r))
+            return;
+        if (projectFile && OwnsSketch(c, r, s))
+            QFile::remove(CellDrawingFile(c, r, s));
+        if (!RecordedSketch(docCell->GetCellNote(c, r, s)).isEmpty())
+            DeleteCellNoteValue(docCell, s, c, r, SketchNames::NoteName);
+        docCell->SetCellImage(c, r, s, -1, 0, 0, 0);
+    });
+    docCell->ReDraw();
     SetDocModified(true);
 }
 

@@ -15,6 +15,7 @@
 #include "MessageBoxFlags.h"
 #include "NameValueLines.h"
 #include "ProjectFile.h"
+#include "SketchNames.h"
 #include "RegistryKeys.h"
 #include "ScriptedAnswerer.h"
 #include "TIniFile.h"
@@ -579,13 +580,16 @@ TEST_F(ProjectFileTest, NoOpenProjectMeansNoActivePassword) {
 // The attachment folder (named like the table) travels with the project,
 // sub-folders included; other files of the working folder (cell sketches)
 // do not.
-TEST_F(ProjectFileTest, TheAttachmentFolderTravelsOtherFilesStay) {
+TEST_F(ProjectFileTest, TheAttachmentFolderAndSketchesTravelOtherFilesStay) {
     ProjectFile *project = env->NewProject(QStringLiteral("附件"));
     const QString base = QFileInfo(project->table->TableName()).completeBaseName();
     const QString attachments = project->GetWorkFolder() + u'/' + base;
     QDir().mkpath(attachments + QStringLiteral("/子目录"));
+    const QString sketch = QStringLiteral("3203.25!0!B2"), second = QStringLiteral("12!1!AA10!2");
     for (const QString &file : {attachments + QStringLiteral("/说明.doc"), attachments + QStringLiteral("/子目录/图.txt"),
-                                project->GetWorkFolder() + QStringLiteral("/3203.25!0!B2")}) {
+                                project->GetWorkFolder() + u'/' + sketch, project->GetWorkFolder() + u'/' + second,
+                                project->GetWorkFolder() + QStringLiteral("/其他.txt"),
+                                project->GetWorkFolder() + QStringLiteral("/x!0!B2")}) {
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(file.toUtf8());
@@ -599,15 +603,56 @@ TEST_F(ProjectFileTest, TheAttachmentFolderTravelsOtherFilesStay) {
     const QString again = reopened->GetWorkFolder() + u'/' + base;
     EXPECT_TRUE(QFileInfo::exists(again + QStringLiteral("/说明.doc")));
     EXPECT_TRUE(QFileInfo::exists(again + QStringLiteral("/子目录/图.txt")));
-    EXPECT_FALSE(QFileInfo::exists(reopened->GetWorkFolder() + QStringLiteral("/3203.25!0!B2")));
+    EXPECT_TRUE(QFileInfo::exists(reopened->GetWorkFolder() + u'/' + sketch));
+    EXPECT_TRUE(QFileInfo::exists(reopened->GetWorkFolder() + u'/' + second));
+    EXPECT_FALSE(QFileInfo::exists(reopened->GetWorkFolder() + QStringLiteral("/其他.txt")));
+    EXPECT_FALSE(QFileInfo::exists(reopened->GetWorkFolder() + QStringLiteral("/x!0!B2")));
 
     // A file taken out of the folder leaves the archive at the next save.
     QFile::remove(again + QStringLiteral("/说明.doc"));
+    QFile::remove(reopened->GetWorkFolder() + u'/' + sketch);
     reopened->SetModified(true);
     ASSERT_EQ(reopened->Save(false), 1);
     const QStringList entries = ArchiveEntries(path);
     EXPECT_FALSE(entries.contains(base + QStringLiteral("/说明.doc")));
     EXPECT_TRUE(entries.contains(base + QStringLiteral("/子目录/图.txt"))) << entries.join(u' ').toStdString();
+    EXPECT_FALSE(entries.contains(sketch));
+    EXPECT_TRUE(entries.contains(second)) << entries.join(u' ').toStdString();
+}
+
+// The recovery packs a dead run's working folder with its sketches.
+TEST_F(ProjectFileTest, APackedWorkFolderKeepsItsSketches) {
+    ProjectFile *project = env->NewProject(QStringLiteral("恢复"));
+    const QString folder = project->GetWorkFolder();
+    for (const QString &name : {QStringLiteral("12!0!B2"), QStringLiteral("其他.txt")}) {
+        QFile out(folder + u'/' + name);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("x");
+    }
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("packed.kpt"));
+    ASSERT_TRUE(QFile::copy(project->tempFileName, archive));
+    ASSERT_TRUE(QFile(archive).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(ProjectFile::PackWorkFolder(folder, archive));
+    const QStringList entries = ArchiveEntries(archive);
+    EXPECT_TRUE(entries.contains(QStringLiteral("12!0!B2"))) << entries.join(u' ').toStdString();
+    EXPECT_FALSE(entries.contains(QStringLiteral("其他.txt")));
+}
+
+TEST(SketchNames, NamesAndTheirRecognition) {
+    EXPECT_EQ(SketchNames::FileName(3203.25, SketchNames::CellPart(0, QStringLiteral("B2"))),
+              QStringLiteral("3203.25!0!B2"));
+    EXPECT_EQ(SketchNames::CellPart(2, QStringLiteral("C7"), 3), QStringLiteral("2!C7!3"));
+    EXPECT_NE(SketchNames::FileName(1234567890123456.0, QStringLiteral("0!A1")),
+              SketchNames::FileName(1234567890123457.0, QStringLiteral("0!A1")));
+    const struct {
+        const char *name;
+        bool sketch;
+    } cases[] = {{"3203.25!0!B2", true}, {"12!1!AA10!2", true}, {"12!1!AA10!1", false}, {"x!0!B2", false},
+                 {"12!0!b2", false},     {"12!0!B2.emf", false}, {"sub/12!0!B2", false}, {"12.50!0!B2", false},
+                 {"12!-1!B2", false},    {"12!0!B0", false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(SketchNames::IsSketchName(QString::fromUtf8(c.name)), c.sketch) << c.name;
 }
 
 // The lists are GB18030 text with CR LF after every line, the form every

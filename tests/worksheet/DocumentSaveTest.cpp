@@ -392,14 +392,8 @@ TEST_F(DocumentSaveTest, TheProjectsSaveAndCloseSaveAndCloseItsWindows) {
     EXPECT_TRUE(env.controller->windowButtons.isEmpty());
 
     // The archive holds the worksheet as it was closed.
-    QTreeWidget *tree = nullptr;
-    QWidget *page = env.navigator.AddPage(&tree);
-    auto *reopened = new ProjectFile(page, tree);
-    reopened->SetFileName(path);
-    reopened->ReadProperties();
-    ASSERT_TRUE(reopened->Open());
-    env.controller->AddProject(reopened);
-    reopened->RefreshTree();
+    ProjectFile *reopened = env.Reopen(path);
+    ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(ReadWorkbook(coretest::WorksheetFile(reopened, worksheet), GetDocumentPassword())->GetCellString(1, 1, 0),
               QStringLiteral("关闭时保存"));
 }

@@ -151,6 +151,19 @@ double WorksheetEnvironment::AddWorksheet(ProjectFile *project, double templateP
     return coretest::AddWorksheet(project, templatePt, title);
 }
 
+ProjectFile *WorksheetEnvironment::Reopen(const QString &path) {
+    QTreeWidget *tree = nullptr;
+    QWidget *page = navigator.AddPage(&tree);
+    auto *reopened = new ProjectFile(page, tree);
+    reopened->SetFileName(path);
+    reopened->ReadProperties();
+    if (!reopened->Open())
+        return nullptr;
+    controller->AddProject(reopened);
+    reopened->RefreshTree();
+    return reopened;
+}
+
 TformDocument *WorksheetEnvironment::Open(ProjectFile *project, double pt) {
     IEditWindow *window = project->OpenDocument(pt, coretest::FindNode(project->treeView, pt), ntWorksheet);
     return dynamic_cast<TformDocument *>(window);

@@ -93,6 +93,9 @@ public:
     ProjectFile *NewProject(const QString &name);
     // Adds a worksheet under a template (see coretest::AddWorksheet).
     double AddWorksheet(ProjectFile *project, double templatePt, const QString &title);
+    // Opens a saved project on a new page of the navigator; null when the
+    // open fails.
+    ProjectFile *Reopen(const QString &path);
     // Opens a worksheet of a project as a double click does.
     TformDocument *Open(ProjectFile *project, double pt);
     // The shared preview window (made on first use) loaded with kind 2 or 3.

@@ -1,0 +1,41 @@
+#include "SketchNames.h"
+
+#include "KeyText.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+namespace SketchNames {
+
+QString CellPart(int sheet, const QString &label, int n) {
+    QString part = QString::number(sheet) + u'!' + label;
+    if (n >= 2)
+        part += u'!' + QString::number(n);
+    return part;
+}
+
+QString FileName(double pt, const QString &cellPart) { return KeyText::FromDouble(pt) + u'!' + cellPart; }
+
+bool IsCellPart(const QString &part) {
+    static const QRegularExpression re(QStringLiteral("^(0|[1-9][0-9]{0,4})![A-Z]{1,3}[1-9][0-9]{0,6}(![2-9]|![1-9][0-9]{1,5})?$"));
+    return re.match(part).hasMatch();
+}
+
+bool IsSketchName(const QString &name) {
+    const int bang = name.indexOf(u'!');
+    if (bang <= 0)
+        return false;
+    const QString key = name.left(bang);
+    const auto value = KeyText::ToDouble(key);
+    return value && KeyText::FromDouble(*value) == key && IsCellPart(name.mid(bang + 1));
+}
+
+QStringList FilesIn(const QString &folder) {
+    QStringList names;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        if (IsSketchName(name))
+            names << name;
+    return names;
+}
+
+} // namespace SketchNames
