@@ -10,6 +10,7 @@
 #include "DocumentPassword.h"
 #include "EDatabaseError.h"
 #include "EvaluationHook.h"
+#include "EvaluationSettings.h"
 #include "IMainWindow.h"
 #include "INavigator.h"
 #include "MessageBoxFlags.h"
@@ -327,11 +328,10 @@ void TformDocument::RefreshPropertyCells() {
 
 void TformDocument::InstallEvaluationMarks() {
     const TIniFile ini(AppFolder::settingsFile());
-    const int circleDepth = ini.ReadInteger(QStringLiteral("自动评估"), QStringLiteral("圆颜色深度"), 3);
-    const int triangleDepth = ini.ReadInteger(QStringLiteral("自动评估"), QStringLiteral("三角颜色深度"), 3);
-    const QString img = AppFolder() + QStringLiteral("img/");
-    circleImageIndex = docCell->AddImage(img + QStringLiteral("circle%1.wmf").arg(circleDepth));
-    triangleImageIndex = docCell->AddImage(img + QStringLiteral("sanjiao%1.wmf").arg(triangleDepth));
+    const int circleDepth = EvaluationSettings::ReadMarkDepth(ini, QStringLiteral("圆颜色深度"));
+    const int triangleDepth = EvaluationSettings::ReadMarkDepth(ini, QStringLiteral("三角颜色深度"));
+    circleImageIndex = docCell->AddImage(EvaluationSettings::CirclePicture(circleDepth));
+    triangleImageIndex = docCell->AddImage(EvaluationSettings::TrianglePicture(triangleDepth));
     SetCellNoteValue(docCell, 0, 0, 0, QStringLiteral("ImageIndexCircle"), QString::number(circleImageIndex));
     SetCellNoteValue(docCell, 0, 0, 0, QStringLiteral("ImageIndexTrangle"), QString::number(triangleImageIndex));
     SaveDocument(true);

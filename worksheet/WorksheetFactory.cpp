@@ -1,6 +1,8 @@
 #include "WorksheetFactory.h"
 
+#include "EvaluationHook.h"
 #include "ProgramGlobals.h"
+#include "ProjectFile.h"
 #include "TformDocument.h"
 
 namespace {
@@ -9,11 +11,15 @@ constexpr int Cancelled = 2;
 
 } // namespace
 
-WorksheetFactory::WorksheetFactory() { ProgramGlobals::setWorksheets(this); }
+WorksheetFactory::WorksheetFactory() {
+    ProgramGlobals::setWorksheets(this);
+    previousEvaluation_ = EvaluationHook::Set([](ProjectFile *project) { project->AutoEvaluate(); });
+}
 
 WorksheetFactory::~WorksheetFactory() {
     if (ProgramGlobals::worksheets() == this)
         ProgramGlobals::setWorksheets(nullptr);
+    EvaluationHook::Set(std::move(previousEvaluation_));
 }
 
 IDocumentWindow *WorksheetFactory::CreateDocument(QWidget *owner, quint8 kind, double pt, ProjectFile *project) {
