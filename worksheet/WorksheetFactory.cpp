@@ -3,7 +3,12 @@
 #include "EvaluationHook.h"
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
+#include "Modal.h"
+#include "TformCellRefFields.h"
 #include "TformDocument.h"
+#include "TformFrequentWordsSetup.h"
+
+#include <QCheckBox>
 
 namespace {
 
@@ -34,9 +39,23 @@ int WorksheetFactory::ExecContentList(bool) { return Cancelled; }
 
 int WorksheetFactory::ExecPrintSelect(TTable *, double, bool, PrintSelection &) { return Cancelled; }
 
-int WorksheetFactory::ExecFrequentWordsSetup(QWidget *, QStringList &) { return Cancelled; }
+int WorksheetFactory::ExecFrequentWordsSetup(QWidget *owner, QStringList &words) {
+    TformFrequentWordsSetup dialog(owner, words);
+    const int result = Modal::exec(&dialog);
+    if (result == 1)
+        words = dialog.Words();
+    return result;
+}
 
-int WorksheetFactory::ExecCellRefFields(QWidget *, QStringList &, bool &) { return Cancelled; }
+int WorksheetFactory::ExecCellRefFields(QWidget *owner, QStringList &lines, bool &saveWhenExit) {
+    TformCellRefFields dialog(owner, lines, saveWhenExit);
+    const int result = Modal::exec(&dialog);
+    if (result == 1) {
+        lines = dialog.Lines();
+        saveWhenExit = dialog.chkSaveWhenExit->isChecked();
+    }
+    return result;
+}
 
 int WorksheetFactory::ExecAutoFillNumSetup(QWidget *, bool &, bool &) { return Cancelled; }
 
