@@ -218,6 +218,10 @@ TEST_F(QualityEvaluationTest, TheScoreSheetShowsScoresFromFilledShippedWorksheet
     // The measured cell is the template's formula over the points checked
     // (E) and passed (F).
     Sheet(project, 3204, {{QStringLiteral("E5"), QStringLiteral("10")}, {QStringLiteral("F5"), QStringLiteral("9")}});
+    Sheet(project, 3207, {{QStringLiteral("D4"), QStringLiteral("符合要求")}, {QStringLiteral("D31"), QStringLiteral("缺项")}});
+    Sheet(project, 3208, Column("E", 5, 9, QStringLiteral("○")) + Cells{{"F5", QStringLiteral("△")}});
+    Sheet(project, 3211.5, {{QStringLiteral("F4"), QStringLiteral("符合要求")}});
+    Sheet(project, 3212, {{QStringLiteral("F4"), QStringLiteral("不符合要求")}});
     const double scores = Sheet(project, 3209);
     TformDocument *scoreSheet = env.Open(project, scores);
     ASSERT_NE(scoreSheet, nullptr);
@@ -232,6 +236,9 @@ TEST_F(QualityEvaluationTest, TheScoreSheetShowsScoresFromFilledShippedWorksheet
     };
     EXPECT_EQ(shown(QStringLiteral("基本条件得分")), QStringLiteral("5"));
     EXPECT_EQ(shown(QStringLiteral("实测实量得分")), QStringLiteral("17.5"));
+    EXPECT_EQ(shown(QStringLiteral("资料得分")), QStringLiteral("18"));
+    EXPECT_EQ(shown(QStringLiteral("观感得分")), QStringLiteral("20"));
+    EXPECT_EQ(shown(QStringLiteral("质量指标得分")), QStringLiteral("5"));
     EXPECT_EQ(shown(QStringLiteral("分部工程得分")), QStringLiteral("10"));
 
     // Saving a filled worksheet re-evaluates and refreshes the open score sheet.
