@@ -6,6 +6,8 @@
 
 #include "ProjectFile.h"
 #include "TCell.h"
+#include "TField.h"
+#include "TTable.h"
 #include "TformDocument.h"
 
 #include <QFile>
@@ -153,10 +155,18 @@ TEST_F(QualityEvaluationTest, OnlyTheWorksheetWithTheLowestKeyCounts) {
     project->AutoEvaluate();
     EXPECT_EQ(project->GetProperty(QStringLiteral("实测实量得分")), QStringLiteral("19.5"));
 
-    // A recycled worksheet no longer counts.
+    // A recycled worksheet no longer counts; the project's table keeps its
+    // filter and position.
     SetRecordField(project, s3204, QStringLiteral("Deleted"), true);
+    project->table->SetFilter(QStringLiteral("Fpt=3206"));
+    project->table->SetFiltered(true);
+    project->table->First();
     project->AutoEvaluate();
     EXPECT_EQ(project->GetProperty(QStringLiteral("实测实量得分")), QStringLiteral("17.5"));
+    EXPECT_TRUE(project->table->Filtered());
+    EXPECT_EQ(project->table->Filter(), QStringLiteral("Fpt=3206"));
+    EXPECT_EQ(project->table->FieldByName(QStringLiteral("Pt"))->AsFloat(), s3206);
+    project->table->SetFiltered(false);
 }
 
 TEST_F(QualityEvaluationTest, AnOpenWindowCountsWithItsUnsavedEditsAndKeepsThem) {
