@@ -90,7 +90,8 @@ TformSpecialChar::TformSpecialChar(QWidget *owner) : QDialog(owner) {
     pgc1 = new QTabWidget(this);
     pgc1->setObjectName(QStringLiteral("pgc1"));
     pgc1->setGeometry(4, 4, 280, 184);
-    pgc1->setUsesScrollButtons(false);
+    pgc1->setUsesScrollButtons(true);
+    pgc1->setElideMode(Qt::ElideNone);
     QFont cellFont(QStringLiteral("宋体"));
     cellFont.setPixelSize(15);
     for (int p = 0; p < int(Pages.size()); ++p) {
