@@ -10,7 +10,6 @@
 #include "DocumentPassword.h"
 #include "EDatabaseError.h"
 #include "EvaluationHook.h"
-#include "EvaluationSettings.h"
 #include "IMainWindow.h"
 #include "INavigator.h"
 #include "MessageBoxFlags.h"
@@ -114,6 +113,9 @@ void TformDocument::LoadTips(double originPt, QString &templateFile) {
 }
 
 void TformDocument::LoadDocument() {
+    // Messages below let events run; the window is not freed meanwhile, and
+    // loading stops when it was taken off its project.
+    HandlerScope scope(this);
     docCell->setCursor(Qt::ArrowCursor);
     if (!docCell->GetFileName().isEmpty())
         docCell->closefile();
@@ -142,6 +144,8 @@ void TformDocument::LoadDocument() {
 
         QString templateFile;
         LoadTips(originPt, templateFile);
+        if (tornDown_)
+            return;
 
         if (kind == 1 || kind == 3) {
             qualified = recordJj;
@@ -166,14 +170,15 @@ void TformDocument::LoadDocument() {
         docCell->SetNumCellColor(0);
         docCell->SetFormulaCellColor(0);
 
-        const QString circle = GetCellNoteValue(docCell, 0, 0, 0, QStringLiteral("ImageIndexCircle"));
-        const QString triangle = GetCellNoteValue(docCell, 0, 0, 0, QStringLiteral("ImageIndexTrangle"));
-        if (circle.isEmpty() || triangle.isEmpty()) {
+        // A mark recorded as no picture (older files) counts as missing.
+        bool circleKnown = false, triangleKnown = false;
+        circleImageIndex = GetCellNoteValue(docCell, 0, 0, 0, QStringLiteral("ImageIndexCircle")).toInt(&circleKnown);
+        triangleImageIndex =
+            GetCellNoteValue(docCell, 0, 0, 0, QStringLiteral("ImageIndexTrangle")).toInt(&triangleKnown);
+        if (!circleKnown || !triangleKnown || circleImageIndex < 0 || triangleImageIndex < 0)
             InstallEvaluationMarks();
-        } else {
-            circleImageIndex = circle.toInt();
-            triangleImageIndex = triangle.toInt();
-        }
+        if (tornDown_)
+            return;
 
         for (int s = 0; s < docCell->GetTotalSheets(); ++s)
             if (docCell->GetSheetLabel(s).isEmpty())
@@ -255,8 +260,9 @@ void TformDocument::LoadSampleFlags() {
             const int s = samples.FieldByName(QStringLiteral("Sheet"))->AsInteger();
             const int c = samples.FieldByName(QStringLiteral("Col"))->AsInteger();
             const int r = samples.FieldByName(QStringLiteral("Row"))->AsInteger();
-            if (s >= 0 && c >= 0 && r >= 0 && s < sampleSheets && c < sampleCols && r < sampleRows)
-                sampleFlags[(size_t(s) * sampleCols + c) * sampleRows + r] = 1;
+            if (s >= 0 && c >= 0 && r >= 0 && s < docCell->GetTotalSheets() && c < docCell->GetCols(s) &&
+                r < docCell->GetRows(s))
+                sampleFlags.insert({s, c, r});
         }
         samples.Close();
     } catch (const EDatabaseError &) {
@@ -288,22 +294,9 @@ void TformDocument::UpdateSampleButtons(double templatePt) {
     btnViewSample->setEnabled(exists);
 }
 
-void TformDocument::ResetSampleFlags() {
-    sampleSheets = docCell->GetTotalSheets();
-    sampleCols = 0;
-    sampleRows = 0;
-    for (int s = 0; s < sampleSheets; ++s) {
-        sampleCols = std::max(sampleCols, docCell->GetCols(s));
-        sampleRows = std::max(sampleRows, docCell->GetRows(s));
-    }
-    sampleFlags.assign(size_t(sampleSheets) * sampleCols * sampleRows, 0);
-}
+void TformDocument::ResetSampleFlags() { sampleFlags.clear(); }
 
-bool TformDocument::SampleFlag(int s, int c, int r) const {
-    if (s < 0 || c < 0 || r < 0 || s >= sampleSheets || c >= sampleCols || r >= sampleRows)
-        return false;
-    return sampleFlags[(size_t(s) * sampleCols + c) * sampleRows + r] != 0;
-}
+bool TformDocument::SampleFlag(int s, int c, int r) const { return sampleFlags.count({s, c, r}) != 0; }
 
 void TformDocument::SetWorkbookReadOnly(bool readOnly) {
     docCell->SetWorkbookReadonly(readOnly ? 1 : 0);
@@ -324,15 +317,4 @@ void TformDocument::RefreshPropertyCells() {
             }
     docCell->ReDraw();
     docCell->CalculateAll();
-}
-
-void TformDocument::InstallEvaluationMarks() {
-    const TIniFile ini(AppFolder::settingsFile());
-    const int circleDepth = EvaluationSettings::ReadMarkDepth(ini, QStringLiteral("圆颜色深度"));
-    const int triangleDepth = EvaluationSettings::ReadMarkDepth(ini, QStringLiteral("三角颜色深度"));
-    circleImageIndex = docCell->AddImage(EvaluationSettings::CirclePicture(circleDepth));
-    triangleImageIndex = docCell->AddImage(EvaluationSettings::TrianglePicture(triangleDepth));
-    SetCellNoteValue(docCell, 0, 0, 0, QStringLiteral("ImageIndexCircle"), QString::number(circleImageIndex));
-    SetCellNoteValue(docCell, 0, 0, 0, QStringLiteral("ImageIndexTrangle"), QString::number(triangleImageIndex));
-    SaveDocument(true);
 }
