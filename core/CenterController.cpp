@@ -5,6 +5,7 @@
 #include "IDocumentWindow.h"
 #include "IEditWindow.h"
 #include "IMainWindow.h"
+#include "IniFileBatch.h"
 #include "KeyText.h"
 #include "NameValueLines.h"
 #include "ProgramGlobals.h"
@@ -39,23 +40,26 @@ CenterController::CenterController() {
 }
 
 CenterController::~CenterController() {
-    TIniFile ini(AppFolder::settingsFile());
-    if (ini.ReadBool(QStringLiteral("SysProperty"), QStringLiteral("SaveCellRefFields"), true)) {
-        try {
-            ini.EraseSection(RefSection);
-            for (const QString &line : cellRefContents) {
-                const QString name = NameValueLines::NameOf(line);
-                if (name.isEmpty() || !line.contains(u'='))
-                    continue;
-                try {
-                    ini.WriteString(RefSection, name, NameValueLines::Value(cellRefContents, name));
-                } catch (const EIniFileException &) {
-                    // a name the settings file cannot hold is left out
-                }
-            }
-        } catch (const EIniFileException &) {
-            // the settings file cannot be written: nothing more to do here
+    if (!TIniFile(AppFolder::settingsFile()).ReadBool(QStringLiteral("SysProperty"), QStringLiteral("SaveCellRefFields"), true)) {
+        ClearRecentDocs();
+        return;
+    }
+    // One replacement of the file, so a failure keeps the stored contents
+    // whole; lines the file cannot hold are passed over (the editor refuses
+    // them).
+    try {
+        IniFileBatch batch(AppFolder::settingsFile());
+        batch.Ini().EraseSection(RefSection);
+        for (const QString &line : std::as_const(cellRefContents)) {
+            const QString name = NameValueLines::NameOf(line);
+            const QString value = NameValueLines::Value(cellRefContents, name);
+            if (!line.contains(u'=') || !IniFileBatch::CanBeKey(name) || value.contains(u'\n') || value.contains(u'\r'))
+                continue;
+            batch.Ini().WriteString(RefSection, name, value);
         }
+        batch.Commit();
+    } catch (const EIniFileException &) {
+        // the settings file cannot be written: the stored contents stay
     }
     ClearRecentDocs();
 }

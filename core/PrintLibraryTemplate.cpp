@@ -2,16 +2,12 @@
 
 #include "Utility.h"
 
-#include "DocumentPassword.h"
 #include "KeyText.h"
+#include "LibraryTemplateFile.h"
 #include "SysDataDef.h"
-#include "TBlobField.h"
 #include "TCell.h"
 #include "TField.h"
 #include "TTable.h"
-
-#include <QFile>
-#include <QFileInfo>
 
 #include <memory>
 
@@ -27,38 +23,11 @@ std::unique_ptr<TTable> openLibrary() {
     return table;
 }
 
-// A temporary copy of a template's workbook that is deleted with the object.
-struct TemporaryWorkbook {
-    QString path;
-    ~TemporaryWorkbook() {
-        if (!path.isEmpty())
-            QFile::remove(path);
-    }
-};
-
-// Prints the workbook of the library record the table stands on: its stored
-// content, or else its file in "lib". Templates are the library's own, so
-// they open with the built-in password (an unprotected one with none).
+// Prints the workbook of the library record the table stands on (its file
+// in "lib", else the stored workbook); nothing when it does not open.
 void printTemplate(TTable &table) {
-    QByteArray content;
-    if (auto *field = dynamic_cast<TBlobField *>(table.FindField(QStringLiteral("content"))))
-        content = field->AsBytes();
-    TemporaryWorkbook temporary;
-    QString source;
-    if (!content.isEmpty()) {
-        temporary.path = MakeTempFileName(QStringLiteral("cll"));
-        QFile file(temporary.path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-            return;
-        file.close();
-        source = temporary.path;
-    } else if (TField *name = table.FindField(QStringLiteral("FileName")); name && !name->AsString().isEmpty()) {
-        source = AppFolder() + LibFolderName + u'/' + name->AsString() + QStringLiteral(".cll");
-    }
-    if (source.isEmpty() || !QFileInfo::exists(source))
-        return;
     TCell cell;
-    if (cell.OpenFile(source, GetDocumentPassword()) <= 0 && cell.OpenFile(source, QString()) <= 0)
+    if (OpenLibraryTemplate(table, cell) <= 0)
         return;
     cell.PrintSetScale(0.85);
     cell.SetPropertyValue(TCell::PropRdonlyCellColor, 0xFFFFFF);

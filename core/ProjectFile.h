@@ -86,6 +86,11 @@ public:
     // "sysProp", else in "properties"; any case), else empty.
     QString GetWorksheetPassword() const;
 
+    // Recomputes the seven quality-score properties from the worksheets made
+    // from the evaluation templates (an open window's current content
+    // counts). A score whose worksheet cannot be read keeps its value.
+    void AutoEvaluate();
+
     // --- Save, close and recovery entries --------------------------------------
 
     // Saves the open worksheet windows, then, when the project is modified,

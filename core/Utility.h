@@ -76,8 +76,9 @@ void FillRecentDocumentsMenu(QMenu *item);
 bool RegisterFileAssociation(const QString &ext, const QString &typeName, const QString &exePath);
 
 // Prints a library template, or every template below a library folder (and,
-// with includeSubfolders, below its sub-folders), without a window.
-// A key without record prints nothing.
+// with includeSubfolders, below its sub-folders), without a window: each
+// from its file in "lib", else from the workbook stored in its record. A key
+// without record, or a template that does not open, prints nothing.
 void PrintLibraryTemplate(double pt, bool includeSubfolders);
 
 // Enables or disables every control of a tool bar (recursively); null is

@@ -158,6 +158,8 @@ public:
 
     // --- Settings, help and companion programs -----------------------------------
     void mnuAutoSaveClick();
+    void mnuAutoEvaluateSetupClick();
+    void mnuProjectVariantClick();
     void mnuOptionClick();
     void mnuLiveUpdateSetupClick();
     void mnuFrequentWordsClick();

@@ -9,6 +9,7 @@
 #include "IDocumentWindow.h"
 #include "IEditWindow.h"
 #include "IWorksheetFactory.h"
+#include "IniFileBatch.h"
 #include "Modal.h"
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
@@ -19,10 +20,12 @@
 #include "SysDataDef.h"
 #include "TIniFile.h"
 #include "TSetAutoSaveForm.h"
+#include "TformAutoEvaluateSetup.h"
 #include "TformAboutBox.h"
 #include "TformContent.h"
 #include "TformLiveUpdateSetup.h"
 #include "TformOption.h"
+#include "TformProjectVar.h"
 #include "TformRecoveryProject.h"
 #include "Utility.h"
 
@@ -230,6 +233,19 @@ void TformMain::mnuAutoSaveClick() {
         centerController->SetupAutoSave();
 }
 
+void TformMain::mnuAutoEvaluateSetupClick() {
+    TformAutoEvaluateSetup dialog(this);
+    if (Modal::exec(&dialog) == 1)
+        dialog.SaveSettings();
+}
+
+void TformMain::mnuProjectVariantClick() {
+    if (!centerController || centerController->projects.isEmpty())
+        return;
+    TformProjectVar dialog(this);
+    Modal::exec(&dialog);
+}
+
 void TformMain::mnuOptionClick() {
     TformOption dialog(this);
     if (Modal::exec(&dialog) == QDialog::Accepted)
@@ -251,12 +267,15 @@ void TformMain::mnuFrequentWordsClick() {
     settings().ReadSection(section, words);
     if (factory->ExecFrequentWordsSetup(this, words) != 1)
         return;
+    // One replacement of the file: a phrase the file cannot hold leaves
+    // every phrase as it was (the dialog refuses such rows before).
     try {
-        TIniFile ini = settings();
-        ini.EraseSection(section);
-        for (const QString &word : words)
+        IniFileBatch batch(AppFolder::settingsFile());
+        batch.Ini().EraseSection(section);
+        for (const QString &word : std::as_const(words))
             if (!word.trimmed().isEmpty())
-                ini.WriteString(section, word, QString());
+                batch.Ini().WriteString(section, word, QString());
+        batch.Commit();
     } catch (const EIniFileException &e) {
         ShowMessageBox(QString(), QStringLiteral("设置没有保存。"), mkError, mbOK, e.what());
     }

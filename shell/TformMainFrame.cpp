@@ -305,8 +305,8 @@ void TformMain::CreateMenus() {
     mnuAutoFillNum = item(setup, QStringLiteral("mnuAutoFillNum"), QStringLiteral("自动填写数字格式设置(&F)"));
     mnuOption = item(setup, QStringLiteral("mnuOption"), QStringLiteral("默认工程路径(&O)..."));
     mnuGlobalPrintSetup = item(setup, QStringLiteral("mnuGlobalPrintSetup"), QStringLiteral("全局打印设置...(&P)"));
-    // The evaluation settings come with the quality evaluation.
-    mnuAutoEvaluateSetup->setEnabled(false);
+    connect(mnuProjectVariant, &QAction::triggered, this, &TformMain::mnuProjectVariantClick);
+    connect(mnuAutoEvaluateSetup, &QAction::triggered, this, &TformMain::mnuAutoEvaluateSetupClick);
     connect(mnuProjectPassword, &QAction::triggered, this, &TformMain::mnuProjectPasswordClick);
     connect(mnuDropDownList, &QAction::triggered, this, &TformMain::mnuDropDownListClick);
     connect(mnuLiveUpdateSetup, &QAction::triggered, this, &TformMain::mnuLiveUpdateSetupClick);

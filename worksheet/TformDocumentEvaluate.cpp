@@ -6,6 +6,7 @@
 
 #include "AppFolder.h"
 #include "DbTreeView.h"
+#include "EvaluationSettings.h"
 #include "Gb18030.h"
 #include "KeyText.h"
 #include "FindRowLimits.h"
@@ -277,18 +278,15 @@ int TformDocument::CheckUnqualifiedWords(const QString &text) {
 
 void TformDocument::InstallEvaluationMarks() {
     const TIniFile ini(AppFolder::settingsFile());
-    const QString section = QStringLiteral("自动评估");
-    const int circleDepth = ini.ReadInteger(section, QStringLiteral("圆颜色深度"), 3);
-    const int triangleDepth = ini.ReadInteger(section, QStringLiteral("三角颜色深度"), 3);
-    const QString img = AppFolder() + QStringLiteral("img/");
+    const int circleDepth = EvaluationSettings::ReadMarkDepth(ini, QStringLiteral("圆颜色深度"));
+    const int triangleDepth = EvaluationSettings::ReadMarkDepth(ini, QStringLiteral("三角颜色深度"));
     struct Mark {
         QString key, file;
         int *index;
     };
     const Mark marks[] = {
-        {QStringLiteral("ImageIndexCircle"), img + QStringLiteral("circle%1.wmf").arg(circleDepth), &circleImageIndex},
-        {QStringLiteral("ImageIndexTrangle"), img + QStringLiteral("sanjiao%1.wmf").arg(triangleDepth),
-         &triangleImageIndex},
+        {QStringLiteral("ImageIndexCircle"), EvaluationSettings::CirclePicture(circleDepth), &circleImageIndex},
+        {QStringLiteral("ImageIndexTrangle"), EvaluationSettings::TrianglePicture(triangleDepth), &triangleImageIndex},
     };
     HandlerScope scope(this);
     // Only a missing mark is added; one recorded before keeps its picture.

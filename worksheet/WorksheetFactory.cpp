@@ -1,10 +1,13 @@
 #include "WorksheetFactory.h"
 
+#include "EvaluationHook.h"
 #include "ProgramGlobals.h"
-#include "TformDocument.h"
-#include "TformPrintSelect.h"
-
+#include "ProjectFile.h"
 #include "Modal.h"
+#include "TformCellRefFields.h"
+#include "TformDocument.h"
+#include "TformFrequentWordsSetup.h"
+#include "TformPrintSelect.h"
 
 #include <QCheckBox>
 
@@ -14,11 +17,15 @@ constexpr int Cancelled = 2;
 
 } // namespace
 
-WorksheetFactory::WorksheetFactory() { ProgramGlobals::setWorksheets(this); }
+WorksheetFactory::WorksheetFactory() {
+    ProgramGlobals::setWorksheets(this);
+    previousEvaluation_ = EvaluationHook::Set([](ProjectFile *project) { project->AutoEvaluate(); });
+}
 
 WorksheetFactory::~WorksheetFactory() {
     if (ProgramGlobals::worksheets() == this)
         ProgramGlobals::setWorksheets(nullptr);
+    EvaluationHook::Set(std::move(previousEvaluation_));
 }
 
 IDocumentWindow *WorksheetFactory::CreateDocument(QWidget *owner, quint8 kind, double pt, ProjectFile *project) {
@@ -45,9 +52,23 @@ int WorksheetFactory::ExecPrintSelect(TTable *table, double pt, bool includeAllT
     return result;
 }
 
-int WorksheetFactory::ExecFrequentWordsSetup(QWidget *, QStringList &) { return Cancelled; }
+int WorksheetFactory::ExecFrequentWordsSetup(QWidget *owner, QStringList &words) {
+    TformFrequentWordsSetup dialog(owner, words);
+    const int result = Modal::exec(&dialog);
+    if (result == 1)
+        words = dialog.Words();
+    return result;
+}
 
-int WorksheetFactory::ExecCellRefFields(QWidget *, QStringList &, bool &) { return Cancelled; }
+int WorksheetFactory::ExecCellRefFields(QWidget *owner, QStringList &lines, bool &saveWhenExit) {
+    TformCellRefFields dialog(owner, lines, saveWhenExit);
+    const int result = Modal::exec(&dialog);
+    if (result == 1) {
+        lines = dialog.Lines();
+        saveWhenExit = dialog.chkSaveWhenExit->isChecked();
+    }
+    return result;
+}
 
 int WorksheetFactory::ExecAutoFillNumSetup(QWidget *, bool &, bool &) { return Cancelled; }
 

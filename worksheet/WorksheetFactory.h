@@ -1,14 +1,16 @@
 #pragma once
 // The worksheet library's IWorksheetFactory: worksheet windows
 // (TformDocument) for the project core, the main window and the navigator.
-// While an object lives it is the program's factory (ProgramGlobals); the
-// main window keeps one for the program's run.
+// While an object lives it is the program's factory (ProgramGlobals) and
+// the project's quality evaluation is installed (EvaluationHook); the main
+// window keeps one for the program's run.
 //
 // The outside-document window and the library's other dialogs are not part
 // of this library yet: CreateOLEDoc answers none, and the dialog functions
-// other than the print selection answer 2 (cancelled) without showing
-// anything.
+// other than the print selection and the phrase and reference-content
+// editors answer 2 (cancelled) without showing anything.
 
+#include "EvaluationHook.h"
 #include "IWorksheetFactory.h"
 
 class WorksheetFactory : public IWorksheetFactory {
@@ -29,4 +31,7 @@ public:
     int ExecCellRefFields(QWidget *owner, QStringList &lines, bool &saveWhenExit) override;
     int ExecAutoFillNumSetup(QWidget *owner, bool &addSign, bool &numNewLine) override;
     int ExecGlobalPrintSetup(QWidget *owner) override;
+
+private:
+    EvaluationHook::Function previousEvaluation_;
 };

@@ -294,8 +294,9 @@ TEST_F(CenterControllerTest, ReferenceContentsComeFromAndGoBackToTheSettings) {
     }
     auto controller = std::make_unique<CenterController>();
     EXPECT_EQ(controller->cellRefContents, (QStringList{QStringLiteral("施工单位=一建"), QStringLiteral("监理=")}));
-    controller->cellRefContents = {QStringLiteral("甲=1"), QStringLiteral("=无名"), QStringLiteral("甲=2"),
-                                   QStringLiteral("乙=x=y")};
+    // Lines the file cannot hold are passed over; the others are written.
+    controller->cellRefContents = {QStringLiteral("甲=1"), QStringLiteral("=无名"), QStringLiteral("[坏=1"),
+                                   QStringLiteral("甲=2"), QStringLiteral("两行=a\nb"), QStringLiteral("乙=x=y")};
     controller.reset();
     TIniFile ini(AppFolder::settingsFile());
     QStringList lines;
