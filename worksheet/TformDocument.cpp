@@ -308,6 +308,15 @@ void TformDocument::CreateComponents() {
     connect(docCell, &TCell::OnSelChanged, this, [this](int oldcol, int oldrow, int newcol, int newrow) {
         docCellSelChanged(docCell, oldcol, oldrow, newcol, newrow);
     });
+    connect(docCell, &TCell::OnAllowEditCell, this,
+            [this](int col, int row, int &approve) { docCellAllowEditCell(docCell, col, row, approve); });
+    connect(docCell, &TCell::OnEditFinish, this,
+            [this](QString &text, int &approve) { docCellEditFinish(docCell, text, approve); });
+    connect(docCell, &TCell::OnAllowDelCell, this,
+            [this](int col, int row, int &approve) { docCellAllowDelCell(docCell, col, row, approve); });
+    connect(docCell, &TCell::OnDropCellSelected, this,
+            [this](int col, int row) { docCellDropCellSelected(docCell, col, row); });
+    connect(calPicker, &QCalendarWidget::clicked, this, [this](const QDate &date) { calPickerClick(date); });
 }
 
 void TformDocument::CreateMenus() {
@@ -647,35 +656,3 @@ void TformDocument::txt1MouseMove(int x, int y) {
 }
 
 void TformDocument::txt1MouseUp() { dragging = false; }
-
-// --- Selection ------------------------------------------------------------------------
-
-void TformDocument::docCellSelChanged(QObject *, int, int, int newcol, int newrow) {
-    const int s = docCell->GetCurSheet();
-    int c = newcol, r = newrow;
-    if (c > docCell->GetCols(s))
-        c = 0;
-    if (r > docCell->GetRows(s))
-        r = 0;
-    calPicker->hide();
-    const bool writable = docCell->WorkbookReadonly() == 0;
-    const bool editable = kind == 1 && writable && !IsCellReadOnly(docCell, s, c, r);
-    actionCut->setEnabled(editable);
-    actionPaste->setEnabled(editable);
-    ActionCellGraphic->setEnabled(editable);
-    mnuSheet->setEnabled(editable);
-    actionCopyText->setEnabled(true);
-    if (IMainWindow *main = ProgramGlobals::formMain())
-        main->SetCellEditToolBarsEnabled(editable);
-    if (writable && !GetCellTypeAttr(docCell, s, c, r).isEmpty() && !IsCellReadOnly(docCell, s, c, r)) {
-        const QString bound = GetCellTypeAttr(docCell, s, c, r);
-        for (QAction *item : mnuSetCellVariant->actions())
-            if (!item->isSeparator() && item->data().toInt() != 9)
-                item->setChecked(item->text() == bound);
-    }
-}
-
-void TformDocument::docCellChangeCell(QObject *, int, int, const QString &) {
-    SetDocModified(true);
-    UpdateUndoRedo();
-}

@@ -1,0 +1,334 @@
+// A person working in a worksheet: typing (limit formulas, stored lists,
+// remarks, signed numbers, judging), deleting, selecting check boxes, groups,
+// drop-down and date cells, and the tool bars following the current cell.
+
+#include "WorksheetTestSupport.h"
+
+#include "AppFolder.h"
+#include "CellEditor.h"
+#include "DbTreeView.h"
+#include "DropDownListFile.h"
+#include "MessageDialogTypes.h"
+#include "ProjectFile.h"
+#include "ScriptedAnswerer.h"
+#include "SysDataDef.h"
+#include "TCell.h"
+#include "TIniFile.h"
+#include "TQuery.h"
+#include "TParams.h"
+#include "TField.h"
+#include "TformAddRemarkConfirm.h"
+#include "TformDocument.h"
+#include "Utility.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCalendarWidget>
+#include <QClipboard>
+#include <QCursor>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace worksheettest;
+
+namespace {
+
+const QString Yes = QStringLiteral("确认");
+
+class CellEventsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(env.ready()) << "the build wrote no template library";
+        env.main.widget->show();
+        project = env.NewProject(QStringLiteral("滨江花园"));
+        worksheet = env.AddWorksheet(project, env.boundTemplate, QStringLiteral("土方开挖一段"));
+        doc = env.Open(project, worksheet);
+        ASSERT_NE(doc, nullptr);
+        cell = doc->docCell;
+        doc->autoFillSigned = false;
+        doc->autoFillSignNewLine = false;
+        // A blank sheet of its own, made current: no template cell is in the way.
+        S = cell->GetTotalSheets();
+        cell->InsertSheet(S, 1);
+        cell->SetCurSheet(S);
+        for (int s = 0; s < cell->GetTotalSheets(); ++s)
+            for (int c = 0; c < cell->GetCols(s); ++c)
+                for (int r = 0; r < cell->GetRows(s); ++r)
+                    if (cell->GetCellNote(c, r, s).contains(QStringLiteral("qualified")))
+                        DeleteCellNoteValue(cell, s, c, r, QStringLiteral("qualified"));
+        doc->qualified = true;
+        QFile::remove(DropDownListFile::DefaultFileName());
+    }
+
+    // Types text into (c, r) as a person does (F2, the text, Enter); false
+    // when no editor opened.
+    bool Type(int c, int r, const QString &text) {
+        cell->MoveToCell(c, r);
+        QTest::keyClick(cell, Qt::Key_F2);
+        auto *editor = cell->findChild<CellEditor *>();
+        if (!cell->isEditing() || !editor)
+            return false;
+        editor->setPlainText(text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        return true;
+    }
+    QString Text(int c, int r) { return cell->GetCellString(c, r, S); }
+    QString Note(int c, int r, const QString &key) { return GetCellNoteValue(cell, S, c, r, key); }
+    void ReadOnly(int c, int r) { cell->SetCellInput(c, r, S, 5); }
+    void Click(int c, int r) {
+        int left, top, right, bottom;
+        cell->GetCellRect(c, r, left, top, right, bottom);
+        QTest::mouseClick(cell, Qt::LeftButton, Qt::NoModifier, QPoint((left + right) / 2, (top + bottom) / 2));
+    }
+    int TreeImage() { return NodeImageIndex(doc->OwnTreeNode()); }
+
+    WorksheetEnvironment env;
+    ScriptedAnswerer answers;
+    ProjectFile *project = nullptr;
+    double worksheet = 0;
+    TformDocument *doc = nullptr;
+    TCell *cell = nullptr;
+    int S = 0;
+};
+
+// --- Editing -----------------------------------------------------------------------------------------------
+
+TEST_F(CellEventsTest, ReadOnlyAndDateCellsRefuseEditing) {
+    ReadOnly(2, 2);
+    cell->S(2, 2, S, QStringLiteral("标签"));
+    env.main.fullEdit = false;
+    EXPECT_FALSE(Type(2, 2, QStringLiteral("x")));
+    EXPECT_EQ(*doc->editAllowed, 0);
+    // Full editing opens the editor, but the label keeps its text.
+    env.main.fullEdit = true;
+    EXPECT_TRUE(Type(2, 2, QStringLiteral("x")));
+    EXPECT_EQ(Text(2, 2), QStringLiteral("标签"));
+
+    SetCellNoteValue(cell, S, 3, 3, QStringLiteral("Type"), QStringLiteral("date"));
+    EXPECT_FALSE(Type(3, 3, QStringLiteral("x")));
+    // A writable cell takes what was typed.
+    EXPECT_TRUE(Type(4, 4, QStringLiteral("abc")));
+    EXPECT_EQ(Text(4, 4), QStringLiteral("abc"));
+    EXPECT_TRUE(doc->modified);
+}
+
+TEST_F(CellEventsTest, LimitFormulasWriteTheLimitsTheyName) {
+    struct Case {
+        const char *key, *formula, *typed;
+        QList<QPair<QPoint, const char *>> expected; // cell -> note value
+    };
+    const QString other = QStringLiteral("4");
+    const Case cases[] = {
+        {"SetMax", "B2:B4;{A1}*1.5", "10", {{{2, 2}, "[15.0000]"}, {{2, 3}, "[15.0000]"}, {{2, 4}, "[15.0000]"}}},
+        {"SetMax", "B2;{A1}+1@C2;{A1}+2", "10", {{{2, 2}, "[11.0000]"}, {{3, 2}, "[12.0000]"}}},
+        {"SetMin", "B2;{C5}-1", "7", {{{2, 2}, "[3.0000]"}}},
+        // The cell naming itself in its typed text ends.
+        {"SetMax", "B2;{A1}", "{A1}", {{{2, 2}, "[{A1}]"}}},
+        // A "{" without "}" stays; an unreadable label gives "".
+        {"SetMax", "B2;{A1+1", "5", {{{2, 2}, "[{A1+1]"}}},
+        {"SetMax", "B2;{??}1", "5", {{{2, 2}, "[1.0000]"}}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.formula);
+        for (int c = 1; c <= 3; ++c)
+            for (int r = 1; r <= 5; ++r)
+                cell->SetCellNote(c, r, S, QString());
+        cell->S(3, 5, S, other);
+        cell->S(1, 1, S, QString());
+        SetCellNoteValue(cell, S, 1, 1, QString::fromUtf8(k.key), QString::fromUtf8(k.formula));
+        ASSERT_TRUE(Type(1, 1, QString::fromUtf8(k.typed)));
+        const QString limit = QString::fromUtf8(k.key) == QStringLiteral("SetMax") ? QStringLiteral("max")
+                                                                                   : QStringLiteral("min");
+        for (const auto &e : k.expected)
+            EXPECT_EQ(Note(e.first.x(), e.first.y(), limit), QString::fromUtf8(e.second));
+    }
+    // An unreadable area writes nothing; an empty entry is harmless.
+    cell->SetCellNote(1, 1, S, QString());
+    SetCellNoteValue(cell, S, 1, 1, QStringLiteral("SetMax"), QStringLiteral("##;1@@B2;2"));
+    ASSERT_TRUE(Type(1, 1, QStringLiteral("3")));
+    EXPECT_EQ(Note(2, 2, QStringLiteral("max")), QStringLiteral("[2.0000]"));
+}
+
+TEST_F(CellEventsTest, SignedNumbersFollowTheSettings) {
+    struct Case {
+        bool signed_, newLine;
+        const char *typed, *stored;
+    };
+    const Case cases[] = {
+        {true, true, "5", "+\r\n5"},      {true, true, "-5", "-\r\n5"},   {true, true, "+5", "+\r\n5"},
+        {true, false, "5", "+5"},         {false, true, "5", "5"},        {false, true, "-5", "-\r\n5"},
+        {true, true, "0", "0"},           {true, true, "5米", "5米"},     {true, true, "1.50", "+\r\n1.50"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.typed);
+        doc->autoFillSigned = k.signed_;
+        doc->autoFillSignNewLine = k.newLine;
+        cell->S(2, 2, S, QString());
+        ASSERT_TRUE(Type(2, 2, QString::fromUtf8(k.typed)));
+        EXPECT_EQ(Text(2, 2), QString::fromUtf8(k.stored));
+    }
+}
+
+TEST_F(CellEventsTest, TypedValuesAreJudgedAndEmptyingClearsTheVerdict) {
+    cell->SetCellNote(2, 2, S, QStringLiteral("max=[10]"));
+    ASSERT_TRUE(Type(2, 2, QStringLiteral("12")));
+    EXPECT_EQ(Note(2, 2, QStringLiteral("qualified")), QStringLiteral("false"));
+    EXPECT_FALSE(doc->qualified);
+
+    // Each way of emptying the failed cell makes the worksheet qualified.
+    const std::function<void()> empties[] = {
+        [&] { ASSERT_TRUE(Type(2, 2, QString())); },
+        [&] {
+            cell->MoveToCell(2, 2);
+            QTest::keyClick(cell, Qt::Key_Delete);
+        },
+        [&] {
+            cell->MoveToCell(2, 2);
+            doc->actionCut->trigger();
+        },
+        [&] {
+            cell->MoveToCell(2, 2);
+            QApplication::clipboard()->clear();
+            doc->actionPaste->trigger();
+        },
+    };
+    int way = 0;
+    for (const auto &empty : empties) {
+        SCOPED_TRACE(way++);
+        cell->S(2, 2, S, QString());
+        ASSERT_TRUE(Type(2, 2, QStringLiteral("12")));
+        ASSERT_FALSE(doc->qualified);
+        empty();
+        EXPECT_EQ(Text(2, 2), QString());
+        EXPECT_EQ(Note(2, 2, QStringLiteral("qualified")), QString());
+        EXPECT_TRUE(doc->qualified);
+        EXPECT_EQ(TreeImage(), 2);
+    }
+}
+
+// --- Drop-down memory ----------------------------------------------------------------------------------------
+
+TEST_F(CellEventsTest, TypedDropDownTextsJoinTheStoredList) {
+    DropDownListFile file;
+    file.AddItem(QStringLiteral("人员"), QStringLiteral("张三"));
+    cell->SetCellType(2, 2, S, 3);
+    cell->SetDroplistCell(2, 2, S, QStringLiteral("王五"), 0xFFFF);
+    SetCellNoteValue(cell, S, 2, 2, QStringLiteral("DropDownList"), QStringLiteral("人员"));
+
+    // Already stored (letter case aside): no question.
+    file.AddItem(QStringLiteral("人员"), QStringLiteral("Abc"));
+    ASSERT_TRUE(Type(2, 2, QStringLiteral("ABC")));
+    EXPECT_EQ(answers.questions().size(), 0);
+
+    answers.expectMessageDialog(QStringLiteral("是否将\"李四\"保存到列表中，以便下次选择录入该信息？"))
+        .caption(Yes)
+        .reply(mrYes);
+    ASSERT_TRUE(Type(2, 2, QStringLiteral("李四")));
+    EXPECT_EQ(file.Items(QStringLiteral("人员")),
+              QStringList({QStringLiteral("张三"), QStringLiteral("Abc"), QStringLiteral("李四")}));
+    EXPECT_EQ(cell->GetDroplistCellItemString(2, 2, S), QStringLiteral("张三\nAbc"));
+    EXPECT_EQ(Text(2, 2), QStringLiteral("李四"));
+
+    // No keeps the list.
+    answers.expectMessageDialog(QStringLiteral("是否将\"赵六\"保存到列表中，以便下次选择录入该信息？")).reply(mrNo);
+    ASSERT_TRUE(Type(2, 2, QStringLiteral("赵六")));
+    EXPECT_EQ(file.Items(QStringLiteral("人员")).size(), 3);
+
+    // A text the list file cannot hold is reported; the cell keeps it.
+    answers.expectMessageDialog(QStringLiteral("是否将\"a=b\"保存到列表中，以便下次选择录入该信息？")).reply(mrYes);
+    answers.expectMessageDialog(QStringLiteral("“a=b”无法加入列表“人员”。")).reply(mrOk);
+    ASSERT_TRUE(Type(2, 2, QStringLiteral("a=b")));
+    EXPECT_EQ(Text(2, 2), QStringLiteral("a=b"));
+    EXPECT_EQ(file.Items(QStringLiteral("人员")).size(), 3);
+}
+
+// --- Remarks --------------------------------------------------------------------------------------------------
+
+TEST_F(CellEventsTest, NewRemarksJoinTheLibrary) {
+    SetCellNoteValue(cell, S, 2, 2, QStringLiteral("name"), QStringLiteral("评语"));
+    const auto rows = [&](const QString &remark) {
+        TQuery q;
+        q.SetDatabaseName(AppFolder() + LibFolderName);
+        q.SQL().Add(QStringLiteral("select * from remark.db where remarks=:r"));
+        q.ParamByName(QStringLiteral("r"))->SetAsString(remark);
+        q.Open();
+        QStringList found;
+        for (q.First(); !q.Eof(); q.Next())
+            found << QStringLiteral("%1|%2|%3|%4|%5")
+                         .arg(q.FieldByName(QStringLiteral("type"))->AsInteger())
+                         .arg(q.FieldByName(QStringLiteral("qualified"))->AsString())
+                         .arg(q.FieldByName(QStringLiteral("templatePt"))->AsString())
+                         .arg(q.FieldByName(QStringLiteral("col"))->AsString())
+                         .arg(q.FieldByName(QStringLiteral("row"))->AsString());
+        return found;
+    };
+    const QString originPt = RecordField(project, worksheet, QStringLiteral("OriginPt")).toString();
+    struct Case {
+        int option, verdict;
+        const char *typed;
+        QString row;
+    };
+    const Case cases[] = {
+        {0, 1, " it's fine ", QStringLiteral("1|不合格|||")},
+        {1, 2, "本格'评语", QStringLiteral("2|/|%1|2|2").arg(originPt)},
+        {2, 0, "不加入", QString()},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.typed);
+        const QString typed = QString::fromUtf8(k.typed);
+        answers.expectForm(QStringLiteral("TformAddRemarkConfirm"))
+            .withForm<TformAddRemarkConfirm>([&](TformAddRemarkConfirm *form) {
+                EXPECT_EQ(form->lblPrompt->text(), QStringLiteral("是否将当前评语\"") + typed +
+                                                       QStringLiteral("\"加入到评语库中？"));
+                EXPECT_EQ(form->ChosenOption(), 0);
+                EXPECT_EQ(form->ChosenVerdict(), QStringLiteral("/"));
+                form->rg1Items->button(k.option)->setChecked(true);
+                form->rg2Items->button(k.verdict)->setChecked(true);
+                return 1;
+            });
+        ASSERT_TRUE(Type(2, 2, typed));
+        EXPECT_EQ(answers.pending(), 0);
+        EXPECT_EQ(rows(typed.trimmed()), k.row.isEmpty() ? QStringList() : QStringList{k.row});
+        EXPECT_EQ(Text(2, 2), typed);
+        // Known now: the next entry asks nothing.
+        if (!k.row.isEmpty()) {
+            cell->S(2, 2, S, QString());
+            ASSERT_TRUE(Type(2, 2, typed.trimmed()));
+            EXPECT_EQ(rows(typed.trimmed()).size(), 1);
+        }
+    }
+    // Cancel adds nothing.
+    answers.expectForm(QStringLiteral("TformAddRemarkConfirm")).reply(2);
+    ASSERT_TRUE(Type(2, 2, QStringLiteral("取消的")));
+    EXPECT_TRUE(rows(QStringLiteral("取消的")).isEmpty());
+}
+
+// --- Delete -----------------------------------------------------------------------------------------------------
+
+TEST_F(CellEventsTest, DeleteKeepsTheTemplateInLimitedEditing) {
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full);
+        env.main.fullEdit = full;
+        ReadOnly(2, 2);
+        cell->S(2, 2, S, QStringLiteral("标签"));
+        cell->S(3, 2, S, QStringLiteral("12"));
+        cell->SetCellNote(2, 2, S, QStringLiteral("max=[10]\r\nqualified=false"));
+        doc->SetDocModified(false);
+        cell->MoveToCell(2, 2);
+        cell->SetSelectRange(2, 2, 3, 2);
+        QTest::keyClick(cell, Qt::Key_Delete);
+        EXPECT_EQ(Text(3, 2), QString());
+        EXPECT_EQ(Text(2, 2), full ? QString() : QStringLiteral("标签"));
+        EXPECT_EQ(Note(2, 2, QStringLiteral("qualified")), full ? QString() : QStringLiteral("false"));
+        EXPECT_TRUE(doc->modified);
+        EXPECT_TRUE(doc->actionUndo->isEnabled());
+    }
+}
+
+} // namespace
