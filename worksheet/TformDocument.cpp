@@ -162,6 +162,7 @@ void TformDocument::CreateActions() {
     actionCellAsProjectProp = make(QStringLiteral("actionCellAsProjectProp"), QStringLiteral("设置为工程属性(&R)..."));
     actionCellLock = make(QStringLiteral("actionCellLock"), QStringLiteral("单元格锁定(&K)"));
     actionCellUnlock = make(QStringLiteral("actionCellUnlock"), QStringLiteral("解除单元格锁定(&U)"));
+    actAutoFillNum = make(QStringLiteral("actAutoFillNum"), QStringLiteral("自动填写样板数据(&F)"));
     actionUndo->setEnabled(false);
     actionRedo->setEnabled(false);
     actionCut->setEnabled(false);
@@ -200,6 +201,8 @@ void TformDocument::CreateActions() {
     connect(ActionCellGraphic, &QAction::triggered, this,
             [this] { RunHandler([this] { ActionCellGraphicExecute(ActionCellGraphic); }); });
     connect(actionCellLock, &QAction::triggered, this, [this] { actionCellLockExecute(actionCellLock); });
+    connect(actAutoFillNum, &QAction::triggered, this,
+            [this] { RunHandler([this] { actAutoFillNumExecute(actAutoFillNum); }); });
     connect(actionCellUnlock, &QAction::triggered, this, [this] { actionCellUnlockExecute(actionCellUnlock); });
     connect(actionCellAsProjectProp, &QAction::triggered, this,
             [this] { actionCellAsProjectPropExecute(actionCellAsProjectProp); });

@@ -172,6 +172,10 @@ public:
     void calPickerClick(const QDate &date);
     // The text a date cell shows for date: "2012年 3月 5日".
     static QString DateCellText(const QDate &date);
+    // Fills the selected limit cells with sample values between their
+    // limits (after "样本数据设置"), judged silently; the worksheet is
+    // modified and recalculated even when nothing was filled.
+    void actAutoFillNumExecute(QObject *sender);
     // Whether the main window is in full editing.
     static bool FullEditing();
 
@@ -283,6 +287,7 @@ public:
     QAction *actionCellAsProjectProp = nullptr;
     QAction *actionCellLock = nullptr;
     QAction *actionCellUnlock = nullptr;
+    QAction *actAutoFillNum = nullptr;
     // Menu item of "文档操作(&D)" standing for actionCellLock or actionCellUnlock.
     QAction *mnuLockCell = nullptr;
 
@@ -409,6 +414,8 @@ private:
     // Offers to keep text in the stored list of drop-down cell (c, r);
     // quoted puts the text in quotes in the question.
     void OfferDropDownItem(int sheet, int col, int row, const QString &text, bool quoted);
+    // The items of drop-down cell (c, r), one a line.
+    QStringList DropDownItems(int sheet, int col, int row) const;
     // Offers to add a remark typed into the current cell to the library.
     void OfferRemark(const QString &text);
     // The text as signed numbers are written by the settings.

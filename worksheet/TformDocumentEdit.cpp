@@ -132,7 +132,7 @@ void TformDocument::OfferDropDownItem(int sheet, int col, int row, const QString
         return;
     DropDownListFile file;
     const QStringList known = quoted ? file.Items(list)
-                                     : docCell->GetDroplistCellItemString(col, row, sheet).split(u'\n');
+                                     : DropDownItems(sheet, col, row);
     if (DropDownListFile::ContainsItem(known, text))
         return;
     const QString shown = quoted ? u'"' + text + u'"' : text;
@@ -155,6 +155,12 @@ void TformDocument::OfferDropDownItem(int sheet, int col, int row, const QString
         if (!stored.isEmpty())
             docCell->SetDroplistCell(col, row, sheet, stored.join(u'\n'), 0xFFFF);
     }
+}
+
+QStringList TformDocument::DropDownItems(int sheet, int col, int row) const {
+    QString items = docCell->GetDroplistCellItemString(col, row, sheet);
+    items.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return items.isEmpty() ? QStringList() : items.split(u'\n');
 }
 
 void TformDocument::OfferRemark(const QString &text) {

@@ -121,8 +121,7 @@ void TformDocument::PlaceCellButton(QWidget *button, int col, int row, int shift
 }
 
 void TformDocument::RebuildDropDownItems(int sheet, int col, int row, bool writable) {
-    const QString own = docCell->GetDroplistCellItemString(col, row, sheet);
-    QStringList items = own.isEmpty() ? QStringList() : own.split(u'\n');
+    const QStringList items = DropDownItems(sheet, col, row);
     const QString list = GetCellNoteValue(docCell, sheet, col, row, QStringLiteral("DropDownList"));
     if (!writable || list.isEmpty())
         return;

@@ -1,7 +1,11 @@
 #include "WorksheetFactory.h"
 
 #include "ProgramGlobals.h"
+#include "Modal.h"
+#include "TformAutoFillNumSetup.h"
 #include "TformDocument.h"
+
+#include <QCheckBox>
 
 namespace {
 
@@ -32,6 +36,16 @@ int WorksheetFactory::ExecFrequentWordsSetup(QWidget *, QStringList &) { return 
 
 int WorksheetFactory::ExecCellRefFields(QWidget *, QStringList &, bool &) { return Cancelled; }
 
-int WorksheetFactory::ExecAutoFillNumSetup(QWidget *, bool &, bool &) { return Cancelled; }
+int WorksheetFactory::ExecAutoFillNumSetup(QWidget *owner, bool &addSign, bool &numNewLine) {
+    TformAutoFillNumSetup form(owner);
+    form.chkAddSign->setChecked(addSign);
+    form.chkNumNewLine->setChecked(numNewLine);
+    const int result = Modal::exec(&form);
+    if (result == 1) {
+        addSign = form.chkAddSign->isChecked();
+        numNewLine = form.chkNumNewLine->isChecked();
+    }
+    return result;
+}
 
 int WorksheetFactory::ExecGlobalPrintSetup(QWidget *) { return Cancelled; }

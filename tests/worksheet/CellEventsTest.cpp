@@ -232,7 +232,7 @@ TEST_F(CellEventsTest, TypedDropDownTextsJoinTheStoredList) {
     ASSERT_TRUE(Type(2, 2, QStringLiteral("李四")));
     EXPECT_EQ(file.Items(QStringLiteral("人员")),
               QStringList({QStringLiteral("张三"), QStringLiteral("Abc"), QStringLiteral("李四")}));
-    EXPECT_EQ(cell->GetDroplistCellItemString(2, 2, S), QStringLiteral("张三\nAbc"));
+    EXPECT_EQ(cell->GetDroplistCellItemString(2, 2, S), QStringLiteral("张三\r\nAbc"));
     EXPECT_EQ(Text(2, 2), QStringLiteral("李四"));
 
     // No keeps the list.
@@ -328,6 +328,230 @@ TEST_F(CellEventsTest, DeleteKeepsTheTemplateInLimitedEditing) {
         EXPECT_EQ(Note(2, 2, QStringLiteral("qualified")), full ? QString() : QStringLiteral("false"));
         EXPECT_TRUE(doc->modified);
         EXPECT_TRUE(doc->actionUndo->isEnabled());
+    }
+}
+
+// --- Check boxes ------------------------------------------------------------------------------------------------
+
+TEST_F(CellEventsTest, ACheckBoxTurnsOnlyOnAClick) {
+    cell->SetCellType(2, 2, S, 4);
+    cell->S(2, 2, S, QStringLiteral("0"));
+    // Arriving by keyboard changes nothing.
+    cell->MoveToCell(2, 1);
+    QTest::keyClick(cell, Qt::Key_Down);
+    ASSERT_EQ(cell->GetCurrentRow(), 2);
+    EXPECT_EQ(Note(2, 2, QStringLiteral("Checked")), QString());
+    EXPECT_EQ(Text(2, 2), QStringLiteral("0"));
+    // A click turns box and note together, both ways.
+    Click(2, 2);
+    EXPECT_EQ(Text(2, 2), QStringLiteral("1"));
+    EXPECT_EQ(Note(2, 2, QStringLiteral("Checked")), QStringLiteral("true"));
+    Click(2, 2);
+    EXPECT_EQ(Text(2, 2), QStringLiteral("0"));
+    EXPECT_EQ(Note(2, 2, QStringLiteral("Checked")), QStringLiteral("false"));
+
+    // A read-only box changes nothing, in either editing mode.
+    cell->SetCellType(3, 3, S, 4);
+    cell->S(3, 3, S, QStringLiteral("1"));
+    ReadOnly(3, 3);
+    for (const bool full : {false, true}) {
+        env.main.fullEdit = full;
+        Click(3, 3);
+        Click(3, 4);
+        Click(3, 3);
+        EXPECT_EQ(Text(3, 3), QStringLiteral("1"));
+        EXPECT_EQ(Note(3, 3, QStringLiteral("Checked")), QString());
+    }
+}
+
+TEST_F(CellEventsTest, GroupsAndSelfSettingBoxes) {
+    // B2, B3, B4 form a group; B3 and B4 are checked; C6 is checked but not listed.
+    for (int r : {2, 3, 4, 6}) {
+        const int c = r == 6 ? 3 : 2;
+        cell->SetCellType(c, r, S, 4);
+        cell->S(c, r, S, r == 2 ? QStringLiteral("0") : QStringLiteral("1"));
+        SetCellNoteValue(cell, S, c, r, QStringLiteral("Checked"), r == 2 ? QStringLiteral("false") : QStringLiteral("TRUE"));
+    }
+    SetCellNoteValue(cell, S, 2, 2, QStringLiteral("radio"), QStringLiteral("B2,B3,B4,C6x"));
+    SetCellNoteValue(cell, S, 2, 2, QStringLiteral("SelfSet"), QStringLiteral("E5:合格"));
+    Click(2, 2);
+    EXPECT_EQ(Note(2, 2, QStringLiteral("Checked")), QStringLiteral("true"));
+    for (int r : {3, 4}) {
+        EXPECT_EQ(Note(2, r, QStringLiteral("Checked")), QStringLiteral("false"));
+        EXPECT_EQ(Text(2, r), QStringLiteral("0"));
+    }
+    EXPECT_EQ(Text(3, 6), QStringLiteral("1"));
+    EXPECT_EQ(Text(5, 5), QStringLiteral("合格"));
+    // Unchecking leaves the others and the self-set text alone.
+    cell->S(5, 5, S, QString());
+    Click(2, 2);
+    EXPECT_EQ(Note(2, 2, QStringLiteral("Checked")), QStringLiteral("false"));
+    EXPECT_EQ(Text(5, 5), QString());
+}
+
+TEST_F(CellEventsTest, APreviewChangesNoBox) {
+    TformDocument *preview = env.Preview(project, 3, worksheet);
+    ASSERT_NE(preview, nullptr);
+    TCell *p = preview->docCell;
+    const int s = p->GetCurSheet();
+    p->SetCellType(2, 2, s, 4);
+    p->S(2, 2, s, QStringLiteral("0"));
+    int left, top, right, bottom;
+    p->GetCellRect(2, 2, left, top, right, bottom);
+    QTest::mouseClick(p, Qt::LeftButton, Qt::NoModifier, QPoint((left + right) / 2, (top + bottom) / 2));
+    EXPECT_EQ(GetCellNoteValue(p, s, 2, 2, QStringLiteral("Checked")), QString());
+}
+
+// --- Drop-down cells ----------------------------------------------------------------------------------------------
+
+TEST_F(CellEventsTest, DropDownItemsPutOwnItemsBeforeStoredOnes) {
+    DropDownListFile file;
+    file.AddItem(QStringLiteral("材料"), QStringLiteral("A"));
+    file.AddItem(QStringLiteral("材料"), QStringLiteral("B"));
+    struct Case {
+        const char *list;
+        bool readOnly;
+        const char *items;
+    };
+    const Case cases[] = {
+        {"材料", false, "C\r\nA\r\nB"},
+        {"无此表", false, "B\r\nC"},
+        {"", false, "B\r\nC"},
+        {"材料", true, "B\r\nC"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.list);
+        cell->SetCellType(2, 2, S, 3);
+        cell->SetCellInput(2, 2, S, k.readOnly ? 5 : 1);
+        cell->SetDroplistCell(2, 2, S, QStringLiteral("B\nC"), 0xFFFF);
+        cell->SetCellNote(2, 2, S, QString());
+        if (*k.list)
+            SetCellNoteValue(cell, S, 2, 2, QStringLiteral("DropDownList"), QString::fromUtf8(k.list));
+        cell->MoveToCell(1, 1);
+        cell->MoveToCell(2, 2);
+        EXPECT_EQ(cell->GetDroplistCellItemString(2, 2, S), QString::fromUtf8(k.items));
+    }
+}
+
+TEST_F(CellEventsTest, APickIsJudgedAndMayJoinTheList) {
+    DropDownListFile file;
+    file.AddItem(QStringLiteral("结论"), QStringLiteral("合格"));
+    cell->SetCellType(2, 2, S, 3);
+    cell->SetDroplistCell(2, 2, S, QStringLiteral("合格\n不合格"), 0xFFFF);
+    SetCellNoteValue(cell, S, 2, 2, QStringLiteral("DropDownList"), QStringLiteral("结论"));
+    SetCellNoteValue(cell, S, 2, 2, QStringLiteral("UnQualifiedWords"), QStringLiteral("不合格"));
+    cell->MoveToCell(2, 2);
+    doc->SetDocModified(false);
+    cell->S(2, 2, S, QStringLiteral("不合格"));
+    doc->docCellDropCellSelected(cell, 2, 2);
+    EXPECT_FALSE(doc->qualified);
+    EXPECT_TRUE(doc->modified);
+    EXPECT_EQ(answers.questions().size(), 0);
+
+    // A picked text that is not among the items: asked without quotes.
+    cell->S(2, 2, S, QStringLiteral("基本合格"));
+    answers.expectMessageDialog(QStringLiteral("是否将基本合格保存到列表中，以便下次选择录入该信息？")).reply(mrYes);
+    doc->docCellDropCellSelected(cell, 2, 2);
+    EXPECT_TRUE(doc->qualified);
+    EXPECT_EQ(cell->GetDroplistCellItemString(2, 2, S), QStringLiteral("合格\r\n基本合格"));
+}
+
+// --- Date cells -----------------------------------------------------------------------------------------------------
+
+TEST_F(CellEventsTest, DateCellsTakeThePickedDay) {
+    SetCellNoteValue(cell, S, 2, 2, QStringLiteral("name"), QStringLiteral("日期1"));
+    cell->MoveToCell(1, 1);
+    EXPECT_FALSE(doc->calPicker->isVisible());
+    cell->MoveToCell(2, 2);
+    EXPECT_TRUE(doc->calPicker->isVisible());
+    TIniFile ini(AppFolder::settingsFile());
+    const QString section = QStringLiteral("SysProperty"), key = QStringLiteral("LastSelectedDate");
+    struct Case {
+        QDate date;
+        const char *text;
+    };
+    const Case cases[] = {{QDate(2012, 3, 5), "2012年 3月 5日"}, {QDate(2012, 11, 25), "2012年11月25日"}};
+    for (const Case &k : cases) {
+        doc->calPickerClick(k.date);
+        EXPECT_EQ(Text(2, 2), QString::fromUtf8(k.text));
+        EXPECT_FALSE(doc->calPicker->isVisible());
+        EXPECT_EQ(ini.ReadString(section, key, QString()), k.date.toString(Qt::ISODate));
+    }
+    // The same date writes nothing, not even the setting.
+    ini.WriteString(section, key, QStringLiteral("2000-01-01"));
+    doc->calPickerClick(QDate(2012, 11, 25));
+    EXPECT_EQ(ini.ReadString(section, key, QString()), QStringLiteral("2000-01-01"));
+    // A read-only cell keeps its text; the setting still follows.
+    ReadOnly(2, 2);
+    doc->calPickerClick(QDate(2013, 1, 2));
+    EXPECT_EQ(Text(2, 2), QStringLiteral("2012年11月25日"));
+    EXPECT_EQ(ini.ReadString(section, key, QString()), QStringLiteral("2013-01-02"));
+}
+
+TEST_F(CellEventsTest, TheCalendarStaysInsideTheSheet) {
+    // The rightmost and bottom visible cell of the sheet.
+    const QRect panel = doc->pnlDoc->geometry();
+    int c = 1, r = 1;
+    for (;; ++c) {
+        int left, top, right, bottom;
+        cell->GetCellRect(c + 1, 1, left, top, right, bottom);
+        if (cell->mapTo(doc, QPoint(right, 0)).x() >= panel.right() || c + 1 >= cell->GetCols(S))
+            break;
+    }
+    QCursor::setPos(-5000, -5000);
+    SetCellNoteValue(cell, S, c, r, QStringLiteral("name"), QStringLiteral("日期2"));
+    cell->MoveToCell(c, r);
+    ASSERT_TRUE(doc->calPicker->isVisible());
+    int left, top, right, bottom;
+    cell->GetCellRect(c, r, left, top, right, bottom);
+    const QPoint at = cell->mapTo(doc, QPoint(left, bottom));
+    if (at.x() + doc->calPicker->width() >= panel.left() + panel.width())
+        EXPECT_EQ(doc->calPicker->x(), at.x() - doc->calPicker->width());
+    else
+        EXPECT_EQ(doc->calPicker->x(), at.x());
+    EXPECT_LE(doc->calPicker->geometry().right(), panel.right());
+}
+
+// --- Actions and tool bars following the cell ------------------------------------------------------------------------
+
+TEST_F(CellEventsTest, LockActionsAndTheFormatBarFollowTheCell) {
+    SetCellNoteValue(cell, S, 2, 2, QStringLiteral("Locked"), QStringLiteral("true"));
+    cell->MoveToCell(2, 2);
+    EXPECT_FALSE(doc->actionCellLock->isEnabled());
+    EXPECT_TRUE(doc->actionCellUnlock->isEnabled());
+    EXPECT_EQ(doc->mnuLockCell->text(), doc->actionCellUnlock->text());
+    cell->MoveToCell(3, 3);
+    EXPECT_TRUE(doc->actionCellLock->isEnabled());
+    EXPECT_FALSE(doc->actionCellUnlock->isEnabled());
+    EXPECT_EQ(doc->mnuLockCell->text(), doc->actionCellLock->text());
+    EXPECT_EQ(env.main.cellFormat.fontName, QStringLiteral("宋体"));
+    EXPECT_EQ(env.main.cellFormat.fontSize, 10);
+    EXPECT_FALSE(env.main.cellFormat.wrap);
+
+    // A read-only cell: the editing tools go, copying stays.
+    ReadOnly(4, 4);
+    cell->MoveToCell(4, 4);
+    EXPECT_FALSE(env.main.cellEditToolBars);
+    EXPECT_FALSE(doc->actionCut->isEnabled());
+    EXPECT_TRUE(doc->actionCopyText->isEnabled());
+}
+
+TEST_F(CellEventsTest, TheBindingMenuChecksTheStoredName) {
+    project->properties.append(QStringLiteral("9=x"));
+    project->properties.append(QStringLiteral("甲&乙=y"));
+    doc->BuildCellVariantMenu();
+    for (const char *name : {"9", "甲&乙"}) {
+        SCOPED_TRACE(name);
+        SetCellNoteValue(cell, S, 2, 2, QStringLiteral("Type"), QString::fromUtf8(name));
+        cell->MoveToCell(1, 1);
+        cell->MoveToCell(2, 2);
+        int checked = 0;
+        for (QAction *item : doc->mnuSetCellVariant->actions())
+            if (item->isChecked()) {
+                ++checked;
+                EXPECT_EQ(item->data().toString(), QString::fromUtf8(name));
+            }
+        EXPECT_EQ(checked, 1);
     }
 }
 
