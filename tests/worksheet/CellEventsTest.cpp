@@ -489,15 +489,10 @@ TEST_F(CellEventsTest, DateCellsTakeThePickedDay) {
 }
 
 TEST_F(CellEventsTest, TheCalendarStaysInsideTheSheet) {
-    // The rightmost and bottom visible cell of the sheet.
+    // A wide first column puts B2 near the right edge of the sheet.
     const QRect panel = doc->pnlDoc->geometry();
-    int c = 1, r = 1;
-    for (;; ++c) {
-        int left, top, right, bottom;
-        cell->GetCellRect(c + 1, 1, left, top, right, bottom);
-        if (cell->mapTo(doc, QPoint(right, 0)).x() >= panel.right() || c + 1 >= cell->GetCols(S))
-            break;
-    }
+    cell->SetColWidth(1, panel.width() - 150, 1, S);
+    const int c = 2, r = 2;
     QCursor::setPos(-5000, -5000);
     SetCellNoteValue(cell, S, c, r, QStringLiteral("name"), QStringLiteral("日期2"));
     cell->MoveToCell(c, r);
@@ -505,11 +500,15 @@ TEST_F(CellEventsTest, TheCalendarStaysInsideTheSheet) {
     int left, top, right, bottom;
     cell->GetCellRect(c, r, left, top, right, bottom);
     const QPoint at = cell->mapTo(doc, QPoint(left, bottom));
-    if (at.x() + doc->calPicker->width() >= panel.left() + panel.width())
-        EXPECT_EQ(doc->calPicker->x(), at.x() - doc->calPicker->width());
-    else
-        EXPECT_EQ(doc->calPicker->x(), at.x());
+    ASSERT_GE(at.x() + doc->calPicker->width(), panel.left() + panel.width());
+    EXPECT_EQ(doc->calPicker->x(), at.x() - doc->calPicker->width());
     EXPECT_LE(doc->calPicker->geometry().right(), panel.right());
+    // A cell on the left opens it to the right of the cell.
+    cell->SetColWidth(1, 60, 1, S);
+    SetCellNoteValue(cell, S, 1, 1, QStringLiteral("name"), QStringLiteral("日期1"));
+    cell->MoveToCell(1, 1);
+    cell->GetCellRect(1, 1, left, top, right, bottom);
+    EXPECT_EQ(doc->calPicker->pos(), cell->mapTo(doc, QPoint(left, bottom)));
 }
 
 // --- Actions and tool bars following the cell ------------------------------------------------------------------------
