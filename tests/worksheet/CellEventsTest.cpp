@@ -46,17 +46,15 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(env.ready()) << "the build wrote no template library";
         env.main.widget->show();
-        project = env.NewProject(QStringLiteral("滨江花园"));
-        worksheet = env.AddWorksheet(project, env.boundTemplate, QStringLiteral("土方开挖一段"));
-        doc = env.Open(project, worksheet);
-        ASSERT_NE(doc, nullptr);
-        cell = doc->docCell;
+        const BlankWorksheet w = OpenBlankWorksheet(env);
+        ASSERT_NE(w.doc, nullptr);
+        project = w.project;
+        worksheet = w.pt;
+        doc = w.doc;
+        cell = w.cell;
+        S = w.sheet;
         doc->autoFillSigned = false;
         doc->autoFillSignNewLine = false;
-        // A blank sheet of its own, made current: no template cell is in the way.
-        S = cell->GetTotalSheets();
-        cell->InsertSheet(S, 1);
-        cell->SetCurSheet(S);
         for (int s = 0; s < cell->GetTotalSheets(); ++s)
             for (int c = 0; c < cell->GetCols(s); ++c)
                 for (int r = 0; r < cell->GetRows(s); ++r)

@@ -77,14 +77,12 @@ class SampleValuesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(env.ready()) << "the build wrote no template library";
-        project = env.NewProject(QStringLiteral("滨江花园"));
-        worksheet = env.AddWorksheet(project, env.boundTemplate, QStringLiteral("土方开挖一段"));
-        doc = env.Open(project, worksheet);
-        ASSERT_NE(doc, nullptr);
-        cell = doc->docCell;
-        S = cell->GetTotalSheets();
-        cell->InsertSheet(S, 1);
-        cell->SetCurSheet(S);
+        const BlankWorksheet w = OpenBlankWorksheet(env);
+        ASSERT_NE(w.doc, nullptr);
+        project = w.project;
+        doc = w.doc;
+        cell = w.cell;
+        S = w.sheet;
         TIniFile ini(AppFolder::settingsFile());
         ini.WriteBool(Section, QStringLiteral("Signed"), true);
         ini.WriteBool(Section, QStringLiteral("SignNewLine"), true);
@@ -110,7 +108,6 @@ protected:
     WorksheetEnvironment env;
     ScriptedAnswerer answers;
     ProjectFile *project = nullptr;
-    double worksheet = 0;
     TformDocument *doc = nullptr;
     TCell *cell = nullptr;
     int S = 0;

@@ -133,6 +133,17 @@ private:
     bool ready_ = false;
 };
 
+// A new project's worksheet of the bound template, open, with a blank sheet
+// of its own appended and made current: no template cell is in the way.
+struct BlankWorksheet {
+    ProjectFile *project = nullptr;
+    double pt = 0;
+    TformDocument *doc = nullptr;
+    TCell *cell = nullptr;
+    int sheet = 0;
+};
+BlankWorksheet OpenBlankWorksheet(WorksheetEnvironment &env);
+
 // The cells of a workbook bound to a property (sheet, col, row, name).
 struct BoundCell {
     int sheet, col, row;
