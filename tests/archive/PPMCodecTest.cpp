@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -283,6 +284,11 @@ TEST(PPMVectors, ExactOnTheMatchingVectors) {
 // reference on the larger inputs (the first differing byte is reported), so
 // this runs only on request: --gtest_also_run_disabled_tests.
 TEST(PPMVectors, DISABLED_ExactOnEveryVector) {
-    for (const Vector &v : vectors())
-        EXPECT_EQ(checkVector(v), QString()) << v.name.toStdString();
+    int exact = 0;
+    for (const Vector &v : vectors()) {
+        const QString problems = checkVector(v);
+        exact += problems.isEmpty();
+        EXPECT_TRUE(problems.isEmpty()) << v.name.toStdString() << problems.toStdString();
+    }
+    std::printf("exact vectors: %d of %zu\n", exact, vectors().size());
 }
