@@ -122,6 +122,18 @@ public:
     virtual void SetCellEditToolBarsEnabled(bool) {}
     // tlbCellInput with all its controls (a read-only workbook).
     virtual void SetCellInputToolBarEnabled(bool) {}
+    // The format tool bar shows the current cell's format: font name, whole
+    // font size, style bits (2 bold, 4 italic, 8 underline; values above 14
+    // or odd ones leave the style buttons as they are), alignment bits (1
+    // left, 2 right, 4 centred, 8 top, 16 bottom, 32 middle) and wrapping.
+    // Nothing the bar's controls do runs from this.
+    virtual void ShowCellFormat(const QString &fontName, int fontSize, int style, int align, bool wrap) {
+        Q_UNUSED(fontName);
+        Q_UNUSED(fontSize);
+        Q_UNUSED(style);
+        Q_UNUSED(align);
+        Q_UNUSED(wrap);
+    }
     // openedDocsPopup's Tag (the bar index it was opened on), -1 for none.
     virtual int OpenedDocsPopupTag() const { return -1; }
 };

@@ -91,6 +91,7 @@ public:
     void SetExportExcelEnabled(bool enabled) override;
     void SetCellEditToolBarsEnabled(bool enabled) override;
     void SetCellInputToolBarEnabled(bool enabled) override;
+    void ShowCellFormat(const QString &fontName, int fontSize, int style, int align, bool wrap) override;
     int OpenedDocsPopupTag() const override { return openedDocsPopupTag; }
 
     // --- Life --------------------------------------------------------------------

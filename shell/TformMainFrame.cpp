@@ -440,6 +440,8 @@ void TformMain::CreateToolBars() {
     TB_FontAlignRight = button(tlbCellFormat, QStringLiteral("TB_FontAlignRight"), QStringLiteral("居右"),
                                QStringLiteral("alignright"), true);
     auto *horizontal = new QActionGroup(this);
+    // No button of the group is down for a cell aligned by default.
+    horizontal->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (QAction *a : {TB_FontAlignLeft, TB_FontAlignBet1, TB_FontAlignRight})
         horizontal->addAction(a);
     TB_FontAligntop = button(tlbCellFormat, QStringLiteral("TB_FontAligntop"), QStringLiteral("居上"),
@@ -449,6 +451,8 @@ void TformMain::CreateToolBars() {
     TB_FontAlignbottom = button(tlbCellFormat, QStringLiteral("TB_FontAlignbottom"), QStringLiteral("居下"),
                                 QStringLiteral("alignbottom"), true);
     auto *vertical = new QActionGroup(this);
+    // No button of the group is down for a cell aligned by default.
+    vertical->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (QAction *a : {TB_FontAligntop, TB_FontAlignBet2, TB_FontAlignbottom})
         vertical->addAction(a);
 

@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalBlocker>
+#include <QComboBox>
 #include <QToolBar>
 
 bool TformMain::IsOfficeXPStyle() const { return OfficeXPStyleMenuItem->isChecked(); }
@@ -98,3 +100,29 @@ void TformMain::SetCellEditToolBarsEnabled(bool enabled) {
 }
 
 void TformMain::SetCellInputToolBarEnabled(bool enabled) { EnableToolBarControls(tlbCellInput, enabled); }
+
+void TformMain::ShowCellFormat(const QString &fontName, int fontSize, int style, int align, bool wrap) {
+    // Shown only: no tool runs from these settings.
+    const QSignalBlocker nameBlocker(Combo_FontName);
+    if (Combo_FontName->findText(fontName) < 0)
+        Combo_FontName->addItem(fontName);
+    Combo_FontName->setCurrentIndex(Combo_FontName->findText(fontName));
+    const QSignalBlocker sizeBlocker(Combo_FontSize);
+    Combo_FontSize->setCurrentText(QString::number(fontSize));
+    const auto set = [](QAction *action, bool down) {
+        const QSignalBlocker blocker(action);
+        action->setChecked(down);
+    };
+    if (style >= 0 && style <= 14 && style % 2 == 0) {
+        set(TB_FontStyleBold, style & 2);
+        set(TB_FontStyleItalic, style & 4);
+        set(TB_FontStyleUnderline, style & 8);
+    }
+    set(TB_FontAlignLeft, align & 1);
+    set(TB_FontAlignRight, align & 2);
+    set(TB_FontAlignBet1, align & 4);
+    set(TB_FontAligntop, align & 8);
+    set(TB_FontAlignbottom, align & 16);
+    set(TB_FontAlignBet2, align & 32);
+    set(toolbtnCellWrap, wrap);
+}

@@ -163,6 +163,7 @@ void TformDocument::CreateActions() {
     actionCellAsProjectProp = make(QStringLiteral("actionCellAsProjectProp"), QStringLiteral("设置为工程属性(&R)..."));
     actionCellLock = make(QStringLiteral("actionCellLock"), QStringLiteral("单元格锁定(&K)"));
     actionCellUnlock = make(QStringLiteral("actionCellUnlock"), QStringLiteral("解除单元格锁定(&U)"));
+    actAutoFillNum = make(QStringLiteral("actAutoFillNum"), QStringLiteral("自动填写样板数据(&F)"));
     actionUndo->setEnabled(false);
     actionRedo->setEnabled(false);
     actionCut->setEnabled(false);
@@ -202,6 +203,8 @@ void TformDocument::CreateActions() {
             [this] { RunHandler([this] { ActionCellGraphicExecute(ActionCellGraphic); }); });
     connect(actCellDraw, &QAction::triggered, this, [this] { RunHandler([this] { actCellDrawExecute(actCellDraw); }); });
     connect(actionCellLock, &QAction::triggered, this, [this] { actionCellLockExecute(actionCellLock); });
+    connect(actAutoFillNum, &QAction::triggered, this,
+            [this] { RunHandler([this] { actAutoFillNumExecute(actAutoFillNum); }); });
     connect(actionCellUnlock, &QAction::triggered, this, [this] { actionCellUnlockExecute(actionCellUnlock); });
     connect(actionCellAsProjectProp, &QAction::triggered, this,
             [this] { actionCellAsProjectPropExecute(actionCellAsProjectProp); });
@@ -310,6 +313,15 @@ void TformDocument::CreateComponents() {
     connect(docCell, &TCell::OnSelChanged, this, [this](int oldcol, int oldrow, int newcol, int newrow) {
         docCellSelChanged(docCell, oldcol, oldrow, newcol, newrow);
     });
+    connect(docCell, &TCell::OnAllowEditCell, this,
+            [this](int col, int row, int &approve) { docCellAllowEditCell(docCell, col, row, approve); });
+    connect(docCell, &TCell::OnEditFinish, this,
+            [this](QString &text, int &approve) { docCellEditFinish(docCell, text, approve); });
+    connect(docCell, &TCell::OnAllowDelCell, this,
+            [this](int col, int row, int &approve) { docCellAllowDelCell(docCell, col, row, approve); });
+    connect(docCell, &TCell::OnDropCellSelected, this,
+            [this](int col, int row) { docCellDropCellSelected(docCell, col, row); });
+    connect(calPicker, &QCalendarWidget::clicked, this, [this](const QDate &date) { calPickerClick(date); });
 }
 
 void TformDocument::CreateMenus() {
@@ -650,36 +662,3 @@ void TformDocument::txt1MouseMove(int x, int y) {
 }
 
 void TformDocument::txt1MouseUp() { dragging = false; }
-
-// --- Selection ------------------------------------------------------------------------
-
-void TformDocument::docCellSelChanged(QObject *, int, int, int newcol, int newrow) {
-    const int s = docCell->GetCurSheet();
-    int c = newcol, r = newrow;
-    if (c > docCell->GetCols(s))
-        c = 0;
-    if (r > docCell->GetRows(s))
-        r = 0;
-    calPicker->hide();
-    const bool writable = docCell->WorkbookReadonly() == 0;
-    const bool editable = kind == 1 && writable && !IsCellReadOnly(docCell, s, c, r);
-    actionCut->setEnabled(editable);
-    actionPaste->setEnabled(editable);
-    ActionCellGraphic->setEnabled(editable);
-    actCellDraw->setEnabled(editable && projectFile);
-    mnuSheet->setEnabled(editable);
-    actionCopyText->setEnabled(true);
-    if (IMainWindow *main = ProgramGlobals::formMain())
-        main->SetCellEditToolBarsEnabled(editable);
-    if (writable && !GetCellTypeAttr(docCell, s, c, r).isEmpty() && !IsCellReadOnly(docCell, s, c, r)) {
-        const QString bound = GetCellTypeAttr(docCell, s, c, r);
-        for (QAction *item : mnuSetCellVariant->actions())
-            if (!item->isSeparator() && item->data().toInt() != 9)
-                item->setChecked(item->text() == bound);
-    }
-}
-
-void TformDocument::docCellChangeCell(QObject *, int, int, const QString &) {
-    SetDocModified(true);
-    UpdateUndoRedo();
-}

@@ -24,6 +24,7 @@
 #include "IDocumentWindow.h"
 #include "TformWithButton.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QMdiSubWindow>
@@ -152,8 +153,37 @@ public:
     // The current cell changed: the main window's cell tool bars and the
     // window's editing actions follow the cell (c, r) of the current sheet.
     void docCellSelChanged(QObject *sender, int oldcol, int oldrow, int newcol, int newrow);
-    // A person changed a cell: the worksheet is modified.
+    // A person changed a cell: the worksheet is modified; a writable check
+    // box of a worksheet window that turned takes its note and drives its
+    // self-setting text and its group.
     void docCellChangeCell(QObject *sender, int col, int row, const QString &text);
+
+    // --- Editing by a person -----------------------------------------------------------
+    // Whether an editor may open on (col, row): not on a read-only cell in
+    // limited editing, never on a cell whose Type is "date". The answer is
+    // kept in *editAllowed.
+    void docCellAllowEditCell(QObject *sender, int col, int row, int &approve);
+    // Typing into the current cell ended with text: limit formulas, stored
+    // drop-down lists, the bound property, the remark library, signed
+    // numbers and the judging. text may be rewritten; approve 0 keeps the
+    // old text. A read-only cell keeps its text.
+    void docCellEditFinish(QObject *sender, QString &text, int &approve);
+    // The Delete key: every selected cell loses its verdict and its text.
+    // In limited editing read-only cells stay as they are and the component
+    // is told to clear nothing further.
+    void docCellAllowDelCell(QObject *sender, int col, int row, int &approve);
+    // An item was picked in the drop-down cell (col, row).
+    void docCellDropCellSelected(QObject *sender, int col, int row);
+    // A day was clicked in the calendar of a date cell.
+    void calPickerClick(const QDate &date);
+    // The text a date cell shows for date: "2012年 3月 5日".
+    static QString DateCellText(const QDate &date);
+    // Fills the selected limit cells with sample values between their
+    // limits (after "样本数据设置"), judged silently; the worksheet is
+    // modified and recalculated even when nothing was filled.
+    void actAutoFillNumExecute(QObject *sender);
+    // Whether the main window is in full editing.
+    static bool FullEditing();
 
     // No cell has a cell sample (until LoadSampleFlags marks them).
     void ResetSampleFlags();
@@ -264,6 +294,7 @@ public:
     QAction *actionCellAsProjectProp = nullptr;
     QAction *actionCellLock = nullptr;
     QAction *actionCellUnlock = nullptr;
+    QAction *actAutoFillNum = nullptr;
     // Menu item of "文档操作(&D)" standing for actionCellLock or actionCellUnlock.
     QAction *mnuLockCell = nullptr;
 
@@ -391,6 +422,25 @@ private:
     void RemoveMarkPicture(int col, int row, int sheet);
     void DrawMark(int col, int row, int sheet, int shape);
     void SetTextColor(int col, int row, int sheet, int rgb);
+    // Runs the limit formulas of note key (SetMax or SetMin) of the current
+    // cell with typed as its text, writing limit into the cells they name.
+    void RunLimitFormulas(const QString &key, const QString &limit, const QString &typed);
+    // Offers to keep text in the stored list of drop-down cell (c, r);
+    // quoted puts the text in quotes in the question.
+    void OfferDropDownItem(int sheet, int col, int row, const QString &text, bool quoted);
+    // The items of drop-down cell (c, r), one a line.
+    QStringList DropDownItems(int sheet, int col, int row) const;
+    // Offers to add a remark typed into the current cell to the library.
+    void OfferRemark(const QString &text);
+    // The text as signed numbers are written by the settings.
+    QString SignedText(const QString &text) const;
+    // The check box (col, row) of sheet turned to checked: self-setting
+    // text and group.
+    void CheckBoxTurned(int sheet, int col, int row, bool checked);
+    // Drop-down items of (c, r): own items not stored, then the stored ones.
+    void RebuildDropDownItems(int sheet, int col, int row, bool writable);
+    // Places a button on the last cell of the merged block of (c, r).
+    void PlaceCellButton(QWidget *button, int col, int row, int shiftLeft);
     // mnuLockCell stands for action.
     void BindLockItem(QAction *action);
     // RefreshPropertyCells on every open worksheet of project, with progress.

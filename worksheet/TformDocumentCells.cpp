@@ -36,11 +36,6 @@
 
 namespace {
 
-bool FullEdit() {
-    IMainWindow *main = ProgramGlobals::formMain();
-    return main && main->IsFullEdit();
-}
-
 // Colours in the form the workbook keeps them: 0x00BBGGRR.
 QColor ColorOf(int rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
 int RgbOf(const QColor &color) { return color.red() | (color.green() << 8) | (color.blue() << 16); }
@@ -88,7 +83,7 @@ void TformDocument::ActionCellBgColorExecute(QObject *) {
     if (!chosen.isValid())
         return;
     const int index = docCell->FindColorIndex(RgbOf(chosen), 1);
-    const bool full = FullEdit();
+    const bool full = FullEditing();
     ForSelection([&](int c, int r) {
         if (!full && IsCellReadOnly(docCell, s, c, r))
             return;
@@ -276,7 +271,7 @@ void TformDocument::BuildCellVariantMenu() {
 
 void TformDocument::mnuCellVariantClick(QAction *item) {
     const int s = docCell->GetCurSheet(), c = docCell->GetCurrentCol(), r = docCell->GetCurrentRow();
-    if (IsCellReadOnly(docCell, s, c, r) && !FullEdit()) {
+    if (IsCellReadOnly(docCell, s, c, r) && !FullEditing()) {
         ShowMessageBox(QStringLiteral("错误"),
                        QStringLiteral("本单元格是只读单元格，不能设定为变量。如果确实需要设定为变量，请在\"完全编辑\"模式下进行本操作。"),
                        mkError, mbOK, QStringLiteral("通过菜单\"设置\"->\"编辑模式\"菜单可以进入\"完全编辑\"模式。"));
@@ -332,7 +327,7 @@ void TformDocument::mnuAppendSheetClick(QObject *) {
     }
     const int last = docCell->GetTotalSheets() - 1;
     docCell->SetScreenScale(last, docCell->GetScreenScale(0));
-    const int headings = FullEdit() ? 1 : 0;
+    const int headings = FullEditing() ? 1 : 0;
     docCell->ShowTopLabel(headings, last);
     docCell->ShowSideLabel(headings, last);
     SetDocModified(true);
@@ -347,6 +342,8 @@ void TformDocument::actionCutExecute(QObject *) {
     const int s = docCell->GetCurSheet(), c = docCell->GetCurrentCol(), r = docCell->GetCurrentRow();
     QApplication::clipboard()->setText(docCell->GetCellString(c, r, s));
     docCell->SetCellString(c, r, s, QString());
+    // An emptied cell has no verdict any more.
+    EvaluateCellValue(c, r, s, QString(), false);
     SetDocModified(true);
 }
 
@@ -357,8 +354,11 @@ void TformDocument::actionCopyTextExecute(QObject *) {
 }
 
 void TformDocument::actionPasteExecute(QObject *) {
-    docCell->SetCellString(docCell->GetCurrentCol(), docCell->GetCurrentRow(), docCell->GetCurSheet(),
-                           QApplication::clipboard()->text());
+    const int s = docCell->GetCurSheet(), c = docCell->GetCurrentCol(), r = docCell->GetCurrentRow();
+    const QString text = QApplication::clipboard()->text();
+    docCell->SetCellString(c, r, s, text);
+    if (text.isEmpty())
+        EvaluateCellValue(c, r, s, QString(), false);
     SetDocModified(true);
 }
 

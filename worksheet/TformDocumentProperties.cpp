@@ -75,6 +75,9 @@ void TformDocument::UnlockCell(int sheet, int col, int row) {
 void TformDocument::BindLockItem(QAction *action) {
     lockItemAction_ = action;
     mnuLockCell->setText(action->text());
+    // Only the action that applies to the cell can be chosen.
+    actionCellLock->setEnabled(action == actionCellLock);
+    actionCellUnlock->setEnabled(action == actionCellUnlock);
 }
 
 void TformDocument::actionCellLockExecute(QObject *) {

@@ -2,8 +2,9 @@
 
 #include "EvaluationHook.h"
 #include "ProgramGlobals.h"
-#include "ProjectFile.h"
 #include "Modal.h"
+#include "ProjectFile.h"
+#include "TformAutoFillNumSetup.h"
 #include "TformCellRefFields.h"
 #include "TformDocument.h"
 #include "TformFrequentWordsSetup.h"
@@ -70,6 +71,16 @@ int WorksheetFactory::ExecCellRefFields(QWidget *owner, QStringList &lines, bool
     return result;
 }
 
-int WorksheetFactory::ExecAutoFillNumSetup(QWidget *, bool &, bool &) { return Cancelled; }
+int WorksheetFactory::ExecAutoFillNumSetup(QWidget *owner, bool &addSign, bool &numNewLine) {
+    TformAutoFillNumSetup form(owner);
+    form.chkAddSign->setChecked(addSign);
+    form.chkNumNewLine->setChecked(numNewLine);
+    const int result = Modal::exec(&form);
+    if (result == 1) {
+        addSign = form.chkAddSign->isChecked();
+        numNewLine = form.chkNumNewLine->isChecked();
+    }
+    return result;
+}
 
 int WorksheetFactory::ExecGlobalPrintSetup(QWidget *) { return Cancelled; }

@@ -54,6 +54,9 @@ namespace {
 const QString ProjectName = QStringLiteral("岚衡花园一号楼");
 const QString WorksheetTitle = QStringLiteral("一层土方开挖");
 const QStringList Values{QStringLiteral("12.5"), QStringLiteral("合格")};
+// What the cells hold afterwards: a typed positive number is written signed,
+// the sign on a line of its own (the default "自动填数字" settings).
+const QStringList Stored{QStringLiteral("+\r\n12.5"), QStringLiteral("合格")};
 // The environment a child shares with its parent: the program's home, key
 // store, temporary folder and data folder.
 const char *const Shared[] = {"PALVEN_HOME", "PALVEN_REGISTRY", "TMPDIR", "XDG_DATA_HOME"};
@@ -200,7 +203,7 @@ TEST(ClerkRoad, DISABLED_UntilTheCrash) {
     ASSERT_TRUE(where.open(QIODevice::WriteOnly));
     for (int i = 0; i < cells.size(); ++i) {
         TypeIntoCell(cell, cells[i].x(), cells[i].y(), Values[i]);
-        EXPECT_EQ(cell->GetCellString(cells[i].x(), cells[i].y(), 0), Values[i]);
+        EXPECT_EQ(cell->GetCellString(cells[i].x(), cells[i].y(), 0), Stored[i]);
         where.write(QStringLiteral("%1 %2\n").arg(cells[i].x()).arg(cells[i].y()).toUtf8());
     }
     where.close();
@@ -284,7 +287,7 @@ TEST(ClerkRoad, FirstHour) {
     ASSERT_NE(window, nullptr);
     TCell *cell = window->GetDocCell();
     for (int i = 0; i < cells.size(); ++i)
-        EXPECT_EQ(cell->GetCellString(cells[i].x(), cells[i].y(), 0), Values[i]);
+        EXPECT_EQ(cell->GetCellString(cells[i].x(), cells[i].y(), 0), Stored[i]);
 
     // Printed: one page, the form laid from the top of the page.
     QTemporaryDir printed;

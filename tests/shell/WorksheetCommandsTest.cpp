@@ -20,6 +20,7 @@
 #include "TTable.h"
 #include "TformContent.h"
 #include "TformMain.h"
+#include "TIniFile.h"
 #include "TformSelectDoc.h"
 #include "Utility.h"
 
@@ -499,4 +500,62 @@ TEST(WorksheetCommands, SearchByTitleAndContent) {
     nav->btnCloseSearchResultClick();
     EXPECT_FALSE(nav->pnlSearch->isVisibleTo(nav));
     EXPECT_FALSE(nav->btnCloseSearchResult->isEnabled());
+}
+
+// The format tool bar shows a cell's format without running any cell tool.
+TEST(MainWindowCellFormat, TheFormatBarShowsTheCellWithoutRunningTools) {
+    ShellHome home;
+    auto main = ShowMainWindow(home);
+    int runs = 0;
+    for (QAction *a : {main->TB_FontStyleBold, main->TB_FontStyleItalic, main->TB_FontStyleUnderline,
+                       main->TB_FontAlignLeft, main->TB_FontAlignBet1, main->TB_FontAlignRight,
+                       main->TB_FontAligntop, main->TB_FontAlignBet2, main->TB_FontAlignbottom, main->toolbtnCellWrap}) {
+        QObject::connect(a, &QAction::toggled, [&runs] { ++runs; });
+        QObject::connect(a, &QAction::triggered, [&runs] { ++runs; });
+    }
+    QObject::connect(main->Combo_FontName, &QComboBox::currentTextChanged, [&runs] { ++runs; });
+    QObject::connect(main->Combo_FontSize, &QComboBox::currentTextChanged, [&runs] { ++runs; });
+
+    main->ShowCellFormat(QStringLiteral("宋体"), 10, 2 | 8, 1 | 32, true);
+    EXPECT_EQ(main->Combo_FontName->currentText(), QStringLiteral("宋体"));
+    EXPECT_EQ(main->Combo_FontSize->currentText(), QStringLiteral("10"));
+    EXPECT_TRUE(main->TB_FontStyleBold->isChecked());
+    EXPECT_FALSE(main->TB_FontStyleItalic->isChecked());
+    EXPECT_TRUE(main->TB_FontStyleUnderline->isChecked());
+    EXPECT_TRUE(main->TB_FontAlignLeft->isChecked());
+    EXPECT_TRUE(main->TB_FontAlignBet2->isChecked());
+    EXPECT_FALSE(main->TB_FontAlignRight->isChecked());
+    EXPECT_TRUE(main->toolbtnCellWrap->isChecked());
+
+    // A style the buttons cannot show leaves them; no alignment leaves none down.
+    main->ShowCellFormat(QStringLiteral("宋体"), 12, 3, 0, false);
+    EXPECT_TRUE(main->TB_FontStyleBold->isChecked());
+    EXPECT_EQ(main->Combo_FontSize->currentText(), QStringLiteral("12"));
+    for (QAction *a : {main->TB_FontAlignLeft, main->TB_FontAlignBet1, main->TB_FontAlignRight,
+                       main->TB_FontAligntop, main->TB_FontAlignBet2, main->TB_FontAlignbottom})
+        EXPECT_FALSE(a->isChecked()) << a->objectName().toStdString();
+    EXPECT_FALSE(main->toolbtnCellWrap->isChecked());
+    EXPECT_EQ(runs, 0);
+}
+
+// "自动填写数字格式设置(&F)": the settings change only on OK.
+TEST(MainWindowCellFormat, SignSettingsAreWrittenOnlyOnOk) {
+    Workbench bench;
+    ScriptedAnswerer answers;
+    const QString section = QStringLiteral("自动填数字");
+    for (const int reply : {2, 1}) {
+        SCOPED_TRACE(reply);
+        answers.expectForm(QStringLiteral("TformAutoFillNumSetup")).withForm([reply](QDialog *form) {
+            auto *sign = form->findChild<QCheckBox *>(QStringLiteral("chkAddSign"));
+            auto *newLine = form->findChild<QCheckBox *>(QStringLiteral("chkNumNewLine"));
+            EXPECT_TRUE(sign->isChecked());
+            EXPECT_TRUE(newLine->isChecked());
+            sign->setChecked(false);
+            return reply;
+        });
+        bench.main->mnuAutoFillNum->trigger();
+        const TIniFile ini(AppFolder::settingsFile());
+        EXPECT_EQ(ini.ReadBool(section, QStringLiteral("Signed"), true), reply != 1);
+        EXPECT_TRUE(ini.ReadBool(section, QStringLiteral("SignNewLine"), true));
+    }
 }

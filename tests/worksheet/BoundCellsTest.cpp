@@ -94,8 +94,10 @@ TEST_F(BoundCellsTest, LockingAndUnlockingTheCurrentCell) {
     EXPECT_EQ(doc->mnuLockCell->text(), QStringLiteral("解除单元格锁定(&U)"));
     EXPECT_TRUE(doc->modified);
 
+    // Only the unlock action applies now; locking again is refused.
+    EXPECT_FALSE(doc->actionCellLock->isEnabled());
     answers.expectMessageDialog(QStringLiteral("该单元格已经被锁定，不必再次锁定。")).caption(QString()).reply(mrOk);
-    doc->actionCellLock->trigger();
+    doc->actionCellLockExecute(nullptr);
 
     // A locked cell keeps its text through a refresh; unlocking shows the
     // settings' text for the property, "" without one.
@@ -110,11 +112,11 @@ TEST_F(BoundCellsTest, LockingAndUnlockingTheCurrentCell) {
     EXPECT_EQ(doc->mnuLockCell->text(), QStringLiteral("单元格锁定(&K)"));
 
     answers.expectMessageDialog(QStringLiteral("该单元格没有被锁定，不能解锁。")).reply(mrOk);
-    doc->actionCellUnlock->trigger();
+    doc->actionCellUnlockExecute(nullptr);
 
     TIniFile(AppFolder::settingsFile()).WriteString(QStringLiteral("SysProperty"), Company, QStringLiteral("甲;乙单位"));
     doc->LockCell(company.sheet, company.col, company.row);
-    doc->actionCellUnlock->trigger();
+    doc->actionCellUnlockExecute(nullptr);
     EXPECT_EQ(Text(company), QStringLiteral("乙单位"));
 
     // An unbound cell keeps its text when unlocked.

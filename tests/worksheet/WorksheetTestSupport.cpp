@@ -187,6 +187,20 @@ void WorksheetEnvironment::FlushDeletes() { QCoreApplication::sendPostedEvents(n
 
 // --- Helpers ------------------------------------------------------------------------------
 
+BlankWorksheet OpenBlankWorksheet(WorksheetEnvironment &env) {
+    BlankWorksheet w;
+    w.project = env.NewProject(QStringLiteral("滨江花园"));
+    w.pt = env.AddWorksheet(w.project, env.boundTemplate, QStringLiteral("土方开挖一段"));
+    w.doc = env.Open(w.project, w.pt);
+    if (!w.doc)
+        return w;
+    w.cell = w.doc->docCell;
+    w.sheet = w.cell->GetTotalSheets();
+    w.cell->InsertSheet(w.sheet, 1);
+    w.cell->SetCurSheet(w.sheet);
+    return w;
+}
+
 QList<BoundCell> BoundCells(TCell *cell) {
     QList<BoundCell> found;
     for (int s = 0; s < cell->GetTotalSheets(); ++s)

@@ -52,6 +52,10 @@ public:
     void SetCellEditToolBarsEnabled(bool enabled) override { cellEditToolBars = enabled; }
     void SetCellInputToolBarEnabled(bool enabled) override { cellInputToolBar = enabled; }
     int OpenedDocsPopupTag() const override { return popupTag; }
+    void ShowCellFormat(const QString &fontName, int fontSize, int style, int align, bool wrap) override {
+        cellFormat = {fontName, fontSize, style, align, wrap};
+        ++cellFormatsShown;
+    }
 
     QMdiArea *mdiArea = nullptr;
     QMenu recentProjects, recentDocuments;
@@ -63,6 +67,13 @@ public:
     int detaches = 0;
     bool zoomActions = false, zoomButtons = false, exportExcel = false;
     bool cellEditToolBars = false, cellInputToolBar = true;
+    // The last cell format shown on the format tool bar.
+    struct CellFormat {
+        QString fontName;
+        int fontSize = 0, style = 0, align = 0;
+        bool wrap = false;
+    } cellFormat;
+    int cellFormatsShown = 0;
 };
 
 // The navigator whose library table is the shipped "tarvelin.DB".
@@ -124,6 +135,17 @@ public:
 private:
     bool ready_ = false;
 };
+
+// A new project's worksheet of the bound template, open, with a blank sheet
+// of its own appended and made current: no template cell is in the way.
+struct BlankWorksheet {
+    ProjectFile *project = nullptr;
+    double pt = 0;
+    TformDocument *doc = nullptr;
+    TCell *cell = nullptr;
+    int sheet = 0;
+};
+BlankWorksheet OpenBlankWorksheet(WorksheetEnvironment &env);
 
 // The cells of a workbook bound to a property (sheet, col, row, name).
 struct BoundCell {

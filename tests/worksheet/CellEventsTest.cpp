@@ -1,0 +1,555 @@
+// A person working in a worksheet: typing (limit formulas, stored lists,
+// remarks, signed numbers, judging), deleting, selecting check boxes, groups,
+// drop-down and date cells, and the tool bars following the current cell.
+
+#include "WorksheetTestSupport.h"
+
+#include "AppFolder.h"
+#include "CellEditor.h"
+#include "DbTreeView.h"
+#include "DropDownListFile.h"
+#include "MessageDialogTypes.h"
+#include "ProjectFile.h"
+#include "ScriptedAnswerer.h"
+#include "SysDataDef.h"
+#include "TCell.h"
+#include "TIniFile.h"
+#include "TQuery.h"
+#include "TParams.h"
+#include "TField.h"
+#include "TformAddRemarkConfirm.h"
+#include "TformDocument.h"
+#include "Utility.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCalendarWidget>
+#include <QClipboard>
+#include <QCursor>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace worksheettest;
+
+namespace {
+
+const QString Yes = QStringLiteral("确认");
+
+class CellEventsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(env.ready()) << "the build wrote no template library";
+        env.main.widget->show();
+        const BlankWorksheet w = OpenBlankWorksheet(env);
+        ASSERT_NE(w.doc, nullptr);
+        project = w.project;
+        worksheet = w.pt;
+        doc = w.doc;
+        cell = w.cell;
+        S = w.sheet;
+        doc->autoFillSigned = false;
+        doc->autoFillSignNewLine = false;
+        for (int s = 0; s < cell->GetTotalSheets(); ++s)
+            for (int c = 0; c < cell->GetCols(s); ++c)
+                for (int r = 0; r < cell->GetRows(s); ++r)
+                    if (cell->GetCellNote(c, r, s).contains(QStringLiteral("qualified")))
+                        DeleteCellNoteValue(cell, s, c, r, QStringLiteral("qualified"));
+        doc->qualified = true;
+        QFile::remove(DropDownListFile::DefaultFileName());
+    }
+
+    // Types text into (c, r) as a person does (F2, the text, Enter); false
+    // when no editor opened.
+    bool Type(int c, int r, const QString &text) {
+        cell->MoveToCell(c, r);
+        QTest::keyClick(cell, Qt::Key_F2);
+        auto *editor = cell->findChild<CellEditor *>();
+        if (!cell->isEditing() || !editor)
+            return false;
+        editor->setPlainText(text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        return true;
+    }
+    QString Text(int c, int r) { return cell->GetCellString(c, r, S); }
+    QString Note(int c, int r, const QString &key) { return GetCellNoteValue(cell, S, c, r, key); }
+    void ReadOnly(int c, int r) { cell->SetCellInput(c, r, S, 5); }
+    void Click(int c, int r) {
+        int left, top, right, bottom;
+        cell->GetCellRect(c, r, left, top, right, bottom);
+        QTest::mouseClick(cell, Qt::LeftButton, Qt::NoModifier, QPoint((left + right) / 2, (top + bottom) / 2));
+    }
+    int TreeImage() { return NodeImageIndex(doc->OwnTreeNode()); }
+
+    WorksheetEnvironment env;
+    ScriptedAnswerer answers;
+    ProjectFile *project = nullptr;
+    double worksheet = 0;
+    TformDocument *doc = nullptr;
+    TCell *cell = nullptr;
+    int S = 0;
+};
+
+// --- Editing -----------------------------------------------------------------------------------------------
+
+TEST_F(CellEventsTest, ReadOnlyAndDateCellsRefuseEditing) {
+    ReadOnly(2, 2);
+    cell->S(2, 2, S, QStringLiteral("标签"));
+    env.main.fullEdit = false;
+    EXPECT_FALSE(Type(2, 2, QStringLiteral("x")));
+    EXPECT_EQ(*doc->editAllowed, 0);
+    // Full editing opens the editor, but the label keeps its text.
+    env.main.fullEdit = true;
+    EXPECT_TRUE(Type(2, 2, QStringLiteral("x")));
+    EXPECT_EQ(Text(2, 2), QStringLiteral("标签"));
+
+    SetCellNoteValue(cell, S, 3, 3, QStringLiteral("Type"), QStringLiteral("date"));
+    EXPECT_FALSE(Type(3, 3, QStringLiteral("x")));
+    // A writable cell takes what was typed.
+    EXPECT_TRUE(Type(4, 4, QStringLiteral("abc")));
+    EXPECT_EQ(Text(4, 4), QStringLiteral("abc"));
+    EXPECT_TRUE(doc->modified);
+}
+
+TEST_F(CellEventsTest, LimitFormulasWriteTheLimitsTheyName) {
+    struct Case {
+        const char *key, *formula, *typed;
+        QList<QPair<QPoint, const char *>> expected; // cell -> note value
+    };
+    const QString other = QStringLiteral("4");
+    const Case cases[] = {
+        {"SetMax", "B2:B4;{A1}*1.5", "10", {{{2, 2}, "[15.0000]"}, {{2, 3}, "[15.0000]"}, {{2, 4}, "[15.0000]"}}},
+        {"SetMax", "B2;{A1}+1@C2;{A1}+2", "10", {{{2, 2}, "[11.0000]"}, {{3, 2}, "[12.0000]"}}},
+        {"SetMin", "B2;{C5}-1", "7", {{{2, 2}, "[3.0000]"}}},
+        // The cell naming itself in its typed text ends.
+        {"SetMax", "B2;{A1}", "{A1}", {{{2, 2}, "[{A1}]"}}},
+        // A "{" without "}" stays; an unreadable label gives "".
+        {"SetMax", "B2;{A1+1", "5", {{{2, 2}, "[{A1+1]"}}},
+        {"SetMax", "B2;{??}1", "5", {{{2, 2}, "[1.0000]"}}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.formula);
+        for (int c = 1; c <= 3; ++c)
+            for (int r = 1; r <= 5; ++r)
+                cell->SetCellNote(c, r, S, QString());
+        cell->S(3, 5, S, other);
+        cell->S(1, 1, S, QString());
+        SetCellNoteValue(cell, S, 1, 1, QString::fromUtf8(k.key), QString::fromUtf8(k.formula));
+        ASSERT_TRUE(Type(1, 1, QString::fromUtf8(k.typed)));
+        const QString limit = QString::fromUtf8(k.key) == QStringLiteral("SetMax") ? QStringLiteral("max")
+                                                                                   : QStringLiteral("min");
+        for (const auto &e : k.expected)
+            EXPECT_EQ(Note(e.first.x(), e.first.y(), limit), QString::fromUtf8(e.second));
+    }
+    // An unreadable area writes nothing; an empty entry is harmless.
+    cell->SetCellNote(1, 1, S, QString());
+    SetCellNoteValue(cell, S, 1, 1, QStringLiteral("SetMax"), QStringLiteral("##;1@@B2;2"));
+    ASSERT_TRUE(Type(1, 1, QStringLiteral("3")));
+    EXPECT_EQ(Note(2, 2, QStringLiteral("max")), QStringLiteral("[2.0000]"));
+}
+
+TEST_F(CellEventsTest, SignedNumbersFollowTheSettings) {
+    struct Case {
+        bool signed_, newLine;
+        const char *typed, *stored;
+    };
+    const Case cases[] = {
+        {true, true, "5", "+\r\n5"},      {true, true, "-5", "-\r\n5"},   {true, true, "+5", "+\r\n5"},
+        {true, false, "5", "+5"},         {false, true, "5", "5"},        {false, true, "-5", "-\r\n5"},
+        {true, true, "0", "0"},           {true, true, "5米", "5米"},     {true, true, "1.50", "+\r\n1.50"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.typed);
+        doc->autoFillSigned = k.signed_;
+        doc->autoFillSignNewLine = k.newLine;
+        cell->S(2, 2, S, QString());
+        ASSERT_TRUE(Type(2, 2, QString::fromUtf8(k.typed)));
+        EXPECT_EQ(Text(2, 2), QString::fromUtf8(k.stored));
+    }
+}
+
+TEST_F(CellEventsTest, TypedValuesAreJudgedAndEmptyingClearsTheVerdict) {
+    cell->SetCellNote(2, 2, S, QStringLiteral("max=[10]"));
+    ASSERT_TRUE(Type(2, 2, QStringLiteral("12")));
+    EXPECT_EQ(Note(2, 2, QStringLiteral("qualified")), QStringLiteral("false"));
+    EXPECT_FALSE(doc->qualified);
+
+    // Each way of emptying the failed cell makes the worksheet qualified.
+    const std::function<void()> empties[] = {
+        [&] { ASSERT_TRUE(Type(2, 2, QString())); },
+        [&] {
+            cell->MoveToCell(2, 2);
+            QTest::keyClick(cell, Qt::Key_Delete);
+        },
+        [&] {
+            cell->MoveToCell(2, 2);
+            doc->actionCut->trigger();
+        },
+        [&] {
+            cell->MoveToCell(2, 2);
+            QApplication::clipboard()->clear();
+            doc->actionPaste->trigger();
+        },
+    };
+    int way = 0;
+    for (const auto &empty : empties) {
+        SCOPED_TRACE(way++);
+        cell->S(2, 2, S, QString());
+        ASSERT_TRUE(Type(2, 2, QStringLiteral("12")));
+        ASSERT_FALSE(doc->qualified);
+        empty();
+        EXPECT_EQ(Text(2, 2), QString());
+        EXPECT_EQ(Note(2, 2, QStringLiteral("qualified")), QString());
+        EXPECT_TRUE(doc->qualified);
+        EXPECT_EQ(TreeImage(), 2);
+    }
+}
+
+// --- Drop-down memory ----------------------------------------------------------------------------------------
+
+TEST_F(CellEventsTest, TypedDropDownTextsJoinTheStoredList) {
+    DropDownListFile file;
+    file.AddItem(QStringLiteral("人员"), QStringLiteral("张三"));
+    cell->SetCellType(2, 2, S, 3);
+    cell->SetDroplistCell(2, 2, S, QStringLiteral("王五"), 0xFFFF);
+    SetCellNoteValue(cell, S, 2, 2, QStringLiteral("DropDownList"), QStringLiteral("人员"));
+
+    // Already stored (letter case aside): no question.
+    file.AddItem(QStringLiteral("人员"), QStringLiteral("Abc"));
+    ASSERT_TRUE(Type(2, 2, QStringLiteral("ABC")));
+    EXPECT_EQ(answers.questions().size(), 0);
+
+    answers.expectMessageDialog(QStringLiteral("是否将\"李四\"保存到列表中，以便下次选择录入该信息？"))
+        .caption(Yes)
+        .reply(mrYes);
+    ASSERT_TRUE(Type(2, 2, QStringLiteral("李四")));
+    EXPECT_EQ(file.Items(QStringLiteral("人员")),
+              QStringList({QStringLiteral("张三"), QStringLiteral("Abc"), QStringLiteral("李四")}));
+    EXPECT_EQ(cell->GetDroplistCellItemString(2, 2, S), QStringLiteral("张三\r\nAbc"));
+    EXPECT_EQ(Text(2, 2), QStringLiteral("李四"));
+
+    // No keeps the list.
+    answers.expectMessageDialog(QStringLiteral("是否将\"赵六\"保存到列表中，以便下次选择录入该信息？")).reply(mrNo);
+    ASSERT_TRUE(Type(2, 2, QStringLiteral("赵六")));
+    EXPECT_EQ(file.Items(QStringLiteral("人员")).size(), 3);
+
+    // A text the list file cannot hold is reported; the cell keeps it.
+    answers.expectMessageDialog(QStringLiteral("是否将\"a=b\"保存到列表中，以便下次选择录入该信息？")).reply(mrYes);
+    answers.expectMessageDialog(QStringLiteral("“a=b”无法加入列表“人员”。")).reply(mrOk);
+    ASSERT_TRUE(Type(2, 2, QStringLiteral("a=b")));
+    EXPECT_EQ(Text(2, 2), QStringLiteral("a=b"));
+    EXPECT_EQ(file.Items(QStringLiteral("人员")).size(), 3);
+}
+
+// --- Remarks --------------------------------------------------------------------------------------------------
+
+TEST_F(CellEventsTest, NewRemarksJoinTheLibrary) {
+    SetCellNoteValue(cell, S, 2, 2, QStringLiteral("name"), QStringLiteral("评语"));
+    const auto rows = [&](const QString &remark) {
+        TQuery q;
+        q.SetDatabaseName(AppFolder() + LibFolderName);
+        q.SQL().Add(QStringLiteral("select * from remark.db where remarks=:r"));
+        q.ParamByName(QStringLiteral("r"))->SetAsString(remark);
+        q.Open();
+        QStringList found;
+        for (q.First(); !q.Eof(); q.Next())
+            found << QStringLiteral("%1|%2|%3|%4|%5")
+                         .arg(q.FieldByName(QStringLiteral("type"))->AsInteger())
+                         .arg(q.FieldByName(QStringLiteral("qualified"))->AsString())
+                         .arg(q.FieldByName(QStringLiteral("templatePt"))->AsString())
+                         .arg(q.FieldByName(QStringLiteral("col"))->AsString())
+                         .arg(q.FieldByName(QStringLiteral("row"))->AsString());
+        return found;
+    };
+    const QString originPt = RecordField(project, worksheet, QStringLiteral("OriginPt")).toString();
+    struct Case {
+        int option, verdict;
+        const char *typed;
+        QString row;
+    };
+    const Case cases[] = {
+        {0, 1, " it's fine ", QStringLiteral("1|不合格|||")},
+        {1, 2, "本格'评语", QStringLiteral("2|/|%1|2|2").arg(originPt)},
+        {2, 0, "不加入", QString()},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.typed);
+        const QString typed = QString::fromUtf8(k.typed);
+        answers.expectForm(QStringLiteral("TformAddRemarkConfirm"))
+            .withForm<TformAddRemarkConfirm>([&](TformAddRemarkConfirm *form) {
+                EXPECT_EQ(form->lblPrompt->text(), QStringLiteral("是否将当前评语\"") + typed +
+                                                       QStringLiteral("\"加入到评语库中？"));
+                EXPECT_EQ(form->ChosenOption(), 0);
+                EXPECT_EQ(form->ChosenVerdict(), QStringLiteral("/"));
+                form->rg1Items->button(k.option)->setChecked(true);
+                form->rg2Items->button(k.verdict)->setChecked(true);
+                return 1;
+            });
+        ASSERT_TRUE(Type(2, 2, typed));
+        EXPECT_EQ(answers.pending(), 0);
+        EXPECT_EQ(rows(typed.trimmed()), k.row.isEmpty() ? QStringList() : QStringList{k.row});
+        EXPECT_EQ(Text(2, 2), typed);
+        // Known now: the next entry asks nothing.
+        if (!k.row.isEmpty()) {
+            cell->S(2, 2, S, QString());
+            ASSERT_TRUE(Type(2, 2, typed.trimmed()));
+            EXPECT_EQ(rows(typed.trimmed()).size(), 1);
+        }
+    }
+    // Cancel adds nothing.
+    answers.expectForm(QStringLiteral("TformAddRemarkConfirm")).reply(2);
+    ASSERT_TRUE(Type(2, 2, QStringLiteral("取消的")));
+    EXPECT_TRUE(rows(QStringLiteral("取消的")).isEmpty());
+}
+
+// --- Delete -----------------------------------------------------------------------------------------------------
+
+TEST_F(CellEventsTest, DeleteKeepsTheTemplateInLimitedEditing) {
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full);
+        env.main.fullEdit = full;
+        ReadOnly(2, 2);
+        cell->S(2, 2, S, QStringLiteral("标签"));
+        cell->S(3, 2, S, QStringLiteral("12"));
+        cell->SetCellNote(2, 2, S, QStringLiteral("max=[10]\r\nqualified=false"));
+        doc->SetDocModified(false);
+        cell->MoveToCell(2, 2);
+        cell->SetSelectRange(2, 2, 3, 2);
+        QTest::keyClick(cell, Qt::Key_Delete);
+        EXPECT_EQ(Text(3, 2), QString());
+        EXPECT_EQ(Text(2, 2), full ? QString() : QStringLiteral("标签"));
+        EXPECT_EQ(Note(2, 2, QStringLiteral("qualified")), full ? QString() : QStringLiteral("false"));
+        EXPECT_TRUE(doc->modified);
+        EXPECT_TRUE(doc->actionUndo->isEnabled());
+    }
+}
+
+// --- Check boxes ------------------------------------------------------------------------------------------------
+
+TEST_F(CellEventsTest, ACheckBoxTurnsOnlyOnAClick) {
+    cell->SetCellType(2, 2, S, 4);
+    cell->S(2, 2, S, QStringLiteral("0"));
+    // Arriving by keyboard changes nothing.
+    cell->MoveToCell(2, 1);
+    QTest::keyClick(cell, Qt::Key_Down);
+    ASSERT_EQ(cell->GetCurrentRow(), 2);
+    EXPECT_EQ(Note(2, 2, QStringLiteral("Checked")), QString());
+    EXPECT_EQ(Text(2, 2), QStringLiteral("0"));
+    // A click turns box and note together, both ways.
+    Click(2, 2);
+    EXPECT_EQ(Text(2, 2), QStringLiteral("1"));
+    EXPECT_EQ(Note(2, 2, QStringLiteral("Checked")), QStringLiteral("true"));
+    Click(2, 2);
+    EXPECT_EQ(Text(2, 2), QStringLiteral("0"));
+    EXPECT_EQ(Note(2, 2, QStringLiteral("Checked")), QStringLiteral("false"));
+
+    // A read-only box changes nothing, in either editing mode.
+    cell->SetCellType(3, 3, S, 4);
+    cell->S(3, 3, S, QStringLiteral("1"));
+    ReadOnly(3, 3);
+    for (const bool full : {false, true}) {
+        env.main.fullEdit = full;
+        Click(3, 3);
+        Click(3, 4);
+        Click(3, 3);
+        EXPECT_EQ(Text(3, 3), QStringLiteral("1"));
+        EXPECT_EQ(Note(3, 3, QStringLiteral("Checked")), QString());
+    }
+}
+
+TEST_F(CellEventsTest, GroupsAndSelfSettingBoxes) {
+    // B2, B3, B4 form a group; B3 and B4 are checked; C6 is checked but not listed.
+    for (int r : {2, 3, 4, 6}) {
+        const int c = r == 6 ? 3 : 2;
+        cell->SetCellType(c, r, S, 4);
+        cell->S(c, r, S, r == 2 ? QStringLiteral("0") : QStringLiteral("1"));
+        SetCellNoteValue(cell, S, c, r, QStringLiteral("Checked"), r == 2 ? QStringLiteral("false") : QStringLiteral("TRUE"));
+    }
+    SetCellNoteValue(cell, S, 2, 2, QStringLiteral("radio"), QStringLiteral("B2,B3,B4,C6x"));
+    SetCellNoteValue(cell, S, 2, 2, QStringLiteral("SelfSet"), QStringLiteral("E5:合格"));
+    Click(2, 2);
+    EXPECT_EQ(Note(2, 2, QStringLiteral("Checked")), QStringLiteral("true"));
+    for (int r : {3, 4}) {
+        EXPECT_EQ(Note(2, r, QStringLiteral("Checked")), QStringLiteral("false"));
+        EXPECT_EQ(Text(2, r), QStringLiteral("0"));
+    }
+    EXPECT_EQ(Text(3, 6), QStringLiteral("1"));
+    EXPECT_EQ(Text(5, 5), QStringLiteral("合格"));
+    // Unchecking leaves the others and the self-set text alone.
+    cell->S(5, 5, S, QString());
+    Click(2, 2);
+    EXPECT_EQ(Note(2, 2, QStringLiteral("Checked")), QStringLiteral("false"));
+    EXPECT_EQ(Text(5, 5), QString());
+}
+
+TEST_F(CellEventsTest, APreviewChangesNoBox) {
+    TformDocument *preview = env.Preview(project, 3, worksheet);
+    ASSERT_NE(preview, nullptr);
+    TCell *p = preview->docCell;
+    const int s = p->GetCurSheet();
+    p->SetCellType(2, 2, s, 4);
+    p->S(2, 2, s, QStringLiteral("0"));
+    int left, top, right, bottom;
+    p->GetCellRect(2, 2, left, top, right, bottom);
+    QTest::mouseClick(p, Qt::LeftButton, Qt::NoModifier, QPoint((left + right) / 2, (top + bottom) / 2));
+    EXPECT_EQ(GetCellNoteValue(p, s, 2, 2, QStringLiteral("Checked")), QString());
+}
+
+// --- Drop-down cells ----------------------------------------------------------------------------------------------
+
+TEST_F(CellEventsTest, DropDownItemsPutOwnItemsBeforeStoredOnes) {
+    DropDownListFile file;
+    file.AddItem(QStringLiteral("材料"), QStringLiteral("A"));
+    file.AddItem(QStringLiteral("材料"), QStringLiteral("B"));
+    struct Case {
+        const char *list;
+        bool readOnly;
+        const char *items;
+    };
+    const Case cases[] = {
+        {"材料", false, "C\r\nA\r\nB"},
+        {"无此表", false, "B\r\nC"},
+        {"", false, "B\r\nC"},
+        {"材料", true, "B\r\nC"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.list);
+        cell->SetCellType(2, 2, S, 3);
+        cell->SetCellInput(2, 2, S, k.readOnly ? 5 : 1);
+        cell->SetDroplistCell(2, 2, S, QStringLiteral("B\nC"), 0xFFFF);
+        cell->SetCellNote(2, 2, S, QString());
+        if (*k.list)
+            SetCellNoteValue(cell, S, 2, 2, QStringLiteral("DropDownList"), QString::fromUtf8(k.list));
+        cell->MoveToCell(1, 1);
+        cell->MoveToCell(2, 2);
+        EXPECT_EQ(cell->GetDroplistCellItemString(2, 2, S), QString::fromUtf8(k.items));
+    }
+}
+
+TEST_F(CellEventsTest, APickIsJudgedAndMayJoinTheList) {
+    DropDownListFile file;
+    file.AddItem(QStringLiteral("结论"), QStringLiteral("合格"));
+    cell->SetCellType(2, 2, S, 3);
+    cell->SetDroplistCell(2, 2, S, QStringLiteral("合格\n不合格"), 0xFFFF);
+    SetCellNoteValue(cell, S, 2, 2, QStringLiteral("DropDownList"), QStringLiteral("结论"));
+    SetCellNoteValue(cell, S, 2, 2, QStringLiteral("UnQualifiedWords"), QStringLiteral("不合格"));
+    cell->MoveToCell(2, 2);
+    doc->SetDocModified(false);
+    cell->S(2, 2, S, QStringLiteral("不合格"));
+    doc->docCellDropCellSelected(cell, 2, 2);
+    EXPECT_FALSE(doc->qualified);
+    EXPECT_TRUE(doc->modified);
+    EXPECT_EQ(answers.questions().size(), 0);
+
+    // A picked text that is not among the items: asked without quotes.
+    cell->S(2, 2, S, QStringLiteral("基本合格"));
+    answers.expectMessageDialog(QStringLiteral("是否将基本合格保存到列表中，以便下次选择录入该信息？")).reply(mrYes);
+    doc->docCellDropCellSelected(cell, 2, 2);
+    EXPECT_TRUE(doc->qualified);
+    EXPECT_EQ(cell->GetDroplistCellItemString(2, 2, S), QStringLiteral("合格\r\n基本合格"));
+}
+
+// --- Date cells -----------------------------------------------------------------------------------------------------
+
+TEST_F(CellEventsTest, DateCellsTakeThePickedDay) {
+    SetCellNoteValue(cell, S, 2, 2, QStringLiteral("name"), QStringLiteral("日期1"));
+    cell->MoveToCell(1, 1);
+    EXPECT_FALSE(doc->calPicker->isVisible());
+    cell->MoveToCell(2, 2);
+    EXPECT_TRUE(doc->calPicker->isVisible());
+    TIniFile ini(AppFolder::settingsFile());
+    const QString section = QStringLiteral("SysProperty"), key = QStringLiteral("LastSelectedDate");
+    struct Case {
+        QDate date;
+        const char *text;
+    };
+    const Case cases[] = {{QDate(2012, 3, 5), "2012年 3月 5日"}, {QDate(2012, 11, 25), "2012年11月25日"}};
+    for (const Case &k : cases) {
+        doc->calPickerClick(k.date);
+        EXPECT_EQ(Text(2, 2), QString::fromUtf8(k.text));
+        EXPECT_FALSE(doc->calPicker->isVisible());
+        EXPECT_EQ(ini.ReadString(section, key, QString()), k.date.toString(Qt::ISODate));
+    }
+    // The same date writes nothing, not even the setting.
+    ini.WriteString(section, key, QStringLiteral("2000-01-01"));
+    doc->calPickerClick(QDate(2012, 11, 25));
+    EXPECT_EQ(ini.ReadString(section, key, QString()), QStringLiteral("2000-01-01"));
+    // A read-only cell keeps its text; the setting still follows.
+    ReadOnly(2, 2);
+    doc->calPickerClick(QDate(2013, 1, 2));
+    EXPECT_EQ(Text(2, 2), QStringLiteral("2012年11月25日"));
+    EXPECT_EQ(ini.ReadString(section, key, QString()), QStringLiteral("2013-01-02"));
+}
+
+TEST_F(CellEventsTest, TheCalendarStaysInsideTheSheet) {
+    // A wide first column puts B2 near the right edge of the sheet.
+    const QRect panel = doc->pnlDoc->geometry();
+    cell->SetColWidth(1, panel.width() - 150, 1, S);
+    const int c = 2, r = 2;
+    QCursor::setPos(-5000, -5000);
+    SetCellNoteValue(cell, S, c, r, QStringLiteral("name"), QStringLiteral("日期2"));
+    cell->MoveToCell(c, r);
+    ASSERT_TRUE(doc->calPicker->isVisible());
+    int left, top, right, bottom;
+    cell->GetCellRect(c, r, left, top, right, bottom);
+    const QPoint at = cell->mapTo(doc, QPoint(left, bottom));
+    ASSERT_GE(at.x() + doc->calPicker->width(), panel.left() + panel.width());
+    EXPECT_EQ(doc->calPicker->x(), at.x() - doc->calPicker->width());
+    EXPECT_LE(doc->calPicker->geometry().right(), panel.right());
+    // A cell on the left opens it to the right of the cell.
+    cell->SetColWidth(1, 60, 1, S);
+    SetCellNoteValue(cell, S, 1, 1, QStringLiteral("name"), QStringLiteral("日期1"));
+    cell->MoveToCell(1, 1);
+    cell->GetCellRect(1, 1, left, top, right, bottom);
+    EXPECT_EQ(doc->calPicker->pos(), cell->mapTo(doc, QPoint(left, bottom)));
+}
+
+// --- Actions and tool bars following the cell ------------------------------------------------------------------------
+
+TEST_F(CellEventsTest, LockActionsAndTheFormatBarFollowTheCell) {
+    SetCellNoteValue(cell, S, 2, 2, QStringLiteral("Locked"), QStringLiteral("true"));
+    cell->MoveToCell(2, 2);
+    EXPECT_FALSE(doc->actionCellLock->isEnabled());
+    EXPECT_TRUE(doc->actionCellUnlock->isEnabled());
+    EXPECT_EQ(doc->mnuLockCell->text(), doc->actionCellUnlock->text());
+    cell->MoveToCell(3, 3);
+    EXPECT_TRUE(doc->actionCellLock->isEnabled());
+    EXPECT_FALSE(doc->actionCellUnlock->isEnabled());
+    EXPECT_EQ(doc->mnuLockCell->text(), doc->actionCellLock->text());
+    EXPECT_EQ(env.main.cellFormat.fontName, QStringLiteral("宋体"));
+    EXPECT_EQ(env.main.cellFormat.fontSize, 10);
+    EXPECT_FALSE(env.main.cellFormat.wrap);
+
+    // A read-only cell: the editing tools go, copying stays.
+    ReadOnly(4, 4);
+    cell->MoveToCell(4, 4);
+    EXPECT_FALSE(env.main.cellEditToolBars);
+    EXPECT_FALSE(doc->actionCut->isEnabled());
+    EXPECT_TRUE(doc->actionCopyText->isEnabled());
+}
+
+TEST_F(CellEventsTest, TheBindingMenuChecksTheStoredName) {
+    project->properties.append(QStringLiteral("9=x"));
+    project->properties.append(QStringLiteral("甲&乙=y"));
+    doc->BuildCellVariantMenu();
+    for (const char *name : {"9", "甲&乙"}) {
+        SCOPED_TRACE(name);
+        SetCellNoteValue(cell, S, 2, 2, QStringLiteral("Type"), QString::fromUtf8(name));
+        cell->MoveToCell(1, 1);
+        cell->MoveToCell(2, 2);
+        int checked = 0;
+        for (QAction *item : doc->mnuSetCellVariant->actions())
+            if (item->isChecked()) {
+                ++checked;
+                EXPECT_EQ(item->data().toString(), QString::fromUtf8(name));
+            }
+        EXPECT_EQ(checked, 1);
+    }
+}
+
+} // namespace
