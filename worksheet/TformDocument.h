@@ -31,6 +31,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class PanelSplitter;
@@ -81,8 +82,7 @@ public:
     // --- IDocumentWindow --------------------------------------------------------
     void SetDocKind(quint8 value) override { kind = value; }
     quint8 GetDocKind() const override { return kind; }
-    void SetTreeNode(QTreeWidgetItem *node) override { treeNode = node; }
-    void LoadDocument() override;
+    bool LoadDocument() override;
     void ShowDocumentWindow() override;
     int SaveDocument(bool keepModified) override;
     void docSaveActionExecute(QObject *sender) override;
@@ -116,6 +116,13 @@ public:
     void SetMenuLook(bool officeXp) override { xpmenuActive = officeXp; }
 
     // --- Window ----------------------------------------------------------------------
+    // The worksheet's node in its project's tree, looked up by the window's
+    // key at each call (tree rebuilds free nodes, so none is kept); none
+    // without project or tree, or when the tree does not show the worksheet.
+    QTreeWidgetItem *TreeNode() const;
+    // The key of the node's parent (the worksheet's template), when the tree
+    // shows the node under one.
+    std::optional<double> TemplateKey() const;
     // The MDI sub-window that holds the window; none for a top-level window.
     QMdiSubWindow *SubWindow() const { return subWindow_; }
     // The window's menus, merged into the main menu while it is active:
@@ -268,8 +275,6 @@ public:
     // 1 where a cell has a cell sample, [sheet][column][row].
     std::vector<quint8> sampleFlags;
     int sampleSheets = 0, sampleCols = 0, sampleRows = 0;
-    // The worksheet's node in the project tree.
-    QTreeWidgetItem *treeNode = nullptr;
     // The record's Deleted, CreateTime and ModifyTime at loading.
     bool deleted = false;
     QDateTime createTime, modifyTime;
@@ -298,6 +303,10 @@ private:
     // The password this window's workbooks are opened and saved with.
     QString WorksheetPassword() const;
     void LoadTips(double originPt, QString &templateFile);
+    // Why a workbook could not be opened (an OpenFile result), and the
+    // message that says so for this window's worksheet.
+    static QString OpenFailureReason(int result);
+    void ReportOpenFailure(int result, const QString &path);
     void LoadSampleFlags();
     void UpdateSampleButtons(double originPt);
     void PaintAllCells(int rgb);

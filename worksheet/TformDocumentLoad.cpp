@@ -5,6 +5,7 @@
 #include "TformDocument.h"
 
 #include "AppFolder.h"
+#include "CllCodec.h"
 #include "CenterController.h"
 #include "DbTreeView.h"
 #include "DocumentPassword.h"
@@ -38,13 +39,17 @@ namespace {
 
 constexpr int ReadOnlyCellColor = 0xEEEEEE;
 
-// The key of the record behind a node's parent, when there is one.
-std::optional<double> ParentKey(const QTreeWidgetItem *node) {
+} // namespace
+
+QTreeWidgetItem *TformDocument::TreeNode() const {
+    return projectFile ? FindNodeByKey(projectFile->treeView, pt) : nullptr;
+}
+
+std::optional<double> TformDocument::TemplateKey() const {
+    const QTreeWidgetItem *node = TreeNode();
     const NodeRec *rec = node && node->parent() ? GetNodeRec(node->parent()) : nullptr;
     return rec ? std::optional<double>(rec->Pt) : std::nullopt;
 }
-
-} // namespace
 
 QString TformDocument::WorksheetPassword() const {
     // A worksheet belongs to its own project, whichever page is active.
@@ -112,7 +117,7 @@ void TformDocument::LoadTips(double originPt, QString &templateFile) {
         pnlBottom->setFixedHeight(0);
 }
 
-void TformDocument::LoadDocument() {
+bool TformDocument::LoadDocument() {
     docCell->setCursor(Qt::ArrowCursor);
     if (!docCell->GetFileName().isEmpty())
         docCell->closefile();
@@ -142,16 +147,28 @@ void TformDocument::LoadDocument() {
         QString templateFile;
         LoadTips(originPt, templateFile);
 
+        QString openedPath;
+        int opened = CllCodec::Ok;
         if (kind == 1 || kind == 3) {
             qualified = recordJj;
             documentPath = QDir(databaseName).filePath(fileName + QStringLiteral(".cll"));
-            docCell->OpenFile(documentPath, WorksheetPassword());
+            openedPath = documentPath;
+            opened = docCell->OpenFile(documentPath, WorksheetPassword());
             if (kind == 3)
                 docCell->closefile();
         } else if (kind == 2) {
-            const QString path = AppFolder() + LibFolderName + u'/' + templateFile + QStringLiteral(".cll");
-            docCell->OpenFile(templateFile.isEmpty() ? QString() : path, GetDocumentPassword());
+            openedPath = templateFile.isEmpty() ? QString() : AppFolder() + LibFolderName + u'/' + templateFile +
+                                                                   QStringLiteral(".cll");
+            opened = docCell->OpenFile(openedPath, GetDocumentPassword());
             docCell->closefile();
+        }
+        if (opened != CllCodec::Ok) {
+            // Nothing of an unreadable workbook is shown, judged or saved:
+            // the file stays as it is.
+            ReportOpenFailure(opened, openedPath);
+            docCell->EnableUndo(0);
+            UpdateUndoRedo();
+            return false;
         }
 
         screenZoom = 1.0;
@@ -165,14 +182,7 @@ void TformDocument::LoadDocument() {
         docCell->SetNumCellColor(0);
         docCell->SetFormulaCellColor(0);
 
-        const QString circle = GetCellNoteValue(docCell, 0, 0, 0, QStringLiteral("ImageIndexCircle"));
-        const QString triangle = GetCellNoteValue(docCell, 0, 0, 0, QStringLiteral("ImageIndexTrangle"));
-        if (circle.isEmpty() || triangle.isEmpty()) {
-            InstallEvaluationMarks();
-        } else {
-            circleImageIndex = circle.toInt();
-            triangleImageIndex = triangle.toInt();
-        }
+        InstallEvaluationMarks();
 
         for (int s = 0; s < docCell->GetTotalSheets(); ++s)
             if (docCell->GetSheetLabel(s).isEmpty())
@@ -192,9 +202,7 @@ void TformDocument::LoadDocument() {
             if (controller && !windowButton)
                 controller->AddWindowButton(this);
             SetDocModified(false);
-            if (!treeNode && projectFile->treeView)
-                treeNode = projectFile->treeView->currentItem();
-            if (ParentKey(treeNode) == EvaluationHook::ScoreSheetTemplate)
+            if (TemplateKey() == EvaluationHook::ScoreSheetTemplate)
                 EvaluationHook::Run(projectFile);
         }
         if (kind == 1 || kind == 3)
@@ -229,6 +237,23 @@ void TformDocument::LoadDocument() {
     docCell->EnableUndo(kind == 1 ? 1 : 0);
     UpdateUndoRedo();
     UpdateSampleButtons(kind == 2 ? pt : originPt);
+    return true;
+}
+
+QString TformDocument::OpenFailureReason(int result) {
+    switch (result) {
+    case CllCodec::NotFound: return QStringLiteral("工作表文件不存在。");
+    case CllCodec::WrongPassword: return QStringLiteral("工作表文件的密码不正确。");
+    case CllCodec::NewerVersion: return QStringLiteral("工作表文件是由较新版本的程序保存的，请升级程序后再打开。");
+    case CllCodec::ReadError: return QStringLiteral("工作表文件不能读取。");
+    default: return QStringLiteral("工作表文件已经损坏。");
+    }
+}
+
+void TformDocument::ReportOpenFailure(int result, const QString &path) {
+    ShowMessageBox(QStringLiteral("错误"),
+                   QStringLiteral("不能打开工作表“%1”：").arg(title) + OpenFailureReason(result), mkError, mbOK,
+                   QStringLiteral("errorcode=") + QString::number(result) + QStringLiteral("\r\nfilename=") + path);
 }
 
 void TformDocument::PaintAllCells(int rgb) {
@@ -326,6 +351,15 @@ void TformDocument::RefreshPropertyCells() {
 }
 
 void TformDocument::InstallEvaluationMarks() {
+    // A workbook that has its marks keeps them: installing twice would add a
+    // second pair of pictures.
+    const QString circle = GetCellNoteValue(docCell, 0, 0, 0, QStringLiteral("ImageIndexCircle"));
+    const QString triangle = GetCellNoteValue(docCell, 0, 0, 0, QStringLiteral("ImageIndexTrangle"));
+    if (!circle.isEmpty() && !triangle.isEmpty()) {
+        circleImageIndex = circle.toInt();
+        triangleImageIndex = triangle.toInt();
+        return;
+    }
     const TIniFile ini(AppFolder::settingsFile());
     const int circleDepth = ini.ReadInteger(QStringLiteral("自动评估"), QStringLiteral("圆颜色深度"), 3);
     const int triangleDepth = ini.ReadInteger(QStringLiteral("自动评估"), QStringLiteral("三角颜色深度"), 3);

@@ -16,6 +16,7 @@
 #include "ScriptedAnswerer.h"
 #include "SysDataDef.h"
 #include "TCell.h"
+#include "TField.h"
 #include "TQuery.h"
 #include "TTable.h"
 #include "TformContent.h"
@@ -139,6 +140,16 @@ TEST(WorksheetCommands, AddFromTemplate) {
     EXPECT_TRUE(QFileInfo::exists(WorkbookOf(project, pt1)));
     EXPECT_EQ(Workbooks(project).size(), before.size() + 1);
     EXPECT_TRUE(project->modified);
+    // The two evaluation marks come once: the template's pictures and two more.
+    TTable *library = nav->GetLibraryTable();
+    ASSERT_TRUE(library->FindKey({ExcavationTemplate}));
+    TCell templateCell;
+    ASSERT_GT(templateCell.OpenFile(AppFolder() + QStringLiteral("lib/") +
+                                        library->FieldByName(QStringLiteral("FileName"))->AsString() +
+                                        QStringLiteral(".cll"),
+                                    GetDocumentPassword()),
+              0);
+    EXPECT_EQ(first->GetDocCell()->workbook().pictures().size(), templateCell.workbook().pictures().size() + 2);
 
     const double pt2 = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("二层"));
     EXPECT_EQ(ChildKeys(templateNode), QList<double>({pt1, pt2}));
@@ -404,6 +415,14 @@ TEST(WorksheetCommands, QuickAddCopiesFromAReference) {
     EXPECT_EQ(TextAt(cell, RightOf(cell, QStringLiteral("项目负责人"))), QStringLiteral("张工"));
     EXPECT_TRUE(TextAt(cell, RightOf(cell, QStringLiteral("分包单位"))).isEmpty()); // not a named label
     EXPECT_FALSE(project->table->Filtered());
+    // The copied values are a change: the window is marked, and its save
+    // writes them.
+    IDocumentWindow *copied = WindowOf(bench, added.first());
+    EXPECT_TRUE(copied->IsDocModified());
+    EXPECT_EQ(copied->SaveDocument(false), 1);
+    TCell written;
+    ASSERT_GT(written.OpenFile(WorkbookOf(project, added.first()), project->GetWorksheetPassword()), 0);
+    EXPECT_EQ(TextAt(&written, RightOf(&written, QStringLiteral("项目负责人"))), QStringLiteral("张工"));
 
     const QStringList before = Workbooks(project);
     answers.expectForm(QStringLiteral("formSelectDoc")).withForm<TformSelectDoc>(chooseReference);
