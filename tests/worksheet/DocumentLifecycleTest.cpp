@@ -20,7 +20,6 @@
 #include "TformDocument.h"
 #include "Utility.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -29,16 +28,9 @@ using namespace worksheettest;
 
 namespace {
 
-QByteArray ReadBytes(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+QByteArray ReadBytes(const QString &path) { return TestHome::readBytes(path); }
 
-void WriteBytes(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
+void WriteBytes(const QString &path, const QByteArray &bytes) { ASSERT_TRUE(TestHome::writeBytes(path, bytes)); }
 
 class DocumentLifecycleTest : public ::testing::Test {
 protected:
@@ -50,12 +42,6 @@ protected:
         showRecycled = ShowRecycledDocs;
     }
     void TearDown() override { ShowRecycledDocs = showRecycled; }
-
-    // A person's change of cell (1, 1) of the first sheet.
-    static void Edit(TformDocument *doc, const QString &text) {
-        doc->docCell->SetCellString(1, 1, 0, text);
-        doc->docCellChangeCell(doc->docCell, 1, 1, text);
-    }
 
     QString SavedText() const { return ReadWorkbook(file, GetDocumentPassword())->GetCellString(1, 1, 0); }
 
@@ -167,7 +153,7 @@ TEST_F(DocumentLifecycleTest, RemovingAWorksheetClosesItsWindowFirstAndACancelCh
         }
         QPointer<TformDocument> doc = env.Open(project, worksheet);
         ASSERT_NE(doc, nullptr);
-        Edit(doc, QStringLiteral("未保存"));
+        EditFirstCell(doc, QStringLiteral("未保存"));
         const bool recycled = command == Empty;
 
         ExpectSaveQuestion(mrCancel);
@@ -210,7 +196,7 @@ TEST_F(DocumentLifecycleTest, AWindowFindsItsNodeByKeyAfterTreeRebuilds) {
     QTreeWidgetItem *node = FindNodeByKey(project->treeView, measured);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(doc->TreeNode(), node);
-    Edit(doc, QStringLiteral("重建后"));
+    EditFirstCell(doc, QStringLiteral("重建后"));
     EXPECT_EQ(doc->SaveDocument(false), 1);
     EXPECT_EQ(runs, 1);
 
@@ -218,7 +204,7 @@ TEST_F(DocumentLifecycleTest, AWindowFindsItsNodeByKeyAfterTreeRebuilds) {
     // still writes the workbook.
     project->treeView->clear();
     EXPECT_EQ(doc->TreeNode(), nullptr);
-    Edit(doc, QStringLiteral("无节点"));
+    EditFirstCell(doc, QStringLiteral("无节点"));
     EXPECT_EQ(doc->SaveDocument(false), 1);
     EvaluationHook::Set(before);
 }
