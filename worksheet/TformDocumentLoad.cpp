@@ -164,8 +164,10 @@ bool TformDocument::LoadDocument() {
         }
         if (opened != CllCodec::Ok) {
             // Nothing of an unreadable workbook is shown, judged or saved:
-            // the file stays as it is.
-            ReportOpenFailure(opened, openedPath);
+            // the file stays as it is. A template without its library record
+            // has been reported already.
+            if (!openedPath.isEmpty())
+                ReportOpenFailure(opened, openedPath);
             docCell->EnableUndo(0);
             UpdateUndoRedo();
             return false;
