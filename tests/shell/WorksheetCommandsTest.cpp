@@ -350,6 +350,39 @@ TEST(WorksheetCommands, RecycleBin) {
     EXPECT_EQ(NodeOf(bench.tree(), sheets.at(3)), nullptr);
 }
 
+// Emptying the bin closes the windows of recycled worksheets first; a
+// cancelled save question stops it with nothing removed and nothing said.
+TEST(WorksheetCommands, EmptyingTheBinStopsAtACancelledWindow) {
+    Workbench bench;
+    ProjectFile *project = bench.NewProject(QStringLiteral("回收窗口"), 0x1);
+    TformContent *nav = bench.navigator();
+    const double ws = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("未存"));
+    bench.main->mnuShowTrashDoc->trigger();
+    ScriptedAnswerer answers;
+    ASSERT_TRUE(bench.Select(ws));
+    answers.expectMessageDialog(QStringLiteral("确实要把工作表放入回收站？")).reply(mrYes);
+    nav->mnuDeleteDocClick();
+    IDocumentWindow *window = WindowOf(bench, ws);
+    ASSERT_NE(window, nullptr); // the bin is shown: the window stays
+    window->SetDocModified(true);
+
+    answers.expectMessageDialog(QStringLiteral("是否清除本工程中所有已经删除的工作表？工作表清除后将无法恢复。")).reply(mrYes);
+    answers.expectMessageDialog(QStringLiteral("工作表已经被修改，是否需要保存？")).reply(mrCancel);
+    nav->mnuClearDeletedDocClick();
+    EXPECT_EQ(WindowOf(bench, ws), window);
+    EXPECT_TRUE(RecordField(project, ws, QStringLiteral("Deleted")).toBool());
+    EXPECT_NE(NodeOf(bench.tree(), ws), nullptr);
+
+    answers.expectMessageDialog(QStringLiteral("是否清除本工程中所有已经删除的工作表？工作表清除后将无法恢复。")).reply(mrYes);
+    answers.expectMessageDialog(QStringLiteral("工作表已经被修改，是否需要保存？")).reply(mrNo);
+    answers.expectMessageDialog(QStringLiteral("成功清除1个已经删除的工作表。")).reply(mrOk);
+    nav->mnuClearDeletedDocClick();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(WindowOf(bench, ws), nullptr);
+    EXPECT_FALSE(RecordField(project, ws, QStringLiteral("Deleted")).isValid());
+    EXPECT_EQ(NodeOf(bench.tree(), ws), nullptr);
+}
+
 // "保存工作表(&S)" writes the window's workbook and clears its mark;
 // "关闭工作表(&C)" closes it; "编辑(&B)" opens it again.
 TEST(WorksheetCommands, SaveCloseAndEditFromTheTree) {
