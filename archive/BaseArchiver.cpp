@@ -3,13 +3,13 @@
 #include "EFileStreamError.h"
 #include "KARCodec.h"
 #include "KARNames.h"
+#include "KARReplaceFile.h"
 #include "KARStreamIO.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <mutex>
@@ -241,10 +241,10 @@ void TBaseArchiver::CloseArchive() {
             if (externalStream_ || inMemory_) {
                 dirManager_->SaveDir(stream_);
             } else {
-                QSaveFile out(FileName);
-                if (!out.open(QIODevice::WriteOnly))
-                    throw EKARException(19, {FileName}, Name);
-                dirManager_->SaveDir(&out);
+                KARReplaceFile out(FileName, true);
+                if (!out.open())
+                    throw EKARException(19, {FileName}, Name, out.errorString());
+                dirManager_->SaveDir(out.device());
                 if (!out.commit())
                     throw EKARException(46, {}, Name, out.errorString());
             }
@@ -266,8 +266,11 @@ void TBaseArchiver::BeginUpdate() {
             SetActive(true);
         checkWritable();
         TKARDirArray &items = dirManager_->Items;
-        for (int i = 0; i < items.GetCount(); ++i)
-            items.GetItemPtr(i)->Modified = false;
+        for (int i = 0; i < items.GetCount(); ++i) {
+            TDirItem &item = *items.GetItemPtr(i);
+            item.Modified = false;
+            item.OriginIndex = i;
+        }
         dirManager_->SavedItems.Assign(items);
         updateCount_ = 0;
     }
@@ -396,10 +399,10 @@ void TBaseArchiver::SetInMemory(bool value) {
     ForceUpdate();
     if (stream_->size() == 0)
         dirManager_->SaveDir(stream_);
-    QSaveFile out(FileName);
-    if (!out.open(QIODevice::WriteOnly))
-        throw EKARException(19, {FileName}, Name);
-    if (!KARCopyRange(stream_, 0, &out, stream_->size()) || !out.commit())
+    KARReplaceFile out(FileName, true);
+    if (!out.open())
+        throw EKARException(19, {FileName}, Name, out.errorString());
+    if (!KARCopyRange(stream_, 0, out.device(), stream_->size()) || !out.commit())
         throw EKARException(46, {}, Name, out.errorString());
     releaseArchive();
     inMemory_ = false;
@@ -458,7 +461,8 @@ TKARAction TBaseArchiver::DoOnProcessFileFailure(const QString &fileName, TKARPr
         OnProcessFileFailure(fileName, op, e.NativeError(), e.ErrorCode(), e.Message(), action);
         return action;
     }
-    action = prompter()->ProcessFileFailure(TKARPrompter::FailureText(e.Message()));
+    action = prompter()->FileFailure(QString(fileName).replace(QLatin1Char('/'), QLatin1Char('\\')), op,
+                                     e.Message(), committing_);
     if (action != fxaRetry && !pendingFailure_)
         pendingFailure_ = e;
     return action;

@@ -27,6 +27,8 @@
 #include <memory>
 #include <optional>
 
+class KARReplaceFile;
+
 class TBaseArchiver {
 public:
     explicit TBaseArchiver(QObject *owner = nullptr);
@@ -198,7 +200,7 @@ private:
     // Update writer.
     bool WriteNewEntry(int index, QIODevice *dest, TKARAction &action);
     void CopyOldEntry(int index, QIODevice *source, QIODevice *dest);
-    void finishCommit(QIODevice *dest, qint64 cut);
+    void finishCommit(QIODevice *dest, KARReplaceFile *saveFile, qint64 cut);
     qint64 localRecordEnd(const TDirItem &item) const;
 
     // Entry operations' building blocks.
@@ -213,6 +215,7 @@ private:
     void TagFiles();
     void ProcessTaggedFiles(TKARProcessOperation op);
     void processTagged(TKARProcessOperation op);
+    void checkFreeSpace();
     bool mayOverwrite(const QString &source, const QString &dest, qint32 sourceStamp, qint32 destStamp);
     void ExtractTaggedFile(int index, const QString &name, const QString &dir);
     void UpdateTaggedFile(int index, const QString &name, const QString &dir);
@@ -247,5 +250,6 @@ private:
     std::unique_ptr<QIODevice> ownedStream_;
     std::unique_ptr<TKARDirManager> dirManager_;
     std::optional<EKARException> pendingFailure_;
+    bool committing_ = false; // writing entries in a commit
     QByteArray inBuffer_, outBuffer_;
 };

@@ -14,8 +14,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 
+#include <limits>
 #include <mutex>
 
 using namespace KAR;
@@ -302,6 +304,7 @@ void TBaseArchiver::FillDirItem(int index, const QString &path, const QString &b
         c.Crc32 = 0;
         c.Flags = 0x0002;
     }
+    item.OriginIndex = dirManager_->Items.GetItemPtr(index)->OriginIndex;
     dirManager_->Items.SetItem(index, item);
 }
 
@@ -426,6 +429,8 @@ void TBaseArchiver::ExtractTaggedFile(int index, const QString &name, const QStr
     DoOnExtractFile(target, attr, entry.Comment);
     target.replace(QLatin1Char('\\'), QLatin1Char('/'));
     // Nothing is written outside the base folder, whatever the stored name.
+    if (target.isEmpty())
+        throw EKARException(19, {target}, Name, QStringLiteral("the entry has an empty name"));
     if (IsUnsafeEntryName(target))
         throw EKARException(19, {target}, Name, QStringLiteral("the name leads outside the base folder"));
     if (!Options.CreateDirs) {
@@ -492,7 +497,9 @@ void TBaseArchiver::UpdateItem(int index, const QString &path, const QString &di
     FillDirItem(index, path, dir, true);
     TDirItem &item = *dirManager_->Items.GetItemPtr(index);
     item.Name = old.Name;
+    item.RawName = old.RawName;
     item.Comment = old.Comment;
+    item.RawComment = old.RawComment;
     item.Operation = poUpdate;
 }
 
@@ -515,11 +522,46 @@ void TBaseArchiver::DeleteItem(int index) {
 
 // ---- Operations over tagged entries --------------------------------------
 
+// Refuses, before anything is written, an extraction whose entries declare
+// more bytes than the base folder's file system has free: a small hostile
+// archive must not fill the disk.
+void TBaseArchiver::checkFreeSpace() {
+    const TKARDirArray &items = dirManager_->Items;
+    quint64 needed = 0;
+    for (int i = 0; i < items.GetCount(); ++i) {
+        const TDirItem &item = *items.GetItemPtr(i);
+        if (item.Tagged && !item.isFolder())
+            needed = qMin<quint64>(needed + item.uncompressedSize(), std::numeric_limits<qint64>::max());
+    }
+    if (needed == 0)
+        return;
+    // The folder may not exist yet; its nearest existing parent tells.
+    QString folder = QDir::cleanPath(resolvedBase());
+    while (!QFileInfo(folder).isDir()) {
+        const QString up = QFileInfo(folder).absolutePath();
+        if (up == folder)
+            return;
+        folder = up;
+    }
+    const QStorageInfo storage(folder);
+    if (!storage.isValid())
+        return;
+    const qint64 available = storage.bytesAvailable();
+    if (available >= 0 && needed > static_cast<quint64>(available))
+        throw EKARException(46, {}, Name,
+                            QStringLiteral("not enough free space in \"%1\": the entries take %2 bytes, %3 bytes are free")
+                                .arg(QDir::toNativeSeparators(folder))
+                                .arg(needed)
+                                .arg(available));
+}
+
 // Runs op over the tagged entries and raises a failure passed over on the
 // way; deleting and updating change the archive, inside a transaction.
 void TBaseArchiver::processTagged(TKARProcessOperation op) {
     if (op == poExtract || op == poTest) {
         pendingFailure_.reset();
+        if (op == poExtract)
+            checkFreeSpace();
         ProcessTaggedFiles(op);
         raisePendingFailure();
     } else {
@@ -676,6 +718,7 @@ void TBaseArchiver::RenameFile(const QString &oldName, const QString &newName) {
                 if (sub.Handle.Index != first)
                     rename(sub.Handle.Index);
         }
+        dirManager_->Items.NamesChanged();
     });
 }
 

@@ -10,12 +10,12 @@
 
 #include "EFileStreamError.h"
 #include "KARNames.h"
+#include "KARReplaceFile.h"
 #include "KARStreamIO.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <limits>
@@ -96,10 +96,10 @@ void TBaseArchiver::ForceUpdate() {
         return;
     }
 
+    // Entries still at their place and unchanged stay where they are.
     int first = 0;
     const int common = qMin(items.GetCount(), saved.GetCount());
-    while (first < common && items.GetItemPtr(first)->Name == saved.GetItemPtr(first)->Name &&
-           !items.GetItemPtr(first)->Modified)
+    while (first < common && items.GetItemPtr(first)->OriginIndex == first && !items.GetItemPtr(first)->Modified)
         ++first;
     const qint64 oldSize = stream_->size();
     qint64 cut = first < saved.GetCount() ? static_cast<qint64>(saved.GetItemPtr(first)->localHeaderOffset())
@@ -121,14 +121,16 @@ void TBaseArchiver::ForceUpdate() {
 
     // The new archive is written into `dest`; the old one stays untouched
     // and serves as the source of every unchanged byte.
-    std::unique_ptr<QSaveFile> saveFile;
+    std::unique_ptr<KARReplaceFile> saveFile;
     std::unique_ptr<QIODevice> tempDest;
     QIODevice *dest = nullptr;
     if (!externalStream_ && !inMemory_) {
-        saveFile = std::make_unique<QSaveFile>(FileName);
-        if (!saveFile->open(QIODevice::WriteOnly))
+        // What earlier commits killed on the way left beside the archive goes.
+        KARReplaceFile::RemoveStale(FileName);
+        saveFile = std::make_unique<KARReplaceFile>(FileName, true);
+        if (!saveFile->open())
             throw EKARException(19, {FileName}, Name, saveFile->errorString());
-        dest = saveFile.get();
+        dest = saveFile->device();
     } else if (inMemory_) {
         auto b = std::make_unique<QBuffer>();
         b->open(QIODevice::ReadWrite);
@@ -145,12 +147,18 @@ void TBaseArchiver::ForceUpdate() {
     bool aborted = false;
     auto rollBack = [&]() {
         if (saveFile)
-            saveFile->cancelWriting();
+            saveFile->cancel();
         items.Assign(saved);
         image.restore(dm);
         dm.Stream = stream_;
     };
+    struct CommitScope {
+        bool &flag;
+        explicit CommitScope(bool &f) : flag(f) { flag = true; }
+        ~CommitScope() { flag = false; }
+    };
     try {
+        CommitScope committing(committing_);
         if (!KARCopyRange(stream_, 0, dest, cut))
             throw EKARException(48, Name);
         int i = first;
@@ -184,7 +192,7 @@ void TBaseArchiver::ForceUpdate() {
         }
         if (!Cancelled && !aborted) {
             dm.SaveDir(dest);
-            finishCommit(dest, cut);
+            finishCommit(dest, saveFile.get(), cut);
         }
     } catch (...) {
         rollBack();
@@ -219,9 +227,9 @@ void TBaseArchiver::ForceUpdate() {
 
 // Puts the written archive in place of the old one and makes it the stream
 // the object reads from.
-void TBaseArchiver::finishCommit(QIODevice *dest, qint64 cut) {
+void TBaseArchiver::finishCommit(QIODevice *dest, KARReplaceFile *saveFile, qint64 cut) {
     TKARDirManager &dm = *dirManager_;
-    if (auto *saveFile = qobject_cast<QSaveFile *>(dest)) {
+    if (saveFile) {
         if (!saveFile->commit())
             throw EKARException(46, {}, Name, saveFile->errorString());
         auto file = std::make_unique<QFile>(FileName);
@@ -305,7 +313,7 @@ bool TBaseArchiver::WriteNewEntry(int index, QIODevice *dest, TKARAction &action
         header.Crc32 = item.CentralDir.Crc32;
         header.CompressedSize = 0;
         header.UncompressedSize = source ? (bigSource ? Marker32 : static_cast<quint32>(sourceSize)) : 0;
-        const QByteArray name = EncodeEntryName(item.Name, item.CentralDir.Flags);
+        const QByteArray name = item.nameBytes();
         header.NameLength = static_cast<quint16>(qMin<qsizetype>(name.size(), 0xFFFF));
         header.ExtraLength = 0;
         if (item.UseZip64 && Zip64Mode == zmDisabled)
@@ -375,15 +383,8 @@ void TBaseArchiver::CopyOldEntry(int index, QIODevice *source, QIODevice *dest) 
     TKARDirArray &items = dirManager_->Items;
     const TKARDirArray &saved = dirManager_->SavedItems;
     TDirItem &item = *items.GetItemPtr(index);
-    int j = -1;
-    for (int k = 0; k < saved.GetCount(); ++k) {
-        const QString &n = saved.GetItemPtr(k)->Name;
-        if (n == item.Name || (item.Operation == poRename && !item.OldName.isEmpty() && n == item.OldName)) {
-            j = k;
-            break;
-        }
-    }
-    if (j < 0)
+    const int j = item.OriginIndex;
+    if (j < 0 || j >= saved.GetCount())
         throw EKARException(7, Name);
     const TDirItem &old = *saved.GetItemPtr(j);
     if (item.Operation == poUpdate)
@@ -420,7 +421,7 @@ void TBaseArchiver::CopyOldEntry(int index, QIODevice *source, QIODevice *dest) 
         throw EKARException(46, Name);
     item.setLocalHeaderOffset(static_cast<quint64>(newOffset), Zip64Mode == zmAlways);
     if (item.Modified && item.Operation == poRename) {
-        const QByteArray name = EncodeEntryName(item.Name, item.CentralDir.Flags);
+        const QByteArray name = item.nameBytes();
         local.NameLength = static_cast<quint16>(qMin<qsizetype>(name.size(), 0xFFFF));
         KARWriteAll(dest, local.toBytes());
         KARWriteAll(dest, name.left(local.NameLength));

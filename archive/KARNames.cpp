@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QStringList>
 
 namespace KAR {
@@ -104,22 +105,30 @@ QByteArray EncodeEntryName(const QString &name, quint16 flags) {
     return (flags & 0x0800) ? name.toUtf8() : Gb18030::encode(name);
 }
 
-QString DecodeEntryName(const QByteArray &bytes, quint16 flags) {
-    QByteArray b = bytes;
-    const int zero = b.indexOf('\0');
-    if (zero >= 0)
-        b.truncate(zero);
-    QString s = (flags & 0x0800) ? QString::fromUtf8(b) : Gb18030::decode(b);
-    s.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return s;
-}
-
+// Text bytes up to the first zero byte: UTF-8 with flag bit 11, else
+// GB18030; bytes that are not GB18030 but valid UTF-8 (Info-ZIP and other
+// Unix writers store UTF-8 without the flag) read as UTF-8.
 QString DecodeEntryText(const QByteArray &bytes, quint16 flags) {
     QByteArray b = bytes;
     const int zero = b.indexOf('\0');
     if (zero >= 0)
         b.truncate(zero);
-    return (flags & 0x0800) ? QString::fromUtf8(b) : Gb18030::decode(b);
+    if (flags & 0x0800)
+        return QString::fromUtf8(b);
+    const QString s = Gb18030::decode(b);
+    if (s.contains(QChar(0xFFFD)) && Gb18030::encode(s) != b) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString u = utf8(b);
+        if (!utf8.hasError())
+            return u;
+    }
+    return s;
+}
+
+QString DecodeEntryName(const QByteArray &bytes, quint16 flags) {
+    QString s = DecodeEntryText(bytes, flags);
+    s.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return s;
 }
 
 quint32 DateTimeToDos(const QDateTime &dt) {

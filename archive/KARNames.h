@@ -28,9 +28,11 @@ QString ExtractFileName(const QString &path);
 // otherwise GB18030 (the OEM and ANSI code page of the program's systems).
 QByteArray EncodeEntryName(const QString &name, quint16 flags);
 // Reads name bytes: cut at the first zero byte, every "\" becomes "/".
+// Without the flag, bytes that are not GB18030 but valid UTF-8 (as other
+// writers on Unix store names) read as UTF-8.
 QString DecodeEntryName(const QByteArray &bytes, quint16 flags);
 
-// Reads comment bytes: cut at the first zero byte, separators kept.
+// Reads comment bytes like names, separators kept.
 QString DecodeEntryText(const QByteArray &bytes, quint16 flags);
 
 // MS-DOS date (high 16 bits) and time (low 16 bits) of a local date-time.

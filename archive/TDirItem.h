@@ -2,6 +2,7 @@
 // One entry of the in-memory archive directory: the central entry as on disk,
 // its name, comment and extra fields, and the pending change it carries.
 
+#include "KARNames.h"
 #include "KARRecords.h"
 #include "KARTypes.h"
 
@@ -23,6 +24,15 @@ struct TDirItem {
     QString Name;
     QString OldName;
     QString Comment;
+    // Name and comment bytes as the archive holds them. While Name and
+    // Comment still read the same, they are written back byte for byte, so
+    // names another program wrote in another code page survive a commit.
+    QByteArray RawName;
+    QByteArray RawComment;
+    // Position of the entry in the directory when the update began (-1 for
+    // an entry added since): a commit copies an unchanged entry's data from
+    // there, so entries with equal names never take each other's data.
+    int OriginIndex = -1;
     std::vector<TKARExtraFieldDataBlock> ExtraFields;
     bool UseZip64 = false;
     quint64 UncompressedSize64 = 0;
@@ -54,6 +64,19 @@ struct TDirItem {
                                                              : CentralDir.LocalHeaderOffset;
     }
     bool isFolder() const { return (CentralDir.ExternalAttributes & KAR::faDirectory) != 0; }
+
+    // Bytes to store for the name and the comment: the ones read while the
+    // texts are unchanged, else the texts encoded by the entry's flags.
+    QByteArray nameBytes() const {
+        if (!RawName.isNull() && KAR::DecodeEntryName(RawName, CentralDir.Flags) == Name)
+            return RawName;
+        return KAR::EncodeEntryName(Name, CentralDir.Flags);
+    }
+    QByteArray commentBytes() const {
+        if (!RawComment.isNull() && KAR::DecodeEntryText(RawComment, CentralDir.Flags) == Comment)
+            return RawComment;
+        return KAR::EncodeEntryName(Comment, CentralDir.Flags);
+    }
 
     // Store a size or offset: in the central field when it fits, else (and
     // always with forceZip64) as the marker there and the value in the Zip64

@@ -4,6 +4,7 @@
 
 #include "TDirItem.h"
 
+#include <QHash>
 #include <QString>
 
 #include <vector>
@@ -14,7 +15,9 @@ public:
 
     // Frees every item's extra-field data; count 0, capacity kept.
     void Clear();
-    // Grows (doubling the step up to 10000) or shrinks to n items; 0 releases all.
+    // Grows or shrinks to n items; 0 releases all. Capacity grows
+    // geometrically, so filling an array one item at a time is linear and
+    // the capacity never exceeds twice the count it grew for.
     void SetCount(int n);
     int GetCount() const { return static_cast<int>(items_.size()); }
     int Capacity() const { return capacity_; }
@@ -26,12 +29,25 @@ public:
     void Assign(const TKARDirArray &other);
     void ClearTags();
     // First item whose name equals `name` ignoring case; -1 when none.
+    // Answered from a name index built as needed, so adding many entries
+    // one by one stays linear.
     bool FileExists(const QString &name, int &index) const;
     // Appends one item and returns its index.
     int Append(const TDirItem &item);
+    int Append(TDirItem &&item);
+    // Makes room for n items at once (a count known beforehand).
+    void Reserve(int n);
+    // Tells the name index that names of existing items were changed in
+    // place (through GetItemPtr); appended items and names set before the
+    // next FileExists need no notice.
+    void NamesChanged() const;
 
 private:
+    void grow(int n);
+
     std::vector<TDirItem> items_;
     int capacity_ = 0;
-    int step_ = 500;
+    // Case-folded name -> first index, for the items below indexed_.
+    mutable QHash<QString, int> index_;
+    mutable int indexed_ = 0;
 };

@@ -4,7 +4,10 @@
 #include "KARNames.h"
 #include "KARStreamIO.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 using namespace KAR;
 
@@ -147,12 +150,14 @@ void TKARDirManager::LoadDir() {
             damaged();
         // An enciphered name (flag bit 0 with the own set) cannot be read;
         // the entry itself is refused on extraction.
-        item.Name = DecodeEntryName(dir.mid(p, c.NameLength), c.Flags);
+        item.RawName = dir.mid(p, c.NameLength);
+        item.Name = DecodeEntryName(item.RawName, c.Flags);
         p += c.NameLength;
         if (c.ExtraLength)
             parseExtraFields(item, dir.constData() + p, c.ExtraLength);
         p += c.ExtraLength;
-        item.Comment = DecodeEntryText(dir.mid(p, c.CommentLength), c.Flags);
+        item.RawComment = dir.mid(p, c.CommentLength);
+        item.Comment = DecodeEntryText(item.RawComment, c.Flags);
         p += c.CommentLength;
         item.CompressionMode = 0;
         item.Modified = false;
@@ -163,6 +168,37 @@ void TKARDirManager::LoadDir() {
     CalculateStubSize(dirEnd);
     if (stubMisplaced_ && StubSize > 0)
         ApplyStubOffset();
+    CheckDisjointRecords(dirStart, dirEnd);
+}
+
+// Every entry's local record with data (at least its fixed header and its
+// data) must lie apart from every other one and from the central
+// directory. Entries that share or overlap their data would make extraction
+// write the same bytes many times over, and a commit copy one entry's data
+// into another.
+void TKARDirManager::CheckDisjointRecords(qint64 dirStart, qint64 dirEnd) const {
+    struct Range {
+        quint64 start, end;
+    };
+    std::vector<Range> ranges;
+    ranges.reserve(static_cast<size_t>(Items.GetCount()) + 1);
+    for (int i = 0; i < Items.GetCount(); ++i) {
+        const TDirItem &item = *Items.GetItemPtr(i);
+        const quint64 start = item.localHeaderOffset();
+        const quint64 size = item.compressedSize();
+        if (size == 0) // no data to share (a folder)
+            continue;
+        if (start > static_cast<quint64>(std::numeric_limits<qint64>::max()) ||
+            size > static_cast<quint64>(std::numeric_limits<qint64>::max()))
+            damaged();
+        ranges.push_back({start, start + TKARZipFileHeader::Size + size});
+    }
+    if (dirEnd > dirStart)
+        ranges.push_back({static_cast<quint64>(dirStart), static_cast<quint64>(dirEnd)});
+    std::sort(ranges.begin(), ranges.end(), [](const Range &a, const Range &b) { return a.start < b.start; });
+    for (size_t k = 1; k < ranges.size(); ++k)
+        if (ranges[k].start < ranges[k - 1].end)
+            damaged();
 }
 
 void TKARDirManager::parseExtraFields(TDirItem &item, const char *p, int length) {
@@ -216,6 +252,18 @@ void TKARDirManager::recoveryScan() {
     qint64 pos = nextHeader(0);
     if (pos < 0)
         throw EKARException(35);
+    // A first pass over the headers alone sizes the directory, so that it is
+    // built in place without growing.
+    int expected = 0;
+    for (qint64 at = pos; at >= 0 && expected < fileSize / TKARZipFileHeader::Size;) {
+        const TKARZipFileHeader h = TKARZipFileHeader::fromBytes(window.At(at, TKARZipFileHeader::Size));
+        const qint64 end = at + TKARZipFileHeader::Size + h.NameLength + h.ExtraLength +
+                           static_cast<qint64>(h.CompressedSize);
+        const bool whole = h.CompressedSize < static_cast<quint64>(fileSize) && h.ExtraLength <= 260 && end <= fileSize;
+        expected += whole ? 1 : 0;
+        at = nextHeader(whole && !(h.Flags & 0x0008) ? qMax(end, at + 4) : at + 4);
+    }
+    Items.Reserve(expected);
     // The data-descriptor search moves only forward, so hostile files full of
     // headers cost one pass, not one pass per header.
     qint64 descFrom = -1, descAt = -1;
@@ -239,9 +287,10 @@ void TKARDirManager::recoveryScan() {
             c.NameLength = h.NameLength;
             c.ExtraLength = h.ExtraLength;
             item.setLocalHeaderOffset(static_cast<quint64>(pos));
-            const qint64 nameBytes = qMin<qint64>(256, h.NameLength);
-            if (const char *n = window.At(pos + TKARZipFileHeader::Size, nameBytes))
-                item.Name = DecodeEntryName(QByteArray(n, nameBytes), h.Flags);
+            if (const char *n = window.At(pos + TKARZipFileHeader::Size, h.NameLength)) {
+                item.RawName = QByteArray(n, h.NameLength);
+                item.Name = DecodeEntryName(item.RawName, h.Flags);
+            }
             if (h.Flags & 0x0008) {
                 if (descFrom < 0 || descFrom > pos || (descAt >= 0 && descAt < pos)) {
                     descAt = window.Find(pos, descSig);
@@ -267,8 +316,12 @@ void TKARDirManager::recoveryScan() {
             const qint64 recordEnd = pos + TKARZipFileHeader::Size + h.NameLength + h.ExtraLength +
                                      static_cast<qint64>(c.CompressedSize);
             if (recordEnd <= fileSize) {
-                Items.Append(item);
+                Items.Append(std::move(item));
                 dataEnd = qMax(dataEnd, recordEnd);
+                // A signature inside this entry's data is part of the data,
+                // not an entry of its own.
+                pos = nextHeader(qMax(recordEnd, pos + 4));
+                continue;
             }
         }
         pos = nextHeader(pos + 4);
@@ -366,8 +419,8 @@ void TKARDirManager::SaveDir(QIODevice *stream) {
     for (int i = 0; i < count; ++i) {
         TDirItem &item = *Items.GetItemPtr(i);
         TKARZipCentralDir &c = item.CentralDir;
-        const QByteArray name = EncodeEntryName(item.Name, c.Flags);
-        const QByteArray comment = EncodeEntryName(item.Comment, c.Flags);
+        const QByteArray name = item.nameBytes();
+        const QByteArray comment = item.commentBytes();
         QByteArray zip64;
         if (c.UncompressedSize == Marker32)
             putU64(zip64, item.UncompressedSize64);

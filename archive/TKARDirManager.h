@@ -49,6 +49,10 @@ public:
     // and LoadDir raises every offset by that much (ApplyStubOffset).
     void CalculateStubSize(qint64 endPosition);
     void ApplyStubOffset();
+    // Raises native 48 when the local records (fixed header and data) of two
+    // entries with data overlap each other or the central directory
+    // [dirStart, dirEnd).
+    void CheckDisjointRecords(qint64 dirStart, qint64 dirEnd) const;
     bool IsEncrypted() const;
     bool IsSFXArchive() const;
     // The archive uses the format's own signatures (its end record says so).

@@ -17,6 +17,10 @@ TKARAction TKARPrompter::ProcessFileFailure(const QString &) {
     return fxaAbort;
 }
 
+TKARAction TKARPrompter::FileFailure(const QString &, TKARProcessOperation, const QString &message, bool) {
+    return ProcessFileFailure(FailureText(message));
+}
+
 TKARPrompter::OverwriteAnswer TKARPrompter::ConfirmOverwrite(const QString &) {
     return owNo;
 }

@@ -18,6 +18,13 @@ public:
     // The failure box; `text` is the full box text (see FailureText).
     // Default: fxaAbort, so the operation ends and reports the error.
     virtual TKARAction ProcessFileFailure(const QString &text);
+    // The failure question with its parts: the file or entry name ("\"
+    // separators), the operation, the error text, and whether the archive
+    // is being committed (an entry left out there would be missing from, or
+    // stale in, the archive written). Default: ProcessFileFailure with the
+    // box text.
+    virtual TKARAction FileFailure(const QString &fileName, TKARProcessOperation op, const QString &message,
+                                   bool committing);
     // The overwrite box; `text` is "Overwrite file ... with ...".
     // Default: owNo, so nothing on disk or in the archive is replaced unasked.
     virtual OverwriteAnswer ConfirmOverwrite(const QString &text);

@@ -1,15 +1,22 @@
 // Archive throughput against raw zlib at level 1 over the same bytes, the
-// cost of appending a small entry to a large archive, and the memory an
-// entry of any size takes. Prints the ratios at the end.
+// cost of appending a small entry to a large archive, the memory an entry
+// of any size takes, listing archives that lost their directory (the
+// recovery scan) at 4 and 64 MiB, and adding 4,000 and 40,000 small files.
+// Prints the ratios at the end.
 
 #include "KArchiver.h"
 #include "TimeCollector.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <malloc.h>
+#include <unistd.h>
 
 #include <sys/resource.h>
 #include <zlib.h>
@@ -30,6 +37,10 @@ struct Data {
     qint64 setBytes = 0;
     QString bigArchive;
     int appendCounter = 0;
+    QString cut4, cut64;          // archives without directory and end record
+    int cutEntries4 = 0, cutEntries64 = 0;
+    qint64 cutDirBytes64 = 0;     // size of the directory the 64 MiB one lost
+    QString small4k, small40k;    // folders of small files
 };
 Data *data = nullptr;
 
@@ -127,8 +138,81 @@ void measureMemory() {
                 (after - before) / 1024.0);
 }
 
+// Resident memory now, in KiB.
+long rssKb() {
+    QFile f("/proc/self/statm");
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+// An archive of small worksheet-like entries of about `mib` MiB, written
+// without its directory and end record; returns the entry count.
+int writeCutArchive(const QString &file, qint64 mib, qint64 *dirBytes) {
+    std::mt19937 gen(static_cast<unsigned>(mib));
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    int count = 0;
+    {
+        TKArchiver a;
+        a.SetCompressionMode(0);
+        a.OpenArchive(&buffer, true);
+        a.BeginUpdate();
+        qint64 estimate = 0;
+        while (estimate < mib * 1024 * 1024) {
+            const QByteArray bytes = worksheetBytes(40 + gen() % 80, gen);
+            const QString name = QString("ws/%1.cll").arg(count++, 7, 10, QChar('0'));
+            a.AddFromString(name, bytes, 0x20);
+            estimate += 30 + name.size() + 50 + 4 + bytes.size();
+        }
+        a.EndUpdate();
+        a.CloseArchive();
+    }
+    QByteArray bytes = buffer.data();
+    const qint64 end = bytes.size() - 22;
+    const qint64 dirStart = KAR::getU32(bytes.constData() + end + 16);
+    if (dirBytes)
+        *dirBytes = end - dirStart;
+    bytes.truncate(dirStart);
+    writeFile(file, bytes);
+    return count;
+}
+
+void writeSmallFiles(const QString &dir, int count) {
+    std::mt19937 gen(static_cast<unsigned>(count));
+    QDir().mkpath(dir);
+    for (int i = 0; i < count; ++i)
+        writeFile(dir + QString("/s%1.cll").arg(i, 6, 10, QChar('0')), worksheetBytes(200 + gen() % 800, gen));
+}
+
+// Lists a cut archive once and prints the memory its directory takes
+// against the directory it lost.
+void measureRecoveryMemory() {
+    malloc_trim(0);
+    const long before = rssKb();
+    TKArchiver a;
+    a.FileName = data->cut64;
+    a.OpenArchive(KAR::fmOpenRead);
+    const long after = rssKb();
+    const TKARDirArray &items = a.DirManager()->Items;
+    std::printf("Listing the 64 MiB archive without its directory: %d entries, memory %.1f MiB "
+                "(%.0f bytes an entry; the lost directory took %.1f MiB), capacity / count %.2f\n",
+                items.GetCount(), (after - before) / 1024.0, (after - before) * 1024.0 / qMax(1, items.GetCount()),
+                data->cutDirBytes64 / 1048576.0, double(items.Capacity()) / qMax(1, items.GetCount()));
+}
+
 void prepare() {
     data = new Data;
+    data->cut4 = data->dir.filePath("cut4.kpj");
+    data->cut64 = data->dir.filePath("cut64.kpj");
+    data->cutEntries4 = writeCutArchive(data->cut4, 4, nullptr);
+    data->cutEntries64 = writeCutArchive(data->cut64, 64, &data->cutDirBytes64);
+    measureRecoveryMemory();
+    data->small4k = data->dir.filePath("small4k");
+    data->small40k = data->dir.filePath("small40k");
+    writeSmallFiles(data->small4k, 4000);
+    writeSmallFiles(data->small40k, 40000);
     data->setDir = data->dir.filePath("set");
     data->bigDir = data->dir.filePath("bigsrc");
     QDir().mkpath(data->setDir);
@@ -214,6 +298,54 @@ void BM_Append10KiB_To50MiB(benchmark::State &state) {
     }
 }
 
+// Opening (and so listing) an archive without its end record. Both sizes
+// run on memory the allocator keeps between runs: by default the 4 MiB
+// directory would, while the 64 MiB one (beyond the allocator's mapping
+// threshold) would take fresh pages from the system on every run, and the
+// comparison would measure the system's page faults, not the scan.
+void listCut(benchmark::State &state, const QString &file, int entries) {
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    struct Restore {
+        ~Restore() {
+            mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+            mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+            malloc_trim(0);
+        }
+    } restore;
+    auto list = [&] {
+        TKArchiver a;
+        a.FileName = file;
+        a.OpenArchive(KAR::fmOpenRead);
+        const int count = a.DirManager()->Items.GetCount();
+        a.CloseArchive();
+        return count;
+    };
+    list(); // untimed: brings the memory in
+    for (auto _ : state)
+        if (list() != entries)
+            state.SkipWithError("the scan missed entries");
+    state.SetBytesProcessed(state.iterations() * QFileInfo(file).size());
+}
+
+void BM_RecoveryScan_4MiB(benchmark::State &state) {
+    listCut(state, data->cut4, data->cutEntries4);
+}
+
+void BM_RecoveryScan_64MiB(benchmark::State &state) {
+    listCut(state, data->cut64, data->cutEntries64);
+}
+
+void BM_AddSmallFiles_4000(benchmark::State &state) {
+    for (auto _ : state)
+        makeArchive("small4k.kpj", data->small4k);
+}
+
+void BM_AddSmallFiles_40000(benchmark::State &state) {
+    for (auto _ : state)
+        makeArchive("small40k.kpj", data->small40k);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -231,6 +363,10 @@ int main(int argc, char **argv) {
     reg("RawInflate_Big", BM_RawInflate_Big);
     reg("ArchiveExtract_Big", BM_ArchiveExtract_Big);
     reg("Append10KiB_To50MiB", BM_Append10KiB_To50MiB);
+    reg("RecoveryScan_4MiB", BM_RecoveryScan_4MiB);
+    reg("RecoveryScan_64MiB", BM_RecoveryScan_64MiB);
+    reg("AddSmallFiles_4000", BM_AddSmallFiles_4000);
+    reg("AddSmallFiles_40000", BM_AddSmallFiles_40000);
     TimeCollector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // Names end with their settings ("RawDeflate_Set/min_time:2.000/real_time").
@@ -244,6 +380,13 @@ int main(int argc, char **argv) {
     std::printf("  extract throughput / raw zlib inflate:         %.2f\n", ratio("RawInflate_Big", "ArchiveExtract_Big"));
     std::printf("Appending one 10 KiB entry to the 50 MiB archive: %.1f ms = %.3f x adding the 50 MiB afresh\n",
                 t("Append10KiB_To50MiB") * 1000, ratio("Append10KiB_To50MiB", "ArchiveAdd_Big"));
+    const double mib4 = QFileInfo(data->cut4).size() / 1048576.0, mib64 = QFileInfo(data->cut64).size() / 1048576.0;
+    const double perMib4 = t("RecoveryScan_4MiB") / mib4, perMib64 = t("RecoveryScan_64MiB") / mib64;
+    std::printf("Listing without the end record (recovery scan), per MiB: %.2f ms at 4 MiB, %.2f ms at 64 MiB "
+                "= %.2f x (target: at most 1.5)\n",
+                perMib4 * 1000, perMib64 * 1000, perMib4 > 0 ? perMib64 / perMib4 : 0.0);
+    std::printf("Adding small files: %.2f s for 4,000, %.2f s for 40,000 = %.1f x (target: at most 12)\n",
+                t("AddSmallFiles_4000"), t("AddSmallFiles_40000"), ratio("AddSmallFiles_40000", "AddSmallFiles_4000"));
     benchmark::Shutdown();
     delete data;
     return 0;

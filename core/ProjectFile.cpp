@@ -3,6 +3,7 @@
 
 #include "ProjectFile.h"
 
+#include "ArchivePrompter.h"
 #include "DocumentPassword.h"
 #include "EProjectError.h"
 #include "IEditWindow.h"
@@ -179,6 +180,10 @@ bool ProjectFile::ExtractArchive() {
     const TKARDirArray &items = archive.DirManager()->Items;
     for (int i = 0; i < items.GetCount(); ++i) {
         const QString name = items.GetItemPtr(i)->Name;
+        if (name.isEmpty()) {
+            refuseArchive(QStringLiteral("工程文件的格式不正确！\n文件中有一项没有名称，不能打开。"));
+            return false;
+        }
         if (KAR::IsUnsafeEntryName(name)) {
             refuseArchive(QStringLiteral("工程文件的格式不正确！\n文件中的“%1”会写到工作文件夹之外，不能打开。").arg(name));
             return false;
@@ -199,10 +204,25 @@ bool ProjectFile::ExtractArchive() {
     if (!QDir().mkpath(folder))
         throw EKARException(20, {folder});
     workFolder = folder;
+    // A damaged entry is put to the user: 忽略 opens the project without
+    // that file (its worksheet then reports the file missing), and the
+    // project file itself is never written by an open.
+    QString abortedBy; // the failure answered with 中止
+    archive.OnProcessFileFailure = [&abortedBy](const QString &name, TKARProcessOperation op, int, int,
+                                                const QString &message, TKARAction &action) {
+        action = TKARPrompter::Default()->FileFailure(name, op, message, false);
+        if (action == fxaAbort && abortedBy.isEmpty())
+            abortedBy = ArchivePrompter::ReadFailureText(name, message);
+    };
+    auto extract = [&](const QString &mask) {
+        archive.ExtractFiles(mask, 10431, QString());
+        if (!abortedBy.isEmpty())
+            throw EProjectError(abortedBy);
+    };
     try {
         archive.BaseDir = folder + u'/';
         const QString base = tableEntry.left(tableEntry.size() - 3);
-        archive.ExtractFiles(base + QStringLiteral(".*"), 10431, QString());
+        extract(base + QStringLiteral(".*"));
         table->SetDatabaseName(folder);
         table->SetTableName(tableEntry);
         table->SetIndexFieldNames(QStringLiteral("Pt"));
@@ -212,8 +232,8 @@ bool ProjectFile::ExtractArchive() {
         lookupTable->SetIndexFieldNames(QStringLiteral("Pt"));
         lookupTable->Open();
         const QString attachments = tableEntry.left(tableEntry.indexOf(u'.'));
-        archive.ExtractFiles(attachments + QStringLiteral("/*.*"), 10431, QString());
-        archive.ExtractFiles(QStringLiteral("*.cll"), 10431, QString());
+        extract(attachments + QStringLiteral("/*.*"));
+        extract(QStringLiteral("*.cll"));
         archive.CloseArchive();
     } catch (...) {
         table->Close();

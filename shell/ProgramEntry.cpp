@@ -1,6 +1,7 @@
 #include "ProgramEntry.h"
 
 #include "AppFolder.h"
+#include "ArchivePrompter.h"
 #include "MessageBoxFlags.h"
 #include "Modal.h"
 #include "ProgramInstances.h"
@@ -69,6 +70,7 @@ int ProgramEntry::WinMain(int argc, char **argv) {
     int result = 0;
     try {
         SetupApplication(app);
+        ArchivePrompter::Install();
         Session().SetNetFileDir(AppFolder::path());
         Session().SetActive(true);
 

@@ -15,9 +15,10 @@ const QString Scheme = QStringLiteral("pbkdf2-sha256");
 constexpr int Iterations = 100000;
 constexpr int SaltBytes = 16;
 constexpr int DigestBytes = 32;
-// A stored value names its own count; counts beyond this are refused
-// rather than run (a damaged or hostile archive must not stall the check).
-constexpr int MaxIterations = 10000000;
+// A stored value names its own count; counts beyond a small factor of the
+// one written here are refused rather than run (a damaged or hostile
+// archive must not stall the check).
+constexpr int MaxIterations = 4 * Iterations;
 
 QByteArray Derive(const QString &password, const QByteArray &salt, int iterations) {
     const QByteArray text = password.toUtf8();

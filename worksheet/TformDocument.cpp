@@ -160,6 +160,8 @@ void TformDocument::CreateActions() {
     ActionCellBgColor = make(QStringLiteral("ActionCellBgColor"), QStringLiteral("单元格背景颜色...(&B)"));
     ActionCellGraphic = make(QStringLiteral("ActionCellGraphic"), QStringLiteral("插入图片...(&G)"));
     actionCellAsProjectProp = make(QStringLiteral("actionCellAsProjectProp"), QStringLiteral("设置为工程属性(&R)..."));
+    actionCellLock = make(QStringLiteral("actionCellLock"), QStringLiteral("单元格锁定(&K)"));
+    actionCellUnlock = make(QStringLiteral("actionCellUnlock"), QStringLiteral("解除单元格锁定(&U)"));
     actionUndo->setEnabled(false);
     actionRedo->setEnabled(false);
     actionCut->setEnabled(false);
@@ -175,19 +177,32 @@ void TformDocument::CreateActions() {
     docPrintAction->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
     docPrintPreview->setIcon(QIcon::fromTheme(QStringLiteral("document-print-preview")));
 
-    connect(docSaveAction, &QAction::triggered, this, [this] { docSaveActionExecute(docSaveAction); });
-    connect(docExportExcelAction, &QAction::triggered, this, [this] { docExportExcelActionExecute(docExportExcelAction); });
+    connect(docSaveAction, &QAction::triggered, this,
+            [this] { RunHandler([this] { docSaveActionExecute(docSaveAction); }); });
+    connect(docExportExcelAction, &QAction::triggered, this,
+            [this] { RunHandler([this] { docExportExcelActionExecute(docExportExcelAction); }); });
     connect(docCloseAction, &QAction::triggered, this, [this] { docCloseActionExecute(docCloseAction); });
-    connect(docPrintAction, &QAction::triggered, this, [this] { docPrintActionExecute(docPrintAction); });
-    connect(docPrintPreview, &QAction::triggered, this, [this] { docPrintPreviewExecute(docPrintPreview); });
-    connect(docPrintSetup, &QAction::triggered, this, [this] { docPrintSetupExecute(docPrintSetup); });
-    connect(actionUndo, &QAction::triggered, this, &TformDocument::UndoEdit);
-    connect(actionRedo, &QAction::triggered, this, &TformDocument::RedoEdit);
-    connect(actionCut, &QAction::triggered, this, [this] { actionCutExecute(actionCut); });
-    connect(actionPaste, &QAction::triggered, this, [this] { actionPasteExecute(actionPaste); });
-    connect(actionCopyText, &QAction::triggered, this, [this] { actionCopyTextExecute(actionCopyText); });
-    connect(ActionCellBgColor, &QAction::triggered, this, [this] { ActionCellBgColorExecute(ActionCellBgColor); });
-    connect(ActionCellGraphic, &QAction::triggered, this, [this] { ActionCellGraphicExecute(ActionCellGraphic); });
+    connect(docPrintAction, &QAction::triggered, this,
+            [this] { RunHandler([this] { docPrintActionExecute(docPrintAction); }); });
+    connect(docPrintPreview, &QAction::triggered, this,
+            [this] { RunHandler([this] { docPrintPreviewExecute(docPrintPreview); }); });
+    connect(docPrintSetup, &QAction::triggered, this,
+            [this] { RunHandler([this] { docPrintSetupExecute(docPrintSetup); }); });
+    connect(actionUndo, &QAction::triggered, this, [this] { RunHandler([this] { UndoEdit(); }); });
+    connect(actionRedo, &QAction::triggered, this, [this] { RunHandler([this] { RedoEdit(); }); });
+    connect(actionCut, &QAction::triggered, this, [this] { RunHandler([this] { actionCutExecute(actionCut); }); });
+    connect(actionPaste, &QAction::triggered, this,
+            [this] { RunHandler([this] { actionPasteExecute(actionPaste); }); });
+    connect(actionCopyText, &QAction::triggered, this,
+            [this] { RunHandler([this] { actionCopyTextExecute(actionCopyText); }); });
+    connect(ActionCellBgColor, &QAction::triggered, this,
+            [this] { RunHandler([this] { ActionCellBgColorExecute(ActionCellBgColor); }); });
+    connect(ActionCellGraphic, &QAction::triggered, this,
+            [this] { RunHandler([this] { ActionCellGraphicExecute(ActionCellGraphic); }); });
+    connect(actionCellLock, &QAction::triggered, this, [this] { actionCellLockExecute(actionCellLock); });
+    connect(actionCellUnlock, &QAction::triggered, this, [this] { actionCellUnlockExecute(actionCellUnlock); });
+    connect(actionCellAsProjectProp, &QAction::triggered, this,
+            [this] { actionCellAsProjectPropExecute(actionCellAsProjectProp); });
 }
 
 void TformDocument::CreateComponents() {
@@ -321,7 +336,8 @@ void TformDocument::CreateMenus() {
     mnuSheet->setObjectName(QStringLiteral("mnuSheet"));
     mnuAppendSheet = mnuSheet->addAction(QStringLiteral("追加表页(&A)"));
     mnuAppendSheet->setObjectName(QStringLiteral("mnuAppendSheet"));
-    connect(mnuAppendSheet, &QAction::triggered, this, [this] { mnuAppendSheetClick(mnuAppendSheet); });
+    connect(mnuAppendSheet, &QAction::triggered, this,
+            [this] { RunHandler([this] { mnuAppendSheetClick(mnuAppendSheet); }); });
 
     // Row, column and merge commands: shown only in full editing, by the
     // main window's edit-mode switch.
@@ -331,7 +347,8 @@ void TformDocument::CreateMenus() {
         item->setObjectName(name);
         item->setVisible(false);
         QAction *self = item;
-        connect(item, &QAction::triggered, this, [this, handler, self] { (this->*handler)(self); });
+        connect(item, &QAction::triggered, this,
+                [this, handler, self] { RunHandler([this, handler, self] { (this->*handler)(self); }); });
     };
     QAction *mnuN2 = editMenu->addSeparator();
     mnuN2->setVisible(false);
@@ -355,6 +372,15 @@ void TformDocument::CreateMenus() {
     cellMenu->addAction(ActionCellBgColor);
     mnuSetCellVariant = cellMenu->addMenu(QStringLiteral("设置为工程属性(&R)"));
     mnuSetCellVariant->setObjectName(QStringLiteral("mnuSetCellVariant"));
+    cellMenu->addAction(actionCellAsProjectProp);
+    // The lock item runs whichever of the two lock actions it stands for.
+    mnuLockCell = cellMenu->addAction(QString());
+    mnuLockCell->setObjectName(QStringLiteral("mnuLockCell"));
+    connect(mnuLockCell, &QAction::triggered, this, [this] {
+        if (lockItemAction_)
+            lockItemAction_->trigger();
+    });
+    BindLockItem(actionCellLock);
 
     mainMenus_ = {fileMenu, editMenu, cellMenu};
 }
@@ -525,22 +551,14 @@ void TformDocument::FormActivate() {
 }
 
 void TformDocument::SelectOwnNode() {
-    QTreeWidget *tree = projectFile->treeView;
-    if (!tree)
+    QTreeWidgetItem *node = OwnTreeNode();
+    if (!node)
         return;
-    // The key as the tree shows it: through its text form and back.
-    const std::optional<double> key = KeyText::ToDouble(KeyText::FromDouble(pt));
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        const NodeRec *rec = GetNodeRec(*it);
-        if (!rec || !key || rec->Pt != *key)
-            continue;
-        bool visible = !(*it)->isHidden();
-        for (QTreeWidgetItem *up = (*it)->parent(); up && visible; up = up->parent())
-            visible = up->isExpanded() && !up->isHidden();
-        if (visible)
-            tree->setCurrentItem(*it);
-        break;
-    }
+    bool visible = !node->isHidden();
+    for (QTreeWidgetItem *up = node->parent(); up && visible; up = up->parent())
+        visible = up->isExpanded() && !up->isHidden();
+    if (visible)
+        projectFile->treeView->setCurrentItem(node);
 }
 
 void TformDocument::FormShow() {

@@ -30,9 +30,11 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
+#include <set>
+#include <tuple>
 
 class PanelSplitter;
 class QCalendarWidget;
@@ -116,11 +118,8 @@ public:
     void SetMenuLook(bool officeXp) override { xpmenuActive = officeXp; }
 
     // --- Window ----------------------------------------------------------------------
-    // The worksheet's node in its project's tree, looked up by the window's
-    // key at each call (tree rebuilds free nodes, so none is kept); none
-    // without project or tree, or when the tree does not show the worksheet.
-    QTreeWidgetItem *TreeNode() const;
-    // The key of the node's parent (the worksheet's template), when the tree
+    // The key of the parent of the worksheet's node (OwnTreeNode: looked up
+    // by key at each call, since tree rebuilds free nodes), when the tree
     // shows the node under one.
     std::optional<double> TemplateKey() const;
     // The MDI sub-window that holds the window; none for a top-level window.
@@ -154,10 +153,49 @@ public:
     // A person changed a cell: the worksheet is modified.
     void docCellChangeCell(QObject *sender, int col, int row, const QString &text);
 
-    // sampleFlags sized for the workbook as it is now, all clear.
+    // No cell has a cell sample (until LoadSampleFlags marks them).
     void ResetSampleFlags();
     // Whether cell (c, r) of sheet s has a cell sample.
     bool SampleFlag(int s, int c, int r) const;
+
+    // --- Evaluation of measured values ----------------------------------------------
+    // Judges the value text (empty: the cell's own text) of (col, row) of
+    // sheet against the cell's max/min limits (or those its row lends it):
+    // text colour, mark picture, the note "qualified" and the worksheet's
+    // qualification. An empty text when not silent clears the verdict and
+    // the mark. A value at or above warnMultiple times a positive maximum is
+    // questioned unless silent; No sets *editAllowed to 0 and changes nothing.
+    // A limit or value that is not a number ends the judging where it occurs.
+    void EvaluateCellValue(int col, int row, int sheet, const QString &text, bool silent);
+    // A limit text with every "$label" replaced by that cell's text (current
+    // sheet) and the part inside its framing characters computed with 5
+    // decimals. A label the control cannot read clears *readable and
+    // answers "".
+    QString EvalLimitExpr(const QString &text, bool *readable = nullptr);
+    // Records the verdict of a cell (the current cell without one): false
+    // makes the worksheet not qualified (tree image 11); true re-checks the
+    // whole workbook and makes it qualified (image 2) when no cell failed.
+    void SetCellQualified(bool ok);
+    void SetCellQualified(bool ok, int sheet, int col, int row);
+    // 0 when text is one of the current cell's UnQualifiedWords (split at
+    // ","), else 1; the verdict is recorded on the current cell.
+    int CheckUnqualifiedWords(const QString &text);
+    // The worksheet's node in the project tree, looked up by the window's key.
+    QTreeWidgetItem *OwnTreeNode() const;
+
+    // --- Bound cells ------------------------------------------------------------------
+    // Locked=true on the cell.
+    void LockCell(int sheet, int col, int row);
+    // Locked=false; a bound cell shows its property's value again.
+    void UnlockCell(int sheet, int col, int row);
+    // Lock, unlock and bind the current cell (sender ignored).
+    void actionCellLockExecute(QObject *sender);
+    void actionCellUnlockExecute(QObject *sender);
+    void actionCellAsProjectPropExecute(QObject *sender);
+    // A bound cell got a new value: offers to change the property name of
+    // the project to value (one line) and to refresh every open worksheet
+    // of the project; declined, offers to lock the cell.
+    void OfferPropertyUpdate(int sheet, int col, int row, const QString &name, const QString &value);
     // The workbook read-only (property 3), with the main window's cell input
     // tool bar disabled, or writable again.
     void SetWorkbookReadOnly(bool readOnly);
@@ -221,6 +259,10 @@ public:
     QAction *ActionCellBgColor = nullptr;
     QAction *ActionCellGraphic = nullptr;
     QAction *actionCellAsProjectProp = nullptr;
+    QAction *actionCellLock = nullptr;
+    QAction *actionCellUnlock = nullptr;
+    // Menu item of "文档操作(&D)" standing for actionCellLock or actionCellUnlock.
+    QAction *mnuLockCell = nullptr;
 
     QMenu *mnuSheet = nullptr;
     QAction *mnuAppendSheet = nullptr;
@@ -272,9 +314,8 @@ public:
     QStringList tempFiles;
     // Loading found the tree record and finished.
     bool loaded = false;
-    // 1 where a cell has a cell sample, [sheet][column][row].
-    std::vector<quint8> sampleFlags;
-    int sampleSheets = 0, sampleCols = 0, sampleRows = 0;
+    // The cells (sheet, column, row) that have a cell sample.
+    std::set<std::tuple<int, int, int>> sampleFlags;
     // The record's Deleted, CreateTime and ModifyTime at loading.
     bool deleted = false;
     QDateTime createTime, modifyTime;
@@ -319,7 +360,39 @@ private:
     template <class F>
     void ForSelection(F f);
 
+    // Runs a handler of the window: the window is not destroyed before it
+    // returns, and a settings, archive or table failure is reported instead
+    // of leaving it.
+    void RunHandler(const std::function<void()> &handler);
+    class HandlerScope {
+    public:
+        explicit HandlerScope(TformDocument *window);
+        ~HandlerScope();
+        HandlerScope(const HandlerScope &) = delete;
+        HandlerScope &operator=(const HandlerScope &) = delete;
+
+    private:
+        TformDocument *window_;
+    };
+
+    // Evaluation helpers.
+    bool HasFailedCell() const;
+    void RecheckQualified();
+    void SetOwnNodeImage(int image);
+    bool IsMarkPicture(int index) const;
+    void RemoveMarkPicture(int col, int row, int sheet);
+    void DrawMark(int col, int row, int sheet, int shape);
+    void SetTextColor(int col, int row, int sheet, int rgb);
+    // mnuLockCell stands for action.
+    void BindLockItem(QAction *action);
+    // RefreshPropertyCells on every open worksheet of project, with progress.
+    void RefreshProjectWindows(ProjectFile *project);
+
     QPointer<QMdiSubWindow> subWindow_;
+    QPointer<QAction> lockItemAction_;
+    // Handlers of the window under way, and a destruction asked for meanwhile.
+    int handlerDepth_ = 0;
+    bool destroyDeferred_ = false;
     QPointer<QWidget> owner_;
     QList<QMenu *> mainMenus_;
     std::unique_ptr<TTable> ownLibraryTable_;

@@ -128,12 +128,14 @@ void TformDocument::BuildCellVariantMenu() {
         item->setData(name);
         item->setCheckable(true);
         item->setChecked(name == bound);
-        connect(item, &QAction::triggered, this, [this, item] { mnuCellVariantClick(item); });
+        connect(item, &QAction::triggered, this,
+                [this, item] { RunHandler([this, item] { mnuCellVariantClick(item); }); });
     }
     mnuSetCellVariant->addSeparator();
     QAction *cancel = mnuSetCellVariant->addAction(QStringLiteral("取消单元格变量定义"));
     cancel->setData(9);
-    connect(cancel, &QAction::triggered, this, [this, cancel] { mnuCellVariantClick(cancel); });
+    connect(cancel, &QAction::triggered, this,
+            [this, cancel] { RunHandler([this, cancel] { mnuCellVariantClick(cancel); }); });
 }
 
 void TformDocument::mnuCellVariantClick(QAction *item) {

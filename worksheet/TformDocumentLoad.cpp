@@ -41,12 +41,8 @@ constexpr int ReadOnlyCellColor = 0xEEEEEE;
 
 } // namespace
 
-QTreeWidgetItem *TformDocument::TreeNode() const {
-    return projectFile ? FindNodeByKey(projectFile->treeView, pt) : nullptr;
-}
-
 std::optional<double> TformDocument::TemplateKey() const {
-    const QTreeWidgetItem *node = TreeNode();
+    const QTreeWidgetItem *node = OwnTreeNode();
     const NodeRec *rec = node && node->parent() ? GetNodeRec(node->parent()) : nullptr;
     return rec ? std::optional<double>(rec->Pt) : std::nullopt;
 }
@@ -118,6 +114,9 @@ void TformDocument::LoadTips(double originPt, QString &templateFile) {
 }
 
 bool TformDocument::LoadDocument() {
+    // Messages below let events run; the window is not freed meanwhile, and
+    // loading stops when it was taken off its project.
+    HandlerScope scope(this);
     docCell->setCursor(Qt::ArrowCursor);
     if (!docCell->GetFileName().isEmpty())
         docCell->closefile();
@@ -146,6 +145,8 @@ bool TformDocument::LoadDocument() {
 
         QString templateFile;
         LoadTips(originPt, templateFile);
+        if (tornDown_)
+            return false;
 
         QString openedPath;
         int opened = CllCodec::Ok;
@@ -184,7 +185,15 @@ bool TformDocument::LoadDocument() {
         docCell->SetNumCellColor(0);
         docCell->SetFormulaCellColor(0);
 
-        InstallEvaluationMarks();
+        // A mark recorded as no picture (older files) counts as missing.
+        bool circleKnown = false, triangleKnown = false;
+        circleImageIndex = GetCellNoteValue(docCell, 0, 0, 0, QStringLiteral("ImageIndexCircle")).toInt(&circleKnown);
+        triangleImageIndex =
+            GetCellNoteValue(docCell, 0, 0, 0, QStringLiteral("ImageIndexTrangle")).toInt(&triangleKnown);
+        if (!circleKnown || !triangleKnown || circleImageIndex < 0 || triangleImageIndex < 0)
+            InstallEvaluationMarks();
+        if (tornDown_)
+            return false;
 
         for (int s = 0; s < docCell->GetTotalSheets(); ++s)
             if (docCell->GetSheetLabel(s).isEmpty())
@@ -281,8 +290,9 @@ void TformDocument::LoadSampleFlags() {
             const int s = samples.FieldByName(QStringLiteral("Sheet"))->AsInteger();
             const int c = samples.FieldByName(QStringLiteral("Col"))->AsInteger();
             const int r = samples.FieldByName(QStringLiteral("Row"))->AsInteger();
-            if (s >= 0 && c >= 0 && r >= 0 && s < sampleSheets && c < sampleCols && r < sampleRows)
-                sampleFlags[(size_t(s) * sampleCols + c) * sampleRows + r] = 1;
+            if (s >= 0 && c >= 0 && r >= 0 && s < docCell->GetTotalSheets() && c < docCell->GetCols(s) &&
+                r < docCell->GetRows(s))
+                sampleFlags.insert({s, c, r});
         }
         samples.Close();
     } catch (const EDatabaseError &) {
@@ -314,22 +324,9 @@ void TformDocument::UpdateSampleButtons(double templatePt) {
     btnViewSample->setEnabled(exists);
 }
 
-void TformDocument::ResetSampleFlags() {
-    sampleSheets = docCell->GetTotalSheets();
-    sampleCols = 0;
-    sampleRows = 0;
-    for (int s = 0; s < sampleSheets; ++s) {
-        sampleCols = std::max(sampleCols, docCell->GetCols(s));
-        sampleRows = std::max(sampleRows, docCell->GetRows(s));
-    }
-    sampleFlags.assign(size_t(sampleSheets) * sampleCols * sampleRows, 0);
-}
+void TformDocument::ResetSampleFlags() { sampleFlags.clear(); }
 
-bool TformDocument::SampleFlag(int s, int c, int r) const {
-    if (s < 0 || c < 0 || r < 0 || s >= sampleSheets || c >= sampleCols || r >= sampleRows)
-        return false;
-    return sampleFlags[(size_t(s) * sampleCols + c) * sampleRows + r] != 0;
-}
+bool TformDocument::SampleFlag(int s, int c, int r) const { return sampleFlags.count({s, c, r}) != 0; }
 
 void TformDocument::SetWorkbookReadOnly(bool readOnly) {
     docCell->SetWorkbookReadonly(readOnly ? 1 : 0);
@@ -350,25 +347,4 @@ void TformDocument::RefreshPropertyCells() {
             }
     docCell->ReDraw();
     docCell->CalculateAll();
-}
-
-void TformDocument::InstallEvaluationMarks() {
-    // A workbook that has its marks keeps them: installing twice would add a
-    // second pair of pictures.
-    const QString circle = GetCellNoteValue(docCell, 0, 0, 0, QStringLiteral("ImageIndexCircle"));
-    const QString triangle = GetCellNoteValue(docCell, 0, 0, 0, QStringLiteral("ImageIndexTrangle"));
-    if (!circle.isEmpty() && !triangle.isEmpty()) {
-        circleImageIndex = circle.toInt();
-        triangleImageIndex = triangle.toInt();
-        return;
-    }
-    const TIniFile ini(AppFolder::settingsFile());
-    const int circleDepth = ini.ReadInteger(QStringLiteral("自动评估"), QStringLiteral("圆颜色深度"), 3);
-    const int triangleDepth = ini.ReadInteger(QStringLiteral("自动评估"), QStringLiteral("三角颜色深度"), 3);
-    const QString img = AppFolder() + QStringLiteral("img/");
-    circleImageIndex = docCell->AddImage(img + QStringLiteral("circle%1.wmf").arg(circleDepth));
-    triangleImageIndex = docCell->AddImage(img + QStringLiteral("sanjiao%1.wmf").arg(triangleDepth));
-    SetCellNoteValue(docCell, 0, 0, 0, QStringLiteral("ImageIndexCircle"), QString::number(circleImageIndex));
-    SetCellNoteValue(docCell, 0, 0, 0, QStringLiteral("ImageIndexTrangle"), QString::number(triangleImageIndex));
-    SaveDocument(true);
 }

@@ -218,6 +218,12 @@ void TformDocument::closeEvent(QCloseEvent *event) {
         event->accept();
         return;
     }
+    // Not while one of the window's handlers is still running.
+    if (handlerDepth_ > 0) {
+        closeAccepted_ = false;
+        event->ignore();
+        return;
+    }
     int action = caFree;
     FormClose(action);
     closeAccepted_ = action == caFree;
@@ -237,5 +243,12 @@ void TformDocument::DestroyWindow() {
     if (!tornDown_)
         Teardown(true);
     QWidget *window = GetWindow();
+    if (handlerDepth_ > 0) {
+        // Gone from the project and the bar now; freed once the running
+        // handler has returned.
+        destroyDeferred_ = true;
+        window->hide();
+        return;
+    }
     delete window;
 }

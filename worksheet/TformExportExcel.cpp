@@ -1,6 +1,7 @@
 #include "TformExportExcel.h"
 
 #include "AppFolder.h"
+#include "EIniFileException.h"
 #include "Modal.h"
 #include "TIniFile.h"
 #include "Utility.h"
@@ -60,8 +61,13 @@ void TformExportExcel::btnBrowseClick() {
                                                 QStringLiteral("xls"), true);
     if (file.isEmpty())
         return;
-    ini.WriteString(SysProperty, QStringLiteral("LastExcelDir"), QFileInfo(file).absolutePath());
     lbledtTargetFile->setText(file);
+    try {
+        ini.WriteString(SysProperty, QStringLiteral("LastExcelDir"), QFileInfo(file).absolutePath());
+    } catch (const EIniFileException &e) {
+        // The chosen file stands; only the folder is not remembered.
+        ShowMessageBox(QStringLiteral("错误"), QStringLiteral("导出文件夹没有记入设置。"), mkError, mbOK, e.message());
+    }
 }
 
 void TformExportExcel::btnOKClick() {

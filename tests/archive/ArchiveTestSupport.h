@@ -77,11 +77,13 @@ inline QByteArray extract(TBaseArchiver &a, const QString &name) {
     return text;
 }
 
-// An archive in memory holding the entries (name, data), as attribute 0x20.
-inline QByteArray archiveOf(const QList<QPair<QString, QByteArray>> &entries) {
+// An archive in memory holding the entries (name, data), as attribute 0x20,
+// compressed at `mode` (0: stored).
+inline QByteArray archiveOf(const QList<QPair<QString, QByteArray>> &entries, int mode = 1) {
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
     TKArchiver a;
+    a.SetCompressionMode(mode);
     a.OpenArchive(&buffer, true);
     a.BeginUpdate();
     for (const auto &e : entries)
@@ -101,6 +103,16 @@ struct Opened {
         a.OpenArchive(&buffer, false);
     }
 };
+
+// The native error of opening bytes as an archive; 0 when it opens.
+inline int nativeOfOpening(const QByteArray &bytes) {
+    try {
+        Opened o(bytes);
+    } catch (const EKARException &e) {
+        return e.NativeError();
+    }
+    return 0;
+}
 
 // Answers the failure box with a fixed action and keeps every text it saw.
 class ScriptedPrompter : public TKARPrompter {

@@ -15,15 +15,6 @@ QByteArray twoEntryArchive() {
     return archiveOf({{"first.txt", textBytes(2000, 1)}, {"second.txt", textBytes(3000, 2)}});
 }
 
-int nativeOfOpening(const QByteArray &bytes) {
-    try {
-        Opened o(bytes);
-    } catch (const EKARException &e) {
-        return e.NativeError();
-    }
-    return 0;
-}
-
 } // namespace
 
 TEST(ArchiveDirectory, EndRecordMustReachTheEndOfTheFile) {
@@ -77,11 +68,13 @@ TEST(ArchiveDirectory, StubInFrontOfTheArchive) {
 TEST(ArchiveDirectory, ItemArrayGrowthAndBounds) {
     TKARDirArray items;
     items.SetCount(1);
-    EXPECT_EQ(items.Capacity(), 1000);
+    EXPECT_EQ(items.Capacity(), 1);
     items.SetCount(1001);
-    EXPECT_EQ(items.Capacity(), 3000);
+    EXPECT_EQ(items.Capacity(), 1001);
+    items.SetCount(1002);
+    EXPECT_EQ(items.Capacity(), 2002);
     items.SetCount(5);
-    EXPECT_EQ(items.Capacity(), 3000);
+    EXPECT_EQ(items.Capacity(), 2002);
     items.SetCount(0);
     EXPECT_EQ(items.Capacity(), 0);
     const struct {

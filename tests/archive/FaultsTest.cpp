@@ -147,6 +147,15 @@ TEST(ArchiveFaults, CommitKilledHalfWayLeavesTheOldArchive) {
     r.OpenArchive(KAR::fmOpenRead);
     EXPECT_EQ(entryNames(r), QStringList({"old.txt"}));
     EXPECT_EQ(extract(r, "old.txt"), textBytes(10000, 4));
+    r.CloseArchive();
+    // Whatever the killed commit left beside the archive is gone after the
+    // next one.
+    TKArchiver next;
+    next.FileName = file;
+    next.OpenArchive(KAR::fmOpenReadWrite);
+    next.AddFromString("next.txt", "next", 0x20);
+    next.CloseArchive();
+    EXPECT_EQ(QDir(f.path("")).entryList(QDir::Files | QDir::Hidden), QStringList({"killed.kpj"}));
 }
 
 TEST(ArchiveFaults, FailuresAreNeverReportedAsSuccess) {

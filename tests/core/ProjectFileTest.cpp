@@ -5,10 +5,14 @@
 #include "CoreTestSupport.h"
 
 #include "AppFolder.h"
+#include "ArchivePrompter.h"
 #include "DbTreeView.h"
 #include "DocumentPassword.h"
+#include "EProjectError.h"
 #include "Gb18030.h"
 #include "KArchiver.h"
+#include "KARStreamIO.h"
+#include "MessageBoxFlags.h"
 #include "NameValueLines.h"
 #include "ProjectFile.h"
 #include "RegistryKeys.h"
@@ -429,11 +433,87 @@ TEST_F(ProjectFileTest, UnsoundArchivesAreRefused) {
     ASSERT_TRUE(ArchiveEntries(escaping).contains(QStringLiteral("../../evil.cll")));
     answers.expect(Modal::Kind::SystemMessageBox).textContains(QStringLiteral("../../evil.cll")).reply(1);
     EXPECT_EQ(env->OpenProject(escaping), nullptr);
+    // A name of zero bytes reads as no name at all.
+    const QString nameless = makeArchive(QStringLiteral("nameless.kpj"), {QStringLiteral("ABCDEFGH.DB"), QStringLiteral("zz/zz/evil.cll")});
+    {
+        QFile file(nameless);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        bytes.replace("zz/zz/evil.cll", QByteArray(14, '\0'));
+        file.seek(0);
+        file.write(bytes);
+    }
+    answers.expect(Modal::Kind::SystemMessageBox).textContains(QStringLiteral("没有名称")).reply(1);
+    EXPECT_EQ(env->OpenProject(nameless), nullptr);
     EXPECT_EQ(workFolderCount(), folders);
     EXPECT_TRUE(recoveryKeys().isEmpty());
     EXPECT_TRUE(env->controller->projects.isEmpty());
     EXPECT_EQ(env->navigator.PageCount(), 0);
     EXPECT_FALSE(QFileInfo::exists(GetTempFolder() + QStringLiteral("evil.cll")));
+}
+
+// One damaged worksheet entry is the user's choice, asked with its name:
+// 忽略 opens the project without that file (its node stays), 重试 asks
+// again, 中止 opens nothing. No open writes the project file.
+TEST_F(ProjectFileTest, DamagedWorksheetEntryIsTheUsersChoice) {
+    TKARPrompter::SetDefault(&ArchivePrompter::Instance());
+    struct Restore {
+        ~Restore() { TKARPrompter::SetDefault(nullptr); }
+    } restore;
+    ProjectFile *project = env->NewProject(QStringLiteral("损坏"));
+    const double good = AddWorksheet(project, TjTemplateA, QStringLiteral("完好"));
+    const double bad = AddWorksheet(project, TjTemplateB, QStringLiteral("损坏"));
+    saveAs(project, QStringLiteral("损坏"));
+    const QString path = saveTarget(QStringLiteral("损坏.kpj"));
+    const QString badEntry = QFileInfo(WorksheetFile(project, bad)).fileName();
+    ASSERT_EQ(project->Close(), 1);
+    {
+        // A byte in the middle of the entry's data flipped.
+        TKArchiver reader;
+        reader.FileName = path;
+        reader.OpenArchive(KAR::fmOpenRead);
+        int index = -1;
+        ASSERT_TRUE(reader.DirManager()->Items.FileExists(badEntry, index));
+        const TDirItem item = reader.DirManager()->Items.GetItem(index);
+        reader.CloseArchive();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const qsizetype local = qsizetype(item.localHeaderOffset());
+        const qsizetype data = local + 30 + KAR::getU16(bytes.constData() + local + 26) +
+                               KAR::getU16(bytes.constData() + local + 28);
+        bytes[data + qsizetype(item.compressedSize()) / 2] ^= 0x5A;
+        file.seek(0);
+        file.write(bytes);
+    }
+    const QByteArray damaged = [&] {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    auto question = [&]() -> ScriptedAnswerer::Expectation & {
+        return answers.expect(Modal::Kind::SystemMessageBox)
+            .textContains(badEntry)
+            .buttons(MB_ABORTRETRYIGNORE | MB_ICONERROR);
+    };
+
+    question().reply(IDRETRY);
+    question().reply(IDIGNORE);
+    ProjectFile *opened = env->OpenProject(path);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(answers.pending(), 0);
+    EXPECT_TRUE(QFileInfo(WorksheetFile(opened, good)).isFile());
+    EXPECT_FALSE(QFileInfo::exists(WorksheetFile(opened, bad)));
+    EXPECT_NE(FindNode(opened->treeView, bad), nullptr);
+    EXPECT_EQ(opened->Close(), 1);
+
+    question().reply(IDABORT);
+    const int folders = workFolderCount();
+    EXPECT_THROW(env->OpenProject(path), EProjectError);
+    EXPECT_EQ(workFolderCount(), folders);
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), damaged);
 }
 
 // At most three recent projects; the oldest gives way, and closing a

@@ -15,6 +15,7 @@
 #include "TformMain.h"
 #include "TformProjectPassword.h"
 
+#include <openssl/evp.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -102,6 +103,26 @@ TEST(ProjectPassword, StoredFormAndChecks) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(ProjectPassword::Matches(c.stored, c.typed), c.matches) << c.stored.toStdString();
+}
+
+// A stored hash names its own iteration count: counts near the one the
+// program writes are honoured, a hostile count (which would stall the check
+// for seconds) is refused unrun even with the right digest.
+TEST(ProjectPassword, IterationCountBounded) {
+    const QByteArray salt = QByteArrayLiteral("0123456789abcdef");
+    auto stored = [&](int iterations) {
+        const QByteArray text = QStringLiteral("Abc密码1").toUtf8();
+        QByteArray digest(32, '\0');
+        PKCS5_PBKDF2_HMAC(text.constData(), int(text.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+                          int(salt.size()), iterations, EVP_sha256(), int(digest.size()),
+                          reinterpret_cast<unsigned char *>(digest.data()));
+        return QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+            .arg(iterations)
+            .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(digest.toBase64()));
+    };
+    EXPECT_TRUE(ProjectPassword::Matches(stored(1000), QStringLiteral("Abc密码1")));
+    EXPECT_TRUE(ProjectPassword::Matches(stored(200000), QStringLiteral("Abc密码1")));
+    EXPECT_FALSE(ProjectPassword::Matches(stored(1000000), QStringLiteral("Abc密码1")));
 }
 
 // "设置工程密码": prepared from the active project; the box switches the

@@ -70,7 +70,7 @@ TEST_F(DocumentCommandsTest, AppendingASheetCopiesTheTemplatesFirstSheet) {
     EXPECT_DOUBLE_EQ(cell->GetScreenScale(last), 1.25);
     EXPECT_FALSE(cell->workbook().sheet(last)->showTopLabel);
     EXPECT_TRUE(doc->modified);
-    EXPECT_EQ(doc->sampleSheets, sheets + 1);
+    EXPECT_FALSE(doc->SampleFlag(last, 1, 1));
     int filled = 0;
     for (const BoundCell &b : BoundCells(cell))
         if (b.sheet == last) {

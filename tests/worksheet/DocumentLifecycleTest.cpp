@@ -188,14 +188,14 @@ TEST_F(DocumentLifecycleTest, AWindowFindsItsNodeByKeyAfterTreeRebuilds) {
     project->treeView->setCurrentItem(FindNodeByKey(project->treeView, worksheet));
     TformDocument *doc = env.Open(project, measured);
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(doc->TreeNode(), FindNodeByKey(project->treeView, measured));
+    EXPECT_EQ(doc->OwnTreeNode(), FindNodeByKey(project->treeView, measured));
     EXPECT_EQ(doc->TemplateKey(), 3204.0);
 
     for (int i = 0; i < 3; ++i)
         project->RefreshTree();
     QTreeWidgetItem *node = FindNodeByKey(project->treeView, measured);
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(doc->TreeNode(), node);
+    EXPECT_EQ(doc->OwnTreeNode(), node);
     EditFirstCell(doc, QStringLiteral("重建后"));
     EXPECT_EQ(doc->SaveDocument(false), 1);
     EXPECT_EQ(runs, 1);
@@ -203,7 +203,7 @@ TEST_F(DocumentLifecycleTest, AWindowFindsItsNodeByKeyAfterTreeRebuilds) {
     // A tree that no longer shows the worksheet: no node, and the save
     // still writes the workbook.
     project->treeView->clear();
-    EXPECT_EQ(doc->TreeNode(), nullptr);
+    EXPECT_EQ(doc->OwnTreeNode(), nullptr);
     EditFirstCell(doc, QStringLiteral("无节点"));
     EXPECT_EQ(doc->SaveDocument(false), 1);
     EvaluationHook::Set(before);
@@ -222,7 +222,7 @@ TEST_F(DocumentLifecycleTest, AProjectThatGoesFirstDetachesThePreviewAndItsWindo
     EXPECT_EQ(preview->projectFile, nullptr);
     ASSERT_FALSE(doc.isNull());
     EXPECT_EQ(doc->projectFile, nullptr);
-    EXPECT_EQ(doc->TreeNode(), nullptr);
+    EXPECT_EQ(doc->OwnTreeNode(), nullptr);
     delete doc->GetWindow();
     delete preview->GetWindow();
 }

@@ -310,12 +310,8 @@ TEST_F(DocumentLoadTest, CellSampleIndexRowsOutsideTheWorkbookAreIgnored) {
     add(0, 9999, 1);
     add(7, 1, 1);
     TformDocument *doc = env.Open(project, worksheet);
-    EXPECT_EQ(doc->sampleSheets, doc->docCell->GetTotalSheets());
     EXPECT_TRUE(doc->SampleFlag(0, 2, 3));
-    int set = 0;
-    for (const quint8 flag : doc->sampleFlags)
-        set += flag;
-    EXPECT_EQ(set, 1);
+    EXPECT_EQ(doc->sampleFlags.size(), 1u);
 }
 
 } // namespace

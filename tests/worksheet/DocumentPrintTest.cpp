@@ -14,6 +14,7 @@
 #include "Utility.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
@@ -190,6 +191,15 @@ TEST_F(DocumentPrintTest, TheExportDialogCompletesTheTargetAndRemembersTheFolder
     EXPECT_EQ(form.lbledtTargetFile->text(), out.filePath(QStringLiteral("b/表.xls")));
     EXPECT_EQ(ini.ReadString(QStringLiteral("SysProperty"), QStringLiteral("LastExcelDir"), QString()),
               out.filePath(QStringLiteral("b")));
+
+    // Settings that cannot be written: the chosen file stands, the failure is reported.
+    ASSERT_TRUE(QFile::remove(AppFolder::settingsFile()));
+    ASSERT_TRUE(QDir().mkdir(AppFolder::settingsFile()));
+    answers.expectSaveFile().replyFile(out.filePath(QStringLiteral("c/表.xls")));
+    answers.expectMessageDialog(QStringLiteral("导出文件夹没有记入设置。")).reply(mrOk);
+    form.btnBrowseClick();
+    EXPECT_EQ(form.lbledtTargetFile->text(), out.filePath(QStringLiteral("c/表.xls")));
+    QDir().rmdir(AppFolder::settingsFile());
 }
 
 } // namespace

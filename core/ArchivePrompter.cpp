@@ -1,0 +1,74 @@
+#include "ArchivePrompter.h"
+
+#include "MessageBoxFlags.h"
+#include "Modal.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+const QString ArchivePrompter::CommitQuestion = QStringLiteral("ArchiveCommitFailure");
+
+namespace {
+
+const QString Caption = QStringLiteral("文件处理错误");
+
+TKARAction readQuestion(const QString &text) {
+    switch (Modal::messageBox(nullptr, text, Caption, MB_ABORTRETRYIGNORE | MB_ICONERROR)) {
+    case IDRETRY: return fxaRetry;
+    case IDIGNORE: return fxaIgnore;
+    default: return fxaAbort;
+    }
+}
+
+// 重试 or 中止; closing the box aborts.
+TKARAction commitQuestion(const QString &text) {
+    Modal::Question q;
+    q.kind = Modal::Kind::Custom;
+    q.name = ArchivePrompter::CommitQuestion;
+    q.caption = Caption;
+    q.text = text;
+    const Modal::Answer answer = Modal::ask(q, [&] {
+        QMessageBox box;
+        box.setWindowTitle(Caption);
+        box.setIcon(QMessageBox::Critical);
+        box.setText(text);
+        QPushButton *retry = box.addButton(QStringLiteral("重试(&R)"), QMessageBox::AcceptRole);
+        QPushButton *abort = box.addButton(QStringLiteral("中止(&A)"), QMessageBox::RejectRole);
+        box.setDefaultButton(retry);
+        box.setEscapeButton(abort);
+        box.exec();
+        Modal::Answer a;
+        a.result = box.clickedButton() == retry ? IDRETRY : IDABORT;
+        return a;
+    });
+    return answer.result == IDRETRY ? fxaRetry : fxaAbort;
+}
+
+} // namespace
+
+QString ArchivePrompter::ReadFailureText(const QString &fileName, const QString &message) {
+    return QStringLiteral("不能读取“%1”：\n%2").arg(fileName, message);
+}
+
+QString ArchivePrompter::CommitFailureText(const QString &fileName, const QString &message) {
+    return QStringLiteral("不能写入“%1”：\n%2\n\n中止后文件保持上次保存的内容。").arg(fileName, message);
+}
+
+TKARAction ArchivePrompter::ProcessFileFailure(const QString &text) {
+    return readQuestion(text);
+}
+
+TKARAction ArchivePrompter::FileFailure(const QString &fileName, TKARProcessOperation, const QString &message,
+                                        bool committing) {
+    return committing ? commitQuestion(CommitFailureText(fileName, message))
+                      : readQuestion(ReadFailureText(fileName, message));
+}
+
+ArchivePrompter &ArchivePrompter::Instance() {
+    static ArchivePrompter prompter;
+    return prompter;
+}
+
+void ArchivePrompter::Install() {
+    TKARPrompter::SetDefault(&Instance());
+}
