@@ -9,8 +9,8 @@ cmake --build build
 export QT_QPA_PLATFORM=offscreen
 (cd build && ctest --output-on-failure -j "$(nproc)")
 
-# Fuzz the archive reader and the calculator for a short, bounded time when
-# clang is available.
+# Fuzz the archive reader, the calculator and the drawing file for a short,
+# bounded time when clang is available.
 if command -v clang++ >/dev/null 2>&1; then
   cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
@@ -32,4 +32,13 @@ if command -v clang++ >/dev/null 2>&1; then
     exit 1
   fi
   tail -n 1 build-fuzz/calc-fuzz.log
+  # The drawing file: read, written, read again and drawn.
+  mkdir -p build-fuzz/drawing-corpus
+  if ! build-fuzz/drawing_fuzz -seed=1 -max_total_time=30 -rss_limit_mb=2048 -timeout=10 \
+      -artifact_prefix=build-fuzz/ build-fuzz/drawing-corpus fuzz/drawing-seeds > build-fuzz/drawing-fuzz.log 2>&1; then
+    tail -n 60 build-fuzz/drawing-fuzz.log
+    echo "error: the drawing fuzz target failed; the input is in build-fuzz/" >&2
+    exit 1
+  fi
+  tail -n 1 build-fuzz/drawing-fuzz.log
 fi

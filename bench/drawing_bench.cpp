@@ -1,0 +1,190 @@
+// Cost of the drawing editor's model on a drawing of 10,000 shapes (an even
+// mix of the five kinds, 10 to 100 px, widths 1 to 4, over 800 x 520):
+// saving against writing the same bytes through QSaveFile, loading against
+// QFile::readAll of the same file, and painting it at zoom 1 on a QImage.
+// Prints the save and load ratios (target: at most 3 each) and the paint
+// time per kind (target: all of it under 16 ms).
+
+#include "BenchSupport.h"
+#include "Drawing.h"
+#include "OGLShape.h"
+#include "PainterCanvas.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+constexpr int ShapeCount = 10000;
+
+// Adds the bench drawing's shapes; kind = 0 for all five kinds, else only
+// shapes of that kind (same places as in the full drawing).
+void fill(Drawing &d, int onlyKind = 0) {
+    d.backColor = 0xFFFFFF;
+    d.SetBaseBounds({0, 0, 800, 520});
+    QRandomGenerator rng(2026);
+    for (int i = 0; i < ShapeCount; ++i) {
+        const int kind = i % 5 + 1;
+        const int x = rng.bounded(700), y = rng.bounded(420);
+        const int w = 10 + rng.bounded(91), h = 10 + rng.bounded(91);
+        const float width = float(1 + rng.bounded(4));
+        const quint32 color = rng.generate() & 0xFFFFFF;
+        if (onlyKind && kind != onlyKind)
+            continue;
+        switch (kind) {
+        case OGLShape::LineKind: d.CreateLine({x, y}, {x + w, y + h}, color, width); break;
+        case OGLShape::RectangleKind: d.CreateRectangle({x, y}, {x + w, y + h}, 0, color, 0, width); break;
+        case OGLShape::EllipseKind: d.CreateEllipse({x, y}, {x + w, y + h}, 0, color, 0, width); break;
+        case OGLShape::SemiEllipseKind: d.CreateSemiEllipse({x, y}, {x + w, y}, 0, color, 0, width); break;
+        default: {
+            ShapeFont font;
+            font.name = QStringLiteral("宋体");
+            font.height = -(10 + h / 10);
+            font.size = 7 + h / 10;
+            font.color = color;
+            d.CommitText(QStringLiteral("施工%1").arg(i), {x, y}, font);
+        }
+        }
+    }
+    d.modified = false;
+}
+
+QTemporaryDir &folder() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString benchFile() {
+    return folder().filePath(QStringLiteral("bench.kdg"));
+}
+
+Drawing &benchDrawing() {
+    static Drawing *d = [] {
+        auto *drawing = new Drawing;
+        fill(*drawing);
+        drawing->SaveToFile(benchFile());
+        return drawing;
+    }();
+    return *d;
+}
+
+void BM_SaveDrawing(benchmark::State &state) {
+    Drawing &d = benchDrawing();
+    const QString path = folder().filePath(QStringLiteral("save.kdg"));
+    for (auto _ : state) {
+        if (!d.SaveToFile(path))
+            state.SkipWithError("save failed");
+    }
+}
+BENCHMARK(BM_SaveDrawing)->Unit(benchmark::kMillisecond);
+
+void BM_SaveSameBytesPlain(benchmark::State &state) {
+    benchDrawing();
+    QFile in(benchFile());
+    in.open(QIODevice::ReadOnly);
+    const QByteArray bytes = in.readAll();
+    const QString path = folder().filePath(QStringLiteral("plain.kdg"));
+    for (auto _ : state) {
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+            state.SkipWithError("write failed");
+    }
+}
+BENCHMARK(BM_SaveSameBytesPlain)->Unit(benchmark::kMillisecond);
+
+void BM_LoadDrawing(benchmark::State &state) {
+    benchDrawing();
+    Drawing d;
+    for (auto _ : state) {
+        if (!d.LoadFromFile(benchFile()))
+            state.SkipWithError("load failed");
+    }
+}
+BENCHMARK(BM_LoadDrawing)->Unit(benchmark::kMillisecond);
+
+void BM_ReadAllPlain(benchmark::State &state) {
+    benchDrawing();
+    for (auto _ : state) {
+        QFile f(benchFile());
+        f.open(QIODevice::ReadOnly);
+        benchmark::DoNotOptimize(f.readAll());
+    }
+}
+BENCHMARK(BM_ReadAllPlain)->Unit(benchmark::kMillisecond);
+
+// Paints the drawing (kind 0) or only the shapes of one kind.
+void BM_Paint(benchmark::State &state) {
+    const int kind = int(state.range(0));
+    Drawing local;
+    Drawing &d = kind == 0 ? benchDrawing() : local;
+    if (kind != 0)
+        fill(local, kind);
+    QImage image(800, 520, QImage::Format_RGB32);
+    // One paint to warm the font caches.
+    {
+        QPainter p(&image);
+        PainterCanvas canvas(p);
+        d.PaintShapes(canvas);
+    }
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter p(&image);
+        PainterCanvas canvas(p);
+        d.PaintShapes(canvas);
+    }
+}
+BENCHMARK(BM_Paint)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
+
+// Keeps each run's time per iteration and prints the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &r : runs) {
+            if (r.iterations > 0 && r.run_type == Run::RT_Iteration) {
+                seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
+                cpuSeconds[r.benchmark_name()] = r.cpu_accumulated_time / double(r.iterations);
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        auto ratio = [&](const char *a, const char *b) {
+            return seconds.count(a) && seconds.count(b) && seconds[b] > 0 ? seconds[a] / seconds[b] : -1.0;
+        };
+        std::printf("save / plain QSaveFile write: %.2f (target <= 3)\n", ratio("BM_SaveDrawing", "BM_SaveSameBytesPlain"));
+        std::printf("load / plain QFile::readAll:  %.2f (target <= 3)\n", ratio("BM_LoadDrawing", "BM_ReadAllPlain"));
+        const char *kinds[] = {"all", "texts", "lines", "rectangles", "ellipses", "half circles"};
+        for (int k = 0; k <= 5; ++k) {
+            const std::string name = "BM_Paint/" + std::to_string(k);
+            if (seconds.count(name))
+                std::printf("paint %-12s %.2f ms (CPU %.2f ms)%s\n", kinds[k], seconds[name] * 1e3,
+                            cpuSeconds[name] * 1e3, k == 0 ? " (target < 16 ms)" : "");
+        }
+    }
+    std::map<std::string, double> seconds, cpuSeconds;
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

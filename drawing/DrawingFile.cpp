@@ -1,0 +1,394 @@
+#include "DrawingFile.h"
+
+#include "BoxHandles.h"
+#include "Gb18030.h"
+#include "OGLEllipse.h"
+#include "OGLLine.h"
+#include "OGLRectangle.h"
+#include "OGLSemiEllipse.h"
+#include "OGLTexture.h"
+
+#include <QList>
+#include <QtEndian>
+#include <utility>
+#include <vector>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// A fixed-size, zero-filled record image in the output, filled at offsets.
+class Image {
+public:
+    explicit Image(char *at) : d_(at) {}
+    void u8(int at, quint8 v) { d_[at] = char(v); }
+    void i32(int at, qint32 v) { qToLittleEndian(v, d_ + at); }
+    void u32(int at, quint32 v) { qToLittleEndian(v, d_ + at); }
+    void f32(int at, float v) {
+        quint32 bits;
+        std::memcpy(&bits, &v, 4);
+        u32(at, bits);
+    }
+    void f64(int at, double v) {
+        quint64 bits;
+        std::memcpy(&bits, &v, 8);
+        qToLittleEndian(bits, d_ + at);
+    }
+    void point(int at, QPoint p) {
+        i32(at, p.x());
+        i32(at + 4, p.y());
+    }
+    void text(int at, const QByteArray &bytes) { std::memcpy(d_ + at, bytes.constData(), size_t(bytes.size())); }
+
+private:
+    char *d_;
+};
+
+// Reads fields of a validated span.
+class Reader {
+public:
+    explicit Reader(const char *data) : d_(data) {}
+    quint8 u8(int at) const { return quint8(d_[at]); }
+    qint32 i32(int at) const { return qFromLittleEndian<qint32>(d_ + at); }
+    quint32 u32(int at) const { return qFromLittleEndian<quint32>(d_ + at); }
+    float f32(int at) const {
+        const quint32 bits = u32(at);
+        float v;
+        std::memcpy(&v, &bits, 4);
+        return v;
+    }
+    double f64(int at) const {
+        const quint64 bits = qFromLittleEndian<quint64>(d_ + at);
+        double v;
+        std::memcpy(&v, &bits, 8);
+        return v;
+    }
+    QPoint point(int at) const { return QPoint(i32(at), i32(at + 4)); }
+    const char *at(int offset) const { return d_ + offset; }
+
+private:
+    const char *d_;
+};
+
+void common(Image &image, const OGLShape &shape) {
+    image.u8(7, shape.grouped ? 1 : 0);
+    image.i32(12, shape.groupId);
+}
+
+// The fields 36 to 51 of the rectangle, ellipse and half circle.
+void styleFields(Image &m, quint8 fillStyle, quint32 penColor, quint32 fillColor, float width) {
+    m.u8(36, fillStyle);
+    m.u32(40, penColor);
+    m.u32(44, fillColor);
+    m.f32(48, width);
+}
+
+QByteArray zeroTerminated(const QString &text, int field) {
+    bool ascii = true;
+    for (QChar c : text)
+        ascii = ascii && c.unicode() < 0x80;
+    QByteArray bytes = ascii ? text.toLatin1() : Gb18030::encode(text);
+    bytes.truncate(field - 1);
+    return bytes;
+}
+
+void lineImage(char *image, const OGLLine &s) {
+    Image m(image);
+    common(m, s);
+    for (int at : {20, 44, 64, 80})
+        m.point(at, s.base1);
+    for (int at : {28, 52, 72, 88})
+        m.point(at, s.base2);
+    m.u32(36, s.penColor);
+    m.f32(40, s.baseWidth);
+    m.f32(96, s.baseWidth);
+}
+
+void rectangleImage(char *image, const OGLRectangle &s) {
+    Image m(image);
+    common(m, s);
+    QPoint a = s.base1, b = s.base2;
+    BoxHandles::normalise(a, b);
+    for (int at : {20, 120, 140})
+        m.point(at, a);
+    for (int at : {28, 128, 148})
+        m.point(at, b);
+    styleFields(m, s.fillStyle, s.penColor, s.fillColor, s.baseWidth);
+    QPoint handles[8];
+    BoxHandles::update(handles, a, b);
+    for (int i = 0; i < 8; ++i)
+        m.point(52 + 8 * i, handles[i]);
+    m.f32(136, s.baseWidth);
+}
+
+void ellipseImage(char *image, const OGLEllipse &s) {
+    Image m(image);
+    common(m, s);
+    const QPoint a = s.base1, b = s.base2;
+    const QPoint c = OGLEllipse::centerOf(a, b);
+    const double rx = (double(b.x()) - a.x()) * 0.5, ry = (double(b.y()) - a.y()) * 0.5;
+    for (int at : {20, 148, 196})
+        m.point(at, a);
+    for (int at : {28, 156, 204})
+        m.point(at, b);
+    styleFields(m, s.fillStyle, s.penColor, s.fillColor, s.baseWidth);
+    m.point(52, c);
+    m.f64(64, rx);
+    m.f64(72, ry);
+    QPoint handles[8];
+    BoxHandles::update(handles, a, b);
+    for (int i = 0; i < 8; ++i)
+        m.point(80 + 8 * i, handles[i]);
+    m.point(164, c);
+    m.f64(176, rx);
+    m.f64(184, ry);
+    m.f32(192, s.baseWidth);
+}
+
+void semiEllipseImage(char *image, const OGLSemiEllipse &s) {
+    Image m(image);
+    common(m, s);
+    const QPoint a = s.base1, b = s.base2;
+    const QPoint c((a.x() + b.x()) / 2, (a.y() + b.y()) / 2);
+    const double r = OGLSemiEllipse::radiusOf(a, b);
+    for (int at : {20, 84, 132})
+        m.point(at, a);
+    for (int at : {28, 92, 140})
+        m.point(at, b);
+    styleFields(m, s.fillStyle, s.penColor, s.fillColor, s.baseWidth);
+    m.point(52, c);
+    m.f64(64, r);
+    m.i32(72, s.baseStartAngle);
+    m.i32(76, s.baseEndAngle);
+    m.point(100, c);
+    m.f64(112, r);
+    m.i32(120, s.baseStartAngle);
+    m.i32(124, s.baseEndAngle);
+    m.f32(128, s.baseWidth);
+}
+
+void textImage(char *image, const OGLTexture &s) {
+    Image m(image);
+    common(m, s);
+    m.text(20, zeroTerminated(s.text, 255));
+    m.u8(275, s.charset);
+    m.u32(276, s.fontColor);
+    m.i32(280, s.baseFontHeight);
+    m.text(284, zeroTerminated(s.fontName, 52));
+    m.i32(336, s.baseFontSize);
+    m.u8(340, s.fontStyle);
+    m.point(344, s.basePos);
+    m.i32(352, s.GetBaseTextWidth());
+    m.point(360, s.basePos);
+    m.point(368, s.basePos);
+    m.i32(376, s.baseFontHeight);
+    m.i32(380, s.baseFontSize);
+}
+
+// The last few decoded font names: drawings use one or two faces.
+using NameCache = std::vector<std::pair<QByteArray, QString>>;
+
+// Decodes a zero-terminated GB18030 field; false when it has no NUL.
+bool fieldText(const char *field, int size, QString &text, NameCache *cache = nullptr) {
+    const void *nul = std::memchr(field, 0, size_t(size));
+    if (!nul)
+        return false;
+    const int length = int(static_cast<const char *>(nul) - field);
+    bool ascii = true;
+    for (int i = 0; i < length && ascii; ++i)
+        ascii = quint8(field[i]) < 0x80;
+    if (ascii) {
+        text = QString::fromLatin1(field, length);
+        return true;
+    }
+    const QByteArray bytes = QByteArray::fromRawData(field, length);
+    if (cache) {
+        for (const auto &[key, value] : *cache) {
+            if (key == bytes) {
+                text = value;
+                return true;
+            }
+        }
+    }
+    text = Gb18030::decode(QByteArray(field, length));
+    if (cache && cache->size() < 8)
+        cache->emplace_back(QByteArray(field, length), text);
+    return true;
+}
+
+bool coordinateOk(QPoint p) {
+    const int m = DrawingFile::MaxCoordinate;
+    return p.x() >= -m && p.x() <= m && p.y() >= -m && p.y() <= m;
+}
+
+bool widthOk(float w) {
+    return std::isfinite(w) && w >= 0.5f && w <= 100.0f;
+}
+
+} // namespace
+
+int DrawingFile::imageSize(int tag) {
+    switch (tag) {
+    case OGLShape::TextKind: return 384;
+    case OGLShape::LineKind: return 100;
+    case OGLShape::RectangleKind: return 156;
+    case OGLShape::EllipseKind: return 216;
+    case OGLShape::SemiEllipseKind: return 152;
+    default: return 0;
+    }
+}
+
+QByteArray DrawingFile::Write(const Drawing &drawing) {
+    qint64 size = EmptySize;
+    int count = 0;
+    for (int i = 0; i < drawing.shapeCount(); ++i) {
+        const OGLShape *s = drawing.shape(i);
+        if (!s->hidden) {
+            size += 1 + imageSize(s->kind());
+            ++count;
+        }
+    }
+    QByteArray out(size, '\0');
+    Image header(out.data());
+    const Drawing::Bounds &b = drawing.baseBounds;
+    header.i32(1, qint32(b.left));
+    header.i32(5, qint32(b.top));
+    // The surface is at least one pixel each way, also for a zoom-1 size
+    // below one.
+    header.i32(9, qMax(1, qint32(b.width)));
+    header.i32(13, qMax(1, qint32(b.height)));
+    header.f64(17, b.left);
+    header.f64(25, b.top);
+    header.f64(33, b.width);
+    header.f64(41, b.height);
+    header.u8(49, drawing.cropped ? 1 : 0);
+    header.i32(50, count);
+    qint64 at = HeaderSize;
+    for (int i = 0; i < drawing.shapeCount(); ++i) {
+        const OGLShape *s = drawing.shape(i);
+        if (s->hidden)
+            continue;
+        out[at] = char(s->kind());
+        char *image = out.data() + at + 1;
+        switch (s->kind()) {
+        case OGLShape::LineKind: lineImage(image, *static_cast<const OGLLine *>(s)); break;
+        case OGLShape::RectangleKind: rectangleImage(image, *static_cast<const OGLRectangle *>(s)); break;
+        case OGLShape::EllipseKind: ellipseImage(image, *static_cast<const OGLEllipse *>(s)); break;
+        case OGLShape::SemiEllipseKind: semiEllipseImage(image, *static_cast<const OGLSemiEllipse *>(s)); break;
+        case OGLShape::TextKind: textImage(image, *static_cast<const OGLTexture *>(s)); break;
+        }
+        at += 1 + imageSize(s->kind());
+    }
+    Image(out.data() + at).i32(0, drawing.writtenPinnedCount());
+    return out;
+}
+
+bool DrawingFile::Read(const QByteArray &bytes, Drawing *owner, Contents &contents, QString *reason) {
+    auto fail = [&](const QString &why) {
+        if (reason)
+            *reason = why;
+        contents.shapes.clear();
+        return false;
+    };
+    const qint64 size = bytes.size();
+    if (size < EmptySize)
+        return fail(QStringLiteral("文件太短。"));
+    if (size > MaxFileSize)
+        return fail(QStringLiteral("文件太大。"));
+    const Reader head(bytes.constData());
+    const qint32 n = head.i32(50);
+    if (n < 0 || n > MaxShapes || n > (size - EmptySize) / 101)
+        return fail(QStringLiteral("图形个数不正确。"));
+    // The records must fill the file exactly.
+    std::vector<qint64> offsets;
+    offsets.reserve(size_t(n));
+    qint64 at = HeaderSize;
+    for (qint32 i = 0; i < n; ++i) {
+        if (at + 1 > size - 4)
+            return fail(QStringLiteral("文件不完整。"));
+        const int imageBytes = imageSize(quint8(bytes[at]));
+        if (imageBytes == 0)
+            return fail(QStringLiteral("未知的图形类型 %1。").arg(quint8(bytes[at])));
+        offsets.push_back(at);
+        at += 1 + imageBytes;
+    }
+    if (at + 4 != size)
+        return fail(QStringLiteral("文件长度与图形记录不符。"));
+    const qint32 pinned = head.i32(int(size - 4));
+    if (pinned < 0 || pinned > n)
+        return fail(QStringLiteral("置顶图形个数不正确。"));
+
+    contents.left = head.i32(1);
+    contents.top = head.i32(5);
+    contents.width = head.i32(9);
+    contents.height = head.i32(13);
+    if (std::abs(qint64(contents.left)) > 1000000 || std::abs(qint64(contents.top)) > 1000000 || contents.width < 1 ||
+        contents.width > 16384 || contents.height < 1 || contents.height > 16384)
+        return fail(QStringLiteral("画布位置或大小不正确。"));
+    Drawing::Bounds &b = contents.baseBounds;
+    b.left = head.f64(17);
+    b.top = head.f64(25);
+    b.width = head.f64(33);
+    b.height = head.f64(41);
+    if (!std::isfinite(b.left) || !std::isfinite(b.top) || !std::isfinite(b.width) || !std::isfinite(b.height) ||
+        std::abs(b.left) > 1e6 || std::abs(b.top) > 1e6 || !(b.width > 0) || b.width > 16384 || !(b.height > 0) ||
+        b.height > 16384)
+        return fail(QStringLiteral("画布范围不正确。"));
+    contents.cropped = bytes[49] != 0;
+    contents.pinnedCount = pinned;
+
+    contents.shapes.clear();
+    contents.shapes.reserve(size_t(n));
+    NameCache names;
+    for (qint32 i = 0; i < n; ++i) {
+        const qint64 start = offsets[size_t(i)];
+        const int tag = quint8(bytes[start]);
+        const Reader r(bytes.constData() + start + 1);
+        auto where = [i] { return QStringLiteral("第 %1 个图形").arg(i + 1); };
+        if (tag == OGLShape::TextKind) {
+            QString text, name;
+            if (!fieldText(r.at(20), 255, text))
+                return fail(where() + QStringLiteral("的文字没有结束符。"));
+            if (!fieldText(r.at(284), 52, name, &names))
+                return fail(where() + QStringLiteral("的字体名没有结束符。"));
+            if (name.size() > OGLTexture::MaxFontNameChars && name.toUcs4().size() > OGLTexture::MaxFontNameChars)
+                return fail(where() + QStringLiteral("的字体名太长。"));
+            const qint32 height = r.i32(280), fontSize = r.i32(336);
+            if (height == 0 || height < -1000 || height > 1000 || fontSize < 1 || fontSize > 1000)
+                return fail(where() + QStringLiteral("的字号不正确。"));
+            const QPoint pos = r.point(344);
+            if (!coordinateOk(pos))
+                return fail(where() + QStringLiteral("的位置超出范围。"));
+            contents.shapes.push_back(std::make_unique<OGLTexture>(owner, text, pos.x(), pos.y(), r.u8(275), r.u32(276),
+                                                                   height, name, fontSize, r.u8(340) & 0x0F));
+            continue;
+        }
+        const QPoint p1 = r.point(20), p2 = r.point(28);
+        if (!coordinateOk(p1) || !coordinateOk(p2))
+            return fail(where() + QStringLiteral("的坐标超出范围。"));
+        if (tag == OGLShape::LineKind) {
+            const float width = r.f32(40);
+            if (!widthOk(width))
+                return fail(where() + QStringLiteral("的线宽不正确。"));
+            contents.shapes.push_back(std::make_unique<OGLLine>(owner, p1.x(), p1.y(), p2.x(), p2.y(), r.u32(36), width));
+            continue;
+        }
+        const quint8 fillStyle = r.u8(36);
+        const quint32 penColor = r.u32(40), fillColor = r.u32(44);
+        const float width = r.f32(48);
+        if (!widthOk(width))
+            return fail(where() + QStringLiteral("的线宽不正确。"));
+        if (tag == OGLShape::RectangleKind)
+            contents.shapes.push_back(std::make_unique<OGLRectangle>(owner, p1.x(), p1.y(), p2.x(), p2.y(), fillStyle,
+                                                                     penColor, fillColor, width));
+        else if (tag == OGLShape::EllipseKind)
+            contents.shapes.push_back(std::make_unique<OGLEllipse>(owner, p1.x(), p1.y(), p2.x(), p2.y(), fillStyle,
+                                                                   penColor, fillColor, width));
+        else
+            contents.shapes.push_back(std::make_unique<OGLSemiEllipse>(owner, p1.x(), p1.y(), p2.x(), p2.y(),
+                                                                       fillStyle, penColor, fillColor, width));
+    }
+    if (reason)
+        reason->clear();
+    return true;
+}

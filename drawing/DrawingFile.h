@@ -1,0 +1,40 @@
+#pragma once
+// The drawing file (".kdg"): a fixed little-endian layout with no signature.
+// The writer is canonical (every free field has one value); the reader
+// validates the whole file before anything of it is used and takes only the
+// fields that define a shape.
+
+#include "Drawing.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class DrawingFile {
+public:
+    static constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
+    static constexpr int HeaderSize = 54;
+    static constexpr int EmptySize = 58;
+    static constexpr int MaxShapes = 100000;
+    static constexpr int MaxCoordinate = 1 << 24;
+
+    // What a valid file holds.
+    struct Contents {
+        int left = 0, top = 0, width = 1, height = 1;
+        Drawing::Bounds baseBounds;
+        bool cropped = false;
+        std::vector<std::unique_ptr<OGLShape>> shapes;
+        int pinnedCount = 0;
+    };
+
+    // The image size of a record tag (1..5), 0 for any other tag.
+    static int imageSize(int tag);
+
+    // The file for the drawing: its non-deleted shapes from their base
+    // geometry, the pinned count among them.
+    static QByteArray Write(const Drawing &drawing);
+    // Parses and validates bytes; shapes are built with owner. False with a
+    // reason when the file is damaged.
+    static bool Read(const QByteArray &bytes, Drawing *owner, Contents &contents, QString *reason);
+};

@@ -1,0 +1,227 @@
+#include "OGLEllipse.h"
+
+#include "BoxHandles.h"
+#include "ShapeColor.h"
+
+#include <cmath>
+#include <cstdlib>
+
+OGLEllipse::OGLEllipse(Drawing *owner, int x1, int y1, int x2, int y2, quint8 fillStyle, quint32 penColor,
+                       quint32 fillColor, float width)
+    : OGLShape(owner), pt1(x1, y1), pt2(x2, y2), fillStyle(fillStyle), penColor(penColor), fillColor(fillColor),
+      width(fillStyle == 2 ? 1.0f : width), base1(pt1), base2(pt2), baseWidth(this->width), origin1(pt1),
+      origin2(pt2) {
+    derive();
+    deriveBase();
+    UpdateHandles();
+}
+
+void OGLEllipse::derive() {
+    center = centerOf(pt1, pt2);
+    radiusX = (double(pt2.x()) - pt1.x()) * 0.5;
+    radiusY = (double(pt2.y()) - pt1.y()) * 0.5;
+}
+
+void OGLEllipse::deriveBase() {
+    baseCenter = centerOf(base1, base2);
+    baseRadiusX = (double(base2.x()) - base1.x()) * 0.5;
+    baseRadiusY = (double(base2.y()) - base1.y()) * 0.5;
+}
+
+void OGLEllipse::UpdateHandles() {
+    BoxHandles::update(handles, pt1, pt2);
+}
+
+void OGLEllipse::currentChanged() {
+    derive();
+    origin1 = pt1;
+    origin2 = pt2;
+    base1 = toBase(pt1);
+    base2 = toBase(pt2);
+    deriveBase();
+    UpdateHandles();
+}
+
+void OGLEllipse::drawCross(ShapeCanvas &canvas, quint32 color) {
+    canvas.pen = {color, 1, ShapeCanvas::PenSolid, ShapeCanvas::ModeCopy};
+    canvas.moveTo(QPoint(center.x() - 4, center.y()));
+    canvas.lineTo(QPoint(center.x() + 4, center.y()));
+    canvas.moveTo(QPoint(center.x(), center.y() - 4));
+    canvas.lineTo(QPoint(center.x(), center.y() + 4));
+}
+
+void OGLEllipse::Draw(ShapeCanvas &canvas) {
+    if (applyFillStyle(canvas, fillStyle, penColor, fillColor, int(width * zoom()))) {
+        canvas.ellipse(pt1, pt2);
+        drawCross(canvas, fillStyle == 0 ? penColor : ShapeColor::inverse(fillColor));
+    } else {
+        drawCross(canvas, canvas.pen.color);
+    }
+}
+
+void OGLEllipse::DrawToCanvas(ShapeCanvas &canvas) {
+    if (!applyFillStyle(canvas, fillStyle, penColor, fillColor, int(width)))
+        return;
+    canvas.ellipse(pt1, pt2);
+    drawCross(canvas, fillStyle == 0 ? penColor : ShapeColor::complement(fillColor));
+}
+
+QPoint OGLEllipse::outlinePoint(double xDegrees, double yDegrees) const {
+    const double k = M_PI / 180;
+    return QPoint(int(center.x() + radiusX * std::cos(xDegrees * k)), int(center.y() + radiusY * std::sin(yDegrees * k)));
+}
+
+void OGLEllipse::DrawSelected(ShapeCanvas &canvas) {
+    const double z = zoom();
+    const quint32 sel = selectionColor(penColor);
+    const int penWidth = int(width * z);
+    const double g = std::max(0.0, double(width) * std::max(z, 1.0));
+    const quint32 markColor = fillStyle == 0 ? sel : ShapeColor::inverse(fillColor);
+    auto dashes = [&] {
+        canvas.pen = {markColor, penWidth, ShapeCanvas::PenSolid, ShapeCanvas::ModeCopy};
+        double a = 0;
+        while (a + g <= 360) {
+            canvas.moveTo(outlinePoint(a, a));
+            canvas.lineTo(outlinePoint(a + 2, a + 1));
+            a = std::trunc(a + 2 + g);
+        }
+    };
+    if (fillStyle == 0) {
+        canvas.brush.solid = false;
+        dashes();
+    } else if (fillStyle == 1 || fillStyle == 2) {
+        canvas.brush = {true, fillColor};
+        canvas.pen = {sel, penWidth, ShapeCanvas::PenClear, ShapeCanvas::ModeCopy};
+        canvas.ellipse(pt1, pt2);
+        if (fillStyle == 1)
+            dashes();
+    }
+    drawCross(canvas, markColor);
+    const int hs = drawnHandleSize(width);
+    BoxHandles::draw(canvas, handles, hs);
+}
+
+void OGLEllipse::MoveBy(int x1, int y1, int x2, int y2) {
+    const QPoint d(x2 - x1, y2 - y1);
+    pt1 += d;
+    pt2 += d;
+    currentChanged();
+}
+
+void OGLEllipse::MoveConstrained(int x1, int y1, int x2, int y2) {
+    const QPoint d = constrainedOffset(x1, y1, x2, y2);
+    pt1 = origin1 + d;
+    pt2 = origin2 + d;
+    derive();
+    base1 = toBase(pt1);
+    base2 = toBase(pt2);
+    deriveBase();
+    UpdateHandles();
+}
+
+int OGLEllipse::BodyCursor(int x, int y) {
+    return bodyCursor(x, y);
+}
+
+int OGLEllipse::HandleHitTest(int x, int y) {
+    const int h = hitHandleSize(width);
+    return BoxHandles::hitTest(handles, x, y, h, activeHandle);
+}
+
+bool OGLEllipse::ringHit(int x, int y, double t) const {
+    const double dx = double(x) - center.x(), dy = double(y) - center.y();
+    const double rx = std::abs(radiusX), ry = std::abs(radiusY);
+    const double ox = rx + t, oy = ry + t;
+    if (std::pow(dx * oy, 2) + std::pow(dy * ox, 2) > std::pow(ox * oy, 2))
+        return false;
+    const double ix = rx - t, iy = ry - t;
+    return std::pow(dx * iy, 2) + std::pow(dy * ix, 2) >= std::pow(ix * iy, 2);
+}
+
+bool OGLEllipse::insideHit(double x, double y) const {
+    const double dx = x - center.x(), dy = y - center.y();
+    const double rx = std::abs(radiusX), ry = std::abs(radiusY);
+    return std::pow(dx * ry, 2) + std::pow(dy * rx, 2) < std::pow(rx * ry, 2);
+}
+
+bool OGLEllipse::HitTest(int x, int y) {
+    if (fillStyle == 0)
+        return ringHit(x, y, width + 1.0);
+    return insideHit(x, y);
+}
+
+bool OGLEllipse::IntersectsRect(int left, int top, int right, int bottom) {
+    const double w = width / 2.0;
+    const double l = std::min(pt1.x(), pt2.x()) - w, r = std::max(pt1.x(), pt2.x()) + w;
+    const double t = std::min(pt1.y(), pt2.y()) - w, b = std::max(pt1.y(), pt2.y()) + w;
+    auto inSel = [&](double x, double y) { return inRect(x, y, left, top, right, bottom); };
+    if (inSel(l, t) && inSel(r, b))
+        return true;
+    if (inSel(center.x(), b) || inSel(center.x(), t) || inSel(r, center.y()) || inSel(l, center.y()))
+        return true;
+    return insideHit(left, top) || insideHit(right, top) || insideHit(right, bottom) || insideHit(left, bottom);
+}
+
+bool OGLEllipse::NearHitTest(int x, int y) {
+    return ringHit(x, y, width + double(snapTolerance() / 2));
+}
+
+QPoint OGLEllipse::SnapPoint(int x, int y) {
+    if (!NearHitTest(x, y) || radiusX == 0)
+        return QPoint(x, y);
+    const double dx = double(x) - center.x();
+    const double q = 1 - dx * dx / (radiusX * radiusX);
+    if (q < 0)
+        return QPoint(x, y);
+    const double s = std::sqrt(radiusY * radiusY * q);
+    return QPoint(x, y >= center.y() ? int(center.y() + s) : int(center.y() - s));
+}
+
+void OGLEllipse::DragHandle(int x1, int y1, int x2, int y2) {
+    BoxHandles::drag(handles, activeHandle, x2 - x1, y2 - y1, pt1, pt2);
+    currentChanged();
+}
+
+void OGLEllipse::ZoomShape(double factor) {
+    if (factor == 1.0) {
+        pt1 = base1;
+        pt2 = base2;
+        width = baseWidth;
+        center = baseCenter;
+        radiusX = baseRadiusX;
+        radiusY = baseRadiusY;
+    } else if (factor > 0) {
+        pt1 = scaled(base1, factor);
+        pt2 = scaled(base2, factor);
+        derive();
+    }
+    origin1 = pt1;
+    origin2 = pt2;
+    UpdateHandles();
+}
+
+void OGLEllipse::TranslateBy(int x1, int y1, int x2, int y2) {
+    const QPoint d(x1 - x2, y1 - y2);
+    pt1 += d;
+    pt2 += d;
+    derive();
+    base1 = translatedBase(base1, x1, y1, x2, y2);
+    base2 = translatedBase(base2, x1, y1, x2, y2);
+    deriveBase();
+    UpdateHandles();
+}
+
+void PreviewEllipseOutline(ShapeCanvas &canvas, double zoom, int x1, int y1, int x2, int y2, quint8,
+                           quint32 penColor, quint32 fillColor, float width) {
+    BoxHandles::preview(canvas, true, 0, zoom, x1, y1, x2, y2, penColor, fillColor, width);
+}
+
+void PreviewEllipseFilled(ShapeCanvas &canvas, double zoom, int x1, int y1, int x2, int y2, quint8,
+                          quint32 penColor, quint32 fillColor, float width) {
+    BoxHandles::preview(canvas, true, 1, zoom, x1, y1, x2, y2, penColor, fillColor, width);
+}
+
+void PreviewEllipseFillOnly(ShapeCanvas &canvas, double zoom, int x1, int y1, int x2, int y2, quint8,
+                            quint32 penColor, quint32 fillColor, float width) {
+    BoxHandles::preview(canvas, true, 2, zoom, x1, y1, x2, y2, penColor, fillColor, width);
+}

@@ -1,0 +1,172 @@
+#include "OGLTexture.h"
+
+#include "Drawing.h"
+#include "Gb18030.h"
+#include "ShapeColor.h"
+#include "TextMetrics.h"
+
+#include <QList>
+#include <cmath>
+
+OGLTexture::OGLTexture(Drawing *owner, const QString &text, int x, int y, quint8 charset, quint32 fontColor,
+                       int fontHeight, const QString &fontName, int fontSize, quint8 fontStyle)
+    : OGLShape(owner), text(cutText(text)), charset(charset), fontColor(fontColor),
+      fontHeight(boundedHeight(fontHeight)), fontName(cutFontName(fontName)), fontSize(boundedSize(fontSize)),
+      fontStyle(fontStyle & 0x0F), pos(x, y), originPos(pos), basePos(pos), baseFontHeight(this->fontHeight),
+      baseFontSize(this->fontSize) {}
+
+QString OGLTexture::cutText(const QString &text) {
+    // No GB18030 character takes more than four bytes per UTF-16 unit.
+    if (text.size() * 4 <= MaxTextBytes)
+        return text;
+    return Gb18030::leftBytes(text, MaxTextBytes);
+}
+
+QString OGLTexture::cutFontName(const QString &name) {
+    if (name.size() * 4 <= MaxFontNameBytes)
+        return name;
+    QString cut = name;
+    const QList<uint> codes = name.toUcs4();
+    if (codes.size() > MaxFontNameChars)
+        cut = QString::fromUcs4(reinterpret_cast<const char32_t *>(codes.constData()), MaxFontNameChars);
+    return Gb18030::leftBytes(cut, MaxFontNameBytes);
+}
+
+int OGLTexture::measure(int size, int height) const {
+    if (!owner)
+        return 0;
+    const ShapeFont f{charset, fontColor, height, fontName, size, fontStyle};
+    const double measured = owner->textMetrics().textWidth(f, text);
+    return int(measured + std::tan(20 * M_PI / 180) * -double(height));
+}
+
+int OGLTexture::GetTextWidth() const {
+    if (!widthValid_) {
+        textWidth_ = measure(fontSize, fontHeight);
+        widthValid_ = true;
+    }
+    return textWidth_;
+}
+
+int OGLTexture::GetBaseTextWidth() const {
+    if (!baseWidthValid_) {
+        baseTextWidth_ = measure(baseFontSize, baseFontHeight);
+        baseWidthValid_ = true;
+    }
+    return baseTextWidth_;
+}
+
+void OGLTexture::SetCharset(quint8 value) {
+    charset = value;
+    textChanged();
+}
+
+void OGLTexture::SetFontColor(quint32 value) {
+    fontColor = value;
+}
+
+void OGLTexture::SetFontName(const QString &value) {
+    fontName = cutFontName(value);
+    textChanged();
+}
+
+void OGLTexture::SetFontStyle(quint8 value) {
+    fontStyle = value & 0x0F;
+    textChanged();
+}
+
+void OGLTexture::SetFontSize(int value) {
+    const double z = zoom();
+    baseFontSize = boundedSize(z > 0 ? int(value / z) : value);
+    fontSize = qMax(1, value);
+    textChanged();
+}
+
+bool OGLTexture::EditKeyDown(int key, const QString &editText) {
+    if (key != 13)
+        return false;
+    if (!editText.isEmpty()) {
+        text = cutText(editText);
+        textChanged();
+    }
+    return true;
+}
+
+void OGLTexture::drawText(ShapeCanvas &canvas, quint32 color, bool opaque) {
+    canvas.font = font();
+    canvas.font.color = color;
+    canvas.textOut(pos, text, opaque);
+}
+
+void OGLTexture::Draw(ShapeCanvas &canvas) {
+    canvas.brush.solid = false;
+    drawText(canvas, fontColor, false);
+}
+
+void OGLTexture::DrawSelected(ShapeCanvas &canvas) {
+    canvas.brush = {true, fontColor};
+    canvas.pen.style = ShapeCanvas::PenClear;
+    drawText(canvas, ShapeColor::inverse(fontColor), true);
+}
+
+void OGLTexture::DrawToCanvas(ShapeCanvas &canvas) {
+    drawText(canvas, fontColor, canvas.brush.solid);
+}
+
+void OGLTexture::MoveBy(int x1, int y1, int x2, int y2) {
+    pos += QPoint(x2 - x1, y2 - y1);
+    originPos = pos;
+    basePos = toBase(pos);
+}
+
+void OGLTexture::MoveConstrained(int x1, int y1, int x2, int y2) {
+    pos = originPos + constrainedOffset(x1, y1, x2, y2);
+    basePos = toBase(pos);
+}
+
+int OGLTexture::BodyCursor(int x, int y) {
+    return HitTest(x, y) ? crSizeAll : crNo;
+}
+
+int OGLTexture::HandleHitTest(int x, int y) {
+    return HitTest(x, y) ? crSizeAll : crNo;
+}
+
+bool OGLTexture::HitTest(int x, int y) {
+    return inRect(x, y, pos.x(), pos.y(), double(pos.x()) + GetTextWidth(), double(pos.y()) - fontHeight);
+}
+
+bool OGLTexture::IntersectsRect(int left, int top, int right, int bottom) {
+    const double xs = pos.x(), xe = double(pos.x()) + GetTextWidth(), ys = pos.y(), ye = double(pos.y()) - fontHeight;
+    auto inSel = [&](double x, double y) { return inRect(x, y, left, top, right, bottom); };
+    auto inBox = [&](double x, double y) { return inRect(x, y, xs, ys, xe, ye); };
+    if (inSel(xs, ys) || inSel(xe, ys) || inSel(xe, ye) || inSel(xs, ye))
+        return true;
+    if (inBox(left, top) || inBox(left, bottom) || inBox(right, top) || inBox(right, bottom))
+        return true;
+    if (xs <= left && left <= xe && xs <= right && right <= xe && top <= ys && bottom >= ye)
+        return true;
+    return ys <= top && top <= ye && ys <= bottom && bottom <= ye && left <= xs && right >= xe;
+}
+
+void OGLTexture::ZoomShape(double factor) {
+    if (factor == 1.0) {
+        pos = basePos;
+        fontHeight = baseFontHeight;
+        fontSize = baseFontSize;
+    } else if (factor > 0) {
+        pos = scaled(basePos, factor);
+        fontHeight = toInt(baseFontHeight * factor);
+        fontSize = toInt(baseFontSize * factor);
+        if (fontHeight == 0)
+            fontHeight = baseFontHeight < 0 ? -1 : 1;
+        fontSize = qMax(1, fontSize);
+    }
+    originPos = pos;
+    widthValid_ = false;
+}
+
+void OGLTexture::TranslateBy(int x1, int y1, int x2, int y2) {
+    pos += QPoint(x1 - x2, y1 - y2);
+    basePos = translatedBase(basePos, x1, y1, x2, y2);
+}

@@ -1,0 +1,193 @@
+#include "PainterCanvas.h"
+
+#include "FontTextMetrics.h"
+#include "ShapeColor.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+PainterCanvas::PainterCanvas(QPainter &painter) : painter_(painter) {
+    painter_.setRenderHint(QPainter::Antialiasing, false);
+}
+
+void PainterCanvas::apply(bool withBrush) {
+    if (!penApplied_ || !(pen == appliedPen_)) {
+        if (pen.style == PenClear) {
+            painter_.setPen(Qt::NoPen);
+        } else {
+            QPen p(ShapeColor::toQColor(pen.color));
+            p.setWidth(pen.width <= 1 ? 0 : pen.width);
+            p.setStyle(pen.style == PenDot ? Qt::DotLine : Qt::SolidLine);
+            p.setCapStyle(Qt::FlatCap);
+            p.setJoinStyle(Qt::MiterJoin);
+            painter_.setPen(p);
+        }
+        if (!penApplied_ || pen.mode != appliedPen_.mode)
+            painter_.setCompositionMode(pen.mode == ModeNotXor ? QPainter::RasterOp_NotSourceXorDestination
+                                                               : QPainter::CompositionMode_SourceOver);
+        appliedPen_ = pen;
+        penApplied_ = true;
+    }
+    const Brush wanted = withBrush ? brush : Brush{false, 0};
+    if (!brushApplied_ || !(wanted == appliedBrush_)) {
+        painter_.setBrush(wanted.solid ? QBrush(ShapeColor::toQColor(wanted.color)) : QBrush(Qt::NoBrush));
+        appliedBrush_ = wanted;
+        brushApplied_ = true;
+    }
+}
+
+void PainterCanvas::moveTo(QPoint p) {
+    position_ = p;
+}
+
+void PainterCanvas::lineTo(QPoint p) {
+    apply(false);
+    if (pen.style != PenClear)
+        painter_.drawLine(position_, p);
+    position_ = p;
+}
+
+// The points without repeats of the point before: the same figure, fewer
+// segments (arcs of small circles repeat many of their points).
+static int withoutRepeats(const QPoint *points, int count, std::vector<QPoint> &out) {
+    out.clear();
+    for (int i = 0; i < count; ++i) {
+        if (out.empty() || out.back() != points[i])
+            out.push_back(points[i]);
+    }
+    return int(out.size());
+}
+
+void PainterCanvas::polyline(const QPoint *points, int count) {
+    if (count < 1)
+        return;
+    apply(false);
+    if (pen.style == PenClear)
+        return;
+    const int n = withoutRepeats(points, count, scratch_);
+    if (n == 1)
+        painter_.drawPoint(scratch_[0]);
+    else if (pen.width >= 2 && pen.style == PenSolid)
+        wideSolidPolyline(n);
+    else
+        painter_.drawPolyline(scratch_.data(), n);
+}
+
+// A wide solid polyline filled as one band: each vertex offset by half the
+// pen width along the mean normal of its segments (flat ends, mitred
+// joins). The same pixels as stroking for the gentle turns of an arc, at a
+// fraction of the stroker's cost.
+void PainterCanvas::wideSolidPolyline(int n) {
+    const double half = pen.width / 2.0;
+    band_.resize(2 * n);
+    for (int i = 0; i < n; ++i) {
+        const QPointF prev = scratch_[std::max(0, i - 1)], next = scratch_[std::min(n - 1, i + 1)];
+        const QPointF here = scratch_[i];
+        auto unitNormal = [](QPointF a, QPointF b) {
+            const QPointF d = b - a;
+            const double len = std::hypot(d.x(), d.y());
+            return len > 0 ? QPointF(-d.y() / len, d.x() / len) : QPointF(0, 0);
+        };
+        QPointF offset;
+        if (i == 0 || i == n - 1) {
+            offset = (i == 0 ? unitNormal(here, next) : unitNormal(prev, here)) * half;
+        } else {
+            // The sum of the two unit normals has length 2 cos(turn / 2);
+            // the mitre reaches half / cos(turn / 2) along it.
+            const QPointF sum = unitNormal(prev, here) + unitNormal(here, next);
+            const double len2 = sum.x() * sum.x() + sum.y() * sum.y();
+            offset = len2 > 0.25 ? sum * (2 * half / len2) : unitNormal(prev, here) * half;
+        }
+        band_[i] = here + offset;
+        band_[2 * n - 1 - i] = here - offset;
+    }
+    fillWithPenColour();
+    painter_.drawPolygon(band_.data(), int(band_.size()), Qt::WindingFill);
+}
+
+void PainterCanvas::fillWithPenColour() {
+    painter_.setPen(Qt::NoPen);
+    painter_.setBrush(ShapeColor::toQColor(pen.color));
+    penApplied_ = brushApplied_ = false;  // the next figure sets both again
+}
+
+void PainterCanvas::polygon(const QPoint *points, int count) {
+    if (count < 1)
+        return;
+    apply(true);
+    const int n = withoutRepeats(points, count, scratch_);
+    painter_.drawPolygon(scratch_.data(), n);
+}
+
+namespace {
+
+// The pixel box a GDI figure from p1 to p2 covers, for the outline pen.
+QRect gdiBox(QPoint p1, QPoint p2, bool outlined) {
+    const int l = qMin(p1.x(), p2.x()), r = qMax(p1.x(), p2.x());
+    const int t = qMin(p1.y(), p2.y()), b = qMax(p1.y(), p2.y());
+    if (outlined)
+        return QRect(QPoint(l, t), QPoint(qMax(l, r - 1), qMax(t, b - 1)));
+    return QRect(l, t, r - l, b - t);
+}
+
+} // namespace
+
+void PainterCanvas::rectangle(QPoint p1, QPoint p2) {
+    apply(true);
+    painter_.drawRect(gdiBox(p1, p2, pen.style != PenClear));
+}
+
+void PainterCanvas::ellipse(QPoint p1, QPoint p2) {
+    apply(true);
+    if (pen.width < 2 || pen.style != PenSolid) {
+        painter_.drawEllipse(gdiBox(p1, p2, pen.style != PenClear));
+        return;
+    }
+    // A wide solid outline as a filled ring: much cheaper than stroking.
+    const QRectF box = QRectF(gdiBox(p1, p2, false));
+    const double half = pen.width / 2.0;
+    if (brush.solid) {
+        painter_.setPen(Qt::NoPen);
+        painter_.drawEllipse(box);
+    }
+    QPainterPath ring;
+    ring.setFillRule(Qt::OddEvenFill);
+    ring.addEllipse(box.adjusted(-half, -half, half, half));
+    if (box.width() > pen.width && box.height() > pen.width)
+        ring.addEllipse(box.adjusted(half, half, -half, -half));
+    fillWithPenColour();
+    painter_.drawPath(ring);
+}
+
+void PainterCanvas::useFont() {
+    if (fontApplied_ && font.name == appliedFont_.name && font.size == appliedFont_.size &&
+        font.style == appliedFont_.style)
+        return;
+    appliedFont_ = font;
+    fontApplied_ = true;
+    painter_.setFont(FontTextMetrics::qfont(font));
+    const QFontMetrics fm = painter_.fontMetrics();
+    ascent_ = fm.ascent();
+    lineHeight_ = fm.height();
+}
+
+void PainterCanvas::textOut(QPoint p, const QString &text, bool opaque) {
+    useFont();
+    if (opaque) {
+        painter_.fillRect(QRect(p.x(), p.y(), painter_.fontMetrics().horizontalAdvance(text), lineHeight_),
+                          ShapeColor::toQColor(brush.color));
+    }
+    if (pen.mode != ModeCopy)
+        painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter_.setPen(ShapeColor::toQColor(font.color));
+    penApplied_ = false;  // the next figure sets its pen again
+    painter_.drawText(QPoint(p.x(), p.y() + ascent_), text);
+}
+
+int PainterCanvas::textWidth(const QString &text) {
+    useFont();
+    return painter_.fontMetrics().horizontalAdvance(text);
+}

@@ -1,0 +1,68 @@
+#pragma once
+// Helpers of the drawing tests: a canvas that records every call with the
+// pen and brush in force, and text metrics of a fixed width per character.
+
+#include "Drawing.h"
+#include "ShapeCanvas.h"
+#include "TextMetrics.h"
+
+#include <QPoint>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class FixedTextMetrics : public TextMetrics {
+public:
+    explicit FixedTextMetrics(double perCharacter = 10) : perCharacter_(perCharacter) {}
+    double textWidth(const ShapeFont &, const QString &text) override { return perCharacter_ * text.size(); }
+
+private:
+    double perCharacter_;
+};
+
+struct CanvasCall {
+    enum Op { MoveTo, LineTo, Polyline, Polygon, Rectangle, Ellipse, TextOut } op;
+    std::vector<QPoint> points;
+    ShapeCanvas::Pen pen;
+    ShapeCanvas::Brush brush;
+    ShapeFont font;
+    QString text;
+    bool opaque = false;
+};
+
+class RecordingCanvas : public ShapeCanvas {
+public:
+    std::vector<CanvasCall> calls;
+
+    void moveTo(QPoint p) override { add(CanvasCall::MoveTo, {p}); }
+    void lineTo(QPoint p) override { add(CanvasCall::LineTo, {p}); }
+    void polyline(const QPoint *p, int n) override { add(CanvasCall::Polyline, {p, p + n}); }
+    void polygon(const QPoint *p, int n) override { add(CanvasCall::Polygon, {p, p + n}); }
+    void rectangle(QPoint a, QPoint b) override { add(CanvasCall::Rectangle, {a, b}); }
+    void ellipse(QPoint a, QPoint b) override { add(CanvasCall::Ellipse, {a, b}); }
+    void textOut(QPoint p, const QString &text, bool opaque) override {
+        add(CanvasCall::TextOut, {p});
+        calls.back().text = text;
+        calls.back().opaque = opaque;
+    }
+    int textWidth(const QString &text) override { return 10 * int(text.size()); }
+
+    std::vector<CanvasCall> of(CanvasCall::Op op) const {
+        std::vector<CanvasCall> out;
+        for (const CanvasCall &c : calls)
+            if (c.op == op)
+                out.push_back(c);
+        return out;
+    }
+
+private:
+    void add(CanvasCall::Op op, std::vector<QPoint> points) { calls.push_back({op, std::move(points), pen, brush, font, {}, false}); }
+};
+
+// A drawing that measures text with the fixed stub.
+inline std::unique_ptr<Drawing> testDrawing() {
+    auto d = std::make_unique<Drawing>();
+    d->setTextMetrics(std::make_shared<FixedTextMetrics>());
+    d->backColor = 0xFFFFFF;
+    return d;
+}

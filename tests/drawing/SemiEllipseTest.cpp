@@ -1,0 +1,88 @@
+#include "DrawingTestSupport.h"
+#include "OGLSemiEllipse.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SemiEllipseTest, AnglesTable) {
+    struct Case {
+        QPoint a, b;
+        int start, end;
+    } cases[] = {
+        {{0, 0}, {100, 50}, -154, 26},   {{0, 50}, {100, 0}, 154, 334},  {{0, 100}, {200, 100}, -180, 0},
+        {{100, 0}, {0, 50}, -26, 154},   {{100, 50}, {0, 0}, 26, 206},   {{200, 100}, {0, 100}, 0, 180},
+        {{100, 0}, {100, 200}, -90, 90}, {{100, 200}, {100, 0}, 90, 270}, {{5, 5}, {5, 5}, 11, 22},
+    };
+    for (const Case &c : cases) {
+        int start = 11, end = 22;
+        SemiEllipseAngles(c.a.x(), c.a.y(), c.b.x(), c.b.y(), start, end);
+        EXPECT_EQ(start, c.start) << c.a.x() << "," << c.a.y() << " " << c.b.x() << "," << c.b.y();
+        EXPECT_EQ(end, c.end);
+    }
+}
+
+TEST(SemiEllipseTest, ExampleDiameters) {
+    auto d = testDrawing();
+    OGLSemiEllipse up(d.get(), 0, 100, 200, 100, 0, 0, 0, 1.0f);
+    EXPECT_EQ(up.center, QPoint(100, 100));
+    EXPECT_EQ(up.radius, 100.0);
+    RecordingCanvas canvas;
+    up.Draw(canvas);
+    const auto lines = canvas.of(CanvasCall::Polyline);
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines[0].points.size(), 181u);
+    EXPECT_EQ(lines[0].points[90], QPoint(100, 0));
+    OGLSemiEllipse down(d.get(), 200, 100, 0, 100, 0, 0, 0, 1.0f);
+    EXPECT_EQ(down.startAngle, 0);
+    EXPECT_TRUE(down.HitTest(100, 200));
+    OGLSemiEllipse right(d.get(), 100, 0, 100, 200, 0, 0, 0, 1.0f);
+    EXPECT_TRUE(right.HitTest(200, 100));
+    EXPECT_FALSE(right.HitTest(0, 100));
+    OGLSemiEllipse odd(d.get(), -3, 0, 0, 0, 0, 0, 0, 1.0f);
+    EXPECT_EQ(odd.center.x(), -1);
+    OGLSemiEllipse fillOnly(d.get(), 0, 0, 10, 0, 2, 0, 0, 3.0f);
+    EXPECT_EQ(fillOnly.GetWidth(), 1.0f);
+}
+
+TEST(SemiEllipseTest, DiameterIsBodyButNotHit) {
+    auto d = testDrawing();
+    OGLSemiEllipse s(d.get(), 0, 100, 200, 100, 0, 0, 0, 1.0f);
+    EXPECT_FALSE(s.HitTest(60, 100));
+    EXPECT_EQ(s.BodyCursor(60, 100), OGLShape::crSizeAll);
+    OGLSemiEllipse filled(d.get(), 0, 100, 200, 100, 1, 0, 0, 1.0f);
+    EXPECT_TRUE(filled.HitTest(100, 50));
+    EXPECT_FALSE(s.HitTest(100, 50));
+    EXPECT_FALSE(filled.HitTest(100, 150));  // other side of the diameter
+}
+
+TEST(SemiEllipseTest, BandSelectionOfLeftToRightDiameter) {
+    auto d = testDrawing();
+    OGLSemiEllipse s(d.get(), 0, 100, 200, 100, 0, 0, 0, 1.0f);
+    EXPECT_TRUE(s.IntersectsRect(60, -10, 140, 5));  // the bottom edge crosses the arc
+    EXPECT_FALSE(s.IntersectsRect(90, -5, 110, 3));  // only the side edges cross it
+    EXPECT_TRUE(s.IntersectsRect(190, 90, 210, 110));   // an end inside
+    EXPECT_FALSE(s.IntersectsRect(80, 150, 120, 250));  // the lower, missing half
+}
+
+TEST(SemiEllipseTest, ZoomTwoAndBack) {
+    auto d = testDrawing();
+    OGLSemiEllipse s(d.get(), 3, 7, 101, 55, 0, 0, 0, 2.5f);
+    s.ZoomShape(2.0);
+    EXPECT_EQ(s.pt1, QPoint(6, 14));
+    s.ZoomShape(1.0);
+    EXPECT_EQ(s.pt1, QPoint(3, 7));
+    EXPECT_EQ(s.pt2, QPoint(101, 55));
+    EXPECT_EQ(s.width, 2.5f);
+}
+
+TEST(SemiEllipseTest, SelectedDashesEndForThinWidths) {
+    auto d = testDrawing();
+    OGLSemiEllipse s(d.get(), 0, 100, 200, 100, 1, 0, 0xFFFFFF, 0.5f);
+    RecordingCanvas canvas;
+    s.DrawSelected(canvas);
+    EXPECT_EQ(canvas.of(CanvasCall::Polygon).size(), 1u);
+    EXPECT_EQ(canvas.of(CanvasCall::Rectangle).back().pen.color, 0u);
+}
+
+} // namespace
