@@ -9,8 +9,8 @@ cmake --build build
 export QT_QPA_PLATFORM=offscreen
 (cd build && ctest --output-on-failure -j "$(nproc)")
 
-# Fuzz the archive reader, the calculator and the drawing file for a short,
-# bounded time when clang is available.
+# Fuzz the archive reader, the PPM decoder, the calculator and the drawing
+# file for a short, bounded time when clang is available.
 if command -v clang++ >/dev/null 2>&1; then
   cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
@@ -23,6 +23,14 @@ if command -v clang++ >/dev/null 2>&1; then
     exit 1
   fi
   tail -n 1 build-fuzz/fuzz.log
+  mkdir -p build-fuzz/corpus-ppm
+  if ! build-fuzz/ppm_fuzz -seed=1 -max_total_time=30 -rss_limit_mb=2048 -timeout=10 \
+      -artifact_prefix=build-fuzz/ build-fuzz/corpus-ppm fuzz/seeds-ppm > build-fuzz/fuzz-ppm.log 2>&1; then
+    tail -n 60 build-fuzz/fuzz-ppm.log
+    echo "error: the PPM fuzz target failed; the input is in build-fuzz/" >&2
+    exit 1
+  fi
+  tail -n 1 build-fuzz/fuzz-ppm.log
   # The expression calculator, on formulas of any bytes.
   mkdir -p build-fuzz/calc-corpus
   if ! build-fuzz/calc_fuzz -seed=1 -max_total_time=15 -max_len=256 -rss_limit_mb=2048 -timeout=10 \

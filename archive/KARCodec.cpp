@@ -1,5 +1,7 @@
 #include "KARCodec.h"
 
+#include "PPMCodec.h"
+
 #include <bzlib.h>
 #include <zlib.h>
 
@@ -11,8 +13,8 @@
 
 namespace {
 
-PPMCompressFn ppmCompress = nullptr;
-PPMDecompressFn ppmDecompress = nullptr;
+PPMCompressFn ppmCompress = PPMCompressBlock;
+PPMDecompressFn ppmDecompress = PPMDecompressBlock;
 
 // One deflate and one inflate stream per thread, reset for every block: each
 // block is still a complete stream of its own, without paying zlib's set-up
@@ -302,4 +304,30 @@ void SetPPMCoder(PPMCompressFn compress, PPMDecompressFn decompress) {
 
 bool HasPPMCoder() {
     return ppmCompress && ppmDecompress;
+}
+
+bool PPMCompressBlock(int mode, const char *input, qsizetype length, QByteArray &out) {
+    out.clear();
+    if (mode < 1 || mode > 9 || length <= 0 || !input)
+        return false;
+    out.resize(static_cast<qsizetype>(PPMOutputBound(static_cast<size_t>(length))));
+    const size_t written = PPMCompressBuf(reinterpret_cast<const uint8_t *>(input), static_cast<size_t>(length),
+                                          reinterpret_cast<uint8_t *>(out.data()), PPM_MO[mode - 1],
+                                          PPM_SA[mode - 1]);
+    out.resize(static_cast<qsizetype>(written));
+    return written > 0;
+}
+
+bool PPMDecompressBlock(const char *input, qsizetype length, qsizetype expected, QByteArray &out) {
+    out.clear();
+    if (length <= 0 || !input || expected <= 0)
+        return false;
+    out.resize(expected);
+    const size_t produced = PPMDecompressBuf(reinterpret_cast<const uint8_t *>(input), static_cast<size_t>(length),
+                                             static_cast<size_t>(expected), reinterpret_cast<uint8_t *>(out.data()));
+    if (produced != static_cast<size_t>(expected)) {
+        out.clear();
+        return false;
+    }
+    return true;
 }

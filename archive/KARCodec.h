@@ -32,10 +32,17 @@ bool ZLIBDecompressBuf(const char *input, qsizetype length, qsizetype expected, 
 bool BZCompressBuf(const char *input, qsizetype length, QByteArray &out, int blockSize100k);
 bool BZDecompressBuf(const char *input, qsizetype length, qsizetype expected, QByteArray &out);
 
-// Seam for the PPM method: until a coder is installed, blocks of algorithm 2
-// can be neither written nor read.
+// Seam for the PPM method. PPMd variant G (PPMCompressBlock and
+// PPMDecompressBlock) is installed from the start; with no coder installed,
+// blocks of algorithm 2 can be neither written nor read.
 using PPMCompressFn = bool (*)(int mode, const char *input, qsizetype length, QByteArray &out);
 using PPMDecompressFn = bool (*)(const char *input, qsizetype length, qsizetype expected,
                                  QByteArray &out);
 void SetPPMCoder(PPMCompressFn compress, PPMDecompressFn decompress);
 bool HasPPMCoder();
+// The default PPM coder: mode 1..9 picks the order and memory of PPM_MO and
+// PPM_SA; false for another mode, when the memory cannot be had or when the
+// stream would exceed n + n/20 + 50 bytes.
+bool PPMCompressBlock(int mode, const char *input, qsizetype length, QByteArray &out);
+// Decodes exactly `expected` bytes followed by the end marker, else false.
+bool PPMDecompressBlock(const char *input, qsizetype length, qsizetype expected, QByteArray &out);

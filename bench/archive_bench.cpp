@@ -6,6 +6,7 @@
 
 #include "KArchiver.h"
 #include "TimeCollector.h"
+#include "WorksheetText.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,18 +44,6 @@ struct Data {
     QString small4k, small40k;    // folders of small files
 };
 Data *data = nullptr;
-
-// Worksheet-like text: cells, formats and notes with Chinese texts.
-QByteArray worksheetBytes(qint64 n, std::mt19937 &gen) {
-    QByteArray b;
-    b.reserve(n + 128);
-    while (b.size() < n)
-        b += "<cell r=\"" + QByteArray::number(gen() % 400) + "\" c=\"" + QByteArray::number(gen() % 30) +
-             "\" fmt=\"" + QByteArray::number(gen() % 12) + "\">检验批质量验收记录 " +
-             QByteArray::number(gen() % 100000) + "</cell>\n";
-    b.truncate(n);
-    return b;
-}
 
 QByteArray randomBytes(qint64 n, std::mt19937 &gen) {
     QByteArray b(n, Qt::Uninitialized);

@@ -207,10 +207,10 @@ void CenterController::ClearRecentDocs() {
 void CenterController::SetupAutoSave() {
     timer_.reset();
     const TIniFile ini(AppFolder::settingsFile());
-    if (!ini.ReadBool(QStringLiteral("AutoSave"), QStringLiteral("UseAutoSave"), false))
+    if (!ini.ReadBool(QStringLiteral("AutoSave"), QStringLiteral("UseAutoSave"), DefaultUseAutoSave))
         return;
     // An interval below one minute would save without pause.
-    const int minutes = qMax(1, ini.ReadInteger(QStringLiteral("AutoSave"), QStringLiteral("Interval"), 2));
+    const int minutes = qMax(1, ini.ReadInteger(QStringLiteral("AutoSave"), QStringLiteral("Interval"), DefaultAutoSaveInterval));
     timer_ = std::make_unique<QTimer>();
     timer_->setInterval(minutes * 60000);
     QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(), [this] { OnAutoSaveTimer(); });
@@ -219,7 +219,7 @@ void CenterController::SetupAutoSave() {
 
 void CenterController::OnAutoSaveTimer() {
     const TIniFile ini(AppFolder::settingsFile());
-    if (!ini.ReadBool(QStringLiteral("AutoSave"), QStringLiteral("UseAutoSave"), false))
+    if (!ini.ReadBool(QStringLiteral("AutoSave"), QStringLiteral("UseAutoSave"), DefaultUseAutoSave))
         return;
     // A tick that arrives while an auto-save lets messages run is skipped.
     if (autoSaving_)

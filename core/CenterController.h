@@ -70,8 +70,12 @@ public:
     void AddRecentDoc(RecentDocItem *item);
     void ClearRecentDocs();
 
+    // The auto-save settings where none are stored: on, every 6 minutes.
+    // Every reader of "UseAutoSave" and "Interval" uses these.
+    static constexpr bool DefaultUseAutoSave = true;
+    static constexpr int DefaultAutoSaveInterval = 6;
     // (Re)creates the auto-save timer from the settings ("AutoSave":
-    // "UseAutoSave", default off; "Interval" in minutes, default 2).
+    // "UseAutoSave" and "Interval" in minutes, defaults above).
     void SetupAutoSave();
     // One auto-save by "AutoSaveMode": 0 all projects, 1 the active project
     // (working copies only), 2 the active worksheet window.

@@ -3,6 +3,7 @@
 #include "IMainWindow.h"
 #include "ProgramGlobals.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -26,4 +27,19 @@ void CenterOnScreen(QWidget *dialog) {
     QRect frame = dialog->frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());
     dialog->move(frame.topLeft());
+}
+
+QWidget *AskingWindow() {
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    IMainWindow *main = ProgramGlobals::formMain();
+    return main ? main->GetWidget() : nullptr;
+}
+
+void KeepAboveOwner(QWidget *dialog) {
+    const QWidget *owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    if (owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
 }

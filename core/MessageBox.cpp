@@ -3,6 +3,7 @@
 
 #include "Utility.h"
 
+#include "DialogPlacement.h"
 #include "IMainWindow.h"
 #include "Modal.h"
 #include "ProgramGlobals.h"
@@ -21,7 +22,8 @@ int ShowMessageBox(const QString &caption, const QString &text, quint8 kind, qui
             return mrYes;
     }
     return Modal::messageDialog(caption, text, kind, buttons, detail, [&] {
-        TFormShowMessage form;
+        TFormShowMessage form(AskingWindow());
+        KeepAboveOwner(&form);
         form.SetTitle(caption);
         form.SetText(text);
         form.SetMessageType(kind);
@@ -38,8 +40,8 @@ bool InputQueryDlg(const QString &caption, const QString &prompt, QString &value
     question.text = prompt;
     question.value = value;
     const Modal::Answer answer = Modal::ask(question, [&] {
-        IMainWindow *main = ProgramGlobals::formMain();
-        TformInputQuery form(main ? main->GetWidget() : nullptr);
+        TformInputQuery form(AskingWindow());
+        KeepAboveOwner(&form);
         form.setWindowTitle(caption);
         form.lblprompt->setText(prompt);
         form.edtInputString->setText(value);

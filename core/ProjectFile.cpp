@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTreeWidget>
 
 namespace {
@@ -46,9 +47,6 @@ QString freshName(const QString &folder, const QString &prefix, int count, const
 QString projectsFolder() { return AppFolder() + ProjectsFolderName; }
 QString workFoldersFolder() { return GetTempFolder() + ProjectsFolderName; }
 
-void refuseArchive(const QString &text) {
-    Modal::messageBox(nullptr, text, QStringLiteral("错误"), MB_OK);
-}
 
 } // namespace
 
@@ -94,6 +92,7 @@ void ProjectFile::HoldWindow(IEditWindow *window) {
 void ProjectFile::ReleaseWindow(IEditWindow *window) { holders_.removeAll(window); }
 
 void ProjectFile::DiscardWorkFolder() {
+    workLock_.reset();
     if (!workFolder.isEmpty() && DeleteFolderTree(workFolder))
         workFolder.clear();
 }
@@ -110,6 +109,33 @@ QString ProjectFile::GetSysProperty(const QString &name) const { return NameValu
 
 void ProjectFile::SetSysProperty(const QString &name, const QString &value) {
     NameValueLines::Set(sysProperties, name, value);
+}
+
+void ProjectFile::ReportUnreadable(const QString &path, const QString &reason) {
+    ShowMessageBox(QString(), QStringLiteral("工程文件的格式不正确，不能打开工程。"), mkError, mbOK,
+                   reason.isEmpty() ? path : path + u'\n' + reason);
+}
+
+QString ProjectFile::WorkFoldersFolder() { return workFoldersFolder(); }
+
+QString ProjectFile::WorkFolderLockName() { return QStringLiteral(".palven.lock"); }
+
+// Held while the project is open; the lock only goes stale when its process
+// has ended, never by age.
+void ProjectFile::LockWorkFolder() {
+    workLock_ = std::make_unique<QLockFile>(workFolder + u'/' + WorkFolderLockName());
+    workLock_->setStaleLockTime(0);
+    if (!workLock_->tryLock(0))
+        workLock_.reset();
+}
+
+bool ProjectFile::IsWorkFolderHeld(const QString &folder) {
+    QLockFile lock(folder + u'/' + WorkFolderLockName());
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0))
+        return lock.error() == QLockFile::LockFailedError;
+    lock.unlock();
+    return false;
 }
 
 QString ProjectFile::GetWorkFolder() const { return workFolder; }
@@ -181,11 +207,11 @@ bool ProjectFile::ExtractArchive() {
     for (int i = 0; i < items.GetCount(); ++i) {
         const QString name = items.GetItemPtr(i)->Name;
         if (name.isEmpty()) {
-            refuseArchive(QStringLiteral("工程文件的格式不正确！\n文件中有一项没有名称，不能打开。"));
+            ReportUnreadable(fileName, QStringLiteral("文件中有一项没有名称。"));
             return false;
         }
         if (KAR::IsUnsafeEntryName(name)) {
-            refuseArchive(QStringLiteral("工程文件的格式不正确！\n文件中的“%1”会写到工作文件夹之外，不能打开。").arg(name));
+            ReportUnreadable(fileName, QStringLiteral("文件中的“%1”会写到工作文件夹之外。").arg(name));
             return false;
         }
         QString plain = name;
@@ -195,7 +221,7 @@ bool ProjectFile::ExtractArchive() {
             tableEntry = plain;
     }
     if (tableEntry.isEmpty()) {
-        refuseArchive(QStringLiteral("工程文件的格式不正确！"));
+        ReportUnreadable(fileName, QStringLiteral("文件中没有工程的表。"));
         return false;
     }
 
@@ -204,6 +230,7 @@ bool ProjectFile::ExtractArchive() {
     if (!QDir().mkpath(folder))
         throw EKARException(20, {folder});
     workFolder = folder;
+    LockWorkFolder();
     // A damaged entry is put to the user: 忽略 opens the project without
     // that file (its worksheet then reports the file missing), and the
     // project file itself is never written by an open.
@@ -304,6 +331,7 @@ void ProjectFile::CreateNew() {
     const QString folder = freshName(workFoldersFolder() + u'/', QString(), 7, QString());
     QDir().mkpath(folder);
     workFolder = folder;
+    LockWorkFolder();
     try {
         TKArchiver archive;
         archive.FileName = tempFileName;
@@ -368,6 +396,7 @@ void ProjectFile::RegisterOpenProject() {
         if (hasFile)
             text(QStringLiteral("FileName"), fileName);
         text(QStringLiteral("TempFileName"), tempFileName);
+        text(QStringLiteral("WorkFolder"), workFolder);
         return true;
     });
     if (!made)

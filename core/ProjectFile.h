@@ -23,10 +23,12 @@
 
 #include <QList>
 #include <QMetaObject>
+#include <memory>
 #include <QString>
 #include <QStringList>
 
 class IEditWindow;
+class QLockFile;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
@@ -121,6 +123,21 @@ public:
     void RegisterOpenProject();
     void UnregisterOpenProject();
     static QString RecoveryAtomName(const QString &recoveryKey);
+    // The lock file an open project holds in its working folder; a working
+    // folder whose lock can be taken belongs to no running copy.
+    static QString WorkFolderLockName();
+    // The one message for a project file that cannot be read, with the
+    // file's name (and the reason) in its details.
+    static void ReportUnreadable(const QString &path, const QString &reason);
+    // The folder under the program's temporary folder that holds the
+    // working folders.
+    static QString WorkFoldersFolder();
+    // True when a running copy holds the lock of that working folder.
+    static bool IsWorkFolderHeld(const QString &folder);
+    // Packs a working folder (tree table, workbooks, attachment folder) into
+    // an archive that already holds the project's property lists, replacing
+    // what the archive held of them. False when the folder holds no table.
+    static bool PackWorkFolder(const QString &folder, const QString &archive);
 
     // --- Trees -------------------------------------------------------------------
 
@@ -228,6 +245,7 @@ private:
     // again in the project's tree (node itself without a tree).
     QTreeWidgetItem *NodeAfterQuestions(QTreeWidgetItem *node, double pt) const;
     void DiscardWorkFolder();
+    void LockWorkFolder();
 
     int SaveInternal(bool workingCopyOnly);
     void PublishWorkingCopy();
@@ -236,6 +254,7 @@ private:
     int busy_ = 0;
     QList<IEditWindow *> holders_;
     quint16 recoveryAtom_ = 0;
+    std::unique_ptr<QLockFile> workLock_;
     QMetaObject::Connection doubleClick_;
     SaveOutcome lastSaveOutcome_ = SaveOutcome::NotModified;
     QString pageCaption_;

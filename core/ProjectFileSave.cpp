@@ -124,6 +124,21 @@ void ProjectFile::WriteAttachmentFolder(bool workingCopyOnly) {
     }
 }
 
+bool ProjectFile::PackWorkFolder(const QString &folder, const QString &archivePath) {
+    const QStringList tables = QDir(folder).entryList({QStringLiteral("*.DB")}, QDir::Files);
+    if (tables.size() != 1)
+        return false;
+    const QString base = QFileInfo(tables.first()).completeBaseName();
+    ArchiveUpdate archive(archivePath, folder + u'/');
+    archive->AddFiles(base + QStringLiteral(".*"), AllFiles, QString());
+    archive->AddFiles(QStringLiteral("*.cll"), AllFiles, QString());
+    archive->DeleteFiles(base + QStringLiteral("/*.*"), AllFiles, QString());
+    if (QFileInfo(folder + u'/' + base).isDir())
+        archive->AddFiles(base + QStringLiteral("/*.*"), AllFiles, QString());
+    archive.Commit();
+    return true;
+}
+
 // Replaces the project file with a copy of the working copy in one step:
 // the copy is written beside it and renamed over it, so the project file is
 // always the last complete save.

@@ -16,6 +16,10 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <limits>
+#include <optional>
+#include <utility>
+
 #include <cerrno>
 
 namespace {
@@ -97,7 +101,23 @@ void FillRecentDocumentsMenu(QMenu *item) {
         addNone(item);
         return;
     }
+    // Oldest first, each put on top: the newest heads the menu.
     sortNames(names);
+    QList<std::pair<double, QString>> byTime;
+    for (const QString &name : std::as_const(names)) {
+        double time = -std::numeric_limits<double>::infinity();
+        if (reg.OpenKeyReadOnly(RegistryKeys::RecentDocuments() + u'\\' + name)) {
+            if (const std::optional<double> t = KeyText::ToDouble(reg.ReadString(QStringLiteral("time"))))
+                time = *t;
+            reg.CloseKey();
+        }
+        byTime.append({time, name});
+    }
+    std::stable_sort(byTime.begin(), byTime.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    names.clear();
+    for (const auto &entry : std::as_const(byTime))
+        names.append(entry.second);
     CenterController *controller = ProgramGlobals::centerController();
     if (controller)
         controller->ClearRecentDocs();

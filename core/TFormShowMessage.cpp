@@ -114,6 +114,9 @@ void TFormShowMessage::btnShowDetailClick() {
     } else {
         Memo1->show();
         setFixedHeight(height() + Memo1->height());
+        // With the details read, Enter answers the box.
+        if (!buttons_.isEmpty())
+            buttons_.first()->setFocus();
     }
 }
 

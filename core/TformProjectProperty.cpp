@@ -31,7 +31,7 @@ TformProjectProperty::TformProjectProperty(QWidget *owner) : QDialog(owner) {
     btnOK->setGeometry(236, 273, 75, 25);
     btnOK->setDefault(true);
     connect(btnOK, &QPushButton::clicked, this, [this] {
-        frmProjProp->vlstedtProjectProp->CommitEditor();
+        frmProjProp->CommitEdits();
         done(1);
     });
 

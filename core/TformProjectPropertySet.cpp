@@ -25,7 +25,7 @@ TformProjectPropertySet::TformProjectPropertySet(QWidget *owner) : QDialog(owner
     btnOK->setGeometry(236, 273, 75, 25);
     btnOK->setDefault(true);
     connect(btnOK, &QPushButton::clicked, this, [this] {
-        frmProjProp->vlstedtProjectProp->CommitEditor();
+        frmProjProp->CommitEdits();
         done(1);
     });
 

@@ -98,8 +98,6 @@ TframeProjProp::TframeProjProp(QWidget *parent) : QFrame(parent) {
     vlstedtProjectProp->horizontalHeader()->setStretchLastSection(false);
     vlstedtProjectProp->setColumnWidth(0, 129);
     vlstedtProjectProp->setColumnWidth(1, 274);
-    connect(vlstedtProjectProp, &TValueListEditor::rowLeft, this, &TframeProjProp::vlstedtProjectPropSelectCell);
-    connect(vlstedtProjectProp, &TValueListEditor::exited, this, &TframeProjProp::vlstedtProjectPropExit);
     connect(vlstedtProjectProp, &TValueListEditor::enterPressed, this, &TframeProjProp::vlstedtProjectPropKeyPress);
 
     pmProjProp = new QMenu(this);
@@ -143,6 +141,7 @@ void TframeProjProp::BindRowDropDown(int row) {
 void TframeProjProp::LoadPropertyDefinitions() {
     for (const QString &name : PropertyDefinitions().Names())
         BindRowDropDown(vlstedtProjectProp->AppendRow(name, QString()));
+    MarkValuesOffered();
 }
 
 void TframeProjProp::LoadFromProject(ProjectFile *project) {
@@ -152,6 +151,7 @@ void TframeProjProp::LoadFromProject(ProjectFile *project) {
         const QString name = NameValueLines::NameOf(line);
         BindRowDropDown(vlstedtProjectProp->AppendRow(name, NameValueLines::Value(project->properties, name)));
     }
+    MarkValuesOffered();
 }
 
 bool TframeProjProp::SaveToProject(ProjectFile *project) {
@@ -242,15 +242,29 @@ void TframeProjProp::actionModifyExecute() {
 
 // --- Grid events ----------------------------------------------------------------------------
 
-void TframeProjProp::vlstedtProjectPropSelectCell(int row) { RememberValue(row); }
-
-void TframeProjProp::vlstedtProjectPropExit() {
+// Values are offered to the lists only when an edit is committed (Enter or
+// the host's OK), never when the focus or the selection moves, so nothing
+// typed meanwhile goes to a question.
+void TframeProjProp::CommitEdits() {
     vlstedtProjectProp->CommitEditor();
-    RememberValue(vlstedtProjectProp->currentRow());
+    for (int row = 0; row < vlstedtProjectProp->PropertyCount(); ++row) {
+        const QString key = vlstedtProjectProp->Key(row).toLower();
+        const QString value = vlstedtProjectProp->Value(row).trimmed();
+        if (offered_.value(key) == value)
+            continue;
+        offered_.insert(key, value);
+        RememberValue(row);
+    }
+}
+
+void TframeProjProp::MarkValuesOffered() {
+    offered_.clear();
+    for (int row = 0; row < vlstedtProjectProp->PropertyCount(); ++row)
+        offered_.insert(vlstedtProjectProp->Key(row).toLower(), vlstedtProjectProp->Value(row).trimmed());
 }
 
 void TframeProjProp::vlstedtProjectPropKeyPress() {
-    vlstedtProjectProp->CommitEditor();
+    CommitEdits();
     const int row = vlstedtProjectProp->currentRow();
     if (row >= 0 && row < vlstedtProjectProp->PropertyCount() - 1)
         vlstedtProjectProp->setCurrentCell(row + 1, 1);
@@ -381,5 +395,6 @@ bool TframeProjProp::ImportPropertyFile() {
         if (at >= 0)
             vlstedtProjectProp->SetValue(row, NameValueLines::ValueOf(values.at(at)));
     }
+    MarkValuesOffered();
     return true;
 }

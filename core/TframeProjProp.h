@@ -12,6 +12,7 @@
 // delete, the list memory and import.
 
 #include <QFrame>
+#include <QHash>
 #include <QStringList>
 
 class ProjectFile;
@@ -45,6 +46,10 @@ public:
 
     // The rows as name=value lines.
     QStringList Strings() const;
+    // Commits the open edit and offers every value changed since it was
+    // loaded or last offered to its list ("加入列表？"); the hosts call it on
+    // OK before they close.
+    void CommitEdits();
 
     QToolBar *tlbEditTools = nullptr;
     QToolButton *toolbtnAdd = nullptr;
@@ -67,17 +72,18 @@ public slots:
     void actionModifyExecute();
     void toolbtnImportClick();
     void toolbtnExportClick();
-    // The list memory for the row the selection leaves.
-    void vlstedtProjectPropSelectCell(int row);
-    // The list memory for the current row when the grid loses the focus.
-    void vlstedtProjectPropExit();
-    // Enter: on to the next row unless on the last.
+    // Enter: commits (CommitEdits), then on to the next row unless on the
+    // last.
     void vlstedtProjectPropKeyPress();
 
 private:
     void BindRowDropDown(int row);
     void RememberValue(int row);
+    // Takes the rows' values as offered already (after loading).
+    void MarkValuesOffered();
     void ShowListWriteError(const QString &message);
 
     bool remembering_ = false;
+    // Each property's value as loaded or last offered, by lower-case name.
+    QHash<QString, QString> offered_;
 };

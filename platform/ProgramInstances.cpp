@@ -34,9 +34,23 @@ QString startTime(qint64 pid) {
     return fields.size() > 19 ? QString::fromLatin1(fields[19]) : QString();
 }
 
+// A process that has ended but is not yet reaped (state Z or X in
+// /proc/<pid>/stat) holds nothing any more.
+bool ended(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0 || close + 2 >= text.size())
+        return false;
+    const char state = text.at(close + 2);
+    return state == 'Z' || state == 'X';
+}
+
 bool running(const QJsonObject &entry) {
     const qint64 pid = entry.value(QLatin1String("pid")).toInteger();
-    if (pid <= 0 || (::kill(pid_t(pid), 0) != 0 && errno != EPERM))
+    if (pid <= 0 || (::kill(pid_t(pid), 0) != 0 && errno != EPERM) || ended(pid))
         return false;
     const QString recorded = entry.value(QLatin1String("start")).toString();
     return recorded.isEmpty() || recorded == startTime(pid);

@@ -12,7 +12,9 @@
 #include "TformRecoveryProject.h"
 
 #include <QFontDatabase>
+#include <QLibraryInfo>
 #include <QTimer>
+#include <QTranslator>
 
 #include <cstdio>
 #include <memory>
@@ -39,8 +41,23 @@ QString ProgramEntry::CjkFontFamily() {
     return chinese.isEmpty() ? QString() : chinese.first();
 }
 
+bool ProgramEntry::LoadQtTranslations() {
+    static QTranslator *translator = nullptr;
+    if (translator)
+        return true;
+    auto qtbase = std::make_unique<QTranslator>();
+    if (!qtbase->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    translator = qtbase.release();
+    translator->setParent(QCoreApplication::instance());
+    QCoreApplication::installTranslator(translator);
+    return true;
+}
+
 void ProgramEntry::SetupApplication(QApplication &app) {
     QCoreApplication::setApplicationName(QStringLiteral("palven"));
+    // The standard dialogs, menus and buttons in Chinese, as the program's own texts.
+    LoadQtTranslations();
     QCoreApplication::setApplicationVersion(QStringLiteral(PALVEN_VERSION));
     QGuiApplication::setApplicationDisplayName(TformMain::Caption);
     // Every window without its own icon (worksheet windows, dialogs) shows the program's.

@@ -21,7 +21,12 @@ public:
     // when installed, else an installed CJK family (WenQuanYi Micro Hei
     // first), else the default family.
     static QString CjkFontFamily();
-    // Menu font at 10 points, the application's title and version.
+    // Qt's own Chinese translations (qtbase_zh_CN from the folder Qt
+    // reports), installed once for the application; false when they are
+    // not there.
+    static bool LoadQtTranslations();
+    // Qt's Chinese translations, menu font at 10 points, the application's
+    // title and version.
     static void SetupApplication(QApplication &app);
 
     // The whole program: -1 when another copy runs (after "程序已经运行！"),

@@ -5,7 +5,10 @@
 #include "RegistryKeys.h"
 #include "TRegistry.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -15,6 +18,8 @@ RecoveryEntry ReadEntry(TRegistry &reg, const QString &key) {
     entry.projectName = reg.ReadString(QStringLiteral("ProjectName"));
     entry.fileName = reg.ReadString(QStringLiteral("FileName"));
     entry.tempFileName = reg.ReadString(QStringLiteral("TempFileName"));
+    if (reg.ValueExists(QStringLiteral("WorkFolder")))
+        entry.workFolder = reg.ReadString(QStringLiteral("WorkFolder"));
     try {
         entry.time = reg.ReadDateTime(QStringLiteral("Time"));
     } catch (const ERegistryException &) {
@@ -85,4 +90,48 @@ bool RecoveryEntries::Remove(const QString &key) {
     if (!reg.OpenKey(RegistryKeys::OpenProjects(), false))
         return false;
     return reg.DeleteKey(key);
+}
+
+QDateTime RecoveryEntries::NewestFileTime(const QString &folder) {
+    QDateTime newest;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileName() == ProjectFile::WorkFolderLockName())
+            continue;
+        const QDateTime changed = it.fileInfo().lastModified();
+        if (!newest.isValid() || changed > newest)
+            newest = changed;
+    }
+    return newest;
+}
+
+QString RecoveryEntries::NewerWorkFolder(const RecoveryEntry &entry) {
+    if (entry.workFolder.isEmpty() || !QFileInfo(entry.workFolder).isDir())
+        return QString();
+    const QDateTime newest = NewestFileTime(entry.workFolder);
+    const QFileInfo copy(entry.tempFileName);
+    if (newest.isValid() && (!copy.exists() || newest > copy.lastModified()))
+        return entry.workFolder;
+    return QString();
+}
+
+int RecoveryEntries::RemoveAbandonedWorkFolders() {
+    const QString parent = ProjectFile::WorkFoldersFolder();
+    QStringList named;
+    for (const RecoveryEntry &entry : ReadAll())
+        if (!entry.workFolder.isEmpty())
+            named.append(Canonical(entry.workFolder));
+    static const QRegularExpression workFolderName(QStringLiteral("^[A-Z]{7}$"));
+    int removed = 0;
+    const QFileInfoList folders = QDir(parent).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo &folder : folders) {
+        if (!workFolderName.match(folder.fileName()).hasMatch() || named.contains(Canonical(folder.filePath())))
+            continue;
+        if (ProjectFile::IsWorkFolderHeld(folder.filePath()))
+            continue;
+        if (QDir(folder.filePath()).removeRecursively())
+            ++removed;
+    }
+    return removed;
 }

@@ -1,6 +1,7 @@
 #include "TSetAutoSaveForm.h"
 
 #include "AppFolder.h"
+#include "CenterController.h"
 #include "TIniFile.h"
 #include "Utility.h"
 
@@ -98,9 +99,9 @@ TSetAutoSaveForm::TSetAutoSaveForm(QWidget *owner) : QDialog(owner) {
 
     const TIniFile ini(AppFolder::settingsFile());
     const QString section = QStringLiteral("AutoSave");
-    checkUserAutoSave->setChecked(ini.ReadBool(section, QStringLiteral("UseAutoSave"), true));
+    checkUserAutoSave->setChecked(ini.ReadBool(section, QStringLiteral("UseAutoSave"), CenterController::DefaultUseAutoSave));
     SetItemIndex(ini.ReadInteger(section, QStringLiteral("AutoSaveMode"), 0));
-    LabeledEdit1->setText(QString::number(ini.ReadInteger(section, QStringLiteral("Interval"), 6)));
+    LabeledEdit1->setText(QString::number(ini.ReadInteger(section, QStringLiteral("Interval"), CenterController::DefaultAutoSaveInterval)));
     RadioGroup1->setEnabled(checkUserAutoSave->isChecked());
     LabeledEdit1->setEnabled(checkUserAutoSave->isChecked());
 }

@@ -448,6 +448,9 @@ void TformContent::RemovePage(QWidget *page) {
         if (ProjectFile *shown = preview->GetProjectFile(); shown && shown->tabSheet == page) {
             preview->SetProjectFile(nullptr);
             preview->SetSheetVisible(false);
+            // Its title and hint go with it; the next preview shows it again.
+            if (QWidget *window = preview->GetWindow())
+                window->hide();
         }
     ++changingPages_;
     const int index = PageControl1->indexOf(page);
@@ -748,16 +751,22 @@ void TformContent::tvSysStructureCollapsing(QTreeWidgetItem *node) {
         SetNodeImage(node, 4);
 }
 
-void TformContent::tvSysStructureMouseDown(QTreeWidget *tree, Qt::MouseButton button, const QPoint &pos) {
+// A press on a node. The left button is left to the tree, which selects
+// the node (and renames it only when it was selected before the press, after
+// the double-click interval). The right button selects the node and shows
+// the navigator's popup; true when the press was used up that way.
+bool TformContent::tvSysStructureMouseDown(QTreeWidget *tree, Qt::MouseButton button, const QPoint &pos) {
     QTreeWidgetItem *node = tree->itemAt(pos);
     if (!node)
-        return;
-    tree->setCurrentItem(node);
+        return false;
     const NodeRec *rec = GetNodeRec(node);
     mnuDeleteDoc->setEnabled(rec && (rec->Type == ntWorksheet || rec->Type >= ntOutsideFirst));
     mnuRestoreFromTrash->setVisible(rec && rec->Deleted);
-    if (button == Qt::RightButton)
-        projectPopup->popup(tree->viewport()->mapToGlobal(pos));
+    if (button != Qt::RightButton)
+        return false;
+    tree->setCurrentItem(node);
+    projectPopup->popup(tree->viewport()->mapToGlobal(pos));
+    return true;
 }
 
 void TformContent::tvSysStructureClick() {
@@ -860,8 +869,7 @@ bool TformContent::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::MouseButtonPress)
         if (auto *tree = qobject_cast<QTreeWidget *>(watched->parent()); tree && watched == tree->viewport()) {
             const auto *mouse = static_cast<QMouseEvent *>(event);
-            tvSysStructureMouseDown(tree, mouse->button(), mouse->position().toPoint());
-            return false;
+            return tvSysStructureMouseDown(tree, mouse->button(), mouse->position().toPoint());
         }
     return QWidget::eventFilter(watched, event);
 }

@@ -125,10 +125,11 @@ public:
     void btnShowTreeToggleClick();
     void tvSysStructureExpanding(QTreeWidgetItem *node);
     void tvSysStructureCollapsing(QTreeWidgetItem *node);
-    // Selects the node under pos (tree viewport coordinates), sets the
-    // delete and restore items for it, and pops up the tree's menu on a
-    // right click.
-    void tvSysStructureMouseDown(QTreeWidget *tree, Qt::MouseButton button, const QPoint &pos);
+    // Sets the delete and restore items for the node under pos (tree
+    // viewport coordinates); a right click also selects it and pops up the
+    // tree's menu, and is then used up (true). A left press is left to the
+    // tree, so a first click selects and never starts renaming.
+    bool tvSysStructureMouseDown(QTreeWidget *tree, Qt::MouseButton button, const QPoint &pos);
     // Brings a worksheet's window forward, or previews the worksheet or
     // template; other nodes hide the active worksheet's sheet.
     void tvSysStructureClick();

@@ -123,8 +123,7 @@ bool TformContent::OpenProject(const QString &path) {
     try {
         project->ReadProperties();
     } catch (const EKARException &e) {
-        ShowMessageBox(QString(), QStringLiteral("工程文件的格式不正确，不能打开工程。"), mkError, mbOK,
-                       path + u'\n' + QString::fromUtf8(e.what()));
+        ProjectFile::ReportUnreadable(path, QString::fromUtf8(e.what()));
         return refuse();
     }
 
@@ -158,6 +157,9 @@ bool TformContent::OpenProject(const QString &path) {
     bool opened = false;
     try {
         opened = project->Open();
+    } catch (const EKARException &e) {
+        ProjectFile::ReportUnreadable(path, QString::fromUtf8(e.what()));
+        opened = false;
     } catch (const std::exception &e) {
         ShowMessageBox(QString(), QStringLiteral("打开工程失败。"), mkError, mbOK, QString::fromUtf8(e.what()));
         opened = false;

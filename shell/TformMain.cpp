@@ -17,6 +17,7 @@
 #include "TIniFile.h"
 #include "TTable.h"
 #include "TformContent.h"
+#include "RecoveryEntries.h"
 #include "TformRecoveryProject.h"
 #include "TformTips.h"
 #include "TipsCursor.h"
@@ -188,8 +189,11 @@ void TformMain::FormShow() {
     Combo_FontName->addItems(QFontDatabase::families());
     Combo_FontName->setCurrentIndex(Combo_FontName->findText(font().family()));
 
-    // Projects left open by runs that ended abnormally.
-    if (formRecoveryProject && formRecoveryProject->EntryCount() > 0)
+    // Working folders of runs that ended without leaving anything to
+    // recover go; projects left open by such runs are offered back.
+    RecoveryEntries::RemoveAbandonedWorkFolders();
+    const bool recovering = formRecoveryProject && formRecoveryProject->EntryCount() > 0;
+    if (recovering)
         formRecoveryProject->show();
 
     RestoreViewSettings();
@@ -215,8 +219,15 @@ void TformMain::FormShow() {
     } else {
         tmrTips->stop();
     }
-    if (settings().ReadBool(View, QStringLiteral("启动时显示提示"), true))
-        StartupTip();
+    if (settings().ReadBool(View, QStringLiteral("启动时显示提示"), true)) {
+        // The tip never covers the recovery window: it waits until that
+        // window has gone.
+        if (recovering && formRecoveryProject->isVisible())
+            connect(formRecoveryProject, &TformRecoveryProject::hidden, this, &TformMain::StartupTip,
+                    Qt::SingleShotConnection);
+        else
+            StartupTip();
+    }
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 

@@ -74,14 +74,14 @@ void TformMain::FileOpenActionExecute() {
 }
 
 void TformMain::FileOpenActionAccept(const QString &path) {
+    if (!contentForm || !contentForm->OpenProject(path))
+        return; // a refused file leaves the last folder as it was
     try {
         TIniFile(AppFolder::settingsFile())
             .WriteString(SysProperty, QStringLiteral("LastProjectDir"), QFileInfo(path).absolutePath());
     } catch (const EIniFileException &) {
         // the next dialog starts where the settings say
     }
-    if (!contentForm || !contentForm->OpenProject(path))
-        return;
     EnableProjectCommands(true);
     if (!contentForm->isVisible()) {
         DockNavigator();

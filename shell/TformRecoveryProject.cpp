@@ -3,11 +3,13 @@
 #include "CenterController.h"
 #include "FileServices.h"
 #include "Modal.h"
+#include "ProjectFile.h"
 #include "RecoveryEntries.h"
 #include "TformContent.h"
 #include "TformMain.h"
 #include "Utility.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -184,24 +186,58 @@ bool TformRecoveryProject::Restore(int row) {
     if (RecoveryEntries::IsFileOpen(target) || (controller && controller->IndexOfProject(target) >= 0))
         return failed(QStringLiteral("工程文件") + Quote + target + Quote + QStringLiteral("正在运行的程序中打开。"));
 
-    if (QFileInfo::exists(target) &&
-        ShowMessageBox(QStringLiteral("确认"),
-                       QStringLiteral("确定需要恢复工程") + Quote + name + Quote + QStringLiteral("?\n现有的工程文件") + Quote +
-                           target + Quote + QStringLiteral("将被覆盖。"),
-                       mkQuestion, mbYes | mbNo) != mrYes)
-        return false;
     if (!QFileInfo::exists(entry.tempFileName)) {
         ShowMessageBox(QStringLiteral("警告"),
                        QStringLiteral("备份文件已经不存在，恢复工程") + Quote + name + Quote + QStringLiteral("没有成功。"),
                        mkWarning, mbOK, QStringLiteral("备份文件名：") + entry.tempFileName);
         return false;
     }
+    // Worksheets saved after the working copy was written live only in the
+    // dead run's working folder: they are packed into a copy of the working
+    // copy, which is then what is restored.
+    const QString newerFolder = RecoveryEntries::NewerWorkFolder(entry);
+    QDateTime restoredTime = QFileInfo(entry.tempFileName).lastModified();
+    QString source = entry.tempFileName;
+    struct RemoveOnExit {
+        QString path;
+        ~RemoveOnExit() {
+            if (!path.isEmpty())
+                QFile::remove(path);
+        }
+    } packed;
+    if (!newerFolder.isEmpty()) {
+        packed.path = QFileInfo(target).absolutePath() + QStringLiteral("/.pack") + RandomLetters(8);
+        try {
+            if (!QFile::copy(entry.tempFileName, packed.path) ||
+                !QFile(packed.path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+                !ProjectFile::PackWorkFolder(newerFolder, packed.path))
+                return failed(QStringLiteral("不能整理工作文件夹") + Quote + newerFolder + Quote);
+        } catch (const std::exception &e) {
+            return failed(QString::fromUtf8(e.what()));
+        }
+        source = packed.path;
+        restoredTime = qMax(restoredTime, RecoveryEntries::NewestFileTime(newerFolder));
+    }
+    if (QFileInfo::exists(target)) {
+        QString question = QStringLiteral("确定需要恢复工程") + Quote + name + Quote + QStringLiteral("?\n现有的工程文件") +
+                           Quote + target + Quote + QStringLiteral("将被覆盖。");
+        // A full save writes the working copy a moment before the file: only
+        // a file changed clearly later is newer than what is restored.
+        const QDateTime saved = QFileInfo(target).lastModified();
+        if (saved > restoredTime.addSecs(2))
+            question += QStringLiteral("\n注意：现有的工程文件（保存于%1）比要恢复的内容更新。")
+                            .arg(saved.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        if (ShowMessageBox(QStringLiteral("确认"), question, mkQuestion, mbYes | mbNo) != mrYes)
+            return false;
+    }
     errno = 0;
     if (QFileInfo::exists(target) && !FileServices::FileSetAttr(target, FileServices::faNormal))
         return failed(LastErrorText());
-    if (!CopyOver(entry.tempFileName, target))
+    if (!CopyOver(source, target))
         return failed(LastErrorText().isEmpty() ? QStringLiteral("不能写入") + target : LastErrorText());
 
+    if (!entry.workFolder.isEmpty() && !ProjectFile::IsWorkFolderHeld(entry.workFolder))
+        QDir(entry.workFolder).removeRecursively();
     QFile::remove(entry.tempFileName);
     RecoveryEntries::Remove(entry.key);
     DeleteGridRow(strgridProjects, row);
@@ -240,6 +276,8 @@ void TformRecoveryProject::btnRemoveFromListClick() {
             continue; // opened again by a running copy: not ours to discard
         if (!entry.tempFileName.isEmpty())
             QFile::remove(entry.tempFileName);
+        if (!entry.workFolder.isEmpty() && !ProjectFile::IsWorkFolderHeld(entry.workFolder))
+            QDir(entry.workFolder).removeRecursively();
         if (RecoveryEntries::Remove(entry.key))
             DeleteGridRow(strgridProjects, row);
     }
@@ -250,3 +288,8 @@ void TformRecoveryProject::btnRemoveFromListClick() {
 }
 
 void TformRecoveryProject::CancelBtnClick() { hide(); }
+
+void TformRecoveryProject::hideEvent(QHideEvent *event) {
+    QDialog::hideEvent(event);
+    emit hidden();
+}

@@ -1,8 +1,9 @@
 #pragma once
 // "待恢复的工程": the projects that runs which ended abnormally left open,
 // read once when the window is made at start. The user restores one (its
-// working copy copied over the project file, which is then opened) or
-// discards entries (working copies and entries deleted). Entries of
+// working copy, with the worksheets saved since packed in from the run's
+// working folder, copied over the project file, which is then opened) or
+// discards entries (working copies, working folders and entries deleted). Entries of
 // projects that a running copy of the program has open are never listed,
 // restored over or discarded. The window is not modal and stays on top.
 
@@ -33,6 +34,13 @@ public:
     QPushButton *btnRemoveFromList = nullptr;
     QPushButton *OKBtn = nullptr;
     QPushButton *CancelBtn = nullptr;
+
+signals:
+    // The window was hidden (restored, cancelled or closed).
+    void hidden();
+
+protected:
+    void hideEvent(QHideEvent *event) override;
 
 public slots:
     void OKBtnClick();

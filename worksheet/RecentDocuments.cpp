@@ -19,36 +19,37 @@ namespace {
 
 void registryError() { ShowMessageBox(QString(), QStringLiteral("注册表操作发生错误。"), mkWarning, mbOK); }
 
-// The entry to give up for a new one: one of the same worksheet, else the
-// oldest; none while the list is not full.
-QString findVictim(const QString &projectPath, const QString &ptText) {
+// The entries to give up for a new one: every entry of the same worksheet
+// (a worksheet is listed once), then, while the list would still be full,
+// the oldest.
+QStringList findVictims(const QString &projectPath, const QString &ptText) {
     TRegistry reg(HKEY_LOCAL_MACHINE);
     if (!reg.OpenKey(RegistryKeys::RecentDocuments(), true))
-        return QString();
+        return {};
     QStringList names;
     reg.GetKeyNames(names);
     reg.CloseKey();
-    if (names.size() < MaxRecentDocuments)
-        return QString();
-    QString victim;
+    QStringList victims;
+    QString oldestName;
     double oldest = 0;
-    for (int i = 0; i < names.size(); ++i) {
-        if (!reg.OpenKeyReadOnly(RegistryKeys::RecentDocuments() + u'\\' + names.at(i)))
+    for (const QString &name : std::as_const(names)) {
+        if (!reg.OpenKeyReadOnly(RegistryKeys::RecentDocuments() + u'\\' + name))
             continue;
         if (reg.ReadString(QStringLiteral("project")) == projectPath && reg.ReadString(QStringLiteral("pt")) == ptText) {
-            victim = names.at(i);
-            reg.CloseKey();
-            break;
-        }
-        const std::optional<double> time = KeyText::ToDouble(reg.ReadString(QStringLiteral("time")));
-        const double t = time ? *time : -std::numeric_limits<double>::infinity();
-        if (victim.isEmpty() || t < oldest) {
-            victim = names.at(i);
-            oldest = t;
+            victims.append(name);
+        } else {
+            const std::optional<double> time = KeyText::ToDouble(reg.ReadString(QStringLiteral("time")));
+            const double t = time ? *time : -std::numeric_limits<double>::infinity();
+            if (oldestName.isEmpty() || t < oldest) {
+                oldestName = name;
+                oldest = t;
+            }
         }
         reg.CloseKey();
     }
-    return victim;
+    if (names.size() - victims.size() >= MaxRecentDocuments && !oldestName.isEmpty())
+        victims.append(oldestName);
+    return victims;
 }
 
 } // namespace
@@ -56,8 +57,7 @@ QString findVictim(const QString &projectPath, const QString &ptText) {
 void Add(const QString &projectPath, const QString &docName, double pt) {
     const QString ptText = KeyText::FromDouble(pt);
     try {
-        const QString victim = findVictim(projectPath, ptText);
-        if (!victim.isEmpty()) {
+        for (const QString &victim : findVictims(projectPath, ptText)) {
             TRegistry reg(HKEY_LOCAL_MACHINE);
             if (!reg.OpenKey(RegistryKeys::RecentDocuments(), false) || !reg.DeleteKey(victim))
                 registryError();

@@ -9,11 +9,10 @@
 
 namespace RecentDocuments {
 
-// Adds an entry for a worksheet that was closed. Below MaxRecentDocuments
-// entries nothing is removed (closing the same worksheet again adds another
-// entry); from there on the first entry of the same project and key is
-// replaced, else the oldest (on equal times the first listed; an entry whose
-// time cannot be read counts as the oldest). A key store that cannot be
+// Adds an entry for a worksheet that was closed. Entries of the same
+// project and key go first, so a worksheet is listed once, as the newest;
+// when the list is still full the oldest goes as well (on equal times the
+// first listed; an entry whose time cannot be read counts as the oldest). A key store that cannot be
 // changed shows "注册表操作发生错误。" and the close goes on.
 void Add(const QString &projectPath, const QString &docName, double pt);
 

@@ -4,6 +4,8 @@
 #include "TformDocument.h"
 
 #include "AppFolder.h"
+#include "IMainWindow.h"
+#include "ProgramGlobals.h"
 #include "TCell.h"
 #include "TIniFile.h"
 #include "TformExportExcel.h"
@@ -61,6 +63,10 @@ void TformDocument::docExportExcelActionExecute(QObject *) {
         return;
     const QString target = dialog.lbledtTargetFile->text();
     QDir().mkpath(QFileInfo(target).absolutePath());
-    if (docCell->ExportExcelFile(target) <= 0)
+    if (docCell->ExportExcelFile(target) <= 0) {
         ShowMessageBox(QStringLiteral("错误"), QStringLiteral("导出Excel文件“%1”失败。").arg(target), mkError, mbOK);
+        return;
+    }
+    if (IMainWindow *main = ProgramGlobals::formMain())
+        main->ShowStatusProgress(0, QStringLiteral("已导出Excel文件“%1”。").arg(QFileInfo(target).fileName()));
 }

@@ -5,6 +5,7 @@
 #include "Modal.h"
 #include "TIniFile.h"
 #include "Utility.h"
+#include "XlsxExport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -56,12 +57,12 @@ void TformExportExcel::btnBrowseClick() {
         ini.ReadString(SysProperty, QStringLiteral("默认Excel路径"), AppFolder() + QStringLiteral("excel"));
     const QString start = ini.ReadString(SysProperty, QStringLiteral("LastExcelDir"), defaultFolder);
     const QString file = Modal::getSaveFileName(this, QStringLiteral("导出为Excel"),
-                                                QDir(start).filePath(proposedName + QStringLiteral(".xls")),
-                                                QStringLiteral("Excel文件(*.xls)|*.xls|所有文件(*.*)|*.*"),
-                                                QStringLiteral("xls"), true);
+                                                QDir(start).filePath(proposedName + QStringLiteral(".xlsx")),
+                                                QStringLiteral("Excel文件(*.xlsx)|*.xlsx|所有文件(*.*)|*.*"),
+                                                QStringLiteral("xlsx"), true);
     if (file.isEmpty())
         return;
-    lbledtTargetFile->setText(file);
+    lbledtTargetFile->setText(XlsxExport::targetPath(file));
     try {
         ini.WriteString(SysProperty, QStringLiteral("LastExcelDir"), QFileInfo(file).absolutePath());
     } catch (const EIniFileException &e) {
@@ -78,7 +79,8 @@ void TformExportExcel::btnOKClick() {
         return;
     }
     if (QFileInfo(target).suffix().isEmpty())
-        target += QStringLiteral(".xls");
+        target += QStringLiteral(".xlsx");
+    target = XlsxExport::targetPath(target); // the name of the file that will be written
     if (!target.contains(u'/') && !target.contains(u'\\')) {
         const TIniFile ini(AppFolder::settingsFile());
         const QString folder = ini.ReadString(SysProperty, QStringLiteral("默认Excel路径"), QStringLiteral("excel"));

@@ -1,8 +1,9 @@
 #pragma once
 // "导出为Excel": asks for the file an Excel copy of a worksheet is written
 // to. The caller proposes a name (SetTargetFileName) and, after the result
-// 1, reads the target from lbledtTargetFile, which OK has completed: ".xls"
-// added to a name without extension, and a name without folder placed in
+// 1, reads the target from lbledtTargetFile, which OK has completed to the
+// name of the file that will be written: ".xlsx" added to a name without
+// extension, ".xls" turned into ".xlsx", and a name without folder placed in
 // the export folder ("SysProperty" / "默认Excel路径", default the program
 // folder's "excel"; a relative setting lies below the program folder).
 
@@ -20,7 +21,7 @@ public:
     void SetTargetFileName(const QString &name) { proposedName = name; }
 
     // The save dialog: starts in "LastExcelDir" (default the export folder),
-    // proposes proposedName + ".xls"; the chosen file's folder becomes
+    // proposes proposedName + ".xlsx"; the chosen file's folder becomes
     // "LastExcelDir" at once and the file the target.
     void btnBrowseClick();
     // An empty target is refused ("Excel目标文件名不能为空！"); otherwise the

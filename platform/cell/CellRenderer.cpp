@@ -147,6 +147,47 @@ void drawCheckBox(Context &cx, const Cell &cell, const CellStyle &st, const QRec
     cx.p.restore();
 }
 
+// Draws text whose lines are taller at the font's own line spacing than the
+// cell (a fallback font with a large ascent and descent for a template made
+// for a compact one) but whose lines fit at one em each: the lines are drawn
+// closer together, each centred in its share of the cell. False, drawing
+// nothing, when the text fits as it is or would not fit even so.
+bool drawCloserLines(QPainter &p, const QString &text, const QFont &font, int flags, const QRectF &inner,
+                     const QRectF &outer) {
+    QString laid = text;
+    laid.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(laid, font, p.device());
+    QTextOption option(Qt::Alignment(flags & Qt::AlignHorizontal_Mask));
+    option.setWrapMode(flags & Qt::TextWordWrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    double natural = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(inner.width());
+        natural += line.height();
+        ++lines;
+    }
+    layout.endLayout();
+    const double dpi = p.device() ? p.device()->logicalDpiY() : 96;
+    const double em = font.pointSizeF() * dpi / 72.0;
+    if (lines == 0 || natural <= inner.height() + 0.01 || lines * em > outer.height() + 0.01)
+        return false;
+    const double pitch = outer.height() / lines;
+    const double shared = std::min(pitch, natural / lines);
+    double top = outer.top();
+    if (flags & Qt::AlignVCenter)
+        top += (outer.height() - shared * lines) / 2;
+    else if (flags & Qt::AlignBottom)
+        top += outer.height() - shared * lines;
+    for (int i = 0; i < lines; ++i) {
+        QTextLine line = layout.lineAt(i);
+        line.setPosition(QPointF(0, top + i * shared + (shared - line.height()) / 2));
+        line.draw(&p, QPointF(inner.left(), 0));
+    }
+    return true;
+}
+
 void drawText(Context &cx, const Cell &cell, int c, int r, int styleId, const QRectF &cellRect) {
     QString text = cx.book.displayText(cx.s, c, r);
     if (text.isEmpty())
@@ -194,19 +235,23 @@ void drawText(Context &cx, const Cell &cell, int c, int r, int styleId, const QR
             l = cutOff(l, fm, rect.width());
         text = lines.join(u'\n');
     }
+    const bool turned = st.orientation == 2 || st.orientation == 3;
+    const QRectF outer = cellRect.adjusted(2, 0, -2, 0);
     if (cx.opt.cache) {
         // The same layout drawText makes, kept for the next paint.
         const QStaticText &laid = cx.opt.cache->text(text, font, styleFont.key, rect.width(),
                                                      flags & Qt::TextWordWrap,
                                                      Qt::Alignment(flags & Qt::AlignHorizontal_Mask));
         const double h = laid.size().height();
-        double y = rect.top();
-        if (flags & Qt::AlignBottom)
-            y = rect.bottom() - h;
-        else if (flags & Qt::AlignVCenter)
-            y = rect.top() + (rect.height() - h) / 2;
-        cx.p.drawStaticText(QPointF(rect.left(), y), laid);
-    } else {
+        if (turned || h <= rect.height() || !drawCloserLines(cx.p, text, font, flags, rect, outer)) {
+            double y = rect.top();
+            if (flags & Qt::AlignBottom)
+                y = rect.bottom() - h;
+            else if (flags & Qt::AlignVCenter)
+                y = rect.top() + (rect.height() - h) / 2;
+            cx.p.drawStaticText(QPointF(rect.left(), y), laid);
+        }
+    } else if (turned || !drawCloserLines(cx.p, text, font, flags, rect, outer)) {
         cx.p.drawText(rect, flags, text);
     }
     cx.p.restore();

@@ -262,6 +262,9 @@ public:
     int PrintGetMargin(int i) const;
     void PrintSetMargin(int top, int left, int bottom, int right);
     void PrintSetScale(double scale);
+    // horizontal non-zero centres the sheet between the side margins;
+    // vertical 2 centres it between the top and bottom margins, any other
+    // value lays it from the top margin as paper records are printed.
     void PrintSetAlign(int horizontal, int vertical);
     void PrintSetSheetOpt(int opt);
     void PrintSetPaper(int paper);

@@ -188,7 +188,7 @@ void TCell::PrintSetScale(double scale) {
 
 void TCell::PrintSetAlign(int horizontal, int vertical) {
     book_.print.alignH = horizontal ? 1 : 0;
-    book_.print.alignV = vertical ? 1 : 0;
+    book_.print.alignV = vertical == 2 ? 1 : 0;
     modified_ = true;
 }
 

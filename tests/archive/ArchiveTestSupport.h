@@ -114,6 +114,17 @@ inline int nativeOfOpening(const QByteArray &bytes) {
     return 0;
 }
 
+// Extracts one entry of bytes; the native error it raised, or 0.
+inline int extractNative(const QByteArray &bytes, const QString &name) {
+    Opened o(bytes);
+    try {
+        extract(o.a, name);
+    } catch (const EKARException &e) {
+        return e.NativeError();
+    }
+    return 0;
+}
+
 // Answers the failure box with a fixed action and keeps every text it saw.
 class ScriptedPrompter : public TKARPrompter {
 public:

@@ -4,6 +4,7 @@
 // within bounds.
 
 #include "ArchiveTestSupport.h"
+#include "KARCodec.h"
 
 #include <QBuffer>
 
@@ -27,16 +28,6 @@ EntryPlace placeOf(const QByteArray &bytes, int i) {
     const qsizetype local = static_cast<qsizetype>(item.localHeaderOffset());
     return {local, local + 30 + u16(bytes, local + 26) + u16(bytes, local + 28),
             static_cast<qsizetype>(item.compressedSize())};
-}
-
-int extractNative(const QByteArray &bytes, const QString &name) {
-    Opened o(bytes);
-    try {
-        extract(o.a, name);
-    } catch (const EKARException &e) {
-        return e.NativeError();
-    }
-    return 0;
 }
 
 } // namespace
@@ -167,14 +158,16 @@ TEST(ArchiveFaults, FailuresAreNeverReportedAsSuccess) {
     a.AddFromString("kept", "kept", 0x20);
     const QByteArray before = readFile(file);
 
-    // A block that cannot be compressed (no PPM coder is installed).
+    // A block that cannot be compressed (the installed coder fails).
     a.CompressionAlgorithm = caPPM;
+    SetPPMCoder([](int, const char *, qsizetype, QByteArray &) { return false; }, PPMDecompressBlock);
     try {
         a.AddFromString("ppm", "data", 0x20);
         ADD_FAILURE() << "a failed compression was reported as success";
     } catch (const EKARException &e) {
         EXPECT_EQ(e.NativeError(), 34);
     }
+    SetPPMCoder(PPMCompressBlock, PPMDecompressBlock);
     EXPECT_EQ(readFile(file), before);
     EXPECT_EQ(entryNames(a), QStringList({"kept"}));
     a.CompressionAlgorithm = caZLIB;
@@ -264,18 +257,26 @@ TEST(ArchiveFaults, EncipheredAndPpmEntriesAreRefusedClearly) {
     const qsizetype dir = end - u32(bytes, end + 12);
     bytes[dir + 8] = 1; // flag bit 0 on the first central entry
     const EntryPlace ppm = placeOf(bytes, 1);
-    bytes[ppm.data + 20] = 2; // algorithm 2 in the block header
-    for (const char *name : {"secret", "ppm"}) {
-        Opened o(bytes);
-        try {
-            extract(o.a, name);
-            ADD_FAILURE() << name << " was extracted";
-        } catch (const EKARException &e) {
-            EXPECT_EQ(e.NativeError(), 8);
-            EXPECT_TRUE(e.Message().contains(name == QString("ppm") ? "PPM" : "enciphered"))
-                << e.Message().toStdString();
+    bytes[ppm.data + 20] = 2; // algorithm 2 in the block header: zlib data labelled PPM
+    for (bool coderInstalled : {true, false}) {
+        if (!coderInstalled)
+            SetPPMCoder(nullptr, nullptr);
+        for (const char *name : {"secret", "ppm"}) {
+            Opened o(bytes);
+            try {
+                extract(o.a, name);
+                ADD_FAILURE() << name << " was extracted";
+            } catch (const EKARException &e) {
+                EXPECT_EQ(e.NativeError(), 8);
+                if (name == QString("secret"))
+                    EXPECT_TRUE(e.Message().contains("enciphered")) << e.Message().toStdString();
+                else if (!coderInstalled)
+                    EXPECT_TRUE(e.Message().contains("PPM compression method is not supported"))
+                        << e.Message().toStdString();
+            }
         }
     }
+    SetPPMCoder(PPMCompressBlock, PPMDecompressBlock);
     Opened o(bytes);
     EXPECT_TRUE(o.a.GetEncrypted());
     EXPECT_FALSE(o.a.IsFilePasswordValid("secret", "any"));

@@ -3,11 +3,14 @@
 #include "TestHome.h"
 
 #include <QDir>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -165,9 +168,60 @@ TEST(PrintLayout, MarginsScaleAndCentringPlaceTheSheet) {
     const QPoint plain = firstDark(RenderOptions());
     EXPECT_NEAR(plain.x(), 30 * 96 / 25.4, 1.5);
     EXPECT_NEAR(plain.y(), 10 * 96 / 25.4, 1.5);
-    t.PrintSetAlign(1, 1);
-    const QPoint centred = firstDark(RenderOptions());
     const double sheetW = 10 * Sheet::DefaultColWidth, sheetH = 30 * Sheet::DefaultRowHeight;
-    EXPECT_NEAR(centred.x(), 30 * 96 / 25.4 + (210 - 40) * 96 / 25.4 / 2 - sheetW / 2, 2);
+    // (1, 1): centred across, laid from the top margin as paper records are.
+    t.PrintSetAlign(1, 1);
+    const QPoint across = firstDark(RenderOptions());
+    EXPECT_NEAR(across.x(), 30 * 96 / 25.4 + (210 - 40) * 96 / 25.4 / 2 - sheetW / 2, 2);
+    EXPECT_NEAR(across.y(), 10 * 96 / 25.4, 1.5);
+    // (1, 2): centred both ways.
+    t.PrintSetAlign(1, 2);
+    const QPoint centred = firstDark(RenderOptions());
+    EXPECT_NEAR(centred.x(), across.x(), 1);
     EXPECT_NEAR(centred.y(), 10 * 96 / 25.4 + (297 - 20) * 96 / 25.4 / 2 - sheetH / 2, 2);
+}
+
+// Text whose lines fit its row at one em each is printed whole, also when
+// the font's own line spacing (the fallback font's tall ascent and descent)
+// is larger than the row: every word's box lies inside its cell on the page.
+TEST_F(PrintToFolder, TextThatFitsItsRowIsNeverClipped) {
+    TCell t;
+    t.SetColWidth(1, 300, 1, 0);
+    t.DeleteCol(2, 9, 0);
+    t.DeleteRow(2, 29, 0);
+    const double em = 9 * 96.0 / 72; // a 9-point font in 96-dpi layout pixels
+    const int rowHeight = int(std::ceil(2 * em)) + 2;
+    t.SetRowHeight(1, rowHeight, 1, 0);
+    t.SetCellFontSize(1, 1, 0, 9);
+    t.SetCellAlign(1, 1, 0, 4 | 32); // centred both ways, as template labels are
+    t.S(1, 1, 0, QStringLiteral("分部（子分部）\r\n工程名称"));
+    QFont font;
+    font.setFamilies({QStringLiteral("WenQuanYi Micro Hei")});
+    font.setPixelSize(12);
+    ASSERT_GT(2 * QFontMetricsF(font).height(), rowHeight - 2) << "the font's lines would fit anyway";
+    t.PrintSetMargin(0, 0, 0, 0);
+    t.PrintSetAlign(0, 0);
+    ASSERT_EQ(t.PrintSheet(1, 0), 1);
+
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QDir(folder).filePath(jobs().value(0)), QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    const QRegularExpression word(
+        QStringLiteral("<word xMin=\"(-?[\\d.]+)\" yMin=\"(-?[\\d.]+)\" xMax=\"(-?[\\d.]+)\" yMax=\"(-?[\\d.]+)\">([^<]*)</word>"));
+    const QRectF cell(0, 0, 300 * 0.75, rowHeight * 0.75); // points
+    QStringList words;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        const QRectF box(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                         QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
+        words.append(m.captured(5));
+        // The box is the font's (taller than its glyphs); the glyphs of a
+        // Chinese font fill one em about the box's middle.
+        const double ink = 9 / 2.0;
+        EXPECT_GE(box.center().y() - ink, cell.top() - 0.25) << m.captured(5).toStdString();
+        EXPECT_LE(box.center().y() + ink, cell.bottom() + 0.25) << m.captured(5).toStdString();
+        EXPECT_LE(box.right(), cell.right()) << m.captured(5).toStdString();
+    }
+    EXPECT_EQ(words, QStringList({QStringLiteral("分部（子分部）"), QStringLiteral("工程名称")}));
 }

@@ -180,6 +180,10 @@ TEST_F(CenterControllerTest, CloseAllStopsAtTheFirstRefusal) {
 
 TEST_F(CenterControllerTest, AutoSaveTimerFollowsTheSettings) {
     CenterController &c = *env->controller;
+    // A fresh install saves every 6 minutes, as the auto-save dialog shows.
+    c.SetupAutoSave();
+    ASSERT_NE(c.autoSaveTimer(), nullptr);
+    EXPECT_EQ(c.autoSaveTimer()->interval(), 6 * 60000);
     setAutoSave(false, 0);
     c.SetupAutoSave();
     EXPECT_EQ(c.autoSaveTimer(), nullptr);

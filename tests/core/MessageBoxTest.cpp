@@ -3,12 +3,16 @@
 
 #include "CoreTestSupport.h"
 
+#include "DialogPlacement.h"
+#include "MessageDialogTypes.h"
+
 #include "ProgramGlobals.h"
 #include "ScriptedAnswerer.h"
 #include "TFormShowMessage.h"
 #include "TformInputQuery.h"
 #include "Utility.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -123,6 +127,47 @@ TEST(TFormShowMessage, CaptionIconAndDetail) {
     form.btnShowDetail->click();
     EXPECT_EQ(form.height(), 224 - 89);
     EXPECT_EQ(form.btnShowDetail->text(), QStringLiteral("详细信息>>(&D)"));
+}
+
+// Once the details are open, Enter answers the box (with its first button)
+// instead of folding the details away.
+TEST(TFormShowMessage, EnterAnswersOnceTheDetailsAreOpen) {
+    TFormShowMessage form;
+    form.SetButtons(mbYes | mbNo);
+    form.SetDetail(QStringLiteral("当前选中的工程包括：甲"));
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QTest::keyClick(form.btnShowDetail, Qt::Key_Space);
+    ASSERT_TRUE(form.Memo1->isVisibleTo(&form));
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : &form, Qt::Key_Return);
+    EXPECT_TRUE(form.Memo1->isVisibleTo(&form));
+    EXPECT_EQ(form.result(), mrYes);
+    EXPECT_FALSE(form.isVisible());
+}
+
+// A question belongs to the window that asks it and never opens beneath
+// it: over a window that stays on top it stays on top as well.
+TEST(ShowMessageBox, QuestionsBelongToTheAskingWindow) {
+    QDialog asking;
+    asking.setWindowFlag(Qt::WindowStaysOnTopHint);
+    asking.show();
+    QApplication::setActiveWindow(&asking);
+    if (QApplication::activeWindow() != &asking)
+        GTEST_SKIP() << "no active window on this platform";
+    ASSERT_EQ(AskingWindow(), &asking);
+    TFormShowMessage question(AskingWindow());
+    KeepAboveOwner(&question);
+    EXPECT_EQ(question.parentWidget(), &asking);
+    EXPECT_TRUE(question.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    QDialog plain;
+    plain.show();
+    QApplication::setActiveWindow(&plain);
+    TFormShowMessage other(AskingWindow());
+    KeepAboveOwner(&other);
+    EXPECT_EQ(other.parentWidget(), &plain);
+    EXPECT_FALSE(other.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
 // With the main window's information switch off, plain information boxes and

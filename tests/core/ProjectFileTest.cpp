@@ -417,8 +417,9 @@ TEST_F(ProjectFileTest, UnsoundArchivesAreRefused) {
     };
     const int folders = workFolderCount();
     const QString noTable = makeArchive(QStringLiteral("notable.kpj"), {QStringLiteral("a.cll")});
-    answers.expectMessageBox(QStringLiteral("工程文件的格式不正确！")).caption(QStringLiteral("错误")).reply(1);
+    answers.expectMessageDialog(QStringLiteral("工程文件的格式不正确，不能打开工程。")).icon(mkError).reply(1);
     EXPECT_EQ(env->OpenProject(noTable), nullptr);
+    EXPECT_TRUE(answers.questions().value(0).detail.startsWith(noTable));
 
     // The archive object stores no such name, so the name is patched in.
     const QString escaping = makeArchive(QStringLiteral("escape.kpj"), {QStringLiteral("ABCDEFGH.DB"), QStringLiteral("zz/zz/evil.cll")});
@@ -431,8 +432,9 @@ TEST_F(ProjectFileTest, UnsoundArchivesAreRefused) {
         file.write(bytes);
     }
     ASSERT_TRUE(ArchiveEntries(escaping).contains(QStringLiteral("../../evil.cll")));
-    answers.expect(Modal::Kind::SystemMessageBox).textContains(QStringLiteral("../../evil.cll")).reply(1);
+    answers.expectMessageDialog(QStringLiteral("工程文件的格式不正确，不能打开工程。")).reply(1);
     EXPECT_EQ(env->OpenProject(escaping), nullptr);
+    EXPECT_TRUE(answers.questions().value(1).detail.contains(QStringLiteral("../../evil.cll")));
     // A name of zero bytes reads as no name at all.
     const QString nameless = makeArchive(QStringLiteral("nameless.kpj"), {QStringLiteral("ABCDEFGH.DB"), QStringLiteral("zz/zz/evil.cll")});
     {
@@ -443,8 +445,9 @@ TEST_F(ProjectFileTest, UnsoundArchivesAreRefused) {
         file.seek(0);
         file.write(bytes);
     }
-    answers.expect(Modal::Kind::SystemMessageBox).textContains(QStringLiteral("没有名称")).reply(1);
+    answers.expectMessageDialog(QStringLiteral("工程文件的格式不正确，不能打开工程。")).reply(1);
     EXPECT_EQ(env->OpenProject(nameless), nullptr);
+    EXPECT_TRUE(answers.questions().value(2).detail.contains(QStringLiteral("没有名称")));
     EXPECT_EQ(workFolderCount(), folders);
     EXPECT_TRUE(recoveryKeys().isEmpty());
     EXPECT_TRUE(env->controller->projects.isEmpty());

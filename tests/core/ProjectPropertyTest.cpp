@@ -7,6 +7,7 @@
 
 #include "AppFolder.h"
 #include "DropDownListFile.h"
+#include "KeyTyping.h"
 #include "Gb18030.h"
 #include "MessageDialogTypes.h"
 #include "ProjectFile.h"
@@ -71,11 +72,6 @@ protected:
     QStringList listItems(const QString &list) const { return DropDownListFile().Items(list); }
 
     // Leaves row for another row, as the user's move in the grid does.
-    void leaveRow(int row, int to) {
-        grid()->setCurrentCell(row, 1);
-        grid()->setCurrentCell(to, 1);
-    }
-
     TestHome home;
     QTemporaryDir files;
     ScriptedAnswerer answers;
@@ -144,6 +140,8 @@ TEST_F(ProjectPropertySaveTest, DialogStoresThePropertiesAndRefreshesEditingWind
         ScriptedAnswerer::click(form, QStringLiteral("btnOK"));
         return form->result();
     });
+    // OK offers the changed value to a list before it closes.
+    answers.expectMessageDialog(QStringLiteral("是否将\"二号楼\"加入列表？")).reply(mrNo);
     EXPECT_TRUE(TformProjectPropertySet::Execute(project, nullptr));
     EXPECT_EQ(project->GetProperty(QStringLiteral("工程名称")), QStringLiteral("二号楼"));
     const QStringList stored = ArchiveList(project->tempFileName, QStringLiteral("properties"));
@@ -367,27 +365,27 @@ TEST_F(ProjectPropertyTest, NewValueOfABoundRowJoinsItsListEverywhere) {
     grid()->SetValue(0, QStringLiteral("岚衡监理"));
     answers.expectMessageDialog(QStringLiteral("是否将\"岚衡监理\"加入列表？")).caption(QStringLiteral("加入列表？")).icon(mkQuestion)
         .buttons(mbYes | mbNo).reply(mrYes);
-    leaveRow(0, 2);
+    frame.CommitEdits();
     EXPECT_EQ(listItems(QStringLiteral("常用单位名称")), QStringList({"岚衡建设", "岚衡监理"}));
     EXPECT_EQ(gridRows(grid()).at(0), QStringLiteral("监理单位=岚衡监理[岚衡建设|岚衡监理]"));
     EXPECT_EQ(gridRows(grid()).at(4), QStringLiteral("施工员=[岚衡建设|岚衡监理]"));
 
     // Asked once: leaving the row again finds the value in the list.
-    leaveRow(0, 2);
+    frame.CommitEdits();
     // So is a value that differs only in letter case.
     grid()->SetValue(1, QStringLiteral("Zhang"));
     answers.expectMessageDialog(QStringLiteral("是否将\"Zhang\"加入列表？")).reply(mrYes);
-    leaveRow(1, 2);
+    frame.CommitEdits();
     grid()->SetValue(1, QStringLiteral("ZHANG"));
-    leaveRow(1, 2);
+    frame.CommitEdits();
     EXPECT_EQ(listItems(QStringLiteral("常用人名")), QStringList({"张三", "李四", "Zhang"}));
 
     // No keeps everything as it was; an empty value asks nothing.
     grid()->SetValue(1, QStringLiteral("王五"));
     answers.expectMessageDialog(QStringLiteral("是否将\"王五\"加入列表？")).reply(mrNo);
-    leaveRow(1, 2);
+    frame.CommitEdits();
     grid()->SetValue(1, QString());
-    leaveRow(1, 2);
+    frame.CommitEdits();
     EXPECT_EQ(listItems(QStringLiteral("常用人名")), QStringList({"张三", "李四", "Zhang"}));
     EXPECT_EQ(answers.questions().size(), 3);
 }
@@ -404,7 +402,7 @@ TEST_F(ProjectPropertyTest, ValueOfAnUnboundRowGoesToAPickedList) {
         ScriptedAnswerer::click(form, QStringLiteral("btnOK"));
         return form->result();
     });
-    leaveRow(2, 0);
+    frame.CommitEdits();
     EXPECT_EQ(listItems(QStringLiteral("质检员")), QStringList({"2024-05-01"}));
     EXPECT_EQ(gridRows(grid()).at(2), QStringLiteral("开工日期=2024-05-01[2024-05-01]"));
     EXPECT_TRUE(definitions().contains(QStringLiteral("开工日期=质检员")));
@@ -413,7 +411,7 @@ TEST_F(ProjectPropertyTest, ValueOfAnUnboundRowGoesToAPickedList) {
     grid()->AppendRow(QStringLiteral("备注"), QStringLiteral("无"));
     answers.expectMessageDialog(QStringLiteral("是否将\"无\"加入列表？")).reply(mrYes);
     answers.expectForm(QStringLiteral("TformSelectDropDownList")).reply(2);
-    leaveRow(5, 0);
+    frame.CommitEdits();
     EXPECT_FALSE(grid()->IsPickList(5));
     EXPECT_FALSE(PropertyDefinitions().IsDefined(QStringLiteral("备注")));
 }
@@ -425,7 +423,7 @@ TEST_F(ProjectPropertyTest, UndefinedPropertyRemembersInItsOwnList) {
     grid()->SetPickList(row, {});
     grid()->AppendRow(QStringLiteral("其他"), QString());
     answers.expectMessageDialog(QStringLiteral("是否将\"王工\"加入列表？")).reply(mrYes);
-    leaveRow(row, 1);
+    frame.CommitEdits();
     EXPECT_EQ(listItems(QStringLiteral("监理")), QStringList({"王工"}));
 
     // 材料员 is bound to "材料", which the file lacks.
@@ -433,31 +431,36 @@ TEST_F(ProjectPropertyTest, UndefinedPropertyRemembersInItsOwnList) {
     const int material = grid()->FindRow(QStringLiteral("材料员"));
     grid()->SetValue(material, QStringLiteral("钢筋"));
     answers.expectMessageDialog(QStringLiteral("是否将\"钢筋\"加入列表？")).reply(mrYes);
-    leaveRow(material, 1);
+    frame.CommitEdits();
     EXPECT_EQ(listItems(QStringLiteral("材料")), QStringList({"钢筋"}));
 }
 
-// Leaving the grid for another control of its window runs the memory for
-// the current row; a dialog opening over it does not.
-TEST_F(ProjectPropertyTest, LeavingTheGridRemembersTheCurrentRow) {
+// Typing and leaving the row or the grid asks nothing, so no keystroke goes
+// to a question; one click on OK commits the open edit, asks, and closes.
+TEST_F(ProjectPropertyTest, OneClickOnOkCommitsAsksAndCloses) {
     TformProjectProperty page;
     page.LoadPropertyDefinitions();
     page.show();
     QApplication::setActiveWindow(&page);
     TValueListEditor *grid = page.frmProjProp->vlstedtProjectProp;
     grid->setFocus();
-    grid->setCurrentCell(2, 1);
-    grid->SetValue(2, QStringLiteral("王五"));
-    if (QApplication::focusWidget() != grid && !grid->isAncestorOf(QApplication::focusWidget()))
+    grid->setCurrentCell(1, 1);
+    QWidget *editor = QApplication::focusWidget();
+    if (!editor || !grid->isAncestorOf(editor))
         GTEST_SKIP() << "no keyboard focus on this platform";
+    TypeText(editor, QStringLiteral("王五"));
+    grid->setCurrentCell(3, 1); // another row, then more typing
+    if (QWidget *next = QApplication::focusWidget(); next && grid->isAncestorOf(next))
+        TypeText(next, QStringLiteral("李"));
+    page.btnCancel->setFocus(); // and out of the grid
+    EXPECT_TRUE(answers.questions().isEmpty());
+    EXPECT_EQ(grid->Value(1), QStringLiteral("王五"));
+
     answers.expectMessageDialog(QStringLiteral("是否将\"王五\"加入列表？")).reply(mrYes);
-    answers.expectForm(QStringLiteral("TformSelectDropDownList")).withForm<TformSelectDropDownList>([](TformSelectDropDownList *form) {
-        form->activateWindow();
-        form->cbbDropDownList->setFocus(); // the picker takes the focus: the grid is not left again
-        ScriptedAnswerer::click(form, QStringLiteral("btnOK"));
-        return form->result();
-    });
-    page.btnOK->setFocus();
+    answers.expectMessageDialog(QStringLiteral("是否将\"李\"加入列表？")).reply(mrNo);
+    QTest::mouseClick(page.btnOK, Qt::LeftButton);
+    EXPECT_EQ(page.result(), 1);
+    EXPECT_FALSE(page.isVisible());
     EXPECT_EQ(listItems(QStringLiteral("常用人名")), QStringList({"张三", "李四", "王五"}));
     EXPECT_EQ(answers.questions().size(), 2);
 }

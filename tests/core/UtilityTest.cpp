@@ -158,29 +158,33 @@ TEST_F(RecentMenuTest, RecentProjectsLatestFirst) {
 
 TEST_F(RecentMenuTest, RecentWorksheetsFillTheControllersList) {
     TRegistry reg(HKEY_LOCAL_MACHINE);
-    const auto add = [&](const QString &key, const QString &doc, const QString &project, const QString &pt) {
+    const auto add = [&](const QString &key, const QString &doc, const QString &project, const QString &pt,
+                         const QString &time) {
         ASSERT_TRUE(reg.OpenKey(RegistryKeys::RecentDocuments() + u'\\' + key, true));
+        reg.WriteString(QStringLiteral("time"), time);
         if (!doc.isNull())
             reg.WriteString(QStringLiteral("docname"), doc);
         reg.WriteString(QStringLiteral("project"), project);
         reg.WriteString(QStringLiteral("pt"), pt);
     };
-    add(QStringLiteral("BBBB"), QStringLiteral("表乙"), QStringLiteral("/p/b.kpj"), QStringLiteral("3203.5"));
-    add(QStringLiteral("AAAA"), QString(), QStringLiteral("/p/a.kpj"), QStringLiteral("12"));
-    add(QStringLiteral("CCCC"), QStringLiteral("坏"), QStringLiteral("/p/c.kpj"), QStringLiteral("abc"));
+    add(QStringLiteral("BBBB"), QStringLiteral("表乙"), QStringLiteral("/p/b.kpj"), QStringLiteral("3203.5"),
+        QStringLiteral("45002"));
+    add(QStringLiteral("AAAA"), QString(), QStringLiteral("/p/a.kpj"), QStringLiteral("12"), QStringLiteral("45003"));
+    add(QStringLiteral("CCCC"), QStringLiteral("坏"), QStringLiteral("/p/c.kpj"), QStringLiteral("abc"),
+        QStringLiteral("45004"));
     reg.CloseKey();
 
     QMenu menu;
     env.controller->AddRecentDoc(new RecentDocItem{QStringLiteral("old"), 1});
     FillRecentDocumentsMenu(&menu);
-    // Descending key names; an entry whose key is no number is left out.
+    // The newest closed first; an entry whose key is no number is left out.
     ASSERT_EQ(menu.actions().size(), 2);
-    EXPECT_EQ(menu.actions().at(0)->text(), QStringLiteral("表乙"));
-    EXPECT_EQ(menu.actions().at(1)->text(), QString());
-    EXPECT_TRUE(menu.actions().at(1)->isEnabled());
+    EXPECT_EQ(menu.actions().at(0)->text(), QString());
+    EXPECT_TRUE(menu.actions().at(0)->isEnabled());
+    EXPECT_EQ(menu.actions().at(1)->text(), QStringLiteral("表乙"));
     ASSERT_EQ(env.controller->recentDocs.size(), 2);
-    EXPECT_EQ(env.controller->recentDocs.at(0)->projectFile, QStringLiteral("/p/a.kpj"));
-    EXPECT_EQ(env.controller->recentDocs.at(1)->pt, 3203.5);
+    EXPECT_EQ(env.controller->recentDocs.at(0)->pt, 3203.5);
+    EXPECT_EQ(env.controller->recentDocs.at(1)->projectFile, QStringLiteral("/p/a.kpj"));
     menu.actions().at(0)->trigger();
     EXPECT_EQ(env.main.clickedDocuments, QList<int>{1});
 }

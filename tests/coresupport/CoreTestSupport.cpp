@@ -397,14 +397,18 @@ QStringList ArchiveEntries(const QString &archive) {
     return names;
 }
 
-QStringList ArchiveList(const QString &archive, const QString &entry) {
+QByteArray ArchiveBytes(const QString &archive, const QString &entry) {
     TKArchiver reader;
     reader.FileName = archive;
     reader.OpenArchive(KAR::fmOpenRead);
     QByteArray bytes;
     reader.ExtractToString(entry, bytes);
     reader.CloseArchive();
-    return NameValueLines::FromBytes(bytes);
+    return bytes;
+}
+
+QStringList ArchiveList(const QString &archive, const QString &entry) {
+    return NameValueLines::FromBytes(ArchiveBytes(archive, entry));
 }
 
 QTreeWidgetItem *FindNode(QTreeWidget *tree, double pt) {

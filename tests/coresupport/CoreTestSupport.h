@@ -296,6 +296,8 @@ public:
 
 // Entry names of an archive, in directory order.
 QStringList ArchiveEntries(const QString &archive);
+// The bytes of an archive entry (empty when it has none).
+QByteArray ArchiveBytes(const QString &archive, const QString &entry);
 // A name=value entry of an archive, as lines.
 QStringList ArchiveList(const QString &archive, const QString &entry);
 

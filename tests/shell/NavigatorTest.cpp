@@ -338,7 +338,7 @@ TEST(Navigator, RefusedOpensLeaveNoPage) {
     } cases[] = {
         {bench.home.file(QStringLiteral("gone.kpj")), QStringLiteral("严重错误：没有找到项目文件！"), Modal::Kind::MessageDialog},
         {junk, QStringLiteral("工程文件的格式不正确，不能打开工程。"), Modal::Kind::MessageDialog},
-        {empty, QStringLiteral("工程文件的格式不正确！"), Modal::Kind::SystemMessageBox},
+        {empty, QStringLiteral("工程文件的格式不正确，不能打开工程。"), Modal::Kind::MessageDialog},
         {old, QStringLiteral("工程文件的格式是第一版的，需要进行格式转换后才能使用；本程序还不能转换这种格式，不能打开工程。"),
          Modal::Kind::MessageDialog},
     };
@@ -346,6 +346,9 @@ TEST(Navigator, RefusedOpensLeaveNoPage) {
         ScriptedAnswerer answers;
         answers.expect(c.kind).text(c.message).reply(1);
         EXPECT_FALSE(bench.navigator()->OpenProject(c.file)) << c.file.toStdString();
+        // Every unreadable project names its file.
+        if (c.message.startsWith(QStringLiteral("工程文件的格式不正确")))
+            EXPECT_TRUE(answers.questions().value(0).detail.contains(c.file)) << c.file.toStdString();
         EXPECT_EQ(bench.navigator()->PageCount(), 0);
         EXPECT_TRUE(bench.main->centerController->projects.isEmpty());
     }
@@ -401,8 +404,18 @@ TEST(Navigator, ClicksPreviewAndHide) {
     nav->tvSysStructureClick();
     EXPECT_EQ(preview->GetPt(), other);
 
+    ASSERT_TRUE(preview->GetWindow()->isVisible());
     bench.CloseWithoutSaving();
     EXPECT_EQ(preview->GetProjectFile(), nullptr);
+    // The preview's title and hint leave the main window with the project.
+    EXPECT_FALSE(preview->GetWindow()->isVisible());
+    // The next project's preview shows it again.
+    bench.NewProject(QStringLiteral("再预览"), 0x1);
+    bench.main->mnuAutoPreviewTemplate->setChecked(true);
+    bench.tree()->expandAll();
+    ASSERT_TRUE(bench.Select(ExcavationTemplate));
+    nav->tvSysStructureClick();
+    EXPECT_TRUE(preview->GetWindow()->isVisible());
 }
 
 // Widening uses two thirds of the main window and shows only the button
@@ -547,4 +560,56 @@ TEST(Navigator, MouseAndKeys) {
     EXPECT_TRUE(nav->popUserProjectTab->isVisible());
     EXPECT_EQ(nav->popUserProjectTab->actions(), QList<QAction *>({bench.main->FileSaveAction, bench.main->FileCloseAction}));
     nav->popUserProjectTab->hide();
+}
+
+// A first click on a node selects (and previews) it and never opens the
+// title editor, not even after the double-click interval; a right click,
+// also on a node just clicked, shows the navigator's popup, not a line
+// editor's menu. Only a click on a node already selected renames.
+TEST(Navigator, FirstClickSelectsWithoutRenaming) {
+    Workbench bench;
+    bench.NewProject(QStringLiteral("单击"), 0x1);
+    TformContent *nav = bench.navigator();
+    QTreeWidget *tree = bench.tree();
+    tree->expandAll();
+    QCoreApplication::processEvents();
+    const auto pointOf = [tree](double pt) { return tree->visualItemRect(NodeOf(tree, pt)).center(); };
+    const auto editing = [tree] {
+        const auto *editor = tree->findChild<QLineEdit *>();
+        return editor && editor->isVisible();
+    };
+    const int pause = QApplication::doubleClickInterval() + 200;
+    const QString title = NodeOf(tree, ExcavationTemplate)->text(0);
+    const QString libraryTitle = LibraryTitle(QStringLiteral("tarvelin.DB"), ExcavationTemplate);
+
+    struct Step {
+        const char *what;
+        double pt;
+        Qt::MouseButton button;
+    };
+    const Step steps[] = {
+        {"first left click on a template", ExcavationTemplate, Qt::LeftButton},
+        {"first left click on another template", BackfillTemplate, Qt::LeftButton},
+        {"right click on a node not selected", ExcavationTemplate, Qt::RightButton},
+        {"right click on the selected node", ExcavationTemplate, Qt::RightButton},
+    };
+    for (const Step &step : steps) {
+        QTest::mouseClick(tree->viewport(), step.button, {}, pointOf(step.pt));
+        QTest::qWait(pause);
+        EXPECT_EQ(GetNodeRec(tree->currentItem())->Pt, step.pt) << step.what;
+        EXPECT_FALSE(editing()) << step.what;
+        EXPECT_EQ(nav->projectPopup->isVisible(), step.button == Qt::RightButton) << step.what;
+        nav->projectPopup->hide();
+    }
+    // Typing after the clicks renames nothing.
+    QTest::keyClicks(tree, QStringLiteral("abc"));
+    EXPECT_EQ(NodeOf(tree, ExcavationTemplate)->text(0), title);
+    EXPECT_EQ(LibraryTitle(QStringLiteral("tarvelin.DB"), ExcavationTemplate), libraryTitle);
+
+    // A click on the node selected before the press does rename.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, pointOf(ExcavationTemplate));
+    QTest::qWait(pause);
+    EXPECT_TRUE(editing());
+    if (auto *editor = tree->findChild<QLineEdit *>())
+        QTest::keyClick(editor, Qt::Key_Escape);
 }

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QMenu>
@@ -98,4 +100,15 @@ TEST(ProgramEntry, ChineseFontsForMenus) {
     QApplication::setFont(oldFont);
     QApplication::setFont(oldMenu, "QMenu");
     QApplication::setFont(oldMenu, "QMenuBar");
+}
+
+// Qt's standard buttons and dialogs speak Chinese like the program's own texts.
+TEST(ProgramEntry, StandardTextsAreChinese) {
+    ASSERT_TRUE(ProgramEntry::LoadQtTranslations());
+    QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+    EXPECT_TRUE(box.button(QDialogButtonBox::Cancel)->text().contains(QStringLiteral("取消")))
+        << box.button(QDialogButtonBox::Cancel)->text().toStdString();
+    EXPECT_TRUE(box.button(QDialogButtonBox::Save)->text().contains(QStringLiteral("保存")))
+        << box.button(QDialogButtonBox::Save)->text().toStdString();
+    EXPECT_TRUE(ProgramEntry::LoadQtTranslations()); // a second call changes nothing
 }

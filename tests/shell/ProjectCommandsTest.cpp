@@ -408,6 +408,7 @@ TEST(ProjectCommands, PropertiesReachBoundCells) {
         ScriptedAnswerer::click(form, QStringLiteral("btnOK"));
         return form->result();
     });
+    answers.expect(Modal::Kind::MessageDialog).caption(QStringLiteral("加入列表？")).times(2).reply(mrNo);
     bench.main->ProjectPropertyAction->trigger();
     EXPECT_EQ(project->GetProperty(QStringLiteral("工程名称")), QStringLiteral("新名"));
     EXPECT_TRUE(ArchiveList(project->tempFileName, QStringLiteral("properties")).contains(QStringLiteral("施工单位=岚衡建设")));

@@ -5,6 +5,7 @@
 #include "ShellTestSupport.h"
 
 #include "CenterController.h"
+#include "MessageDialogTypes.h"
 #include "ProgramInstances.h"
 #include "ProjectFile.h"
 #include "RecoveryEntries.h"
@@ -16,11 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QTableWidget>
 
 using namespace shelltest;
@@ -94,6 +97,7 @@ TEST(Recovery, ListsRestoresAndDiscards) {
         QFile stale(file);
         ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
         stale.write("stale");
+        stale.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
     }
     const QByteArray saved = Contents(a.workingCopy);
 
@@ -307,4 +311,150 @@ TEST(Recovery, DeleteGridRowIgnoresRowsOutside) {
     TformRecoveryProject::DeleteGridRow(&grid, 1);
     ASSERT_EQ(grid.rowCount(), 2);
     EXPECT_EQ(grid.item(1, 0)->text(), QStringLiteral("2"));
+}
+
+namespace {
+
+// Copies a folder tree (a dead run's working folder must outlive the
+// project object that made it).
+void CopyTree(const QString &from, const QString &to) {
+    QDir().mkpath(to);
+    for (const QFileInfo &info : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (info.isDir())
+            CopyTree(info.filePath(), to + u'/' + info.fileName());
+        else
+            QFile::copy(info.filePath(), to + u'/' + info.fileName());
+    }
+}
+
+void SetTime(const QString &file, const QDateTime &time) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+// A workbook saved into the working folder after the working copy was
+// written (a worksheet saved with Ctrl+S, then a crash) is packed into the
+// restored project; the dead run's folder goes afterwards. A project file
+// changed later than what is restored is named in the question.
+TEST(Recovery, RestorePacksTheNewerWorkingFolder) {
+    ShellHome home;
+    const QString file = home.file(QStringLiteral("w.kpj"));
+    const QString folder = ProjectFile::WorkFoldersFolder() + QStringLiteral("/DEADRUN");
+    QString key;
+    {
+        auto *project = new ProjectFile(nullptr, nullptr);
+        project->properties << QStringLiteral("工程名称=工作文件夹");
+        project->CreateNew();
+        project->SetSysProperty(QStringLiteral("CheckStatus"), QStringLiteral("3"));
+        ScriptedAnswerer answers;
+        answers.expectSaveFile().replyFile(file);
+        ASSERT_EQ(project->Save(false), 1);
+        key = project->recoveryKey;
+        CopyTree(project->workFolder, folder);
+        delete project; // its own folder goes, the copy plays the dead run's
+    }
+    // As the dead run left it: unchanged since the save, and its lock gone
+    // with its process.
+    QFile::remove(folder + u'/' + ProjectFile::WorkFolderLockName());
+    for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files))
+        SetTime(info.filePath(), QDateTime::currentDateTime().addSecs(-600));
+    TRegistry reg(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(reg.OpenKey(RegistryKeys::OpenProjects() + u'\\' + key, false));
+    reg.WriteString(QStringLiteral("WorkFolder"), folder);
+    RecoveryEntry entry;
+    ASSERT_TRUE(RecoveryEntries::Find(key, entry));
+    EXPECT_EQ(RecoveryEntries::NewerWorkFolder(entry), QString()); // nothing saved since the copy
+
+    // A worksheet saved after the last project save; the file itself was
+    // touched later still.
+    const QDateTime later = QDateTime::currentDateTime().addSecs(60);
+    {
+        QFile cll(folder + QStringLiteral("/SAVED.cll"));
+        ASSERT_TRUE(cll.open(QIODevice::WriteOnly));
+        cll.write("saved with ctrl+s");
+    }
+    SetTime(folder + QStringLiteral("/SAVED.cll"), later);
+    SetTime(file, later.addSecs(3600));
+    EXPECT_EQ(RecoveryEntries::NewerWorkFolder(entry), folder);
+
+    auto main = ShowMainWindow(home);
+    EXPECT_TRUE(QFileInfo(folder).isDir()); // named by an entry: not swept at start
+    TformRecoveryProject *window = main->RecoveryWindow();
+    ASSERT_EQ(window->EntryCount(), 1);
+    window->strgridProjects->selectRow(0);
+    {
+        ScriptedAnswerer answers;
+        answers.expectMessageDialog(QStringLiteral("确定需要恢复工程\"工作文件夹\"?\n现有的工程文件\"") + file +
+                                    QStringLiteral("\"将被覆盖。\n注意：现有的工程文件（保存于%1）比要恢复的内容更新。")
+                                        .arg(later.addSecs(3600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))))
+            .reply(mrYes);
+        window->OKBtnClick();
+    }
+    EXPECT_TRUE(ArchiveEntries(file).contains(QStringLiteral("SAVED.cll")));
+    EXPECT_EQ(ArchiveBytes(file, QStringLiteral("SAVED.cll")), QByteArray("saved with ctrl+s"));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_TRUE(QDir(home.path()).entryList({QStringLiteral(".pack*")}, QDir::Files | QDir::Hidden).isEmpty());
+    ASSERT_EQ(main->centerController->IndexOfProject(file), 0);
+    main->centerController->CloseAll();
+}
+
+// At start the working folders that no entry names and no running copy
+// holds go; a folder an open project holds, one an entry names, and
+// anything not named like a working folder stay.
+TEST(Recovery, StartRemovesAbandonedWorkingFolders) {
+    ShellHome home;
+    const QString parent = ProjectFile::WorkFoldersFolder();
+    auto *open = new ProjectFile(nullptr, nullptr);
+    open->CreateNew();
+    const QString named = parent + QStringLiteral("/NAMEDXX");
+    const QString dead = parent + QStringLiteral("/DEADXXX");
+    const QString bare = parent + QStringLiteral("/BAREXXX");
+    const QString other = parent + QStringLiteral("/keep-me");
+    for (const QString &folder : {named, dead, bare, other})
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/sub")));
+    WriteEntry(QStringLiteral("NAMEDKEY"), QStringLiteral("有名"), QString(), home.file(QStringLiteral("x.kpt")));
+    {
+        TRegistry reg(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(reg.OpenKey(RegistryKeys::OpenProjects() + QStringLiteral("\\NAMEDKEY"), false));
+        reg.WriteString(QStringLiteral("WorkFolder"), named);
+    }
+    // The lock a killed run left: its process is gone.
+    {
+        QFile lock(dead + u'/' + ProjectFile::WorkFolderLockName());
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write("999999\npalven\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    }
+    EXPECT_TRUE(ProjectFile::IsWorkFolderHeld(open->workFolder));
+    EXPECT_FALSE(ProjectFile::IsWorkFolderHeld(dead));
+
+    auto main = ShowMainWindow(home);
+    EXPECT_TRUE(QFileInfo(open->workFolder).isDir());
+    EXPECT_TRUE(QFileInfo(named).isDir());
+    EXPECT_TRUE(QFileInfo(other).isDir());
+    EXPECT_FALSE(QFileInfo::exists(dead));
+    EXPECT_FALSE(QFileInfo::exists(bare));
+    main.reset();
+    open->UnregisterOpenProject();
+    delete open;
+}
+
+// The start-up tip waits for the recovery window, so neither covers the
+// other; without anything to recover it comes at once.
+TEST(Recovery, StartupTipWaitsForTheRecoveryWindow) {
+    ShellHome home;
+    LeaveProjectOpen(QStringLiteral("提示之前"));
+    auto main = ShowMainWindow(home, true);
+    TformRecoveryProject *window = main->RecoveryWindow();
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_EQ(main->StartupTipsWindow(), nullptr);
+    window->CancelBtnClick();
+    EXPECT_NE(main->StartupTipsWindow(), nullptr);
+
+    ShellHome fresh;
+    auto plain = ShowMainWindow(fresh, true);
+    EXPECT_FALSE(plain->RecoveryWindow()->isVisible());
+    EXPECT_NE(plain->StartupTipsWindow(), nullptr);
 }

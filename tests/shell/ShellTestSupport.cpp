@@ -107,6 +107,9 @@ ProjectFile *Workbench::NewProject(const QString &name, unsigned mask) {
         ScriptedAnswerer::click(form, QStringLiteral("btnOK"));
         return form->result();
     });
+    // 确定 offers the typed name to a list: not kept.
+    if (!name.trimmed().isEmpty())
+        answers.expectMessageDialog(QStringLiteral("是否将\"%1\"加入列表？").arg(name.trimmed())).reply(mrNo);
     const int before = navigator()->PageCount();
     main->FileNewAction->trigger();
     return navigator()->PageCount() == before + 1 ? active() : nullptr;

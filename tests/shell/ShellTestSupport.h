@@ -120,12 +120,15 @@ QString LibraryTitle(const QString &table, double pt);
 namespace coretest {
 // Entry names of an archive, in directory order.
 QStringList ArchiveEntries(const QString &archive);
+// The bytes of an archive entry.
+QByteArray ArchiveBytes(const QString &archive, const QString &entry);
 // A name=value entry of an archive, as lines.
 QStringList ArchiveList(const QString &archive, const QString &entry);
 } // namespace coretest
 
 namespace shelltest {
 
+using coretest::ArchiveBytes;
 using coretest::ArchiveEntries;
 using coretest::ArchiveList;
 

@@ -146,6 +146,9 @@ TEST_F(DocumentPrintTest, ExportWritesAnExcelFileIntoTheExportFolder) {
     });
     doc->docExportExcelActionExecute(nullptr);
     EXPECT_TRUE(QFileInfo::exists(AppFolder() + QStringLiteral("excel/报表.xlsx")));
+    // The status bar names the file written.
+    EXPECT_EQ(env.main.progress.value(env.main.progress.size() - 1),
+              QStringLiteral("0 已导出Excel文件“报表.xlsx”。"));
 
     // An empty target is refused and the dialog stays.
     answers.expectForm(QStringLiteral("TformExportExcel")).withForm<TformExportExcel>([](TformExportExcel *form) {
@@ -165,10 +168,12 @@ TEST_F(DocumentPrintTest, TheExportDialogCompletesTheTargetAndRemembersTheFolder
         QString typed, setting, expected;
     };
     const QList<Case> cases{
-        {QStringLiteral("报表"), QString(), AppFolder() + QStringLiteral("excel/报表.xls")},
+        {QStringLiteral("报表"), QString(), AppFolder() + QStringLiteral("excel/报表.xlsx")},
         {QStringLiteral("报表.xlsx"), QStringLiteral("导出"), AppFolder() + QStringLiteral("导出/报表.xlsx")},
-        {QStringLiteral("报表"), out.path(), out.filePath(QStringLiteral("报表.xls"))},
-        {out.filePath(QStringLiteral("a/报表")), QString(), out.filePath(QStringLiteral("a/报表.xls"))},
+        {QStringLiteral("报表"), out.path(), out.filePath(QStringLiteral("报表.xlsx"))},
+        {out.filePath(QStringLiteral("a/报表")), QString(), out.filePath(QStringLiteral("a/报表.xlsx"))},
+        // a typed ".xls" shows the name of the file really written
+        {QStringLiteral("报表.xls"), out.path(), out.filePath(QStringLiteral("报表.xlsx"))},
     };
     for (const Case &c : cases) {
         if (c.setting.isEmpty())
@@ -187,8 +192,8 @@ TEST_F(DocumentPrintTest, TheExportDialogCompletesTheTargetAndRemembersTheFolder
     form.SetTargetFileName(QStringLiteral("土方开挖一段"));
     answers.expectSaveFile().replyFile(out.filePath(QStringLiteral("b/表.xls")));
     form.btnBrowseClick();
-    EXPECT_EQ(answers.questions().value(0).value, out.filePath(QStringLiteral("土方开挖一段.xls")));
-    EXPECT_EQ(form.lbledtTargetFile->text(), out.filePath(QStringLiteral("b/表.xls")));
+    EXPECT_EQ(answers.questions().value(0).value, out.filePath(QStringLiteral("土方开挖一段.xlsx")));
+    EXPECT_EQ(form.lbledtTargetFile->text(), out.filePath(QStringLiteral("b/表.xlsx")));
     EXPECT_EQ(ini.ReadString(QStringLiteral("SysProperty"), QStringLiteral("LastExcelDir"), QString()),
               out.filePath(QStringLiteral("b")));
 
@@ -198,7 +203,7 @@ TEST_F(DocumentPrintTest, TheExportDialogCompletesTheTargetAndRemembersTheFolder
     answers.expectSaveFile().replyFile(out.filePath(QStringLiteral("c/表.xls")));
     answers.expectMessageDialog(QStringLiteral("导出文件夹没有记入设置。")).reply(mrOk);
     form.btnBrowseClick();
-    EXPECT_EQ(form.lbledtTargetFile->text(), out.filePath(QStringLiteral("c/表.xls")));
+    EXPECT_EQ(form.lbledtTargetFile->text(), out.filePath(QStringLiteral("c/表.xlsx")));
     QDir().rmdir(AppFolder::settingsFile());
 }
 

@@ -217,7 +217,8 @@ TEST_F(DocumentSaveTest, ClosingAModifiedWorksheetFollowsTheAnswer) {
         // The worksheet's own workbook is never deleted by closing.
         EXPECT_TRUE(QFileInfo::exists(file));
         EXPECT_EQ(project->documents.isEmpty(), c.closes);
-        EXPECT_EQ(RecentEntries().size(), entries + (c.closes ? 1 : 0));
+        // The worksheet is listed once however often it closes.
+        EXPECT_EQ(RecentEntries().size(), c.closes ? 1 : entries);
         if (!c.closes) {
             EXPECT_TRUE(doc->modified);
             EXPECT_TRUE(env.controller->windowButtons.contains(doc->windowButton));
@@ -275,14 +276,15 @@ TEST_F(DocumentSaveTest, ClosingInANeverSavedProjectSavesTheProjectFirst) {
     EXPECT_EQ(RecentEntries().size(), 1);
 }
 
-TEST_F(DocumentSaveTest, TheRecentListGrowsToSixThenReplacesTheSameWorksheet) {
+// A worksheet closed again and again is listed once.
+TEST_F(DocumentSaveTest, TheRecentListHoldsAWorksheetOnce) {
     SaveProjectAs(QStringLiteral("滨江花园.kpj"));
-    for (int close = 1; close <= 7; ++close) {
+    for (int close = 1; close <= 3; ++close) {
         TformDocument *doc = env.Open(project, worksheet);
         ASSERT_TRUE(doc->CloseWindow());
         WorksheetEnvironment::FlushDeletes();
         const QList<RecentEntry> recent = RecentEntries();
-        EXPECT_EQ(recent.size(), std::min(close, int(MaxRecentDocuments))) << close;
+        EXPECT_EQ(recent.size(), 1) << close;
         for (const RecentEntry &e : recent) {
             EXPECT_EQ(e.project, project->GetFileName());
             EXPECT_EQ(e.pt, KeyText::FromDouble(worksheet));

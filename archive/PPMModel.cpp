@@ -1,0 +1,646 @@
+#include "PPMModel.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t MaxFreq = 124;
+constexpr int IntBits = 7;
+constexpr int PeriodBits = 7;
+constexpr uint32_t BinScale = 1u << (IntBits + PeriodBits);
+constexpr uint32_t Interval = 1u << IntBits;
+constexpr int MaxOrderLimit = 64;
+
+constexpr uint8_t ExpEscape[16] = {25, 14, 9, 7, 5, 5, 4, 4, 4, 3, 3, 3, 2, 2, 2, 2};
+constexpr uint16_t InitBinEsc[16] = {0x3CDD, 0x1F3F, 0x59BF, 0x48F3, 0x5FFB, 0x5545, 0x63D1, 0x5D9D,
+                                     0x64A1, 0x5ABC, 0x6632, 0x6051, 0x68F6, 0x549B, 0x6BCA, 0x3AB0};
+
+struct Tables {
+    uint8_t ns2BSIndx[256]; // suffix symbol count - 1 -> binary column (even)
+    uint8_t ns2Indx[256];   // unmasked symbol count - 1 -> escape estimator row
+    Tables() {
+        // Binary column: the suffix's symbol count, 1..8 and more.
+        for (int n = 1; n <= 256; ++n)
+            ns2BSIndx[n - 1] = static_cast<uint8_t>(2 * (n - 1 < 7 ? n - 1 : 7));
+        int i = 0;
+        for (; i < 3; ++i)
+            ns2Indx[i] = static_cast<uint8_t>(i);
+        for (int m = i, k = 1, step = 1; i < 256; ++i) {
+            ns2Indx[i] = static_cast<uint8_t>(m > 42 ? 42 : m);
+            if (--k == 0) {
+                k = ++step;
+                ++m;
+            }
+        }
+    }
+};
+const Tables tables;
+
+uint16_t getMean(uint32_t summ) {
+    return static_cast<uint16_t>((summ + (1u << (PeriodBits - 2))) >> PeriodBits);
+}
+
+} // namespace
+
+PPMModel::PPMModel(PPMSubAllocator &memory, int maxOrder, size_t textCapacity)
+    : mem_(memory), maxOrder_(maxOrder), textBuf_(textCapacity + 8) {
+    dummySee_.summ = 0;
+    dummySee_.shift = PeriodBits;
+    dummySee_.count = 64;
+    RestartModel();
+}
+
+uint16_t PPMModel::NumStats(uint32_t c) const { return Load<uint16_t>(c); }
+void PPMModel::SetNumStats(uint32_t c, uint32_t v) { Store<uint16_t>(c, v); }
+uint16_t PPMModel::SummFreq(uint32_t c) const { return Load<uint16_t>(c + 2); }
+void PPMModel::SetSummFreq(uint32_t c, uint32_t v) { Store<uint16_t>(c + 2, v); }
+uint32_t PPMModel::Stats(uint32_t c) const { return Load<uint32_t>(c + 4); }
+void PPMModel::SetStats(uint32_t c, uint32_t v) { Store<uint32_t>(c + 4, v); }
+uint32_t PPMModel::Suffix(uint32_t c) const { return Load<uint32_t>(c + 8); }
+void PPMModel::SetSuffix(uint32_t c, uint32_t v) { Store<uint32_t>(c + 8, v); }
+uint32_t PPMModel::Successor(uint32_t s) const { return Load<uint32_t>(s + 2); }
+void PPMModel::SetSuccessor(uint32_t s, uint32_t v) { Store<uint32_t>(s + 2, v); }
+void PPMModel::SwapStates(uint32_t a, uint32_t b) {
+    uint8_t t[6];
+    std::memcpy(t, P(a), 6);
+    std::memmove(P(a), P(b), 6);
+    std::memcpy(P(b), t, 6);
+}
+void PPMModel::CopyState(uint32_t dst, uint32_t src) {
+    std::memmove(P(dst), P(src), 6);
+}
+
+void PPMModel::ClearMask() {
+    escCount_ = 1;
+    std::memset(charMask_, 0, sizeof(charMask_));
+}
+
+void PPMModel::RestartModel() {
+    ClearMask();
+    mem_.Reset();
+    text_ = 0;
+    initRL_ = -(maxOrder_ < 12 ? maxOrder_ : 12) - 1;
+    runLength_ = initRL_;
+    prevSuccess_ = 0;
+
+    const uint32_t c = mem_.AllocContext();
+    SetSuffix(c, 0);
+    SetNumStats(c, 256);
+    SetSummFreq(c, 257);
+    const uint32_t stats = mem_.AllocUnits(256 / 2);
+    SetStats(c, stats);
+    for (uint32_t i = 0; i < 256; ++i) {
+        const uint32_t s = StateAt(stats, i);
+        *P(s) = static_cast<uint8_t>(i);
+        Freq(s) = 1;
+        SetSuccessor(s, 0);
+    }
+    minContext_ = maxContext_ = c;
+    foundState_ = stats;
+    // The initial model also holds a chain of binary contexts for symbol 0
+    // up to the highest order; coding starts one below its top, whose
+    // state has been seen twice.
+    uint32_t parentState = stats;
+    uint32_t below = c;
+    for (int order = 1; order <= maxOrder_; ++order) {
+        const uint32_t child = mem_.AllocContext();
+        SetNumStats(child, 1);
+        const uint32_t one = OneState(child);
+        *P(one) = *P(parentState);
+        Freq(one) = order == maxOrder_ ? 2 : 1;
+        SetSuccessor(one, 0);
+        SetSuffix(child, below);
+        SetSuccessor(parentState, child);
+        if (order == maxOrder_ - 1)
+            maxContext_ = minContext_ = child;
+        below = child;
+        parentState = one;
+    }
+    orderFall_ = 1;
+
+    for (int i = 0; i < 128; ++i)
+        for (int k = 0; k < 16; ++k)
+            binSumm_[i][k] = static_cast<uint16_t>(BinScale - InitBinEsc[k] / (i + 2));
+    for (int i = 0; i < 43; ++i)
+        for (int k = 0; k < 8; ++k) {
+            see_[i][k].shift = PeriodBits - 4;
+            see_[i][k].summ = static_cast<uint16_t>((4 * i + 10) << see_[i][k].shift);
+            see_[i][k].count = 3;
+        }
+}
+
+uint16_t &PPMModel::BinSumm() {
+    const uint32_t s = OneState(minContext_);
+    const uint32_t row = Freq(s) - 1;
+    const uint32_t col = prevSuccess_ + tables.ns2BSIndx[NumStats(Suffix(minContext_)) - 1];
+    return binSumm_[row < 128 ? row : 127][col];
+}
+
+uint32_t PPMModel::SeeMean(See &s) {
+    const uint32_t r = s.summ >> s.shift;
+    s.summ = static_cast<uint16_t>(s.summ - r);
+    return r + (r == 0);
+}
+
+void PPMModel::SeeUpdate(See &s) {
+    if (s.shift < PeriodBits && --s.count == 0) {
+        s.summ = static_cast<uint16_t>(s.summ + s.summ);
+        s.count = static_cast<uint8_t>(3 << s.shift++);
+    }
+}
+
+PPMModel::See *PPMModel::MakeEscFreq(uint32_t &escFreq) {
+    const uint32_t ns = NumStats(minContext_);
+    if (ns == 256) {
+        escFreq = 1;
+        return &dummySee_;
+    }
+    const uint32_t diff = ns - numMasked_;
+    See *see = &see_[tables.ns2Indx[diff - 1]][0];
+    see += (diff < static_cast<uint32_t>(NumStats(Suffix(minContext_))) - ns) +
+           2 * (SummFreq(minContext_) < 11 * ns) + 4 * (numMasked_ > diff);
+    escFreq = SeeMean(*see);
+    return see;
+}
+
+void PPMModel::Rescale() {
+    const uint32_t c = minContext_;
+    const uint32_t stats = Stats(c);
+    uint32_t s = foundState_;
+    for (; s != stats; s -= 6)
+        SwapStates(s, s - 6);
+    uint32_t escFreq = SummFreq(c) - Freq(s);
+    Freq(s) += 4;
+    const uint32_t adder = orderFall_ != 0;
+    Freq(s) = static_cast<uint8_t>((Freq(s) + adder) >> 1);
+    uint32_t sumFreq = Freq(s);
+    uint32_t i = NumStats(c) - 1;
+    do {
+        s += 6;
+        escFreq -= Freq(s);
+        Freq(s) = static_cast<uint8_t>((Freq(s) + adder) >> 1);
+        sumFreq += Freq(s);
+        if (Freq(s) > Freq(s - 6)) {
+            uint8_t tmp[6];
+            std::memcpy(tmp, P(s), 6);
+            uint32_t s1 = s;
+            do {
+                CopyState(s1, s1 - 6);
+                s1 -= 6;
+            } while (s1 != stats && tmp[1] > Freq(s1 - 6));
+            std::memcpy(P(s1), tmp, 6);
+        }
+    } while (--i);
+    if (Freq(s) == 0) {
+        const uint32_t numStats = NumStats(c);
+        do {
+            ++i;
+            s -= 6;
+        } while (Freq(s) == 0);
+        escFreq += i;
+        SetNumStats(c, numStats - i);
+        if (NumStats(c) == 1) {
+            uint8_t tmp[6];
+            std::memcpy(tmp, P(stats), 6);
+            do {
+                tmp[1] = static_cast<uint8_t>(tmp[1] - (tmp[1] >> 1));
+                escFreq >>= 1;
+            } while (escFreq > 1);
+            mem_.FreeUnits(stats, (numStats + 1) >> 1);
+            foundState_ = OneState(c);
+            std::memcpy(P(foundState_), tmp, 6);
+            return;
+        }
+        const uint32_t n0 = (numStats + 1) >> 1, n1 = (NumStats(c) + 1) >> 1;
+        if (n0 != n1)
+            SetStats(c, mem_.ShrinkUnits(stats, n0, n1));
+    }
+    SetSummFreq(c, sumFreq + escFreq - (escFreq >> 1));
+    foundState_ = Stats(c);
+}
+
+uint32_t PPMModel::CreateSuccessors(bool skip, uint32_t p1) {
+    uint32_t c = minContext_;
+    const uint32_t upBranch = Successor(foundState_);
+    const uint8_t fSymbol = Sym(foundState_);
+    uint32_t ps[MaxOrderLimit];
+    int numPs = 0;
+    if (!skip) {
+        ps[numPs++] = foundState_;
+        if (!Suffix(c))
+            goto NoLoop;
+    }
+    if (p1) {
+        c = Suffix(c);
+        goto LoopEntry;
+    }
+    do {
+        c = Suffix(c);
+        if (NumStats(c) != 1) {
+            p1 = Stats(c);
+            while (Sym(p1) != fSymbol)
+                p1 += 6;
+        } else {
+            p1 = OneState(c);
+        }
+    LoopEntry:
+        if (Successor(p1) != upBranch) {
+            c = Successor(p1);
+            break;
+        }
+        ps[numPs++] = p1;
+    } while (Suffix(c));
+NoLoop:
+    if (numPs == 0)
+        return c;
+    {
+        const uint32_t pos = upBranch & ~TextTag;
+        const uint8_t upSymbol = textBuf_[pos];
+        const uint32_t upSuccessor = upBranch + 1;
+        uint8_t upFreq;
+        if (NumStats(c) != 1) {
+            uint32_t s = Stats(c);
+            while (Sym(s) != upSymbol)
+                s += 6;
+            const uint32_t cf = Freq(s) - 1;
+            const uint32_t s0 = SummFreq(c) - NumStats(c) - cf;
+            upFreq = static_cast<uint8_t>(
+                1 + ((2 * cf <= s0) ? (5 * cf > s0) : ((2 * cf + 3 * s0 - 1) / (2 * s0))));
+        } else {
+            upFreq = Freq(OneState(c));
+        }
+        do {
+            const uint32_t c1 = mem_.AllocContext();
+            if (!c1)
+                return 0;
+            SetNumStats(c1, 1);
+            const uint32_t one = OneState(c1);
+            *P(one) = upSymbol;
+            Freq(one) = upFreq;
+            SetSuccessor(one, upSuccessor);
+            SetSuffix(c1, c);
+            SetSuccessor(ps[--numPs], c1);
+            c = c1;
+        } while (numPs != 0);
+    }
+    return c;
+}
+
+bool PPMModel::UpdateModel() {
+    const uint8_t fSymbol = Sym(foundState_);
+    const uint8_t fFreq = Freq(foundState_);
+    uint32_t fSuccessor = Successor(foundState_);
+    uint32_t p = 0;
+    uint32_t c;
+    if (fFreq < MaxFreq / 4 && (c = Suffix(minContext_)) != 0) {
+        if (NumStats(c) != 1) {
+            p = Stats(c);
+            if (Sym(p) != fSymbol) {
+                do {
+                    p += 6;
+                } while (Sym(p) != fSymbol);
+                if (Freq(p) >= Freq(p - 6)) {
+                    SwapStates(p, p - 6);
+                    p -= 6;
+                }
+            }
+            if (Freq(p) < MaxFreq - 9) {
+                Freq(p) += 2;
+                SetSummFreq(c, SummFreq(c) + 2);
+            }
+        } else {
+            p = OneState(c);
+            Freq(p) += (Freq(p) < 32);
+        }
+    }
+    if (orderFall_ == 0) {
+        minContext_ = maxContext_ = CreateSuccessors(true, p);
+        if (!minContext_)
+            return false;
+        SetSuccessor(foundState_, minContext_);
+        return true;
+    }
+    textBuf_[text_++] = fSymbol;
+    uint32_t successor = TextRef();
+    if (text_ + 1 >= textBuf_.size())
+        return false;
+    if (fSuccessor) {
+        if (IsText(fSuccessor)) {
+            fSuccessor = CreateSuccessors(false, p);
+            if (!fSuccessor)
+                return false;
+        }
+        if (--orderFall_ == 0) {
+            successor = fSuccessor;
+            text_ -= (maxContext_ != minContext_);
+        }
+    } else {
+        SetSuccessor(foundState_, successor);
+        fSuccessor = minContext_;
+    }
+    const uint32_t ns = NumStats(minContext_);
+    const uint32_t s0 = SummFreq(minContext_) - ns - (fFreq - 1);
+    for (c = maxContext_; c != minContext_; c = Suffix(c)) {
+        uint32_t ns1 = NumStats(c);
+        if (ns1 != 1) {
+            if ((ns1 & 1) == 0) {
+                const uint32_t stats = mem_.ExpandUnits(Stats(c), ns1 >> 1);
+                if (!stats)
+                    return false;
+                SetStats(c, stats);
+            }
+            SetSummFreq(c, SummFreq(c) + (2 * ns1 < ns) +
+                               2 * ((4 * ns1 <= ns) & (SummFreq(c) <= 8 * ns1)));
+        } else {
+            const uint32_t s = mem_.AllocUnits(1);
+            if (!s)
+                return false;
+            CopyState(s, OneState(c));
+            SetStats(c, s);
+            if (Freq(s) < MaxFreq / 4 - 1)
+                Freq(s) = static_cast<uint8_t>(Freq(s) * 2);
+            else
+                Freq(s) = MaxFreq - 4;
+            SetSummFreq(c, Freq(s) + initEsc_ + (ns > 3));
+        }
+        uint32_t cf = 2 * fFreq * (SummFreq(c) + 6);
+        const uint32_t sf = s0 + SummFreq(c);
+        if (cf < 6 * sf) {
+            cf = 1 + (cf > sf) + (cf >= 4 * sf);
+            SetSummFreq(c, SummFreq(c) + 3);
+        } else {
+            cf = 4 + (cf >= 9 * sf) + (cf >= 12 * sf) + (cf >= 15 * sf);
+            SetSummFreq(c, SummFreq(c) + cf);
+        }
+        const uint32_t s = StateAt(Stats(c), ns1);
+        SetSuccessor(s, successor);
+        *P(s) = fSymbol;
+        Freq(s) = static_cast<uint8_t>(cf);
+        SetNumStats(c, ns1 + 1);
+    }
+    maxContext_ = minContext_ = fSuccessor;
+    return true;
+}
+
+void PPMModel::NextContext() {
+    const uint32_t successor = Successor(foundState_);
+    if (orderFall_ == 0 && successor && !IsText(successor)) {
+        minContext_ = maxContext_ = successor;
+        return;
+    }
+    if (!UpdateModel()) {
+        ++restarts_;
+        RestartModel();
+        escCount_ = 0;
+    }
+    if (escCount_ == 0)
+        ClearMask();
+}
+
+void PPMModel::Update1(uint32_t s) {
+    foundState_ = s;
+    Freq(s) += 4;
+    SetSummFreq(minContext_, SummFreq(minContext_) + 4);
+    if (Freq(s) > Freq(s - 6)) {
+        SwapStates(s, s - 6);
+        foundState_ = s - 6;
+        if (Freq(foundState_) > MaxFreq)
+            Rescale();
+    }
+}
+
+bool PPMModel::NextUnmaskedContext() {
+    do {
+        ++orderFall_;
+        minContext_ = Suffix(minContext_);
+        if (!minContext_)
+            return false;
+    } while (NumStats(minContext_) == numMasked_);
+    return true;
+}
+
+void PPMModel::FirstHit(uint32_t s, uint32_t scale) {
+    prevSuccess_ = (2 * Freq(s) > scale);
+    runLength_ += prevSuccess_;
+    foundState_ = s;
+    Freq(s) += 4;
+    SetSummFreq(minContext_, scale + 4);
+    if (Freq(s) > MaxFreq)
+        Rescale();
+}
+
+void PPMModel::MaskAll(uint32_t c, uint32_t ns) {
+    numMasked_ = ns;
+    uint32_t m = Stats(c);
+    for (uint32_t k = 0; k < ns; ++k, m += 6)
+        charMask_[Sym(m)] = escCount_;
+    foundState_ = 0;
+}
+
+void PPMModel::BinaryHit(uint32_t s, uint16_t &bs) {
+    bs = static_cast<uint16_t>(bs + Interval - getMean(bs));
+    foundState_ = s;
+    Freq(s) += (Freq(s) < 128);
+    prevSuccess_ = 1;
+    ++runLength_;
+}
+
+void PPMModel::BinaryMiss(uint32_t s, uint16_t &bs) {
+    bs = static_cast<uint16_t>(bs - getMean(bs));
+    initEsc_ = ExpEscape[bs >> 10];
+    numMasked_ = 1;
+    charMask_[Sym(s)] = escCount_;
+    prevSuccess_ = 0;
+    foundState_ = 0;
+}
+
+void PPMModel::Update2(uint32_t s) {
+    foundState_ = s;
+    Freq(s) += 4;
+    SetSummFreq(minContext_, SummFreq(minContext_) + 4);
+    if (Freq(s) > MaxFreq)
+        Rescale();
+    ++escCount_;
+    runLength_ = initRL_;
+}
+
+bool PPMModel::Encode(PPMRangeCoder &rc, int symbol) {
+    uint32_t c = minContext_;
+    uint32_t ns = NumStats(c);
+    if (ns != 1) {
+        uint32_t s = Stats(c);
+        const uint32_t scale = SummFreq(c);
+        if (Sym(s) == symbol) {
+            const uint32_t f = Freq(s);
+            rc.Encode(0, f, scale);
+            FirstHit(s, scale);
+            NextContext();
+            return true;
+        }
+        uint32_t loCnt = Freq(s);
+        uint32_t i = ns - 1;
+        prevSuccess_ = 0;
+        for (;;) {
+            s += 6;
+            if (Sym(s) == symbol) {
+                rc.Encode(loCnt, Freq(s), scale);
+                Update1(s);
+                NextContext();
+                return true;
+            }
+            loCnt += Freq(s);
+            if (--i == 0)
+                break;
+        }
+        rc.Encode(loCnt, scale - loCnt, scale);
+        MaskAll(c, ns);
+    } else {
+        const uint32_t s = OneState(c);
+        uint16_t &bs = BinSumm();
+        if (Sym(s) == symbol) {
+            rc.EncodeBinary(0, bs);
+            BinaryHit(s, bs);
+            NextContext();
+            return true;
+        }
+        rc.EncodeBinary(bs, BinScale - bs);
+        BinaryMiss(s, bs);
+    }
+    for (;;) {
+        if (!NextUnmaskedContext())
+            return false;
+        c = minContext_;
+        ns = NumStats(c);
+        uint32_t escFreq;
+        See *see = MakeEscFreq(escFreq);
+        uint32_t loCnt = 0;
+        uint32_t i = ns - numMasked_;
+        uint32_t s = Stats(c) - 6;
+        uint32_t found = 0;
+        do {
+            do {
+                s += 6;
+            } while (charMask_[Sym(s)] == escCount_);
+            charMask_[Sym(s)] = escCount_;
+            if (Sym(s) == symbol) {
+                found = s;
+                break;
+            }
+            loCnt += Freq(s);
+        } while (--i);
+        if (!found) {
+            const uint32_t scale = escFreq + loCnt;
+            rc.Encode(loCnt, escFreq, scale);
+            see->summ = static_cast<uint16_t>(see->summ + scale);
+            numMasked_ = ns;
+            continue;
+        }
+        uint32_t hiCnt = loCnt + Freq(found);
+        uint32_t rest = hiCnt;
+        uint32_t s1 = found;
+        while (--i) {
+            do {
+                s1 += 6;
+            } while (charMask_[Sym(s1)] == escCount_);
+            rest += Freq(s1);
+        }
+        rc.Encode(loCnt, Freq(found), escFreq + rest);
+        SeeUpdate(*see);
+        Update2(found);
+        NextContext();
+        return true;
+    }
+}
+
+int PPMModel::Decode(PPMRangeCoder &rc) {
+    uint32_t c = minContext_;
+    uint32_t ns = NumStats(c);
+    if (ns != 1) {
+        uint32_t s = Stats(c);
+        const uint32_t scale = SummFreq(c);
+        const uint32_t count = rc.GetCount(scale);
+        if (count >= scale)
+            return -2;
+        uint32_t hiCnt = Freq(s);
+        if (count < hiCnt) {
+            rc.RemoveSubrange(0, hiCnt);
+            FirstHit(s, scale);
+            const int sym = Sym(foundState_);
+            NextContext();
+            return sym;
+        }
+        prevSuccess_ = 0;
+        uint32_t i = ns - 1;
+        bool escaped = false;
+        for (;;) {
+            s += 6;
+            hiCnt += Freq(s);
+            if (hiCnt > count)
+                break;
+            if (--i == 0) {
+                escaped = true;
+                break;
+            }
+        }
+        if (!escaped) {
+            rc.RemoveSubrange(hiCnt - Freq(s), Freq(s));
+            Update1(s);
+            const int sym = Sym(foundState_);
+            NextContext();
+            return sym;
+        }
+        rc.RemoveSubrange(hiCnt, scale - hiCnt);
+        MaskAll(c, ns);
+    } else {
+        const uint32_t s = OneState(c);
+        uint16_t &bs = BinSumm();
+        if (rc.GetBinaryCount() < bs) {
+            rc.RemoveSubrange(0, bs);
+            BinaryHit(s, bs);
+            const int sym = Sym(s);
+            NextContext();
+            return sym;
+        }
+        rc.RemoveSubrange(bs, BinScale - bs);
+        BinaryMiss(s, bs);
+    }
+    for (;;) {
+        if (!NextUnmaskedContext())
+            return -1;
+        c = minContext_;
+        ns = NumStats(c);
+        uint32_t escFreq;
+        See *see = MakeEscFreq(escFreq);
+        uint32_t unmasked[256];
+        uint32_t n = 0, hiCnt = 0;
+        uint32_t s = Stats(c) - 6;
+        for (uint32_t i = ns - numMasked_; i; --i) {
+            do {
+                s += 6;
+            } while (charMask_[Sym(s)] == escCount_);
+            hiCnt += Freq(s);
+            unmasked[n++] = s;
+        }
+        const uint32_t scale = escFreq + hiCnt;
+        const uint32_t count = rc.GetCount(scale);
+        if (count >= scale)
+            return -2;
+        if (count < hiCnt) {
+            uint32_t k = 0, acc = Freq(unmasked[0]);
+            while (acc <= count)
+                acc += Freq(unmasked[++k]);
+            const uint32_t found = unmasked[k];
+            rc.RemoveSubrange(acc - Freq(found), Freq(found));
+            SeeUpdate(*see);
+            Update2(found);
+            const int sym = Sym(foundState_);
+            NextContext();
+            return sym;
+        }
+        rc.RemoveSubrange(hiCnt, escFreq);
+        for (uint32_t k = 0; k < n; ++k)
+            charMask_[Sym(unmasked[k])] = escCount_;
+        see->summ = static_cast<uint16_t>(see->summ + scale);
+        numMasked_ = ns;
+    }
+}

@@ -1,0 +1,106 @@
+#pragma once
+// The context model of PPMd variant G: contexts up to a fixed order with
+// symbol frequencies, binary contexts with adaptive probabilities, secondary
+// escape estimation, and a restart from the initial state whenever the
+// sub-allocator runs out of memory. One object codes one stream.
+
+#include "PPMRangeCoder.h"
+#include "PPMSubAllocator.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+class PPMModel {
+public:
+    // The model lives in `memory`, which must be started; `maxOrder` 2..16.
+    // `textCapacity` bounds the symbols one stream codes.
+    PPMModel(PPMSubAllocator &memory, int maxOrder, size_t textCapacity);
+
+    // Codes one byte (0..255) or, with -1, the end marker. False when the
+    // model cannot go on (never for a sound model).
+    bool Encode(PPMRangeCoder &coder, int symbol);
+    // Decodes the next byte; -1 at the end marker, -2 when the stream is
+    // damaged.
+    int Decode(PPMRangeCoder &coder);
+
+    // Number of model restarts so far (memory used up).
+    int Restarts() const { return restarts_; }
+
+private:
+    struct See {
+        uint16_t summ;
+        uint8_t shift, count;
+    };
+
+    // Raw access to contexts and states in the heap (fields unaligned).
+    uint8_t *P(uint32_t off) const { return mem_.Ptr(off); }
+    template <typename T> T Load(uint32_t off) const {
+        T v;
+        std::memcpy(&v, P(off), sizeof(T));
+        return v;
+    }
+    template <typename T> void Store(uint32_t off, uint32_t v) {
+        const T w = static_cast<T>(v);
+        std::memcpy(P(off), &w, sizeof(T));
+    }
+    uint16_t NumStats(uint32_t c) const;
+    void SetNumStats(uint32_t c, uint32_t v);
+    uint16_t SummFreq(uint32_t c) const;
+    void SetSummFreq(uint32_t c, uint32_t v);
+    uint32_t Stats(uint32_t c) const;
+    void SetStats(uint32_t c, uint32_t v);
+    uint32_t Suffix(uint32_t c) const;
+    void SetSuffix(uint32_t c, uint32_t v);
+    static uint32_t OneState(uint32_t c) { return c + 2; }
+    uint8_t Sym(uint32_t s) const { return *P(s); }
+    uint8_t &Freq(uint32_t s) const { return *P(s + 1); }
+    uint32_t Successor(uint32_t s) const;
+    void SetSuccessor(uint32_t s, uint32_t v);
+    static uint32_t StateAt(uint32_t stats, uint32_t i) { return stats + 6 * i; }
+    void SwapStates(uint32_t a, uint32_t b);
+    void CopyState(uint32_t dst, uint32_t src);
+
+    static bool IsText(uint32_t ref) { return (ref & TextTag) != 0; }
+    uint32_t TextRef() const { return TextTag | text_; }
+    static constexpr uint32_t TextTag = 0x80000000u;
+
+    void RestartModel();
+    bool StartModel();
+    void ClearMask();
+    uint16_t &BinSumm();
+    See *MakeEscFreq(uint32_t &escFreq);
+    static uint32_t SeeMean(See &s);
+    static void SeeUpdate(See &s);
+    void Rescale();
+    uint32_t CreateSuccessors(bool skip, uint32_t p1);
+    bool UpdateModel();
+    void NextContext();
+    // Goes down the suffix chain past contexts whose symbols are all masked;
+    // false when the escape left order 0 (the end marker).
+    bool NextUnmaskedContext();
+    // Updates after the first symbol of a context was coded.
+    void FirstHit(uint32_t s, uint32_t scale);
+    // Masks every symbol of a context that was escaped from.
+    void MaskAll(uint32_t c, uint32_t ns);
+    // Updates after a binary context coded its symbol or escaped.
+    void BinaryHit(uint32_t s, uint16_t &bs);
+    void BinaryMiss(uint32_t s, uint16_t &bs);
+    void Update1(uint32_t s);
+    void Update2(uint32_t s);
+
+    PPMSubAllocator &mem_;
+    int maxOrder_;
+    std::vector<uint8_t> textBuf_;
+    uint32_t text_ = 0;
+
+    uint32_t minContext_ = 0, maxContext_ = 0, foundState_ = 0;
+    int orderFall_ = 0, runLength_ = 0, initRL_ = 0;
+    uint32_t initEsc_ = 0, numMasked_ = 0;
+    uint8_t escCount_ = 1, prevSuccess_ = 0;
+    uint8_t charMask_[256];
+    uint16_t binSumm_[128][16];
+    See see_[43][8];
+    See dummySee_;
+    int restarts_ = 0;
+};

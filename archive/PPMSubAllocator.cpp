@@ -1,0 +1,139 @@
+#include "PPMSubAllocator.h"
+
+#include <cstdlib>
+
+namespace {
+// The first units of the heap are held back until the untouched area and
+// the free lists cannot serve a request; then they join the largest class.
+constexpr uint32_t ReserveBlocks = 128;
+constexpr uint32_t ReserveBlockUnits = 128;
+// Offset of the heap's first byte: offset 0 stays free to mean "no block".
+constexpr uint32_t HeapStart = PPMSubAllocator::UnitSize;
+} // namespace
+
+PPMSubAllocator::PPMSubAllocator() {
+    int k = 0;
+    for (int i = 0; i < IndexCount; ++i) {
+        int step = i >= 12 ? 4 : (i >> 2) + 1;
+        do {
+            units2Indx_[k++] = static_cast<uint8_t>(i);
+        } while (--step);
+        indx2Units_[i] = static_cast<uint8_t>(k);
+    }
+}
+
+PPMSubAllocator::~PPMSubAllocator() {
+    std::free(base_);
+}
+
+bool PPMSubAllocator::Start(uint32_t bytes) {
+    std::free(base_);
+    base_ = nullptr;
+    size_ = 0;
+    if (bytes < (ReserveBlocks * ReserveBlockUnits + 256) * UnitSize)
+        return false;
+    base_ = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(bytes) + HeapStart));
+    if (!base_)
+        return false;
+    size_ = bytes;
+    Reset();
+    return true;
+}
+
+void PPMSubAllocator::Reset() {
+    std::memset(freeList_, 0, sizeof(freeList_));
+    reserveReleased_ = false;
+    loUnit_ = HeapStart + ReserveBlocks * ReserveBlockUnits * UnitSize;
+    hiUnit_ = HeapStart + size_ / UnitSize * UnitSize;
+}
+
+uint32_t PPMSubAllocator::RemoveNode(int index) {
+    const uint32_t block = freeList_[index];
+    std::memcpy(&freeList_[index], base_ + block, 4);
+    return block;
+}
+
+void PPMSubAllocator::InsertNode(uint32_t block, int index) {
+    std::memcpy(base_ + block, &freeList_[index], 4);
+    freeList_[index] = block;
+}
+
+void PPMSubAllocator::SplitBlock(uint32_t block, int oldIndex, int newIndex) {
+    uint32_t diff = indx2Units_[oldIndex] - indx2Units_[newIndex];
+    uint32_t p = block + indx2Units_[newIndex] * UnitSize;
+    int i = units2Indx_[diff - 1];
+    if (indx2Units_[i] != diff) {
+        --i;
+        InsertNode(p, i);
+        p += indx2Units_[i] * UnitSize;
+        diff -= indx2Units_[i];
+    }
+    InsertNode(p, units2Indx_[diff - 1]);
+}
+
+uint32_t PPMSubAllocator::AllocUnitsRare(int index) {
+    if (!reserveReleased_) {
+        reserveReleased_ = true;
+        for (uint32_t b = 0; b < ReserveBlocks; ++b)
+            InsertNode(HeapStart + b * ReserveBlockUnits * UnitSize, IndexCount - 1);
+    }
+    int i = index;
+    do {
+        if (++i == IndexCount)
+            return 0;
+    } while (!freeList_[i]);
+    const uint32_t block = RemoveNode(i);
+    SplitBlock(block, i, index);
+    return block;
+}
+
+uint32_t PPMSubAllocator::AllocContext() {
+    if (hiUnit_ != loUnit_)
+        return hiUnit_ -= UnitSize;
+    return AllocUnits(1);
+}
+
+uint32_t PPMSubAllocator::AllocUnits(uint32_t units) {
+    const int index = units2Indx_[units - 1];
+    if (freeList_[index])
+        return RemoveNode(index);
+    const uint32_t bytes = indx2Units_[index] * UnitSize;
+    if (hiUnit_ - loUnit_ >= bytes) {
+        const uint32_t block = loUnit_;
+        loUnit_ += bytes;
+        return block;
+    }
+    return AllocUnitsRare(index);
+}
+
+uint32_t PPMSubAllocator::ExpandUnits(uint32_t block, uint32_t oldUnits) {
+    const int i0 = units2Indx_[oldUnits - 1];
+    const int i1 = units2Indx_[oldUnits];
+    if (i0 == i1)
+        return block;
+    const uint32_t moved = AllocUnits(oldUnits + 1);
+    if (moved) {
+        std::memmove(base_ + moved, base_ + block, oldUnits * UnitSize);
+        InsertNode(block, i0);
+    }
+    return moved;
+}
+
+uint32_t PPMSubAllocator::ShrinkUnits(uint32_t block, uint32_t oldUnits, uint32_t newUnits) {
+    const int i0 = units2Indx_[oldUnits - 1];
+    const int i1 = units2Indx_[newUnits - 1];
+    if (i0 == i1)
+        return block;
+    if (freeList_[i1]) {
+        const uint32_t moved = RemoveNode(i1);
+        std::memmove(base_ + moved, base_ + block, newUnits * UnitSize);
+        InsertNode(block, i0);
+        return moved;
+    }
+    SplitBlock(block, i0, i1);
+    return block;
+}
+
+void PPMSubAllocator::FreeUnits(uint32_t block, uint32_t units) {
+    InsertNode(block, units2Indx_[units - 1]);
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The PPM model's memory: one heap handed out in 12-byte units. Every block
+// is named by a 32-bit offset into the heap (0 is never a block), so the
+// model's layout and the moment memory runs out are the same on every
+// platform.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+class PPMSubAllocator {
+public:
+    static constexpr uint32_t UnitSize = 12;
+    static constexpr int IndexCount = 38;
+
+    PPMSubAllocator();
+    ~PPMSubAllocator();
+    PPMSubAllocator(const PPMSubAllocator &) = delete;
+    PPMSubAllocator &operator=(const PPMSubAllocator &) = delete;
+
+    // Takes a heap of exactly `bytes` bytes (not zero-filled); false when the
+    // memory cannot be had.
+    bool Start(uint32_t bytes);
+    // Forgets every block: the whole heap is untouched again.
+    void Reset();
+
+    // A context (one unit); 0 when memory is used up.
+    uint32_t AllocContext();
+    // A block of `units` units (1..128); 0 when memory is used up.
+    uint32_t AllocUnits(uint32_t units);
+    // Grows a block of `oldUnits` by one unit, moving it only when its size
+    // class changes; 0 (old block kept) when memory is used up.
+    uint32_t ExpandUnits(uint32_t block, uint32_t oldUnits);
+    // Shrinks a block from `oldUnits` to `newUnits`.
+    uint32_t ShrinkUnits(uint32_t block, uint32_t oldUnits, uint32_t newUnits);
+    void FreeUnits(uint32_t block, uint32_t units);
+
+    uint8_t *Ptr(uint32_t offset) const { return base_ + offset; }
+
+private:
+    uint32_t RemoveNode(int index);
+    void InsertNode(uint32_t block, int index);
+    uint32_t AllocUnitsRare(int index);
+    void SplitBlock(uint32_t block, int oldIndex, int newIndex);
+
+    uint8_t *base_ = nullptr;
+    uint32_t size_ = 0;
+    uint32_t loUnit_ = 0, hiUnit_ = 0;
+    bool reserveReleased_ = false;
+    uint32_t freeList_[IndexCount] = {};
+    uint8_t indx2Units_[IndexCount];
+    uint8_t units2Indx_[128];
+};

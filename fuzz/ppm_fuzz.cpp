@@ -1,0 +1,39 @@
+// Fuzz target: the PPM decoder on arbitrary streams. The first 4 bytes give
+// the expected length (little-endian, capped at 2 MiB), the rest is the
+// stream. The decoder must never crash, hang, or write past the expected
+// length; a stream it accepts must survive a round trip at the same order
+// and memory.
+
+#include "PPMCodec.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size < 4)
+        return 0;
+    constexpr size_t MaxExpected = 2 * 1024 * 1024;
+    const size_t expected = (static_cast<size_t>(data[0]) | static_cast<size_t>(data[1]) << 8 |
+                             static_cast<size_t>(data[2]) << 16 | static_cast<size_t>(data[3]) << 24) %
+                            (MaxExpected + 1);
+    // The exact size, so that the sanitizer sees any write past it.
+    std::vector<uint8_t> out(expected);
+    const size_t produced = PPMDecompressBuf(data + 4, size - 4, expected, out.data());
+    if (produced > expected)
+        std::abort();
+    if (produced == 0 || size < 8)
+        return 0;
+    out.resize(produced);
+    const uint32_t word = data[4] | data[5] << 8;
+    const int order = static_cast<int>(word & 0x0F) + 1;
+    const int memory = static_cast<int>((word >> 4) & 0xFF) + 1;
+    std::vector<uint8_t> stream(PPMOutputBound(produced));
+    const size_t written = PPMCompressBuf(out.data(), produced, stream.data(), order, memory);
+    if (written == 0)
+        return 0; // beyond the output bound: the encoder refuses
+    std::vector<uint8_t> back(produced);
+    if (PPMDecompressBuf(stream.data(), written, produced, back.data()) != produced || back != out)
+        std::abort();
+    return 0;
+}
