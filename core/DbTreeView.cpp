@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <cmath>
 #include <unordered_map>
@@ -173,6 +174,15 @@ void DeleteNode(QTreeWidgetItem *node) {
         return;
     FreeSubtreeData(node->treeWidget(), node);
     delete node;
+}
+
+QTreeWidgetItem *FindNodeByKey(const QTreeWidget *tree, double pt) {
+    if (!tree)
+        return nullptr;
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget *>(tree)); *it; ++it)
+        if (const NodeRec *rec = GetNodeRec(*it); rec && rec->Pt == pt)
+            return *it;
+    return nullptr;
 }
 
 double RoundKey(double key) {

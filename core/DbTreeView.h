@@ -45,6 +45,10 @@ void FreeSubtreeData(QTreeWidget *tree, QTreeWidgetItem *node);
 void FreeTreeData(QTreeWidget *tree);
 // Frees the records of a node's subtree and deletes the node.
 void DeleteNode(QTreeWidgetItem *node);
+// The first node (in display order) whose record has key pt; none when the
+// tree shows no such node or there is no tree. Windows keep keys, never
+// nodes, and look their node up through this whenever they need it.
+QTreeWidgetItem *FindNodeByKey(const QTreeWidget *tree, double pt);
 
 // --- Check boxes -----------------------------------------------------------
 

@@ -30,16 +30,16 @@ public:
     // Kind of the window (1, 2 or 3); setting changes nothing else.
     virtual void SetDocKind(quint8 kind) = 0;
     virtual quint8 GetDocKind() const = 0;
-    // Remembers the worksheet's tree node (may be none).
-    virtual void SetTreeNode(QTreeWidgetItem *node) = 0;
-
     // Loads the window's node: caption, title and dates from the project's
     // tree table, the template's tip text from the library table, then the
     // workbook (kinds 1 and 3: the worksheet in the project's working folder
     // with the owning project's worksheet password; kind 2: the template in
     // "lib" with the built-in password). Kind 1 also gets its bar button
-    // (CenterController::AddWindowButton).
-    virtual void LoadDocument() = 0;
+    // (CenterController::AddWindowButton). False when the workbook could not
+    // be read (missing, damaged, wrong password, newer version): the window
+    // has said why, shows nothing of it and must not be kept open; the file
+    // is untouched.
+    virtual bool LoadDocument() = 0;
     // Presses the window's bar button, shows the window and maximises it.
     virtual void ShowDocumentWindow() = 0;
 
@@ -86,7 +86,8 @@ public:
     // Text colours (0x00BBGGRR) for borderline and failed measured values.
     virtual void SetBorderlineColor(int color) = 0;
     virtual void SetFailColor(int color) = 0;
-    // Adds the two evaluation mark pictures and saves, keeping the mark.
+    // Adds the two evaluation mark pictures and saves, keeping the mark;
+    // nothing when the corner note already names its marks.
     virtual void InstallEvaluationMarks() = 0;
     // Row and column headings of sheet 0.
     virtual void ShowSheetHeadings() = 0;

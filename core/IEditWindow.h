@@ -35,7 +35,9 @@ public:
     virtual void SetWindowButton(QxSpeedButton *button) = 0;
 
     // TformWithButton::projectFile: the owning project, none for a preview.
-    // The ProjectFile destructor sets it to none for windows still listed;
+    // SetProjectFile releases the old project and holds the new one
+    // (ProjectFile::ReleaseWindow, HoldWindow), so that the ProjectFile
+    // destructor can set it to none in every window still pointing at it;
     // a worksheet window's SetProjectFile also takes over the folder and
     // table name of the project's tree table (none: detached).
     virtual ProjectFile *GetProjectFile() const = 0;

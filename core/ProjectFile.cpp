@@ -67,6 +67,9 @@ ProjectFile::~ProjectFile() {
         if (window)
             window->SetProjectFile(nullptr);
     documents.clear();
+    for (IEditWindow *window : QList<IEditWindow *>(holders_))
+        window->SetProjectFile(nullptr);
+    holders_.clear();
     const QString tablePath = table->TableName().isEmpty() ? QString() : table->TablePath();
     table->Close();
     lookupTable->Close();
@@ -81,6 +84,13 @@ ProjectFile::~ProjectFile() {
     if (recoveryAtom_ != 0)
         ProgramInstances::GlobalDeleteAtom(recoveryAtom_);
 }
+
+void ProjectFile::HoldWindow(IEditWindow *window) {
+    if (window && !holders_.contains(window))
+        holders_.append(window);
+}
+
+void ProjectFile::ReleaseWindow(IEditWindow *window) { holders_.removeAll(window); }
 
 void ProjectFile::DiscardWorkFolder() {
     workLock_.reset();

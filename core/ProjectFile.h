@@ -40,8 +40,9 @@ public:
     // Binds the object to its navigator page and tree view (both may be
     // none) and creates its two table objects; no files yet.
     ProjectFile(QWidget *tabSheet, QTreeWidget *treeView);
-    // Clears the project pointer of windows still listed, deletes the tree
-    // table and the working folder with all it holds.
+    // Clears the project pointer of windows still listed or holding the
+    // project, deletes the tree table and the working folder with all it
+    // holds.
     ~ProjectFile();
     ProjectFile(const ProjectFile &) = delete;
     ProjectFile &operator=(const ProjectFile &) = delete;
@@ -160,7 +161,10 @@ public:
 
     // The window showing node pt (type 0 worksheet, 50..57 outside file):
     // an open one is brought forward, else a new one is made and listed.
-    // None when no worksheet library is registered or the type is another.
+    // None when no worksheet library is registered, the type is another or
+    // the worksheet's workbook cannot be read (the window has said why).
+    // The node the request came from is not kept: a window looks its node
+    // up by key whenever it needs it, since tree rebuilds free nodes.
     IEditWindow *OpenDocument(double pt, QTreeWidgetItem *node, int type);
     // The tree's double-click: opens the selected worksheet or outside file.
     void OpenSelectedDocument();
@@ -168,12 +172,17 @@ public:
     void RemoveDocument(int index);
     // Renames the record of pt; the tree's in-place edit renamed the node.
     void RenameDocument(double pt, const QString &title);
-    void MoveToRecycleBin(QTreeWidgetItem *node);
-    void DeleteDocument(QTreeWidgetItem *node);
+    // Recycling (with the bin hidden), deleting and emptying the bin first
+    // close the windows on the worksheets concerned, each with its save
+    // question; a cancelled close stops the command with nothing changed
+    // (false, or EmptyRecycleBinCancelled). The workbook files stay.
+    bool MoveToRecycleBin(QTreeWidgetItem *node);
+    bool DeleteDocument(QTreeWidgetItem *node);
     void RestoreSelectedDocument();
-    // Removes every recycled record and its node; the number removed, or -1
-    // on failure.
+    // Removes every recycled record and its node; the number removed, -1
+    // on failure, or EmptyRecycleBinCancelled.
     int EmptyRecycleBin();
+    static constexpr int EmptyRecycleBinCancelled = -2;
 
     // True while an open, save, close or tree building of this project runs.
     bool IsBusy() const { return busy_ > 0; }
@@ -202,6 +211,13 @@ public:
     QStringList sysProperties;
     // Open windows of this project; a window's index is its position.
     QList<IEditWindow *> documents;
+
+    // Every window that points at this project (the listed ones and the
+    // shared preview window) holds it while it does; the destructor sets the
+    // project of each holder still there to none. A window calls these from
+    // its SetProjectFile.
+    void HoldWindow(IEditWindow *window);
+    void ReleaseWindow(IEditWindow *window);
     bool opened = false;
     bool modified = false;
     // Name of the recovery entry (8 capitals).
@@ -230,7 +246,12 @@ private:
     void CloseWindows(bool ask);
     void RecordRecentProject();
     bool LocateRecord(double pt);
-    void CloseWindowOn(double pt);
+    // Closes the windows on these keys with their questions; false when
+    // one of them stayed open.
+    bool CloseWindowsOn(const QList<double> &keys);
+    // The node of pt once windows have asked their questions: looked up
+    // again in the project's tree (node itself without a tree).
+    QTreeWidgetItem *NodeAfterQuestions(QTreeWidgetItem *node, double pt) const;
     void DiscardWorkFolder();
     void LockWorkFolder();
 
@@ -239,6 +260,7 @@ private:
     bool ActivateTables();
 
     int busy_ = 0;
+    QList<IEditWindow *> holders_;
     quint16 recoveryAtom_ = 0;
     std::unique_ptr<QLockFile> workLock_;
     QMetaObject::Connection doubleClick_;

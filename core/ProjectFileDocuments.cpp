@@ -42,16 +42,6 @@ private:
     IMainWindow *main_;
 };
 
-// The first node of a tree whose record has key pt.
-QTreeWidgetItem *findNode(QTreeWidget *tree, double pt) {
-    if (!tree)
-        return nullptr;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it)
-        if (const NodeRec *rec = GetNodeRec(*it); rec && rec->Pt == pt)
-            return *it;
-    return nullptr;
-}
-
 } // namespace
 
 bool ProjectFile::LocateRecord(double pt) {
@@ -65,13 +55,20 @@ bool ProjectFile::LocateRecord(double pt) {
     return found;
 }
 
-void ProjectFile::CloseWindowOn(double pt) {
-    if (CenterController *controller = ProgramGlobals::centerController())
-        if (IEditWindow *window = controller->FindDocumentWindow(fileName, pt))
-            window->CloseWindow();
+bool ProjectFile::CloseWindowsOn(const QList<double> &keys) {
+    const QList<IEditWindow *> windows = documents;
+    for (IEditWindow *window : windows)
+        if (documents.contains(window) && keys.contains(window->GetPt()) && !window->CloseWindow())
+            return false;
+    return true;
 }
 
-IEditWindow *ProjectFile::OpenDocument(double pt, QTreeWidgetItem *node, int type) {
+QTreeWidgetItem *ProjectFile::NodeAfterQuestions(QTreeWidgetItem *node, double pt) const {
+    // The questions let events run; the project's own tree is asked again.
+    return treeView ? FindNodeByKey(treeView, pt) : node;
+}
+
+IEditWindow *ProjectFile::OpenDocument(double pt, QTreeWidgetItem *, int type) {
     if (CenterController *controller = ProgramGlobals::centerController()) {
         if (IEditWindow *open = controller->FindDocumentWindow(fileName, pt)) {
             if (IDocumentWindow *document = open->AsDocument())
@@ -92,16 +89,15 @@ IEditWindow *ProjectFile::OpenDocument(double pt, QTreeWidgetItem *node, int typ
             if (!document)
                 return nullptr;
             document->SetDocKind(1);
-            document->SetTreeNode(node);
-            document->LoadDocument();
+            // A workbook that cannot be read opens no window (the window
+            // has said why).
+            if (!document->LoadDocument()) {
+                document->DestroyWindow();
+                return nullptr;
+            }
             document->ShowDocumentWindow();
             if (QAction *excel = document->GetDocExportExcelAction())
                 excel->setEnabled(true);
-            // The worksheet's own node: the selected one when it is, else
-            // the node of that key (a recent worksheet comes without one).
-            QTreeWidgetItem *selected = treeView ? treeView->currentItem() : nullptr;
-            const NodeRec *rec = GetNodeRec(selected);
-            document->SetTreeNode(rec && rec->Pt == pt ? selected : (node ? node : findNode(treeView, pt)));
             window = document;
         } else if (type >= ntOutsideFirst && type <= ntOutsideLast) {
             IOLEDocWindow *outside = factory->CreateOLEDoc(qApp);
@@ -147,33 +143,42 @@ void ProjectFile::RenameDocument(double pt, const QString &title) {
     SetModified(true);
 }
 
-void ProjectFile::MoveToRecycleBin(QTreeWidgetItem *node) {
-    NodeRec *rec = GetNodeRec(node);
-    if (!rec || !LocateRecord(rec->Pt))
-        return;
+bool ProjectFile::MoveToRecycleBin(QTreeWidgetItem *node) {
+    const NodeRec *rec = GetNodeRec(node);
+    if (!rec)
+        return false;
     const double pt = rec->Pt;
+    // With the bin hidden the worksheet leaves the tree: its window closes
+    // first, with its save question, while record and node are still there.
+    if (!ShowRecycledDocs && !CloseWindowsOn({pt}))
+        return false;
+    if (!LocateRecord(pt))
+        return false;
     table->Edit();
     table->FieldByName(QStringLiteral("Deleted"))->SetAsBoolean(true);
     table->Post();
-    SetNodeImage(node, 6);
-    if (ShowRecycledDocs) {
-        rec->Deleted = true;
-    } else {
-        DeleteNode(node);
-        CloseWindowOn(pt);
+    if (QTreeWidgetItem *current = NodeAfterQuestions(node, pt)) {
+        SetNodeImage(current, 6);
+        if (ShowRecycledDocs)
+            GetNodeRec(current)->Deleted = true;
+        else
+            DeleteNode(current);
     }
     SetModified(true);
+    return true;
 }
 
-void ProjectFile::DeleteDocument(QTreeWidgetItem *node) {
+bool ProjectFile::DeleteDocument(QTreeWidgetItem *node) {
     const NodeRec *rec = GetNodeRec(node);
-    if (!rec || !LocateRecord(rec->Pt))
-        return;
+    if (!rec)
+        return false;
     const double pt = rec->Pt;
+    if (!CloseWindowsOn({pt}) || !LocateRecord(pt))
+        return false;
     table->Delete();
-    DeleteNode(node);
-    CloseWindowOn(pt);
+    DeleteNode(NodeAfterQuestions(node, pt));
     SetModified(true);
+    return true;
 }
 
 void ProjectFile::RestoreSelectedDocument() {
@@ -192,6 +197,18 @@ void ProjectFile::RestoreSelectedDocument() {
 int ProjectFile::EmptyRecycleBin() {
     if (table->TableName().isEmpty())
         return -1;
+    // Windows on recycled worksheets close first, with their save question;
+    // a cancel leaves the bin as it is.
+    QList<double> recycledKeys;
+    try {
+        for (IEditWindow *window : std::as_const(documents))
+            if (LocateRecord(window->GetPt()) && table->FieldByName(QStringLiteral("Deleted"))->AsBoolean())
+                recycledKeys.append(window->GetPt());
+    } catch (const std::exception &) {
+        return -1;
+    }
+    if (!CloseWindowsOn(recycledKeys))
+        return EmptyRecycleBinCancelled;
     table->Close();
     try {
         table->Open();

@@ -828,7 +828,11 @@ void TformContent::Preview(quint8 kind, double pt) {
     }
     preview->SetDocKind(kind);
     preview->SetPt(pt);
-    preview->LoadDocument();
+    if (!preview->LoadDocument()) {
+        // Nothing of an unreadable workbook is shown (the window said why).
+        preview->SetSheetVisible(false);
+        return;
+    }
     preview->SetSheetVisible(true);
     preview->MaximizeWindow();
     if (CenterController *controller = ProgramGlobals::centerController())

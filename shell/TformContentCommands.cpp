@@ -288,6 +288,7 @@ void TformContent::CopyReferenceValues(IDocumentWindow *target, const QString &r
     QStringList names;
     TIniFile(AppFolder::settingsFile()).ReadSection(QStringLiteral("参照名称列表"), names);
     const QSet<QString> labels(names.cbegin(), names.cend());
+    bool anyCopied = false;
 
     for (int t = 0; t < cell->GetTotalSheets(); ++t)
         for (int c = 1; c <= cell->GetCols(t); ++c)
@@ -311,9 +312,14 @@ void TformContent::CopyReferenceValues(IDocumentWindow *target, const QString &r
                             reference.GetMergeRange(rc, rr, c1, r1, c2, r2);
                             cell->SetCellString(lc2 + 1, lr1, t, reference.GetCellString(c2 + 1, r1, s));
                             copied = true;
+                            anyCopied = true;
                         }
             }
     reference.closefile();
+    // The copied values are changes like any other: the window asks about
+    // them on closing and saves them.
+    if (anyCopied)
+        target->SetDocModified(true);
 }
 
 void TformContent::mnuRefCellAddDocClick() {
@@ -484,6 +490,8 @@ void TformContent::mnuClearDeletedDocClick() {
                        mbYes | mbNo | mbCancel) != mrYes)
         return;
     const int n = project->EmptyRecycleBin();
+    if (n == ProjectFile::EmptyRecycleBinCancelled)
+        return; // a worksheet window stayed open: nothing was removed
     if (n < 0)
         ShowMessageBox(QStringLiteral("警告"), QStringLiteral("清除已删除的工作表发生错误。"), mkWarning, mbOK);
     else if (n == 0)

@@ -83,10 +83,16 @@ TformMain::TformMain(QWidget *owner) : QMainWindow(owner) {
 }
 
 TformMain::~TformMain() {
-    FormDestroy();
-    // The windows go before the navigator whose pages own them.
+    // The base destructors hide and delete the children (the navigator dock,
+    // the tips window): none of their signals may reach this half-destroyed
+    // window any more.
+    for (QObject *child : findChildren<QObject *>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+    // The windows go before the projects they show and before the navigator
+    // whose pages own them.
     for (QMdiSubWindow *window : mdiArea->subWindowList())
         delete window;
+    FormDestroy();
     delete contentForm;
     contentForm = nullptr;
     if (ProgramGlobals::formMain() == this)
@@ -280,6 +286,10 @@ void TformMain::FormDestroy() {
     // after any run that did not close its projects.
     if (centerController) {
         for (ProjectFile *project : QList<ProjectFile *>(centerController->projects)) {
+            // Windows go before their project.
+            for (IEditWindow *window : QList<IEditWindow *>(project->documents))
+                if (project->documents.contains(window))
+                    delete window->GetWindow();
             if (project->treeView)
                 FreeTreeData(project->treeView);
             project->treeView = nullptr;

@@ -73,7 +73,6 @@ TformDocument::TformDocument(QWidget *owner, quint8 kind_, double pt_, ProjectFi
     docCell->LocalizeControl(2052);
     docCell->SetBorder(0);
     kind = kind_;
-    projectFile = project;
     screenZoom = 1.0;
     saving = false;
     qualified = true;
@@ -125,6 +124,7 @@ TformDocument::~TformDocument() {
     // A window freed without closing (its owner went) leaves its project's list.
     if (projectFile && projectFile->documents.contains(this))
         projectFile->RemoveDocument(int(projectFile->documents.indexOf(this)));
+    SetProjectFile(nullptr);
     if (ProgramGlobals::formDocumentPreview() == static_cast<IDocumentWindow *>(this))
         ProgramGlobals::setFormDocumentPreview(nullptr);
     if (query->Active())
@@ -428,7 +428,15 @@ QWidget *TformDocument::GetWindow() {
 }
 
 void TformDocument::SetProjectFile(ProjectFile *project) {
-    projectFile = project;
+    // The project knows every window that points at it, so that it can
+    // detach them when it goes first.
+    if (projectFile != project) {
+        if (projectFile)
+            projectFile->ReleaseWindow(this);
+        projectFile = project;
+        if (project)
+            project->HoldWindow(this);
+    }
     if (project && project->table) {
         tableName = project->table->TableName();
         databaseName = project->table->DatabaseName();

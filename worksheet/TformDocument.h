@@ -33,6 +33,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -84,8 +85,7 @@ public:
     // --- IDocumentWindow --------------------------------------------------------
     void SetDocKind(quint8 value) override { kind = value; }
     quint8 GetDocKind() const override { return kind; }
-    void SetTreeNode(QTreeWidgetItem *node) override { treeNode = node; }
-    void LoadDocument() override;
+    bool LoadDocument() override;
     void ShowDocumentWindow() override;
     int SaveDocument(bool keepModified) override;
     void docSaveActionExecute(QObject *sender) override;
@@ -125,6 +125,10 @@ public:
     void SetMenuLook(bool officeXp) override { xpmenuActive = officeXp; }
 
     // --- Window ----------------------------------------------------------------------
+    // The key of the parent of the worksheet's node (OwnTreeNode: looked up
+    // by key at each call, since tree rebuilds free nodes), when the tree
+    // shows the node under one.
+    std::optional<double> TemplateKey() const;
     // The MDI sub-window that holds the window; none for a top-level window.
     QMdiSubWindow *SubWindow() const { return subWindow_; }
     // The window's menus, merged into the main menu while it is active:
@@ -350,8 +354,6 @@ public:
     bool loaded = false;
     // The cells (sheet, column, row) that have a cell sample.
     std::set<std::tuple<int, int, int>> sampleFlags;
-    // The worksheet's node in the project tree.
-    QTreeWidgetItem *treeNode = nullptr;
     // The record's Deleted, CreateTime and ModifyTime at loading.
     bool deleted = false;
     QDateTime createTime, modifyTime;
@@ -380,6 +382,10 @@ private:
     // The password this window's workbooks are opened and saved with.
     QString WorksheetPassword() const;
     void LoadTips(double originPt, QString &templateFile);
+    // Why a workbook could not be opened (an OpenFile result), and the
+    // message that says so for this window's worksheet.
+    static QString OpenFailureReason(int result);
+    void ReportOpenFailure(int result, const QString &path);
     void LoadSampleFlags();
     void UpdateSampleButtons(double originPt);
     void PaintAllCells(int rgb);

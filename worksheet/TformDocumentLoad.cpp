@@ -5,6 +5,7 @@
 #include "TformDocument.h"
 
 #include "AppFolder.h"
+#include "CllCodec.h"
 #include "CenterController.h"
 #include "DbTreeView.h"
 #include "DocumentPassword.h"
@@ -38,13 +39,13 @@ namespace {
 
 constexpr int ReadOnlyCellColor = 0xEEEEEE;
 
-// The key of the record behind a node's parent, when there is one.
-std::optional<double> ParentKey(const QTreeWidgetItem *node) {
+} // namespace
+
+std::optional<double> TformDocument::TemplateKey() const {
+    const QTreeWidgetItem *node = OwnTreeNode();
     const NodeRec *rec = node && node->parent() ? GetNodeRec(node->parent()) : nullptr;
     return rec ? std::optional<double>(rec->Pt) : std::nullopt;
 }
-
-} // namespace
 
 QString TformDocument::WorksheetPassword() const {
     // A worksheet belongs to its own project, whichever page is active.
@@ -112,7 +113,7 @@ void TformDocument::LoadTips(double originPt, QString &templateFile) {
         pnlBottom->setFixedHeight(0);
 }
 
-void TformDocument::LoadDocument() {
+bool TformDocument::LoadDocument() {
     // Messages below let events run; the window is not freed meanwhile, and
     // loading stops when it was taken off its project.
     HandlerScope scope(this);
@@ -145,18 +146,32 @@ void TformDocument::LoadDocument() {
         QString templateFile;
         LoadTips(originPt, templateFile);
         if (tornDown_)
-            return;
+            return false;
 
+        QString openedPath;
+        int opened = CllCodec::Ok;
         if (kind == 1 || kind == 3) {
             qualified = recordJj;
             documentPath = QDir(databaseName).filePath(fileName + QStringLiteral(".cll"));
-            docCell->OpenFile(documentPath, WorksheetPassword());
+            openedPath = documentPath;
+            opened = docCell->OpenFile(documentPath, WorksheetPassword());
             if (kind == 3)
                 docCell->closefile();
         } else if (kind == 2) {
-            const QString path = AppFolder() + LibFolderName + u'/' + templateFile + QStringLiteral(".cll");
-            docCell->OpenFile(templateFile.isEmpty() ? QString() : path, GetDocumentPassword());
+            openedPath = templateFile.isEmpty() ? QString() : AppFolder() + LibFolderName + u'/' + templateFile +
+                                                                   QStringLiteral(".cll");
+            opened = docCell->OpenFile(openedPath, GetDocumentPassword());
             docCell->closefile();
+        }
+        if (opened != CllCodec::Ok) {
+            // Nothing of an unreadable workbook is shown, judged or saved:
+            // the file stays as it is. A template without its library record
+            // has been reported already.
+            if (!openedPath.isEmpty())
+                ReportOpenFailure(opened, openedPath);
+            docCell->EnableUndo(0);
+            UpdateUndoRedo();
+            return false;
         }
 
         screenZoom = 1.0;
@@ -178,7 +193,7 @@ void TformDocument::LoadDocument() {
         if (!circleKnown || !triangleKnown || circleImageIndex < 0 || triangleImageIndex < 0)
             InstallEvaluationMarks();
         if (tornDown_)
-            return;
+            return false;
 
         for (int s = 0; s < docCell->GetTotalSheets(); ++s)
             if (docCell->GetSheetLabel(s).isEmpty())
@@ -198,9 +213,7 @@ void TformDocument::LoadDocument() {
             if (controller && !windowButton)
                 controller->AddWindowButton(this);
             SetDocModified(false);
-            if (!treeNode && projectFile->treeView)
-                treeNode = projectFile->treeView->currentItem();
-            if (ParentKey(treeNode) == EvaluationHook::ScoreSheetTemplate)
+            if (TemplateKey() == EvaluationHook::ScoreSheetTemplate)
                 EvaluationHook::Run(projectFile);
         }
         if (kind == 1 || kind == 3)
@@ -235,6 +248,23 @@ void TformDocument::LoadDocument() {
     docCell->EnableUndo(kind == 1 ? 1 : 0);
     UpdateUndoRedo();
     UpdateSampleButtons(kind == 2 ? pt : originPt);
+    return true;
+}
+
+QString TformDocument::OpenFailureReason(int result) {
+    switch (result) {
+    case CllCodec::NotFound: return QStringLiteral("工作表文件不存在。");
+    case CllCodec::WrongPassword: return QStringLiteral("工作表文件的密码不正确。");
+    case CllCodec::NewerVersion: return QStringLiteral("工作表文件是由较新版本的程序保存的，请升级程序后再打开。");
+    case CllCodec::ReadError: return QStringLiteral("工作表文件不能读取。");
+    default: return QStringLiteral("工作表文件已经损坏。");
+    }
+}
+
+void TformDocument::ReportOpenFailure(int result, const QString &path) {
+    ShowMessageBox(QStringLiteral("错误"),
+                   QStringLiteral("不能打开工作表“%1”：").arg(title) + OpenFailureReason(result), mkError, mbOK,
+                   QStringLiteral("errorcode=") + QString::number(result) + QStringLiteral("\r\nfilename=") + path);
 }
 
 void TformDocument::PaintAllCells(int rgb) {

@@ -25,16 +25,6 @@
 #include <QMdiSubWindow>
 #include <QTreeWidgetItem>
 
-namespace {
-
-// The key of the record behind a node's parent, when there is one.
-std::optional<double> ParentKey(const QTreeWidgetItem *node) {
-    const NodeRec *rec = node && node->parent() ? GetNodeRec(node->parent()) : nullptr;
-    return rec ? std::optional<double>(rec->Pt) : std::nullopt;
-}
-
-} // namespace
-
 void TformDocument::SetDocModified(bool value) {
     modified = value;
     // Previews have no bar button and belong to no project's changes.
@@ -95,14 +85,15 @@ int TformDocument::SaveDocument(bool keepModified) {
         SetDocModified(false);
     saving = false;
 
-    if (projectFile && ParentKey(treeNode).has_value() && EvaluationHook::IsEvaluationTemplate(*ParentKey(treeNode))) {
+    if (const std::optional<double> templateKey = TemplateKey();
+        projectFile && templateKey && EvaluationHook::IsEvaluationTemplate(*templateKey)) {
         ProjectFile *project = projectFile;
         EvaluationHook::Run(project);
         const QList<IEditWindow *> windows = project->documents;
         for (IEditWindow *window : windows) {
             auto *document = dynamic_cast<TformDocument *>(window);
             if (document && project->documents.contains(window) &&
-                ParentKey(document->treeNode) == EvaluationHook::ScoreSheetTemplate)
+                document->TemplateKey() == EvaluationHook::ScoreSheetTemplate)
                 document->RefreshPropertyCells();
         }
     }
@@ -167,7 +158,8 @@ void TformDocument::Teardown(bool freeing) {
     IMainWindow *main = ProgramGlobals::formMain();
     CenterController *controller = ProgramGlobals::centerController();
     if (kind == 1 && freeing) {
-        if (projectFile && projectFile->hasFile)
+        // A window whose worksheet never opened is no recent worksheet.
+        if (loaded && projectFile && projectFile->hasFile)
             RecentDocuments::Add(projectFile->GetFileName(), title, pt);
 
         if (projectFile && projectFile->documents.contains(this))
@@ -216,9 +208,8 @@ void TformDocument::Teardown(bool freeing) {
     }
     if (freeing) {
         tornDown_ = true;
-        // The tree and the project may go before the deferred delete.
-        treeNode = nullptr;
-        projectFile = nullptr;
+        // The project may go before the deferred delete.
+        SetProjectFile(nullptr);
     }
 }
 

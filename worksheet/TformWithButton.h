@@ -5,8 +5,9 @@
 //
 // The members are filled by the derived window when it is created and
 // loaded, and by the project when it lists the window among its open windows
-// (ProjectFile::documents). The project's destructor sets projectFile to
-// none in every window it still lists. The bar button is made for the window
+// (ProjectFile::documents). A window that points at a project holds it
+// (ProjectFile::HoldWindow); the project's destructor sets projectFile to
+// none in every window still holding it. The bar button is made for the window
 // by CenterController::AddWindowButton and dies with it.
 
 #include <QString>

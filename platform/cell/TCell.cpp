@@ -150,6 +150,7 @@ int TCell::OpenFile(const QString &path, const QString &password) {
         book_.clear();
         fileName_.clear();
     }
+    emptyAfterFailedOpen_ = rc != CllCodec::Ok;
     modified_ = false;
     resetPosition();
     update();
@@ -159,6 +160,11 @@ int TCell::OpenFile(const QString &path, const QString &password) {
 int TCell::SaveFile(const QString &path, int mode) {
     Q_UNUSED(mode);
     SaveEdit();
+    // A change since the failed open makes the workbook the program's own.
+    if (modified_)
+        emptyAfterFailedOpen_ = false;
+    if (emptyAfterFailedOpen_)
+        return 0;
     const int rc = CllCodec::save(path, password_, book_);
     if (rc != CllCodec::Ok)
         return rc;
@@ -347,7 +353,11 @@ void TCell::CalculateAll() {
     update();
 }
 
-void TCell::SetModified(int flag) { modified_ = flag != 0; }
+void TCell::SetModified(int flag) {
+    if (modified_)
+        emptyAfterFailedOpen_ = false;
+    modified_ = flag != 0;
+}
 int TCell::GetModified() const { return modified_ ? 1 : 0; }
 
 // --- Properties ---------------------------------------------------------------

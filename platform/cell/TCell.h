@@ -112,6 +112,9 @@ public:
     int OpenFile(const QString &path, const QString &password);
     // Writes the workbook (both modes alike) atomically with the current
     // password; > 0 on success, <= 0 on failure. path becomes the current file.
+    // Refuses (0) to write the empty workbook a failed OpenFile left, until
+    // the program changes it or opens another workbook: a worksheet that
+    // could not be read is never replaced by an empty one.
     int SaveFile(const QString &path, int mode);
     void SetFilePassword(const QString &password);
     void closefile();
@@ -397,6 +400,9 @@ private:
     QString fileName_;
     QString password_;
     bool modified_ = false;
+    // The workbook is the empty one a failed OpenFile left and nothing has
+    // changed it since (SaveFile refuses to write it).
+    bool emptyAfterFailedOpen_ = false;
     int curSheet_ = 0;
     int curCol_ = 1, curRow_ = 1;
     CellSelection selection_;

@@ -229,3 +229,36 @@ TEST_F(CllFile, CloseFileKeepsTheWorkbookAndAppendTakesSheets) {
     EXPECT_LE(dst.AppendSheetFromFile(path(QStringLiteral("src.cll")), 7, 1), 0);
     EXPECT_EQ(dst.GetTotalSheets(), 6);
 }
+
+TEST_F(CllFile, SaveRefusesTheEmptyWorkbookOfAFailedOpen) {
+    TCell a;
+    a.S(1, 1, 0, QStringLiteral("张工"));
+    const QString file = path(QStringLiteral("cut.cll"));
+    ASSERT_GT(a.SaveFile(file, 0), 0);
+    const QByteArray good = readAll(file);
+    writeAll(file, good.left(good.size() / 2));
+    const QByteArray cut = readAll(file);
+
+    TCell t;
+    ASSERT_EQ(t.OpenFile(file, QString()), CllCodec::Damaged);
+    // Settings that are no change of content, then the save itself: refused.
+    t.SetModified(0);
+    EXPECT_LE(t.SaveFile(file, 0), 0);
+    EXPECT_LE(t.SaveFile(path(QStringLiteral("other.cll")), 1), 0);
+    EXPECT_EQ(readAll(file), cut);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("other.cll"))));
+
+    // A change by the program makes the workbook its own, even once the
+    // dirty flag is cleared again.
+    t.S(2, 2, 0, QStringLiteral("新"));
+    t.SetModified(0);
+    EXPECT_GT(t.SaveFile(path(QStringLiteral("other.cll")), 0), 0);
+
+    // Opening another workbook lifts the guard as well.
+    TCell u;
+    ASSERT_EQ(u.OpenFile(file, QString()), CllCodec::Damaged);
+    ASSERT_EQ(u.OpenFile(path(QStringLiteral("other.cll")), QString()), CllCodec::Ok);
+    EXPECT_GT(u.SaveFile(path(QStringLiteral("third.cll")), 0), 0);
+    // A workbook never opened saves as ever.
+    EXPECT_GT(TCell().SaveFile(path(QStringLiteral("fresh.cll")), 0), 0);
+}

@@ -53,3 +53,13 @@ bool TestHome::installLibrary() const {
     const QString bin = QStringLiteral(PALVEN_BINARY_DIR "/bin");
     return copyTree(bin + "/lib", dir_.filePath("lib")) && copyTree(bin + "/img", dir_.filePath("img"));
 }
+
+QByteArray TestHome::readBytes(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool TestHome::writeBytes(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}

@@ -24,6 +24,11 @@ public:
     // none yet.
     bool installLibrary() const;
 
+    // A file's bytes (empty when it cannot be read), and writing them over
+    // whatever is there (false when the file cannot be written).
+    static QByteArray readBytes(const QString &path);
+    static bool writeBytes(const QString &path, const QByteArray &bytes);
+
 private:
     QTemporaryDir dir_;
     QByteArray oldHome_, oldRegistry_;

@@ -48,14 +48,13 @@ protected:
 
 TEST_F(WorksheetNodesTest, AnOpenWindowIsBroughtForwardInsteadOfASecondOne) {
     const double ws = AddWorksheet(project, TjTemplateA, QStringLiteral("表"));
-    QTreeWidgetItem *node = select(ws);
+    select(ws);
     project->OpenSelectedDocument();
     ASSERT_EQ(project->documents.size(), 1);
     auto *window = dynamic_cast<FakeDocumentWindow *>(project->documents.first());
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->GetDocKind(), 1);
     EXPECT_EQ(window->loads, 1);
-    EXPECT_EQ(window->node, node);
     EXPECT_EQ(window->GetTitle(), QStringLiteral("表"));
     EXPECT_TRUE(window->excelAction->isEnabled());
     EXPECT_EQ(window->GetProjectIndex(), 0);
@@ -72,14 +71,18 @@ TEST_F(WorksheetNodesTest, AnOpenWindowIsBroughtForwardInsteadOfASecondOne) {
     EXPECT_EQ(env->factory.created, 1);
 }
 
-// A worksheet opened without its node (a recent worksheet) is given its own
-// node, never the unrelated node that happens to be selected.
-TEST_F(WorksheetNodesTest, AWindowOpenedWithoutNodeGetsItsOwnNode) {
-    const double ws = AddWorksheet(project, TjTemplateA, QStringLiteral("近期"));
-    select(TjTemplateB);
-    auto *window = dynamic_cast<FakeDocumentWindow *>(project->OpenDocument(ws, nullptr, ntWorksheet));
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->node, FindNode(project->treeView, ws));
+// A worksheet whose workbook cannot be read gets no window: none is kept,
+// listed or put on the bar.
+TEST_F(WorksheetNodesTest, AWindowWhoseWorkbookCannotBeReadIsNotKept) {
+    const double ws = AddWorksheet(project, TjTemplateA, QStringLiteral("坏"));
+    FakeDocumentWindow::FailLoads() = true;
+    EXPECT_EQ(project->OpenDocument(ws, nullptr, ntWorksheet), nullptr);
+    FakeDocumentWindow::FailLoads() = false;
+    EXPECT_EQ(env->factory.created, 1);
+    EXPECT_TRUE(FakeDocumentWindow::Alive().isEmpty());
+    EXPECT_TRUE(project->documents.isEmpty());
+    EXPECT_TRUE(env->controller->windowButtons.isEmpty());
+    EXPECT_NE(project->OpenDocument(ws, nullptr, ntWorksheet), nullptr);
 }
 
 TEST_F(WorksheetNodesTest, ClosingAWindowRenumbersTheOthers) {

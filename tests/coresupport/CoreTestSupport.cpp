@@ -206,7 +206,7 @@ FakeDocumentWindow::~FakeDocumentWindow() {
         button->window = nullptr;
 }
 
-void FakeDocumentWindow::LoadDocument() {
+bool FakeDocumentWindow::LoadDocument() {
     ++loads;
     if (project && project->table) {
         if (!project->table->Active())
@@ -216,9 +216,17 @@ void FakeDocumentWindow::LoadDocument() {
             title = project->table->FieldByName("Title")->AsString();
     }
     setWindowTitle(title);
+    if (FailLoads())
+        return false;
     if (kind == 1)
         if (CenterController *controller = ProgramGlobals::centerController())
             controller->AddWindowButton(this);
+    return true;
+}
+
+bool &FakeDocumentWindow::FailLoads() {
+    static bool fail = false;
+    return fail;
 }
 
 int FakeDocumentWindow::SaveDocument(bool keepMark) {

@@ -163,8 +163,7 @@ public:
 
     void SetDocKind(quint8 k) override { kind = k; }
     quint8 GetDocKind() const override { return kind; }
-    void SetTreeNode(QTreeWidgetItem *n) override { node = n; }
-    void LoadDocument() override;
+    bool LoadDocument() override;
     void ShowDocumentWindow() override { ++shows; }
     int SaveDocument(bool keepMark) override;
     void docSaveActionExecute(QObject *sender) override;
@@ -200,6 +199,8 @@ public:
     // Windows alive now, and a log of what every window did ("save ws1").
     static QSet<FakeDocumentWindow *> &Alive();
     static QStringList &Log();
+    // While set, every LoadDocument fails (an unreadable workbook).
+    static bool &FailLoads();
 
     ProjectFile *project = nullptr;
     QxSpeedButton *button = nullptr;
@@ -210,7 +211,6 @@ public:
     bool docModified = false;
     QAction *saveAction = nullptr;
     QAction *excelAction = nullptr;
-    QTreeWidgetItem *node = nullptr;
     bool sheetVisible = true;
     int shows = 0, maximizes = 0, loads = 0;
     // Runs once inside the next SaveDocument (a save that lets messages run).

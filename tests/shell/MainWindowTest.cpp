@@ -7,6 +7,9 @@
 #include "AppFolder.h"
 #include "CenterController.h"
 #include "ProgramGlobals.h"
+#include "TformContent.h"
+#include "ProjectFile.h"
+#include "IDocumentWindow.h"
 #include "ScriptedAnswerer.h"
 #include "SysDataDef.h"
 #include "TIniFile.h"
@@ -425,4 +428,44 @@ TEST(MainWindow, Screenshot) {
     ASSERT_TRUE(shot.save(file));
     EXPECT_EQ(QImage(file).size(), shot.size());
     EXPECT_GE(shot.width(), 800);
+}
+
+// The main window destroyed with a project still open, one of its
+// worksheets in a window and another in the single-click preview: the
+// windows go before the project, and nothing points at the freed project.
+TEST(MainWindow, DestroyedWithAnOpenProjectItsWindowsAndThePreview) {
+    Workbench bench;
+    ProjectFile *project = bench.NewProject(QStringLiteral("关闭"), 0x1);
+    TformContent *nav = bench.navigator();
+    const double ws = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("一层"));
+    const double other = bench.AddWorksheet(BackfillTemplate, QStringLiteral("回填"));
+    ASSERT_GT(ws, 0);
+    ASSERT_GT(other, 0);
+    CenterController *controller = bench.main->centerController;
+    ASSERT_TRUE(controller->FindDocumentWindow(project->GetFileName(), other)->CloseWindow());
+    ASSERT_TRUE(bench.Select(other));
+    nav->tvSysStructureClick();
+    IDocumentWindow *preview = ProgramGlobals::formDocumentPreview();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_EQ(preview->GetProjectFile(), project);
+    ASSERT_EQ(project->documents.size(), 1);
+
+    bench.main.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ProgramGlobals::formDocumentPreview(), nullptr);
+    EXPECT_EQ(ProgramGlobals::centerController(), nullptr);
+}
+
+// The base destructors of the main window hide the navigator dock and
+// delete the startup tips window; neither reaches the half-destroyed window.
+TEST(MainWindow, DestroyedWithTheTipsWindowAndTheNavigatorShown) {
+    ShellHome home;
+    auto main = ShowMainWindow(home, true);
+    QPointer<QDialog> tips = main->StartupTipsWindow();
+    ASSERT_TRUE(tips);
+    main->ShowContentAction->setChecked(true);
+    main->ShowContentActionExecute();
+    main.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(tips.isNull());
 }

@@ -16,6 +16,7 @@
 #include "ScriptedAnswerer.h"
 #include "SysDataDef.h"
 #include "TCell.h"
+#include "TField.h"
 #include "TQuery.h"
 #include "TTable.h"
 #include "TformContent.h"
@@ -140,6 +141,16 @@ TEST(WorksheetCommands, AddFromTemplate) {
     EXPECT_TRUE(QFileInfo::exists(WorkbookOf(project, pt1)));
     EXPECT_EQ(Workbooks(project).size(), before.size() + 1);
     EXPECT_TRUE(project->modified);
+    // The two evaluation marks come once: the template's pictures and two more.
+    TTable *library = nav->GetLibraryTable();
+    ASSERT_TRUE(library->FindKey({ExcavationTemplate}));
+    TCell templateCell;
+    ASSERT_GT(templateCell.OpenFile(AppFolder() + QStringLiteral("lib/") +
+                                        library->FieldByName(QStringLiteral("FileName"))->AsString() +
+                                        QStringLiteral(".cll"),
+                                    GetDocumentPassword()),
+              0);
+    EXPECT_EQ(first->GetDocCell()->workbook().pictures().size(), templateCell.workbook().pictures().size() + 2);
 
     const double pt2 = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("二层"));
     EXPECT_EQ(ChildKeys(templateNode), QList<double>({pt1, pt2}));
@@ -340,6 +351,39 @@ TEST(WorksheetCommands, RecycleBin) {
     EXPECT_EQ(NodeOf(bench.tree(), sheets.at(3)), nullptr);
 }
 
+// Emptying the bin closes the windows of recycled worksheets first; a
+// cancelled save question stops it with nothing removed and nothing said.
+TEST(WorksheetCommands, EmptyingTheBinStopsAtACancelledWindow) {
+    Workbench bench;
+    ProjectFile *project = bench.NewProject(QStringLiteral("回收窗口"), 0x1);
+    TformContent *nav = bench.navigator();
+    const double ws = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("未存"));
+    bench.main->mnuShowTrashDoc->trigger();
+    ScriptedAnswerer answers;
+    ASSERT_TRUE(bench.Select(ws));
+    answers.expectMessageDialog(QStringLiteral("确实要把工作表放入回收站？")).reply(mrYes);
+    nav->mnuDeleteDocClick();
+    IDocumentWindow *window = WindowOf(bench, ws);
+    ASSERT_NE(window, nullptr); // the bin is shown: the window stays
+    window->SetDocModified(true);
+
+    answers.expectMessageDialog(QStringLiteral("是否清除本工程中所有已经删除的工作表？工作表清除后将无法恢复。")).reply(mrYes);
+    answers.expectMessageDialog(QStringLiteral("工作表已经被修改，是否需要保存？")).reply(mrCancel);
+    nav->mnuClearDeletedDocClick();
+    EXPECT_EQ(WindowOf(bench, ws), window);
+    EXPECT_TRUE(RecordField(project, ws, QStringLiteral("Deleted")).toBool());
+    EXPECT_NE(NodeOf(bench.tree(), ws), nullptr);
+
+    answers.expectMessageDialog(QStringLiteral("是否清除本工程中所有已经删除的工作表？工作表清除后将无法恢复。")).reply(mrYes);
+    answers.expectMessageDialog(QStringLiteral("工作表已经被修改，是否需要保存？")).reply(mrNo);
+    answers.expectMessageDialog(QStringLiteral("成功清除1个已经删除的工作表。")).reply(mrOk);
+    nav->mnuClearDeletedDocClick();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(WindowOf(bench, ws), nullptr);
+    EXPECT_FALSE(RecordField(project, ws, QStringLiteral("Deleted")).isValid());
+    EXPECT_EQ(NodeOf(bench.tree(), ws), nullptr);
+}
+
 // "保存工作表(&S)" writes the window's workbook and clears its mark;
 // "关闭工作表(&C)" closes it; "编辑(&B)" opens it again.
 TEST(WorksheetCommands, SaveCloseAndEditFromTheTree) {
@@ -405,6 +449,14 @@ TEST(WorksheetCommands, QuickAddCopiesFromAReference) {
     EXPECT_EQ(TextAt(cell, RightOf(cell, QStringLiteral("项目负责人"))), QStringLiteral("张工"));
     EXPECT_TRUE(TextAt(cell, RightOf(cell, QStringLiteral("分包单位"))).isEmpty()); // not a named label
     EXPECT_FALSE(project->table->Filtered());
+    // The copied values are a change: the window is marked, and its save
+    // writes them.
+    IDocumentWindow *copied = WindowOf(bench, added.first());
+    EXPECT_TRUE(copied->IsDocModified());
+    EXPECT_EQ(copied->SaveDocument(false), 1);
+    TCell written;
+    ASSERT_GT(written.OpenFile(WorkbookOf(project, added.first()), project->GetWorksheetPassword()), 0);
+    EXPECT_EQ(TextAt(&written, RightOf(&written, QStringLiteral("项目负责人"))), QStringLiteral("张工"));
 
     const QStringList before = Workbooks(project);
     answers.expectForm(QStringLiteral("formSelectDoc")).withForm<TformSelectDoc>(chooseReference);

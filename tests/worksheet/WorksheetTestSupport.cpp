@@ -201,6 +201,11 @@ BlankWorksheet OpenBlankWorksheet(WorksheetEnvironment &env) {
     return w;
 }
 
+void EditFirstCell(TformDocument *doc, const QString &text) {
+    doc->docCell->SetCellString(1, 1, 0, text);
+    doc->docCellChangeCell(doc->docCell, 1, 1, text);
+}
+
 QList<BoundCell> BoundCells(TCell *cell) {
     QList<BoundCell> found;
     for (int s = 0; s < cell->GetTotalSheets(); ++s)

@@ -154,6 +154,10 @@ struct BoundCell {
 };
 QList<BoundCell> BoundCells(TCell *cell);
 
+// A person's change of cell (1, 1) of the first sheet: the text typed and
+// the control's change event.
+void EditFirstCell(TformDocument *doc, const QString &text);
+
 // A workbook file read back with a password.
 std::unique_ptr<TCell> ReadWorkbook(const QString &path, const QString &password);
 
