@@ -230,7 +230,7 @@ void TformDocument::actCellDrawExecute(QObject *) {
 
 void TformDocument::ClearCellGraphics() {
     const int s = docCell->GetCurSheet();
-    const bool full = FullEdit();
+    const bool full = FullEditing();
     ForSelection([&](int c, int r) {
         if (!full && IsCellReadOnly(docCell, s, c, r))
             return;
