@@ -20,7 +20,6 @@
 
 #include <QFileInfo>
 #include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 
 #include <optional>
 
@@ -52,19 +51,11 @@ QString NumberText(double value) { return QString::fromStdString(CalcNumberText(
 } // namespace
 
 QTreeWidgetItem *TformDocument::OwnTreeNode() const {
-    QTreeWidget *tree = projectFile ? projectFile->treeView : nullptr;
-    if (!tree)
+    if (!projectFile)
         return nullptr;
     // The key as the tree keeps it: through its text form and back.
     const std::optional<double> key = KeyText::ToDouble(KeyText::FromDouble(pt));
-    if (!key)
-        return nullptr;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        const NodeRec *rec = GetNodeRec(*it);
-        if (rec && rec->Pt == *key)
-            return *it;
-    }
-    return nullptr;
+    return key ? FindNodeByKey(projectFile->treeView, *key) : nullptr;
 }
 
 void TformDocument::SetOwnNodeImage(int image) {

@@ -33,17 +33,16 @@ class EvaluationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(env.ready()) << "the build wrote no template library";
-        project = env.NewProject(QStringLiteral("滨江花园"));
-        worksheet = env.AddWorksheet(project, env.boundTemplate, QStringLiteral("土方开挖一段"));
-        doc = env.Open(project, worksheet);
-        ASSERT_NE(doc, nullptr);
-        cell = doc->docCell;
+        // A blank sheet of its own, made current: no template cell is in the way.
+        const BlankWorksheet blank = OpenBlankWorksheet(env);
+        ASSERT_NE(blank.doc, nullptr);
+        project = blank.project;
+        worksheet = blank.pt;
+        doc = blank.doc;
+        cell = blank.cell;
+        S = blank.sheet;
         doc->borderlineColor = Green;
         doc->failColor = Red;
-        // A blank sheet of its own, made current: no template cell is in the way.
-        S = cell->GetTotalSheets();
-        cell->InsertSheet(S, 1);
-        cell->SetCurSheet(S);
         ClearVerdicts();
     }
 
