@@ -336,7 +336,16 @@ TEST_F(ConversionTest, UnconvertibleFilesAreRefused) {
 // data are gone afterwards; the project is busy meanwhile.
 TEST_F(ConversionTest, ProgressAndTemporaryFolders) {
     const QString path = file(QStringLiteral("old.kpj"));
-    WriteFirstFormatProject(path);
+    const FirstFormatProject made = WriteFirstFormatProject(path);
+    // Forty records, so that the eighteenth passed is 45 %.
+    editTable(made, [](TTable &table) {
+        ASSERT_LE(table.RecordCount(), 40);
+        for (double pt = 990001; table.RecordCount() < 40; ++pt) {
+            table.Append();
+            table.FieldByName("Pt")->SetAsFloat(pt);
+            table.Post();
+        }
+    });
     ProjectFile project(nullptr, nullptr);
     project.SetFileName(path);
     bool busy = true;
@@ -364,6 +373,7 @@ TEST_F(ConversionTest, ProgressAndTemporaryFolders) {
         last = m.captured(1).toInt();
     }
     EXPECT_EQ(last, 100);
+    EXPECT_TRUE(env->main.progress.contains(QStringLiteral("45 正在转换...45.00%")));
 }
 
 } // namespace
