@@ -163,6 +163,12 @@ bool TformContent::OpenProject(const QString &path) {
                                             QStringLiteral("kpj"), true);
             if (target.isEmpty())
                 return refuse();
+            // The file of a project open on another page is that project's.
+            if (controller->IndexOfProject(target) >= 0) {
+                ShowMessageBox(QStringLiteral("错误"), QStringLiteral("这个文件的工程已经打开，不能用作转换后的文件。"), mkError,
+                               mbOK, target);
+                return refuse();
+            }
         }
         if (!project->ConvertFromVersion1(target))
             return refuse();
