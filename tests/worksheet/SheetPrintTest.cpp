@@ -76,8 +76,6 @@ class SheetPrintTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(env.ready()) << "the build wrote no template library";
-        oldTarget = qgetenv("PALVEN_PRINT_TO");
-        qputenv("PALVEN_PRINT_TO", printed.path().toUtf8());
         w = OpenBlankWorksheet(env);
         ASSERT_NE(w.doc, nullptr);
         // A small sheet of our own: texts, borders, a background, a
@@ -97,15 +95,9 @@ protected:
         cell->SetSelectRange(2, 2, 3, 3);
         w.doc->SetDocModified(false);
     }
-    void TearDown() override {
-        if (oldTarget.isNull())
-            qunsetenv("PALVEN_PRINT_TO");
-        else
-            qputenv("PALVEN_PRINT_TO", oldTarget);
-    }
 
-    QStringList Jobs() const { return QDir(printed.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name); }
-    QString Job(int i) const { return QDir(printed.path()).filePath(Jobs().value(i)); }
+    QStringList Jobs() const { return printed.Jobs(); }
+    QString Job(int i) const { return printed.Job(i); }
     QStringList TempCopies() const {
         return QDir(GetTempFolder()).entryList({QStringLiteral("*.cll")}, QDir::Files);
     }
@@ -118,8 +110,7 @@ protected:
 
     ScriptedAnswerer answers;
     WorksheetEnvironment env;
-    QTemporaryDir printed;
-    QByteArray oldTarget;
+    PrintFolder printed;
     BlankWorksheet w;
 };
 
