@@ -793,21 +793,16 @@ bool TCell::endEdit(bool commit) {
         emit OnEditFinish(text, approve);
         if (approve == 0) {
             accepted = false;
-        } else if (cell(c, r, s)) {
+        } else if (cell(c, r, s) && text != rawText(c, r, s)) {
             // A person's entry that reads as a number is stored as one,
-            // showing the text as it was left.
+            // showing the text as it was left. A text the host leaves as
+            // the cell had it changes nothing, not even the cell's kind.
             double number = 0;
-            const bool numeric = entryNumberRule_ && !text.isEmpty() && entryNumberRule_(text, number);
-            const Cell *old = cell(c, r, s);
-            const bool same = text == rawText(c, r, s) &&
-                              (old->kind == Cell::Number) == numeric && (!numeric || old->number == number);
-            if (!same) {
-                if (numeric)
-                    SetCellNumberText(c, r, s, number, text);
-                else
-                    SetCellString(c, r, s, text);
-                stored = true;
-            }
+            if (entryNumberRule_ && !text.isEmpty() && entryNumberRule_(text, number))
+                SetCellNumberText(c, r, s, number, text);
+            else
+                SetCellString(c, r, s, text);
+            stored = true;
         }
     }
     editing_ = false;

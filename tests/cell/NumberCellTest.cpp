@@ -213,7 +213,9 @@ TEST(NumberCell, PersonsEntryFollowsTheHostsRuleAndUndoes) {
     t->SetCurCellMoveDir(2);
     EventLog log(*t);
     // Entries the host rewrites reach the rule as it left them.
-    log.rewrite = [](const QString &text) { return text == QLatin1String("+5") ? Signed : text; };
+    log.rewrite = [](const QString &text) {
+        return text == QLatin1String("+5") ? Signed : text == QLatin1String("keep") ? QStringLiteral("7") : text;
+    };
     t->SetEntryNumberRule([](const QString &text, double &value) {
         QString plain = text;
         plain.remove(QStringLiteral("\r\n"));
@@ -252,4 +254,14 @@ TEST(NumberCell, PersonsEntryFollowsTheHostsRuleAndUndoes) {
     t->Undo();
     t->Undo();
     EXPECT_EQ(t->GetCellString(1, 1, 0), QStringLiteral("old"));
+
+    // A host that gives the cell's own text back (a protected cell) changes
+    // nothing, not even a text that reads as a number.
+    t->S(2, 1, 0, QStringLiteral("7"));
+    t->MoveToCell(2, 1);
+    log.clear();
+    type(*t, QStringLiteral("keep"));
+    key(*t, Qt::Key_Return);
+    EXPECT_EQ(t->IsNumberCell(2, 1, 0), 0);
+    EXPECT_EQ(log.only({QStringLiteral("Change")}).size(), 0);
 }
