@@ -13,6 +13,7 @@
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
 #include "QxSpeedButton.h"
+#include "ReadEntryNumber.h"
 #include "SysDataDef.h"
 #include "TCell.h"
 #include "TIniFile.h"
@@ -317,6 +318,7 @@ void TformDocument::CreateComponents() {
             [this](int col, int row, int &approve) { docCellAllowEditCell(docCell, col, row, approve); });
     connect(docCell, &TCell::OnEditFinish, this,
             [this](QString &text, int &approve) { docCellEditFinish(docCell, text, approve); });
+    docCell->SetEntryNumberRule(ReadEntryNumber);
     connect(docCell, &TCell::OnAllowDelCell, this,
             [this](int col, int row, int &approve) { docCellAllowDelCell(docCell, col, row, approve); });
     connect(docCell, &TCell::OnDropCellSelected, this,

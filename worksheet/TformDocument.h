@@ -453,6 +453,9 @@ private:
     void OfferRemark(const QString &text);
     // The text as signed numbers are written by the settings.
     QString SignedText(const QString &text) const;
+    // Stores a person's entry (typed, pasted or a sample value): a number
+    // showing the text exactly when it reads as one, else the text.
+    void StoreEntry(int col, int row, int sheet, const QString &text);
     // The check box (col, row) of sheet turned to checked: self-setting
     // text and group.
     void CheckBoxTurned(int sheet, int col, int row, bool checked);

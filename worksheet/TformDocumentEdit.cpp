@@ -13,6 +13,7 @@
 #include "Modal.h"
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
+#include "ReadEntryNumber.h"
 #include "SysDataDef.h"
 #include "TCell.h"
 #include "TField.h"
@@ -220,6 +221,14 @@ QString TformDocument::SignedText(const QString &text) const {
     if (autoFillSignNewLine && (result.startsWith(u'+') || result.startsWith(u'-')))
         result.insert(1, QStringLiteral("\r\n"));
     return result;
+}
+
+void TformDocument::StoreEntry(int col, int row, int sheet, const QString &text) {
+    double value = 0;
+    if (!text.isEmpty() && ReadEntryNumber(text, value))
+        docCell->SetCellNumberText(col, row, sheet, value, text);
+    else
+        docCell->S(col, row, sheet, text);
 }
 
 void TformDocument::docCellAllowDelCell(QObject *, int, int, int &approve) {

@@ -58,7 +58,7 @@ void TformDocument::actAutoFillNumExecute(QObject *) {
             const QString value = MakeSampleValue(max, min, range, signed_, signNewLine, precision);
             // A limit that is no number leaves the cell as it was.
             if (!value.isEmpty()) {
-                docCell->S(c, r, sheet, value);
+                StoreEntry(c, r, sheet, value);
                 EvaluateCellValue(c, r, sheet, QString(), true);
             }
         }

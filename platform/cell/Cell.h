@@ -26,7 +26,9 @@ struct Cell {
     enum Input : quint8 { InputNormal = 1, InputReadOnly = 5 };
     enum Type : quint8 { TypeNormal = 0, TypeDropList = 3, TypeCheckBox = 4 };
 
-    QString text;       // the text, or the formula with its leading "="
+    // The text, the formula with its leading "=", or for a number the text it
+    // shows (empty: the number in general format).
+    QString text;
     double number = 0;
     Kind kind = Empty;
     quint8 input = InputNormal;

@@ -33,6 +33,8 @@ enum CellBits {
     HasDrop = 128,
     HasImage = 256,
     HasPrintHide = 512,
+    // Since version 2: a number's shown text follows the number.
+    HasShownText = 1024,
 };
 
 void writeStyle(ByteWriter &w, const CellStyle &s) {
@@ -120,11 +122,14 @@ void writeSheet(ByteWriter &w, const Sheet &sh) {
         if (c.extra && (!c.extra->items.isEmpty() || c.extra->dropStyle)) mask |= HasDrop;
         if (c.image() >= 0) mask |= HasImage;
         if (c.printHide) mask |= HasPrintHide;
+        if (c.kind == Cell::Number && !c.text.isEmpty()) mask |= HasShownText;
         w.var(mask);
         if (mask & (HasText | HasFormula))
             w.str(c.text);
         if (mask & HasNumber)
             w.f64(c.number);
+        if (mask & HasShownText)
+            w.str(c.text);
         if (mask & HasNote)
             w.str(c.note());
         if (mask & HasInput)
@@ -146,7 +151,8 @@ void writeSheet(ByteWriter &w, const Sheet &sh) {
     }
 }
 
-std::unique_ptr<Sheet> readSheet(ByteReader &r, int styles, int pictures, qint64 &cellBudget) {
+std::unique_ptr<Sheet> readSheet(ByteReader &r, int styles, int pictures, qint64 &cellBudget, quint16 version) {
+    const quint64 maskEnd = version >= 2 ? 2048 : 1024;
     auto sh = std::make_unique<Sheet>();
     sh->label = r.str();
     const quint64 cols = r.var(), rows = r.var();
@@ -195,7 +201,7 @@ std::unique_ptr<Sheet> readSheet(ByteReader &r, int styles, int pictures, qint64
         Cell &c = *sh->cellRef(int(idx % qint64(cols)), int(idx / qint64(cols)));
         const quint64 mask = r.var();
         const int kinds = ((mask & HasText) ? 1 : 0) + ((mask & HasNumber) ? 1 : 0) + ((mask & HasFormula) ? 1 : 0);
-        if (kinds > 1 || mask >= 1024)
+        if (kinds > 1 || mask >= maskEnd || ((mask & HasShownText) && !(mask & HasNumber)))
             return nullptr;
         if (mask & (HasText | HasFormula)) {
             c.text = r.str();
@@ -204,6 +210,11 @@ std::unique_ptr<Sheet> readSheet(ByteReader &r, int styles, int pictures, qint64
         if (mask & HasNumber) {
             c.number = r.f64();
             c.kind = Cell::Number;
+        }
+        if (mask & HasShownText) {
+            c.text = r.str();
+            if (c.text.isEmpty())
+                return nullptr; // written only for a text to show
         }
         if (mask & HasNote)
             c.ext().note = r.str();
@@ -328,7 +339,7 @@ QByteArray encodePayload(const Workbook &book) {
     return w.buffer();
 }
 
-int decodePayload(const QByteArray &payload, Workbook &out) {
+int decodePayload(const QByteArray &payload, Workbook &out, quint16 version) {
     ByteReader r(payload);
     Workbook book;
     const quint64 flags = r.var();
@@ -376,7 +387,7 @@ int decodePayload(const QByteArray &payload, Workbook &out) {
     std::vector<std::unique_ptr<Sheet>> list;
     qint64 cellBudget = MaxTotalCells;
     for (int i = 0; i < sheets; ++i) {
-        auto sh = readSheet(r, styles, pictures, cellBudget);
+        auto sh = readSheet(r, styles, pictures, cellBudget, version);
         if (!sh)
             return Damaged;
         list.push_back(std::move(sh));
@@ -475,7 +486,7 @@ int decode(const QByteArray &file, const QString &password, Workbook &out) {
     }
     if (rc != Ok)
         return rc;
-    return decodePayload(payload, out);
+    return decodePayload(payload, out, version);
 }
 
 int load(const QString &path, const QString &password, Workbook &out) {

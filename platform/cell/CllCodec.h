@@ -28,16 +28,17 @@ enum Result {
     WriteError = -7,     // the file cannot be written
 };
 
-constexpr quint16 Version = 1;
+// Version 2 added the text a number cell shows; version-1 files read as before.
+constexpr quint16 Version = 2;
 constexpr int CompressionLevel = 6;
 
 // A short Chinese text for a result, for messages.
 QString resultText(int result);
 
-// The model as uncompressed payload bytes, and back. decodePayload fills
-// out only on success.
+// The model as uncompressed payload bytes, and back (read by the rules of
+// the given format version). decodePayload fills out only on success.
 QByteArray encodePayload(const Workbook &book);
-int decodePayload(const QByteArray &payload, Workbook &out);
+int decodePayload(const QByteArray &payload, Workbook &out, quint16 version = Version);
 
 // Whole file bytes from a workbook (encrypted when password is not empty), and back.
 QByteArray encode(const Workbook &book, const QString &password);

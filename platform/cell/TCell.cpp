@@ -230,6 +230,24 @@ void TCell::D(int c, int r, int s, double value) {
     changed();
 }
 
+void TCell::SetCellNumberText(int c, int r, int s, double value, const QString &text) {
+    if (!cell(c, r, s))
+        return;
+    recordCell(c, r, s);
+    book_.setCellNumber(s, c, r, value, text);
+    changed();
+}
+
+int TCell::IsNumberCell(int c, int r, int s) const {
+    const Cell *cl = cell(c, r, s);
+    return cl && cl->kind == Cell::Number ? 1 : 0;
+}
+
+double TCell::GetCellNumber(int c, int r, int s) const {
+    const Cell *cl = cell(c, r, s);
+    return cl && cl->kind == Cell::Number ? cl->number : 0;
+}
+
 QString TCell::GetFormula(int c, int r, int s) const {
     const Cell *cl = cell(c, r, s);
     return cl && cl->kind == Cell::Formula ? cl->text : QString();

@@ -134,6 +134,19 @@ public:
     void SetCellString(int c, int r, int s, const QString &text);
     void S(int c, int r, int s, const QString &text);
     void D(int c, int r, int s, double value);
+    // (ours) A number that shows `text` exactly (line breaks included):
+    // GetCellString answers the text; formulas, NumCellColor, clearing by
+    // ClearNumbers and the Excel copy see the number.
+    void SetCellNumberText(int c, int r, int s, double value, const QString &text);
+    // (ours) 1 when the cell holds a number (shown as a text or not), and the number.
+    int IsNumberCell(int c, int r, int s) const;
+    double GetCellNumber(int c, int r, int s) const;
+    // (ours) The rule by which a person's committed entry is a number: it
+    // answers true and the value for the text the host left after
+    // OnEditFinish, and the entry is then stored as a number showing that
+    // text. Without a rule every entry is stored as text.
+    using EntryNumberRule = std::function<bool(const QString &text, double &value)>;
+    void SetEntryNumberRule(EntryNumberRule rule) { entryNumberRule_ = std::move(rule); }
     QString GetFormula(int c, int r, int s) const; // (ours) the formula text, empty for other cells
     QString GetCellNote(int c, int r, int s) const;
     void SetCellNote(int c, int r, int s, const QString &note);
@@ -427,6 +440,7 @@ private:
     CellDropList *dropList_ = nullptr;
     bool editing_ = false;
     bool committing_ = false;
+    EntryNumberRule entryNumberRule_;
     int editCol_ = 0, editRow_ = 0, editSheet_ = 0;
     QString editOld_;
 

@@ -794,7 +794,14 @@ bool TCell::endEdit(bool commit) {
         if (approve == 0) {
             accepted = false;
         } else if (cell(c, r, s) && text != rawText(c, r, s)) {
-            SetCellString(c, r, s, text);
+            // A person's entry that reads as a number is stored as one,
+            // showing the text as it was left. A text the host leaves as
+            // the cell had it changes nothing, not even the cell's kind.
+            double number = 0;
+            if (entryNumberRule_ && !text.isEmpty() && entryNumberRule_(text, number))
+                SetCellNumberText(c, r, s, number, text);
+            else
+                SetCellString(c, r, s, text);
             stored = true;
         }
     }

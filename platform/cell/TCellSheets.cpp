@@ -293,7 +293,7 @@ void TCell::Paste(int col, int row, int valuesOnly, int withFormat, int skipBlan
                 continue;
             if (valuesOnly || !withFormat) {
                 if (src.kind == Cell::Number)
-                    book_.setCellNumber(curSheet_, tc, tr, src.number);
+                    book_.setCellNumber(curSheet_, tc, tr, src.number, src.text);
                 else
                     book_.setCellText(curSheet_, tc, tr,
                                       src.kind == Cell::Formula ? Formula::offset(src.text, dc, dr) : src.text);

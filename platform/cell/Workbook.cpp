@@ -229,11 +229,11 @@ void Workbook::setCellText(int s, int c, int r, const QString &text) {
     ++generation_;
 }
 
-void Workbook::setCellNumber(int s, int c, int r, double v) {
+void Workbook::setCellNumber(int s, int c, int r, double v, const QString &shown) {
     Cell *cl = cellRef(s, c, r);
     if (!cl)
         return;
-    cl->text.clear();
+    cl->text = shown;
     cl->number = v;
     cl->kind = Cell::Number;
     sheet(s)->formulaCache.erase(r * sheet(s)->cols() + c);
@@ -252,7 +252,7 @@ QString Workbook::displayText(int s, int c, int r) const {
     case Cell::Text:
         return cl->text;
     case Cell::Number:
-        return FormulaValue::formatNumber(cl->number);
+        return cl->text.isEmpty() ? FormulaValue::formatNumber(cl->number) : cl->text;
     case Cell::Formula:
         return value(s, c, r).display();
     }

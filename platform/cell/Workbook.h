@@ -106,7 +106,8 @@ public:
 
     // Content. Text starting with "=" becomes a formula; an empty text clears.
     void setCellText(int s, int c, int r, const QString &text);
-    void setCellNumber(int s, int c, int r, double v);
+    // A number; shown as `shown` when that is not empty, else in general format.
+    void setCellNumber(int s, int c, int r, double v, const QString &shown = QString());
     FormulaValue value(int s, int c, int r) const;
     // The text the cell shows: its text, number or formula result.
     QString displayText(int s, int c, int r) const;

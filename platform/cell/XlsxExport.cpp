@@ -59,12 +59,28 @@ QString sheetName(const QString &label, int index, QSet<QString> &used) {
     return unique;
 }
 
+// An Excel number format that shows a number as the text a number cell
+// shows it: its decimals, and a "+" before a positive value. Empty for the
+// general format (no text, or a text with an exponent).
+QString numberFormat(const QString &shown) {
+    if (shown.isEmpty() || shown.contains(u'e', Qt::CaseInsensitive))
+        return QString();
+    const qsizetype dot = shown.indexOf(u'.');
+    const qsizetype decimals = dot < 0 ? 0 : shown.size() - dot - 1;
+    const QString body = decimals > 0 ? QStringLiteral("0.") + QString(decimals, u'0') : QStringLiteral("0");
+    if (shown.startsWith(u'+'))
+        return u'+' + body + u';' + u'-' + body + u';' + body;
+    return decimals > 0 ? body : QString();
+}
+
 class Writer {
 public:
     Writer(const Workbook &book, lxw_workbook *wb) : book_(book), wb_(wb) {}
 
-    lxw_format *format(int styleId) {
-        auto it = formats_.constFind(styleId);
+    // The format of a style, with a number format when numFormat is not empty.
+    lxw_format *format(int styleId, const QString &numFormat = QString()) {
+        const auto key = qMakePair(styleId, numFormat);
+        auto it = formats_.constFind(key);
         if (it != formats_.constEnd())
             return it.value();
         const CellStyle &st = book_.styles().at(styleId);
@@ -115,7 +131,9 @@ public:
             format_set_diag_border(f, lineStyle(st.diag[d]));
             if (st.diagColor[d] >= 0) format_set_diag_color(f, rgbOf(book_, st.diagColor[d]));
         }
-        formats_.insert(styleId, f);
+        if (!numFormat.isEmpty())
+            format_set_num_format(f, numFormat.toUtf8().constData());
+        formats_.insert(key, f);
         return f;
     }
 
@@ -132,9 +150,12 @@ public:
         case Cell::Empty:
             worksheet_write_blank(ws, row, col, fmt);
             break;
-        case Cell::Number:
-            worksheet_write_number(ws, row, col, cell.number, fmt);
+        case Cell::Number: {
+            // A number keeps the decimals and the plus sign it shows.
+            const QString shown = numberFormat(cell.text);
+            worksheet_write_number(ws, row, col, cell.number, shown.isEmpty() ? fmt : format(cell.style, shown));
             break;
+        }
         case Cell::Text: {
             QString t = cell.text;
             t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -253,7 +274,7 @@ public:
 private:
     const Workbook &book_;
     lxw_workbook *wb_;
-    QHash<int, lxw_format *> formats_;
+    QHash<QPair<int, QString>, lxw_format *> formats_;
     std::list<QByteArray> images_; // kept alive until the workbook is closed
 };
 

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace {
 
@@ -28,6 +29,25 @@ void expectEmptyWorkbook(const TCell &t) {
     EXPECT_EQ(t.GetRows(0), Sheet::DefaultRows);
     EXPECT_EQ(t.GetCellString(1, 1, 0), QString());
     EXPECT_EQ(t.GetFileName(), QString());
+}
+
+// An unencrypted workbook file of the given format version around payload.
+QByteArray plainFile(const QByteArray &payload, quint16 version) {
+    uLongf len = compressBound(uLong(payload.size()));
+    QByteArray stream(qsizetype(len), '\0');
+    compress2(reinterpret_cast<Bytef *>(stream.data()), &len, reinterpret_cast<const Bytef *>(payload.constData()),
+              uLong(payload.size()), 6);
+    stream.resize(qsizetype(len));
+    QByteArray out("PALVCLL\x1A", 8);
+    auto le = [&out](quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.append(char((v >> (8 * i)) & 0xFF));
+    };
+    le(version, 2);
+    le(0, 2);
+    le(quint32(payload.size()), 4);
+    le(quint32(crc32(0, reinterpret_cast<const Bytef *>(payload.constData()), uInt(payload.size()))), 4);
+    return out + stream;
 }
 
 class CllFile : public ::testing::Test {
@@ -261,4 +281,58 @@ TEST_F(CllFile, SaveRefusesTheEmptyWorkbookOfAFailedOpen) {
     EXPECT_GT(u.SaveFile(path(QStringLiteral("third.cll")), 0), 0);
     // A workbook never opened saves as ever.
     EXPECT_GT(TCell().SaveFile(path(QStringLiteral("fresh.cll")), 0), 0);
+}
+
+TEST_F(CllFile, NumbersWithTheirTextNeedVersionTwoAndVersionOneReadsAsBefore) {
+    const QString file = path(QStringLiteral("v.cll"));
+
+    // What this build writes is version 2, with a password too.
+    for (const QString &password : {QString(), QStringLiteral("密码")}) {
+        TCell t;
+        t.SetCellNumberText(2, 2, 0, -3, QStringLiteral("-\r\n3"));
+        t.SetFilePassword(password);
+        ASSERT_GT(t.SaveFile(file, 0), 0);
+        const QByteArray bytes = readAll(file);
+        ASSERT_GE(bytes.size(), 12);
+        EXPECT_EQ(quint8(bytes[8]) | (quint8(bytes[9]) << 8), 2);
+        TCell back;
+        ASSERT_EQ(back.OpenFile(file, password), CllCodec::Ok);
+        EXPECT_EQ(back.GetCellString(2, 2, 0), QStringLiteral("-\r\n3"));
+        EXPECT_EQ(back.GetCellNumber(2, 2, 0), -3);
+    }
+
+    // A version-1 workbook (plain numbers, texts, formulas) reads as it always did.
+    TCell old;
+    CellFixture::fillAllFeatures(old, home.path());
+    const QByteArray oldPayload = CllCodec::encodePayload(old.workbook());
+    writeAll(file, plainFile(oldPayload, 1));
+    TCell v1;
+    ASSERT_EQ(v1.OpenFile(file, QString()), CllCodec::Ok);
+    EXPECT_EQ(CellFixture::modelBytes(v1), oldPayload);
+    EXPECT_EQ(v1.GetCellString(2, 3, 0), QStringLiteral("3.25"));
+
+    // The shown-text flag means nothing in version 1, and in version 2 only
+    // with a number and a text; a newer version is refused by name.
+    TCell shown;
+    shown.SetCellNumberText(1, 1, 0, 7, QStringLiteral("7.0"));
+    const QByteArray payload = CllCodec::encodePayload(shown.workbook());
+    Workbook out;
+    EXPECT_EQ(CllCodec::decodePayload(payload, out, 1), CllCodec::Damaged);
+    ASSERT_EQ(CllCodec::decodePayload(payload, out, 2), CllCodec::Ok);
+    EXPECT_EQ(out.displayText(0, 1, 1), QStringLiteral("7.0"));
+    TCell emptyText;
+    emptyText.D(1, 1, 0, 7);
+    const QByteArray plain = CllCodec::encodePayload(emptyText.workbook());
+    // The same cell with the flag set and an empty text after the number.
+    const QByteArray eight = QByteArray::fromHex("0000000000001c40"); // 7.0, little-endian
+    const qsizetype at = plain.lastIndexOf(eight);
+    ASSERT_GT(at, 0);
+    ASSERT_EQ(plain.at(at - 1), char(2)); // the cell mask: a number
+    QByteArray forged = plain.left(at - 1) + QByteArray::fromHex("8208") + eight + QByteArray(1, '\0') + plain.mid(at + 8);
+    EXPECT_EQ(CllCodec::decodePayload(forged, out, 2), CllCodec::Damaged);
+    writeAll(file, plainFile(payload, 3));
+    TCell newer;
+    const int rc = newer.OpenFile(file, QString());
+    EXPECT_EQ(rc, CllCodec::NewerVersion);
+    EXPECT_EQ(CllCodec::resultText(rc), QStringLiteral("文件格式版本过新"));
 }

@@ -1,66 +1,14 @@
 #include "CellFixture.h"
 #include "TCell.h"
 #include "TestHome.h"
+#include "ZipEntries.h"
 
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
-#include <zlib.h>
-
-namespace {
-
-quint32 le32(const QByteArray &b, qsizetype at) {
-    if (at < 0 || at + 4 > b.size())
-        return 0;
-    const auto *p = reinterpret_cast<const uchar *>(b.constData() + at);
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (quint32(p[3]) << 24);
-}
-quint16 le16(const QByteArray &b, qsizetype at) {
-    if (at < 0 || at + 2 > b.size())
-        return 0;
-    const auto *p = reinterpret_cast<const uchar *>(b.constData() + at);
-    return quint16(p[0] | (p[1] << 8));
-}
-
-// The entries of a ZIP file, read through its central directory (stored
-// and deflated entries), so the exported workbook can be checked as XML.
-QMap<QString, QByteArray> unzip(const QByteArray &zip) {
-    QMap<QString, QByteArray> out;
-    const qsizetype eocd = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
-    if (eocd < 0)
-        return out;
-    const int entries = le16(zip, eocd + 10);
-    qsizetype at = le32(zip, eocd + 16);
-    for (int i = 0; i < entries && at + 46 <= zip.size(); ++i) {
-        const int method = le16(zip, at + 10);
-        const quint32 csize = le32(zip, at + 20), usize = le32(zip, at + 24);
-        const int nlen = le16(zip, at + 28), xlen = le16(zip, at + 30), clen = le16(zip, at + 32);
-        const quint32 local = le32(zip, at + 42);
-        const QString name = QString::fromUtf8(zip.mid(at + 46, nlen));
-        at += 46 + nlen + xlen + clen;
-        const qsizetype data = local + 30 + le16(zip, local + 26) + le16(zip, local + 28);
-        const QByteArray packed = zip.mid(data, csize);
-        if (method == 0) {
-            out.insert(name, packed);
-            continue;
-        }
-        QByteArray raw(qsizetype(usize), '\0');
-        z_stream zs{};
-        inflateInit2(&zs, -MAX_WBITS);
-        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData()));
-        zs.avail_in = uInt(packed.size());
-        zs.next_out = reinterpret_cast<Bytef *>(raw.data());
-        zs.avail_out = uInt(raw.size());
-        inflate(&zs, Z_FINISH);
-        inflateEnd(&zs);
-        out.insert(name, raw);
-    }
-    return out;
-}
-
-} // namespace
 
 TEST(XlsxExport, WritesTextsNumbersMergesSizesAndPictures) {
     TestHome home;
@@ -71,7 +19,7 @@ TEST(XlsxExport, WritesTextsNumbersMergesSizesAndPictures) {
     EXPECT_FALSE(QFileInfo::exists(target));
     QFile f(target + QLatin1Char('x'));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const auto parts = unzip(f.readAll());
+    const auto parts = ZipEntries(f.readAll());
     ASSERT_TRUE(parts.contains(QStringLiteral("xl/worksheets/sheet1.xml")));
     const QString sheet1 = QString::fromUtf8(parts.value(QStringLiteral("xl/worksheets/sheet1.xml")));
     const QString strings = QString::fromUtf8(parts.value(QStringLiteral("xl/sharedStrings.xml")));
@@ -95,4 +43,35 @@ TEST(XlsxExport, WritesTextsNumbersMergesSizesAndPictures) {
     EXPECT_EQ(t.ExportExcelFile(home.file(QStringLiteral("plain.xlsx"))), 1);
     EXPECT_TRUE(QFileInfo::exists(home.file(QStringLiteral("plain.xlsx"))));
     EXPECT_EQ(QDir(home.file(QStringLiteral("excel"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST(XlsxExport, NumberCellsStayNumbersWithTheDecimalsAndSignTheyShow) {
+    TestHome home;
+    TCell t;
+    t.SetCellNumberText(1, 1, 0, 1.5, QStringLiteral("1.50"));
+    t.SetCellNumberText(1, 2, 0, 5, QStringLiteral("+\r\n5.0"));
+    t.SetCellNumberText(1, 3, 0, 120, QStringLiteral("120"));
+    t.S(1, 4, 0, QStringLiteral("120"));
+    t.S(1, 5, 0, QStringLiteral("=SUM(A1:A3)"));
+    const QString target = home.file(QStringLiteral("numbers.xlsx"));
+    ASSERT_EQ(t.ExportExcelFile(target), 1);
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const auto parts = ZipEntries(f.readAll());
+    const QString sheet1 = QString::fromUtf8(parts.value(QStringLiteral("xl/worksheets/sheet1.xml")));
+    const QString styles = QString::fromUtf8(parts.value(QStringLiteral("xl/styles.xml")));
+    auto value = [&](const char *ref) {
+        const QRegularExpression re(QStringLiteral("<c r=\"%1\"([^>]*)><v>([^<]*)</v>").arg(QLatin1String(ref)));
+        const QRegularExpressionMatch m = re.match(sheet1);
+        return m.hasMatch() ? (m.captured(1).contains(QLatin1String("t=\"s\"")) ? QStringLiteral("text")
+                                                                                  : m.captured(2))
+                            : QStringLiteral("missing");
+    };
+    EXPECT_EQ(value("A1"), QStringLiteral("1.5"));
+    EXPECT_EQ(value("A2"), QStringLiteral("5"));
+    EXPECT_EQ(value("A3"), QStringLiteral("120"));
+    EXPECT_EQ(value("A4"), QStringLiteral("text"));
+    EXPECT_TRUE(sheet1.contains(QStringLiteral("<f>SUM(A1:A3)</f><v>126.5</v>"))) << sheet1.toStdString();
+    EXPECT_TRUE(styles.contains(QStringLiteral("formatCode=\"0.00\""))) << styles.toStdString();
+    EXPECT_TRUE(styles.contains(QStringLiteral("formatCode=\"+0.0;-0.0;0.0\"")));
 }

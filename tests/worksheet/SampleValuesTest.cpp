@@ -126,6 +126,9 @@ TEST_F(SampleValuesTest, LimitCellsGetJudgedValues) {
         EXPECT_GE(v, 5.0);
         EXPECT_LE(v, 10.0);
         EXPECT_EQ(text.mid(3), QString::number(v, 'f', 1));
+        // Stored as the number it shows.
+        EXPECT_EQ(cell->IsNumberCell(2, r, S), 1);
+        EXPECT_DOUBLE_EQ(cell->GetCellNumber(2, r, S), v);
         EXPECT_EQ(GetCellNoteValue(cell, S, 2, r, QStringLiteral("qualified")), QStringLiteral("true"));
     }
     // A filled cell stays without "覆盖现有值"; a cell without note stays empty.
