@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QTreeWidget>
 
 using namespace shelltest;
@@ -203,7 +204,42 @@ TEST_F(Summary, SubItemPagesAndNumbers) {
             EXPECT_EQ(cell->GetCellString(1, row + offset, c.sheets[i]), c.numbers[i]) << i;
         }
         EXPECT_TRUE(WindowOf(pt)->IsDocModified());
+        EXPECT_EQ(bench.main->statusPanel0->text(), QStringLiteral("汇总结束"));
     }
+}
+
+// In the 宜兴 library a folder's division summary comes last: a summary
+// worksheet keyed between 380 and 520 takes the templates from the
+// folder's first child on.
+TEST(SummaryYixing, DivisionSummaryLastInItsFolder) {
+    Workbench bench([](ShellHome &home) {
+        home.setSetting(QStringLiteral("SysProperty"), QStringLiteral("地区"), QStringLiteral("宜兴"));
+    });
+    ProjectFile *project = bench.NewProject(QStringLiteral("宜兴汇总"), 0x1);
+    // 建筑屋面: 402 统表2, 403 找坡层和找平层, 404 统表2, 405 板状材料保温层,
+    // 406 统表2, 407 卷材防水层, 408 统表1.
+    bench.AddWorksheet(403, QStringLiteral("找坡"));
+    bench.AddWorksheet(407, QStringLiteral("防水"));
+    const double pt = bench.AddWorksheet(408, QStringLiteral("屋面分部"));
+    IEditWindow *window = bench.main->centerController->FindDocumentWindow(project->GetFileName(), pt);
+    ASSERT_NE(window, nullptr);
+    TCell *cell = window->AsDocument()->GetDocCell();
+    const Area area = DataArea(cell);
+    ASSERT_GE(area.row, 0);
+    // New worksheets are keyed after the library's records: the node
+    // stands for one keyed 450 while the summary runs.
+    QTreeWidgetItem *node = NodeOf(bench.tree(), pt);
+    ASSERT_NE(node, nullptr);
+    GetNodeRec(node)->Pt = 450;
+    bench.navigator()->SummarizeSubDivisions(window->AsDocument(), cell, node, false);
+    GetNodeRec(node)->Pt = pt;
+    const QStringList written{cell->GetCellString(area.nameCol, area.row, 0),
+                              cell->GetCellString(area.countCol, area.row, 0),
+                              cell->GetCellString(area.nameCol, area.row + 1, 0),
+                              cell->GetCellString(area.countCol, area.row + 1, 0),
+                              cell->GetCellString(area.nameCol, area.row + 2, 0)};
+    EXPECT_EQ(written, (QStringList{QStringLiteral("找坡层和找平层"), QStringLiteral("1"),
+                                    QStringLiteral("卷材防水层"), QStringLiteral("1"), QString()}));
 }
 
 // A worksheet under a template that is no summary gets nothing.

@@ -13,8 +13,14 @@
 #include "ScriptedAnswerer.h"
 #include "TCell.h"
 #include "TformContentList.h"
+#include "Utility.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -255,6 +261,47 @@ TEST_F(ContentListTest, FactoryShowsTheTable) {
     });
     EXPECT_EQ(ProgramGlobals::worksheets()->ExecContentList(true), 2);
     EXPECT_EQ(shown.size(), 8);
+}
+
+// Without its template the table is not shown; the user is told why.
+TEST_F(ContentListTest, MissingTemplateIsReported) {
+    ASSERT_TRUE(QFile::remove(AppFolder() + QStringLiteral("lib/ContentList.cll")));
+    project->treeView->setCurrentItem(root);
+    ScriptedAnswerer answers;
+    answers.expectMessageDialog(QStringLiteral("不能打开目录模板。")).reply(1);
+    EXPECT_EQ(ProgramGlobals::worksheets()->ExecContentList(false), 2);
+}
+
+// "打印(&P)" prints the table as one job; the workbook is never saved.
+TEST_F(ContentListTest, PrintWritesTheTable) {
+    QTemporaryDir printed;
+    const QByteArray oldTarget = qgetenv("PALVEN_PRINT_TO");
+    qputenv("PALVEN_PRINT_TO", printed.path().toUtf8());
+    project->treeView->setCurrentItem(root);
+    const auto bytes = [] {
+        QFile file(AppFolder() + QStringLiteral("lib/ContentList.cll"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    ASSERT_FALSE(before.isEmpty());
+    {
+        TformContentList form;
+        ASSERT_TRUE(form.BuildContentList(true));
+        form.btnPrint->click();
+        form.btnClose->click();
+    }
+    EXPECT_EQ(bytes(), before);
+    if (oldTarget.isNull())
+        qunsetenv("PALVEN_PRINT_TO");
+    else
+        qputenv("PALVEN_PRINT_TO", oldTarget);
+    const QStringList jobs = QDir(printed.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    ASSERT_EQ(jobs.size(), 1);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QDir(printed.path()).filePath(jobs.first()), QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QStringLiteral("灰土地基"))) << out.toStdString();
 }
 
 } // namespace
