@@ -334,6 +334,12 @@ private:
     void PrintWorksheet(ProjectFile *project, double pt);
     void BatchPrint(ProjectFile *project, double pt);
     static void ClearTableFilter(TTable *table);
+    // The workbook of a worksheet record, found by key with the table's
+    // filter off; empty when the record is missing or names no file.
+    static QString WorksheetFile(ProjectFile *project, double pt);
+    // Opens a worksheet from its file with the project's worksheet
+    // password; false when it is not found or does not open.
+    static bool OpenWorksheet(TCell &cell, ProjectFile *project, double pt);
     QString NodeTitle(ProjectFile *project, double pt) const;
 
     // Sibling order.

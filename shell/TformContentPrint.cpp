@@ -70,29 +70,6 @@ void FillBoundCells(TCell &cell, const ProjectFile *project) {
             }
 }
 
-// The worksheet workbook of a project record, found by key with the table's
-// filter off; empty when the record is missing or names no file.
-QString WorksheetFile(ProjectFile *project, double pt) {
-    TTable *table = project->table;
-    if (!table)
-        return {};
-    if (!table->Active())
-        table->Open();
-    table->SetFiltered(false);
-    table->SetFilter(QString());
-    if (!table->FindKey({pt}))
-        return {};
-    const QString name = table->FieldByName(QStringLiteral("FileName"))->AsString();
-    return name.isEmpty() ? QString() : project->GetWorkFolder() + u'/' + name + QStringLiteral(".cll");
-}
-
-// Opens a worksheet of the project from its file with the project's
-// worksheet password; false when it is not found or does not open.
-bool OpenWorksheet(TCell &cell, ProjectFile *project, double pt) {
-    const QString file = WorksheetFile(project, pt);
-    return !file.isEmpty() && QFileInfo::exists(file) && cell.OpenFile(file, project->GetWorksheetPassword()) > 0;
-}
-
 // Opens the library template of key originPt: "lib/<FileName>.cll", or the
 // record's stored content when that file is missing (written into folder
 // first), with the library's password and then without. False when the
@@ -157,6 +134,31 @@ void NoPrivateFolder() {
 }
 
 } // namespace
+
+// --- Worksheet files -------------------------------------------------------------------------------
+
+// The worksheet workbook of a project record, found by key with the table's
+// filter off; empty when the record is missing or names no file.
+QString TformContent::WorksheetFile(ProjectFile *project, double pt) {
+    TTable *table = project->table;
+    if (!table)
+        return {};
+    if (!table->Active())
+        table->Open();
+    table->SetFiltered(false);
+    table->SetFilter(QString());
+    if (!table->FindKey({pt}))
+        return {};
+    const QString name = table->FieldByName(QStringLiteral("FileName"))->AsString();
+    return name.isEmpty() ? QString() : project->GetWorkFolder() + u'/' + name + QStringLiteral(".cll");
+}
+
+// Opens a worksheet of the project from its file with the project's
+// worksheet password; false when it is not found or does not open.
+bool TformContent::OpenWorksheet(TCell &cell, ProjectFile *project, double pt) {
+    const QString file = WorksheetFile(project, pt);
+    return !file.isEmpty() && QFileInfo::exists(file) && cell.OpenFile(file, project->GetWorksheetPassword()) > 0;
+}
 
 // --- Print ---------------------------------------------------------------------------------------
 

@@ -18,14 +18,11 @@
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
 #include "TCell.h"
-#include "TField.h"
 #include "TIniFile.h"
-#include "TTable.h"
 #include "TformMain.h"
 #include "Utility.h"
 #include "WaitCursor.h"
 
-#include <QFileInfo>
 #include <QPointer>
 #include <QTreeWidget>
 
@@ -120,31 +117,6 @@ QString InspectionPlace(TCell *cell) {
     return {};
 }
 
-// The inspection place of a worksheet from its open window, else from its
-// file opened with the project's worksheet password; empty when its record
-// or its workbook cannot be read.
-QString InspectionPlaceOf(ProjectFile *project, double pt) {
-    if (IDocumentWindow *document = EditingWindow(project, pt))
-        return InspectionPlace(document->GetDocCell());
-    TTable *table = project->table;
-    if (!table)
-        return {};
-    if (!table->Active())
-        table->Open();
-    table->SetFiltered(false);
-    table->SetFilter(QString());
-    if (!table->FindKey({pt}))
-        return {};
-    const QString file =
-        project->GetWorkFolder() + u'/' + table->FieldByName(QStringLiteral("FileName"))->AsString() + QStringLiteral(".cll");
-    TCell cell;
-    if (!QFileInfo::exists(file) || cell.OpenFile(file, project->GetWorksheetPassword()) <= 0)
-        return {};
-    const QString place = InspectionPlace(&cell);
-    cell.closefile();
-    return place;
-}
-
 // Appends a page to the summary window (a copy of its template's sheet) and
 // makes it current; false when no page was added.
 bool AppendPage(const QPointer<QWidget> &alive, IDocumentWindow *target, TCell *cell) {
@@ -169,7 +141,7 @@ void TformContent::mnuGenerateSummaryClick() {
     ProjectFile *project = ActiveProject();
     QTreeWidget *tree = ActiveTree();
     const NodeRec *rec = GetNodeRec(SelectedNode());
-    if (!project || !tree || !rec || !SelectedNode()->parent())
+    if (!project || !tree || !rec || rec->Type != ntWorksheet || !SelectedNode()->parent())
         return;
     const double pt = rec->Pt;
     IDocumentWindow *target = EditingWindow(project, pt);
@@ -285,7 +257,15 @@ void TformContent::SummarizeSubItems(IDocumentWindow *target, TCell *cell, QTree
     // Merged ranges are read on the current sheet.
     cell->SetCurSheet(sheet);
     for (const double pt : worksheets) {
-        const QString place = InspectionPlaceOf(project, pt);
+        // The place from the worksheet's open window, else from its file.
+        QString place;
+        if (IDocumentWindow *document = EditingWindow(project, pt)) {
+            place = InspectionPlace(document->GetDocCell());
+        } else {
+            TCell workbook;
+            if (OpenWorksheet(workbook, project, pt))
+                place = InspectionPlace(&workbook);
+        }
         // The next row belongs to the table while its merged range in the
         // heading's column is the same; the sheet's end closes the table.
         int c1 = col, r1 = row, c2 = col, r2 = row, n1 = col, nr1 = row + 1, n2 = col, nr2 = row + 1;
