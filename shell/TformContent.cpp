@@ -400,14 +400,16 @@ void TformContent::CreatePopups() {
     connect(mnuTaoda, &QAction::triggered, this, &TformContent::mnuTaodaClick);
     connect(mnuMoveUp, &QAction::triggered, this, &TformContent::mnuMoveUpClick);
     connect(mnuMoveDown, &QAction::triggered, this, &TformContent::mnuMoveDownClick);
+    connect(mnuGenerateSummary, &QAction::triggered, this, &TformContent::mnuGenerateSummaryClick);
+    connect(mnuGenContentList, &QAction::triggered, this, &TformContent::mnuGenContentListClick);
+    connect(mnuGenTotalContentList, &QAction::triggered, this, &TformContent::mnuGenTotalContentListClick);
 
-    // The commands of outside files, exchange archives, template library
-    // work, summaries, content lists and sibling order are not part of this
-    // program yet: their items keep their places, disabled.
-    for (QAction *later : {mnuLinkDoc, mnuLinkedDocProperty, mnuExportEmbededDoc, mnuGenerateSummary, mnuExportCell,
+    // The commands of outside files, exchange archives and template library
+    // work are not part of this program yet: their items keep their places,
+    // disabled.
+    for (QAction *later : {mnuLinkDoc, mnuLinkedDocProperty, mnuExportEmbededDoc, mnuExportCell,
                            mnuImportCell, mniRenameTemplate, mnuEditTemplate,
-                           mnuExportTemplate, mnuImportTemplate, mnuGenContentList, mnuGenTotalContentList,
-                           mnuDeleteTemplate})
+                           mnuExportTemplate, mnuImportTemplate, mnuDeleteTemplate})
         later->setEnabled(false);
 }
 

@@ -45,6 +45,7 @@ class QTabWidget;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TCell;
 class TTable;
 class TformMain;
 
@@ -182,6 +183,26 @@ public:
     // pre-printed forms.
     void mnuTaodaClick();
 
+    // --- Summaries and tables of contents -----------------------------------------------
+    // "汇总(&H)" on a worksheet under a summary template: the worksheet's
+    // editing window (opened when it is not) receives the sub-division or
+    // sub-item summary of the templates that follow its template.
+    void mnuGenerateSummaryClick();
+    // Writes the name and the number of live worksheets of each following
+    // template (up to the next division summary) into the data rows marked
+    // "SummaryCol" name/count, continuing on the next page (appended when
+    // needed); stops where a page has no data row there.
+    void SummarizeSubDivisions(IDocumentWindow *target, TCell *cell, QTreeWidgetItem *node, bool flag);
+    // Writes the inspection place ("检验批部位") of each live worksheet of the
+    // following templates (up to the next sub-item summary) below the
+    // heading "检验批部位、区段", numbered; a full table, or the sheet's
+    // end, continues on the next page (appended, numbers restarting at 1).
+    void SummarizeSubItems(IDocumentWindow *target, TCell *cell, QTreeWidgetItem *node, bool flag);
+    // "生成目录...(&L)" / "生成完全目录...": the table of contents of the
+    // selected node, without / with the templates that have no worksheet.
+    void mnuGenContentListClick();
+    void mnuGenTotalContentListClick();
+
     // --- Sibling order -------------------------------------------------------------------
     // "向上移动" / "向下移动": a worksheet or outside file changes places with
     // its previous / next sibling of those kinds (not while the tree is
@@ -313,6 +334,12 @@ private:
     void PrintWorksheet(ProjectFile *project, double pt);
     void BatchPrint(ProjectFile *project, double pt);
     static void ClearTableFilter(TTable *table);
+    // The workbook of a worksheet record, found by key with the table's
+    // filter off; empty when the record is missing or names no file.
+    static QString WorksheetFile(ProjectFile *project, double pt);
+    // Opens a worksheet from its file with the project's worksheet
+    // password; false when it is not found or does not open.
+    static bool OpenWorksheet(TCell &cell, ProjectFile *project, double pt);
     QString NodeTitle(ProjectFile *project, double pt) const;
 
     // Sibling order.

@@ -70,29 +70,6 @@ void FillBoundCells(TCell &cell, const ProjectFile *project) {
             }
 }
 
-// The worksheet workbook of a project record, found by key with the table's
-// filter off; empty when the record is missing or names no file.
-QString WorksheetFile(ProjectFile *project, double pt) {
-    TTable *table = project->table;
-    if (!table)
-        return {};
-    if (!table->Active())
-        table->Open();
-    table->SetFiltered(false);
-    table->SetFilter(QString());
-    if (!table->FindKey({pt}))
-        return {};
-    const QString name = table->FieldByName(QStringLiteral("FileName"))->AsString();
-    return name.isEmpty() ? QString() : project->GetWorkFolder() + u'/' + name + QStringLiteral(".cll");
-}
-
-// Opens a worksheet of the project from its file with the project's
-// worksheet password; false when it is not found or does not open.
-bool OpenWorksheet(TCell &cell, ProjectFile *project, double pt) {
-    const QString file = WorksheetFile(project, pt);
-    return !file.isEmpty() && QFileInfo::exists(file) && cell.OpenFile(file, project->GetWorksheetPassword()) > 0;
-}
-
 // Opens the library template of key originPt: "lib/<FileName>.cll", or the
 // record's stored content when that file is missing (written into folder
 // first), with the library's password and then without. False when the
@@ -131,11 +108,21 @@ IDocumentWindow *EditingDocument(IEditWindow *window) {
     return document && document->GetDocKind() == 1 && document->GetDocCell() ? document : nullptr;
 }
 
+// Writes a workbook without a password to path in a command's private
+// folder. The copy goes with the folder, so it is written plainly, without
+// the flush to disk that a file the user keeps is given.
+bool WritePrivateCopy(const Workbook &book, const QString &path) {
+    const QByteArray bytes = CllCodec::encode(book, QString());
+    QFile file(path);
+    return !bytes.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
+           file.flush();
+}
+
 // Opens in cell a copy of what an editing window shows now, unsaved edits
 // included, through a file in folder; the window itself is untouched.
 bool OpenWindowCopy(TCell &cell, IDocumentWindow *document, const QString &folder) {
     const QString copy = QDir(folder).filePath(RandomLetters(8) + QStringLiteral(".cll"));
-    return CllCodec::save(copy, QString(), document->GetDocCell()->workbook()) == CllCodec::Ok &&
+    return WritePrivateCopy(document->GetDocCell()->workbook(), copy) &&
            cell.OpenFile(copy, QString()) > 0;
 }
 
@@ -157,6 +144,31 @@ void NoPrivateFolder() {
 }
 
 } // namespace
+
+// --- Worksheet files -------------------------------------------------------------------------------
+
+// The worksheet workbook of a project record, found by key with the table's
+// filter off; empty when the record is missing or names no file.
+QString TformContent::WorksheetFile(ProjectFile *project, double pt) {
+    TTable *table = project->table;
+    if (!table)
+        return {};
+    if (!table->Active())
+        table->Open();
+    table->SetFiltered(false);
+    table->SetFilter(QString());
+    if (!table->FindKey({pt}))
+        return {};
+    const QString name = table->FieldByName(QStringLiteral("FileName"))->AsString();
+    return name.isEmpty() ? QString() : project->GetWorkFolder() + u'/' + name + QStringLiteral(".cll");
+}
+
+// Opens a worksheet of the project from its file with the project's
+// worksheet password; false when it is not found or does not open.
+bool TformContent::OpenWorksheet(TCell &cell, ProjectFile *project, double pt) {
+    const QString file = WorksheetFile(project, pt);
+    return !file.isEmpty() && QFileInfo::exists(file) && cell.OpenFile(file, project->GetWorksheetPassword()) > 0;
+}
 
 // --- Print ---------------------------------------------------------------------------------------
 
@@ -240,10 +252,9 @@ void TformContent::BatchPrint(ProjectFile *project, double pt) {
         }
         work.SetRdonlyCellColor(White);
         margins.Take({work.PrintGetMargin(0), work.PrintGetMargin(1), work.PrintGetMargin(2), work.PrintGetMargin(3)});
-        work.SetFilePassword(QString());
         work.PrintSetAlign(0, 0);
         const QString copy = QDir(folder->path()).filePath(QString::number(k + 1) + QStringLiteral(".cll"));
-        if (work.SaveFile(copy, 0) <= 0 || combined.AppendSheetFromFile(copy, 0, -1) <= 0) {
+        if (!WritePrivateCopy(work.workbook(), copy) || combined.AppendSheetFromFile(copy, 0, -1) <= 0) {
             skipped.append(NodeTitle(project, entry.Pt));
             continue;
         }

@@ -7,6 +7,7 @@
 #include "ProjectFile.h"
 #include "TformAutoFillNumSetup.h"
 #include "TformCellRefFields.h"
+#include "TformContentList.h"
 #include "TformDocument.h"
 #include "TformFrequentWordsSetup.h"
 #include "TformGlobalPrintSetup.h"
@@ -40,7 +41,12 @@ IOLEDocWindow *WorksheetFactory::CreateOLEDoc(QObject *) { return nullptr; }
 
 int WorksheetFactory::ExecLinkDoc(LinkDocChoice &) { return Cancelled; }
 
-int WorksheetFactory::ExecContentList(bool) { return Cancelled; }
+int WorksheetFactory::ExecContentList(bool all) {
+    TformContentList form;
+    if (!form.BuildContentList(all))
+        return Cancelled;
+    return Modal::exec(&form);
+}
 
 int WorksheetFactory::ExecPrintSelect(TTable *table, double pt, bool includeAllTypes, PrintSelection &selection) {
     TformPrintSelect dialog;

@@ -241,6 +241,51 @@ TEST_F(NavigatorPrint, OverlayPrintsOnlyTheFilledInCells) {
     EXPECT_EQ(WindowOf(ws)->GetDocCell()->GetFileName(), WorkbookOf(project, ws));
 }
 
+// Overlay printing puts the sheet against the paper's left edge unless
+// "留装订线" asks for the binding width, and leaves no right margin: a
+// sheet 201 mm wide fits an A4 page only with both margins 0.
+TEST_F(NavigatorPrint, OverlayMarginsFollowTheBindingLine) {
+    const double ws = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("边距"));
+    CloseWindow(ws);
+    TCell fixture;
+    fixture.SetCellString(1, 1, 0, QStringLiteral("边距值"));
+    // Ten columns, 760 pixels at 96 dpi: 201 mm.
+    fixture.SetColWidth(1, 760 - 9 * 64, 1, 0);
+    fixture.PrintSetMargin(200, 200, 200, 200);
+    fixture.SetFilePassword(project->GetWorksheetPassword());
+    ASSERT_GT(fixture.SaveFile(WorkbookOf(project, ws), 0), 0);
+
+    const struct {
+        const char *binding;
+        int pages;
+    } cases[] = {{"0", 1}, {"1", 2}};
+    bench.home.setSetting(QStringLiteral("GlobalPrintSetup"), QStringLiteral("装订宽度"), QStringLiteral("150"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.binding);
+        bench.home.setSetting(QStringLiteral("GlobalPrintSetup"), QStringLiteral("留装订线"),
+                              QString::fromLatin1(c.binding));
+        const int jobs = int(Jobs().size());
+        ASSERT_TRUE(bench.Select(ws));
+        nav->mnuTaodaClick();
+        ASSERT_EQ(Jobs().size(), jobs + 1);
+        EXPECT_EQ(Pages(Job(jobs)), c.pages);
+    }
+}
+
+// A project whose worksheets carry no password ("HasPassword" not set)
+// still prints templates in a batch.
+TEST_F(NavigatorPrint, TemplateInAProjectWithoutWorksheetPassword) {
+    project->SetSysProperty(QStringLiteral("HasPassword"), QString());
+    ASSERT_TRUE(project->GetWorksheetPassword().isEmpty());
+    ScriptedAnswerer answers;
+    AnswerPrintSelect(answers, false);
+    ASSERT_TRUE(bench.Select(BackfillTemplate));
+    nav->mnuPrintClick();
+    ASSERT_EQ(Jobs().size(), 1);
+    EXPECT_GT(Pages(Job(0)), 0);
+    EXPECT_TRUE(Text(Job(0)).contains(QStringLiteral("土方回填")));
+}
+
 // The preview of a template shows its whole workbook from the library; a
 // worksheet's preview comes from its file.
 TEST_F(NavigatorPrint, PreviewOfTemplateAndWorksheet) {
