@@ -400,11 +400,14 @@ void TformContent::CreatePopups() {
     connect(mnuTaoda, &QAction::triggered, this, &TformContent::mnuTaodaClick);
     connect(mnuMoveUp, &QAction::triggered, this, &TformContent::mnuMoveUpClick);
     connect(mnuMoveDown, &QAction::triggered, this, &TformContent::mnuMoveDownClick);
+    connect(mnuLinkDoc, &QAction::triggered, this, &TformContent::mnuLinkDocClick);
+    connect(mnuLinkedDocProperty, &QAction::triggered, this, &TformContent::mnuLinkedDocPropertyClick);
+    connect(mnuExportEmbededDoc, &QAction::triggered, this, &TformContent::mnuExportEmbededDocClick);
 
     // The commands of outside files, exchange archives, template library
     // work, summaries, content lists and sibling order are not part of this
     // program yet: their items keep their places, disabled.
-    for (QAction *later : {mnuLinkDoc, mnuLinkedDocProperty, mnuExportEmbededDoc, mnuGenerateSummary, mnuExportCell,
+    for (QAction *later : {mnuGenerateSummary, mnuExportCell,
                            mnuImportCell, mniRenameTemplate, mnuEditTemplate,
                            mnuExportTemplate, mnuImportTemplate, mnuGenContentList, mnuGenTotalContentList,
                            mnuDeleteTemplate})

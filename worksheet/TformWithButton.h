@@ -24,6 +24,10 @@ public:
 
     // Stores the window's position in its project's open windows.
     void SetIndexInProject(int index) { projectIndex = index; }
+    // Takes the window's button off the bar (CenterController::windowButtons,
+    // the later buttons' tags and the bar popup's tag follow), frees it and
+    // re-lays the bar. Nothing without a button.
+    void LeaveWindowBar();
 
     // The window's button on the bar; none for windows without one.
     QxSpeedButton *windowButton = nullptr;
