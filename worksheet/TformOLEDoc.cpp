@@ -99,6 +99,11 @@ TformOLEDoc::TformOLEDoc(QObject *owner) {
         subWindow_->setAttribute(Qt::WA_DeleteOnClose);
         area->addSubWindow(subWindow_);
         subWindow_->hide();
+        connect(subWindow_, &QMdiSubWindow::windowStateChanged, this,
+                [this](Qt::WindowStates oldState, Qt::WindowStates newState) {
+                    if ((newState & Qt::WindowActive) && !(oldState & Qt::WindowActive))
+                        FormActivate();
+                });
     } else {
         setAttribute(Qt::WA_DeleteOnClose);
     }
@@ -138,6 +143,19 @@ void TformOLEDoc::SetProjectFile(ProjectFile *project) {
     projectFile = project;
     if (project)
         project->HoldWindow(this);
+}
+
+void TformOLEDoc::FormActivate() {
+    // The worksheet commands of the main window have nothing to act on here.
+    if (IMainWindow *main = ProgramGlobals::formMain()) {
+        main->DetachDocumentActions();
+        main->MergeChildMenus({});
+        main->SetZoomActionsEnabled(false);
+        main->SetZoomButtonsEnabled(false);
+        main->SetExportExcelEnabled(false);
+    }
+    if (windowButton)
+        windowButton->SetDown(true);
 }
 
 void TformOLEDoc::ShowWindow() {

@@ -63,6 +63,9 @@ public:
     // leaves the window empty and without bar button.
     void OpenLinkedDocument(TTable *table, double pt) override;
 
+    // The window became active: the main window's worksheet commands are
+    // let go and the window's bar button is pressed.
+    void FormActivate();
     // "打开": opens the Word or Excel document with the outside program
     // again (a linked file that has gone is reported).
     void btnOpenClick();

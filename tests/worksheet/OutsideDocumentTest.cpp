@@ -9,10 +9,12 @@
 #include "CenterController.h"
 #include "Gb18030.h"
 #include "ProjectFile.h"
+#include "QxSpeedButton.h"
 #include "ScriptedAnswerer.h"
 #include "TBlobField.h"
 #include "TField.h"
 #include "TTable.h"
+#include "TformDocument.h"
 #include "TformLinkDoc.h"
 #include "TformOLEDoc.h"
 #include "Utility.h"
@@ -169,6 +171,30 @@ TEST_F(OutsideDocumentTest, AnEmbeddedDocumentsCopyLivesAsLongAsItsWindow) {
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(copy).path()));
     EXPECT_TRUE(project->documents.isEmpty());
     EXPECT_TRUE(env.controller->windowButtons.isEmpty());
+}
+
+// An outside document in front lets go of the worksheet commands and
+// presses its own bar button; when the worksheet before it closes, its
+// button moves up and keeps working.
+TEST_F(OutsideDocumentTest, AnOutsideDocumentSharesTheBarWithWorksheets) {
+    const double sheet = env.AddWorksheet(project, env.boundTemplate, QStringLiteral("土方开挖一段"));
+    TformDocument *doc = env.Open(project, sheet);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(env.main.docToolBar);
+    OpenedFiles opened;
+    TformOLEDoc *window = Open(AddOutside(51, QStringLiteral("会议纪要"), "word"), 51);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(env.main.docToolBar);
+    ASSERT_EQ(env.controller->windowButtons.size(), 2);
+    EXPECT_TRUE(window->GetWindowButton()->IsDown());
+    EXPECT_FALSE(doc->GetWindowButton()->IsDown());
+
+    EXPECT_TRUE(doc->CloseWindow());
+    WorksheetEnvironment::FlushDeletes();
+    ASSERT_EQ(env.controller->windowButtons.size(), 1);
+    EXPECT_EQ(window->GetWindowButton()->Tag, 0);
+    EXPECT_EQ(project->documents, QList<IEditWindow *>{window});
+    EXPECT_EQ(window->GetProjectIndex(), 0);
 }
 
 // When the desktop cannot open the document, the Office message is shown
