@@ -8,6 +8,7 @@
 #include "ProjectFile.h"
 #include "ScriptedAnswerer.h"
 #include "TformContent.h"
+#include "TTable.h"
 #include "TformLinkDoc.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,29 @@ TEST_F(OutsideFilesTest, BringingAFileInLinksOrEmbedsIt) {
         EXPECT_EQ(stored, c.link == 1 ? xlsBytes : Gb18030::encode(xls));
         EXPECT_TRUE(project->modified);
     }
+}
+
+// A table that refuses the new record leaves neither node nor record, and
+// says so.
+TEST_F(OutsideFilesTest, ARefusedInsertionLeavesNothingBehind) {
+    TTable *table = project->table;
+    const int records = table->RecordCount();
+    table->Close();
+    table->SetReadOnly(true);
+    table->Open();
+    ASSERT_TRUE(bench.Select(folder));
+    AnswerLinkDialog(QStringLiteral("统计"), xls, 1, 1);
+    answers.expectMessageDialog(QStringLiteral("发生错误，未能正确引入工作表,请与软件供应商联系。"))
+        .caption(QStringLiteral("错误"))
+        .icon(1)
+        .reply(1);
+    bench.navigator()->mnuLinkDocClick();
+    EXPECT_EQ(NodeOf(bench.tree(), folder)->childCount(), 0);
+    EXPECT_EQ(bench.tree()->currentItem(), NodeOf(bench.tree(), folder));
+    table->Close();
+    table->SetReadOnly(false);
+    table->Open();
+    EXPECT_EQ(table->RecordCount(), records);
 }
 
 // The properties dialog starts from the record (a linked file's path shown,
