@@ -24,6 +24,16 @@ namespace {
 
 const QString LinkFailed = QStringLiteral("发生错误，未能正确引入工作表,请与软件供应商联系。");
 
+// Makes table stand on record pt, with its filter off; false when there is
+// no such record.
+bool LocateRecord(TTable *table, double pt) {
+    if (!table->Active())
+        table->Open();
+    if (table->Filtered())
+        table->SetFiltered(false);
+    return table->FindKey({pt});
+}
+
 // The node type of an outside file: 50 + link type + 2 × file kind.
 int OutsideType(const IWorksheetFactory::LinkDocChoice &choice) {
     return ntOutsideFirst + choice.linkType + 2 * choice.fileType;
@@ -46,14 +56,19 @@ bool ReadResource(const IWorksheetFactory::LinkDocChoice &choice, QByteArray &re
     return false;
 }
 
+// "引入文档" with the choice preset, and the resource of the confirmed
+// choice; false when cancelled or the file cannot be read.
+bool AskForOutsideFile(IWorksheetFactory *factory, IWorksheetFactory::LinkDocChoice &choice, QByteArray &resource,
+                       QString &path) {
+    return factory->ExecLinkDoc(choice) == 1 && ReadResource(choice, resource, path);
+}
+
 // Writes type, title and LinkResource into record pt. False (the edit
 // cancelled) when the record is missing or the table refuses the post.
 bool StoreOutsideRecord(TTable *table, double pt, int type, const QString &title, bool embedded,
                         const QByteArray &bytes, const QString &path) {
     try {
-        if (table->Filtered())
-            table->SetFiltered(false);
-        if (!table->FindKey({pt}))
+        if (!LocateRecord(table, pt))
             return false;
         table->Edit();
         table->FieldByName(QStringLiteral("Type"))->SetAsInteger(type);
@@ -115,11 +130,9 @@ void TformContent::mnuLinkDocClick() {
     const ProjectFile::BusyScope busy(project);
     const double folderPt = folderRec->Pt;
     IWorksheetFactory::LinkDocChoice choice;
-    if (factory->ExecLinkDoc(choice) != 1)
-        return;
     QByteArray bytes;
     QString path;
-    if (!ReadResource(choice, bytes, path))
+    if (!AskForOutsideFile(factory, choice, bytes, path))
         return;
 
     QTreeWidget *tree = project->treeView;
@@ -159,11 +172,7 @@ void TformContent::mnuLinkedDocPropertyClick() {
     const ProjectFile::BusyScope busy(project);
     const double pt = rec->Pt;
     TTable *table = project->table;
-    if (!table->Active())
-        table->Open();
-    if (table->Filtered())
-        table->SetFiltered(false);
-    if (!table->FindKey({pt}))
+    if (!LocateRecord(table, pt))
         return;
 
     const int oldType = table->FieldByName(QStringLiteral("Type"))->AsInteger();
@@ -174,11 +183,9 @@ void TformContent::mnuLinkedDocPropertyClick() {
     // An embedded file is asked for again; a linked one shows its path.
     if (choice.linkType == 0)
         choice.file = table->FieldByName(QStringLiteral("LinkResource"))->AsString();
-    if (factory->ExecLinkDoc(choice) != 1)
-        return;
     QByteArray bytes;
     QString path;
-    if (!ReadResource(choice, bytes, path))
+    if (!AskForOutsideFile(factory, choice, bytes, path))
         return;
 
     const int type = OutsideType(choice);
@@ -203,11 +210,7 @@ void TformContent::mnuExportEmbededDocClick() {
         return;
     const ProjectFile::BusyScope busy(project);
     TTable *table = project->table;
-    if (!table->Active())
-        table->Open();
-    if (table->Filtered())
-        table->SetFiltered(false);
-    if (!table->FindKey({rec->Pt}))
+    if (!LocateRecord(table, rec->Pt))
         return;
     const int type = table->FieldByName(QStringLiteral("Type"))->AsInteger();
     const QString title = table->FieldByName(QStringLiteral("Title"))->AsString();

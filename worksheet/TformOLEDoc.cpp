@@ -92,21 +92,7 @@ TformOLEDoc::TformOLEDoc(QObject *owner) {
     pnlText->setWordWrap(true);
     layout->addWidget(pnlText, 1);
 
-    IMainWindow *main = ProgramGlobals::formMain();
-    if (QMdiArea *area = main ? main->GetMdiArea() : nullptr) {
-        subWindow_ = new QMdiSubWindow;
-        subWindow_->setWidget(this);
-        subWindow_->setAttribute(Qt::WA_DeleteOnClose);
-        area->addSubWindow(subWindow_);
-        subWindow_->hide();
-        connect(subWindow_, &QMdiSubWindow::windowStateChanged, this,
-                [this](Qt::WindowStates oldState, Qt::WindowStates newState) {
-                    if ((newState & Qt::WindowActive) && !(oldState & Qt::WindowActive))
-                        FormActivate();
-                });
-    } else {
-        setAttribute(Qt::WA_DeleteOnClose);
-    }
+    subWindow_ = PlaceInMainWindow([this] { FormActivate(); });
     if (owner)
         connect(owner, &QObject::destroyed, this, [this] { DestroyWindow(); });
 }
@@ -165,14 +151,7 @@ void TformOLEDoc::ShowWindow() {
 }
 
 void TformOLEDoc::MaximizeWindow() {
-    if (subWindow_) {
-        subWindow_->showMaximized();
-        if (QMdiArea *area = subWindow_->mdiArea())
-            area->setActiveSubWindow(subWindow_);
-    } else {
-        showMaximized();
-        activateWindow();
-    }
+    ShowMaximizedIn(subWindow_);
 }
 
 bool TformOLEDoc::CloseWindow() {

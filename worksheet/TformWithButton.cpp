@@ -5,6 +5,9 @@
 #include "ProgramGlobals.h"
 #include "QxSpeedButton.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
 TformWithButton::TformWithButton(QWidget *parent) : QWidget(parent) {}
 
 void TformWithButton::LeaveWindowBar() {
@@ -25,4 +28,35 @@ void TformWithButton::LeaveWindowBar() {
         controller->LayoutWindowButtons();
     }
     windowButton = nullptr;
+}
+
+QMdiSubWindow *TformWithButton::PlaceInMainWindow(const std::function<void()> &onActivate) {
+    IMainWindow *main = ProgramGlobals::formMain();
+    QMdiArea *area = main ? main->GetMdiArea() : nullptr;
+    if (!area) {
+        setAttribute(Qt::WA_DeleteOnClose);
+        return nullptr;
+    }
+    auto *subWindow = new QMdiSubWindow;
+    subWindow->setWidget(this);
+    subWindow->setAttribute(Qt::WA_DeleteOnClose);
+    area->addSubWindow(subWindow);
+    subWindow->hide();
+    connect(subWindow, &QMdiSubWindow::windowStateChanged, this,
+            [onActivate](Qt::WindowStates oldState, Qt::WindowStates newState) {
+                if ((newState & Qt::WindowActive) && !(oldState & Qt::WindowActive))
+                    onActivate();
+            });
+    return subWindow;
+}
+
+void TformWithButton::ShowMaximizedIn(QMdiSubWindow *subWindow) {
+    if (subWindow) {
+        subWindow->showMaximized();
+        if (QMdiArea *area = subWindow->mdiArea())
+            area->setActiveSubWindow(subWindow);
+    } else {
+        showMaximized();
+        activateWindow();
+    }
 }
