@@ -7,7 +7,8 @@
 //
 // The library's other dialogs are not part of it yet: the dialog functions
 // other than "引入文档", the print selection, the phrase and
-// reference-content editors and the sample-number format answer 2
+// reference-content editors, the sample-number format and the global print
+// settings answer 2
 // (cancelled) without showing anything.
 
 #include "EvaluationHook.h"
