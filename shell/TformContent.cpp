@@ -403,11 +403,13 @@ void TformContent::CreatePopups() {
     connect(mnuGenerateSummary, &QAction::triggered, this, &TformContent::mnuGenerateSummaryClick);
     connect(mnuGenContentList, &QAction::triggered, this, &TformContent::mnuGenContentListClick);
     connect(mnuGenTotalContentList, &QAction::triggered, this, &TformContent::mnuGenTotalContentListClick);
+    connect(mnuLinkDoc, &QAction::triggered, this, &TformContent::mnuLinkDocClick);
+    connect(mnuLinkedDocProperty, &QAction::triggered, this, &TformContent::mnuLinkedDocPropertyClick);
+    connect(mnuExportEmbededDoc, &QAction::triggered, this, &TformContent::mnuExportEmbededDocClick);
 
-    // The commands of outside files, exchange archives and template library
-    // work are not part of this program yet: their items keep their places,
-    // disabled.
-    for (QAction *later : {mnuLinkDoc, mnuLinkedDocProperty, mnuExportEmbededDoc, mnuExportCell,
+    // The commands of exchange archives and template library work are not
+    // part of this program yet: their items keep their places, disabled.
+    for (QAction *later : {mnuExportCell,
                            mnuImportCell, mniRenameTemplate, mnuEditTemplate,
                            mnuExportTemplate, mnuImportTemplate, mnuDeleteTemplate})
         later->setEnabled(false);

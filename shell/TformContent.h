@@ -203,6 +203,19 @@ public:
     void mnuGenContentListClick();
     void mnuGenTotalContentListClick();
 
+    // --- Outside files ---------------------------------------------------------------------
+    // "引入文件(&L)..." on a folder of outside files: "引入文档", then a new
+    // child node of type 50 + link + 2 × kind whose LinkResource holds the
+    // file's bytes (embedded) or its path (linked). A file that cannot be
+    // read, or a record that cannot be stored, leaves no node or record.
+    void mnuLinkDocClick();
+    // "工作表属性(&P)..." on an outside file: "引入文档" preset from the
+    // record; on OK the record, the node's caption and its image follow.
+    void mnuLinkedDocPropertyClick();
+    // "导出(&E)..." on an embedded outside file: its bytes into a file of the
+    // user's choice ("导出文档"), written whole or not at all.
+    void mnuExportEmbededDocClick();
+
     // --- Sibling order -------------------------------------------------------------------
     // "向上移动" / "向下移动": a worksheet or outside file changes places with
     // its previous / next sibling of those kinds (not while the tree is

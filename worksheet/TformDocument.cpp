@@ -93,20 +93,7 @@ TformDocument::TformDocument(QWidget *owner, quint8 kind_, double pt_, ProjectFi
 
     // The window lives in the main window's MDI area; its owner (the
     // project's page) takes it along when it goes.
-    if (QMdiArea *area = main ? main->GetMdiArea() : nullptr) {
-        subWindow_ = new QMdiSubWindow;
-        subWindow_->setWidget(this);
-        subWindow_->setAttribute(Qt::WA_DeleteOnClose);
-        area->addSubWindow(subWindow_);
-        subWindow_->hide();
-        connect(subWindow_, &QMdiSubWindow::windowStateChanged, this,
-                [this](Qt::WindowStates oldState, Qt::WindowStates newState) {
-                    if ((newState & Qt::WindowActive) && !(oldState & Qt::WindowActive))
-                        FormActivate();
-                });
-    } else {
-        setAttribute(Qt::WA_DeleteOnClose);
-    }
+    subWindow_ = PlaceInMainWindow([this] { FormActivate(); });
     if (owner)
         connect(owner, &QObject::destroyed, this, [this] {
             owner_ = nullptr;
@@ -462,14 +449,7 @@ void TformDocument::ShowWindow() {
 }
 
 void TformDocument::MaximizeWindow() {
-    if (subWindow_) {
-        subWindow_->showMaximized();
-        if (QMdiArea *area = subWindow_->mdiArea())
-            area->setActiveSubWindow(subWindow_);
-    } else {
-        showMaximized();
-        activateWindow();
-    }
+    ShowMaximizedIn(subWindow_);
 }
 
 void TformDocument::ShowDocumentWindow() {

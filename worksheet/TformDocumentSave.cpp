@@ -164,21 +164,7 @@ void TformDocument::Teardown(bool freeing) {
 
         if (projectFile && projectFile->documents.contains(this))
             projectFile->RemoveDocument(int(projectFile->documents.indexOf(this)));
-        if (controller && windowButton) {
-            const int removed = int(controller->windowButtons.indexOf(windowButton));
-            if (removed >= 0) {
-                controller->windowButtons.removeAt(removed);
-                for (const QPointer<QxSpeedButton> &button : std::as_const(controller->windowButtons))
-                    if (button && button->Tag > removed)
-                        --button->Tag;
-                if (main && main->OpenedDocsPopupTag() > removed)
-                    main->SetOpenedDocsPopupTag(main->OpenedDocsPopupTag() - 1);
-            }
-            delete windowButton;
-            windowButton = nullptr;
-            controller->LayoutWindowButtons();
-        }
-        windowButton = nullptr;
+        LeaveWindowBar();
     }
 
     bool buttonsLeft = false;

@@ -13,7 +13,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class ProjectFile;
+class QMdiSubWindow;
 class QxSpeedButton;
 
 class TformWithButton : public QWidget {
@@ -24,6 +27,10 @@ public:
 
     // Stores the window's position in its project's open windows.
     void SetIndexInProject(int index) { projectIndex = index; }
+    // Takes the window's button off the bar (CenterController::windowButtons,
+    // the later buttons' tags and the bar popup's tag follow), frees it and
+    // re-lays the bar. Nothing without a button.
+    void LeaveWindowBar();
 
     // The window's button on the bar; none for windows without one.
     QxSpeedButton *windowButton = nullptr;
@@ -35,4 +42,14 @@ public:
     double pt = 0;
     // Index in ProjectFile::documents.
     int projectIndex = -1;
+
+protected:
+    // Puts the window, hidden, into a sub-window of the main window's MDI
+    // area that is freed when it closes; onActivate runs each time that
+    // sub-window becomes active. Without an area the window stands alone
+    // and is freed when it closes. The sub-window, or none.
+    QMdiSubWindow *PlaceInMainWindow(const std::function<void()> &onActivate);
+    // Shows the window maximised and active: its sub-window in the MDI area
+    // (subWindow), else the window itself.
+    void ShowMaximizedIn(QMdiSubWindow *subWindow);
 };

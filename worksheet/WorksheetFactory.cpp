@@ -11,10 +11,14 @@
 #include "TformDocument.h"
 #include "TformFrequentWordsSetup.h"
 #include "TformGlobalPrintSetup.h"
+#include "TformLinkDoc.h"
+#include "TformOLEDoc.h"
 #include "TformPrintSelect.h"
 #include "Utility.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 
 namespace {
 
@@ -37,9 +41,23 @@ IDocumentWindow *WorksheetFactory::CreateDocument(QWidget *owner, quint8 kind, d
     return new TformDocument(owner, kind, pt, project);
 }
 
-IOLEDocWindow *WorksheetFactory::CreateOLEDoc(QObject *) { return nullptr; }
+IOLEDocWindow *WorksheetFactory::CreateOLEDoc(QObject *owner) { return new TformOLEDoc(owner); }
 
-int WorksheetFactory::ExecLinkDoc(LinkDocChoice &) { return Cancelled; }
+int WorksheetFactory::ExecLinkDoc(LinkDocChoice &choice) {
+    TformLinkDoc dialog;
+    dialog.lbledtName->setText(choice.name);
+    dialog.lbledtDocFile->setText(choice.file);
+    dialog.imgcbbFileType->setCurrentIndex(qBound(0, choice.fileType, 3));
+    dialog.SetLinkType(choice.linkType);
+    const int result = Modal::exec(&dialog);
+    if (result == 1) {
+        choice.name = dialog.lbledtName->text();
+        choice.file = dialog.lbledtDocFile->text();
+        choice.fileType = dialog.imgcbbFileType->currentIndex();
+        choice.linkType = dialog.LinkType();
+    }
+    return result;
+}
 
 int WorksheetFactory::ExecContentList(bool all) {
     TformContentList form;

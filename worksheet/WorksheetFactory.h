@@ -5,9 +5,8 @@
 // the project's quality evaluation is installed (EvaluationHook); the main
 // window keeps one for the program's run.
 //
-// The outside-document window and the library's other dialogs are not part
-// of this library yet: CreateOLEDoc answers none, and the dialog functions
-// other than the print selection, the table of contents, the phrase and
+// The library's other dialogs are not part of it yet: the dialog functions
+// other than "引入文档", the print selection, the table of contents, the phrase and
 // reference-content editors, the sample-number format and the global print
 // settings answer 2
 // (cancelled) without showing anything.

@@ -1,0 +1,221 @@
+// Outside files in the navigator: "引入文件(&L)..." (linked or embedded),
+// "工作表属性(&P)..." and "导出(&E)..." of an embedded file.
+
+#include "ShellTestSupport.h"
+
+#include "DbTreeView.h"
+#include "Gb18030.h"
+#include "ProjectFile.h"
+#include "ScriptedAnswerer.h"
+#include "TformContent.h"
+#include "TTable.h"
+#include "TformLinkDoc.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
+
+using namespace shelltest;
+
+namespace {
+
+class OutsideFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        project = bench.NewProject(QStringLiteral("外部文件"), 0x1);
+        ASSERT_NE(project, nullptr);
+        ASSERT_TRUE(bench.Select(TjRoot));
+        QTreeWidgetItem *node = InsertNodeRecord(bench.tree(), project->table, true, QStringLiteral("Title"),
+                                                 QStringLiteral("附件"), folder, ntOutsideFolder, -1.0);
+        ASSERT_NE(node, nullptr);
+        xls = bench.home.file(QStringLiteral("材料统计.xls"));
+        ASSERT_TRUE(TestHome::writeBytes(xls, xlsBytes));
+    }
+
+    // Answers "引入文档" with these values; checks what it was preset with
+    // when expected is given.
+    void AnswerLinkDialog(const QString &name, const QString &file, int kind, int link,
+                          std::function<void(TformLinkDoc *)> expected = {}) {
+        answers.expectForm(QStringLiteral("TformLinkDoc")).withForm<TformLinkDoc>([=](TformLinkDoc *d) {
+            if (expected)
+                expected(d);
+            d->lbledtName->setText(name);
+            d->lbledtDocFile->setText(file);
+            d->imgcbbFileType->setCurrentIndex(kind);
+            d->SetLinkType(link);
+            d->OKBtn->click();
+            return d->result();
+        });
+    }
+
+    // Brings the workbook in under the folder; the new node.
+    QTreeWidgetItem *LinkIn(const QString &name, int link) {
+        EXPECT_TRUE(bench.Select(folder));
+        AnswerLinkDialog(name, xls, 1, link);
+        bench.navigator()->mnuLinkDocClick();
+        QTreeWidgetItem *folderNode = NodeOf(bench.tree(), folder);
+        return folderNode && folderNode->childCount() ? folderNode->child(folderNode->childCount() - 1) : nullptr;
+    }
+
+    QVariant Field(double pt, const char *name) { return RecordField(project, pt, QString::fromLatin1(name)); }
+
+    Workbench bench;
+    ScriptedAnswerer answers;
+    ProjectFile *project = nullptr;
+    double folder = 0;
+    QString xls;
+    const QByteArray xlsBytes{"\xD0\xCF\x11\xE0 workbook", 13};
+};
+
+} // namespace
+
+// On a folder of outside files the popup offers "引入文件(&L)...". An
+// embedded workbook becomes a child of type 53 holding the bytes, a linked
+// one a child of type 52 holding the path; both show image 8 and mark the
+// project modified. A cancelled dialog adds nothing.
+TEST_F(OutsideFilesTest, BringingAFileInLinksOrEmbedsIt) {
+    ASSERT_TRUE(bench.Select(folder));
+    bench.navigator()->projectPopupPopup();
+    EXPECT_TRUE(bench.navigator()->mnuLinkDoc->isVisible());
+    EXPECT_TRUE(bench.navigator()->mnuLinkDoc->isEnabled());
+
+    answers.expectForm(QStringLiteral("TformLinkDoc")).reply(2);
+    bench.navigator()->mnuLinkDocClick();
+    EXPECT_EQ(NodeOf(bench.tree(), folder)->childCount(), 0);
+
+    const struct {
+        int link, type;
+    } cases[] = {{1, 53}, {0, 52}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type);
+        project->SetModified(false);
+        QTreeWidgetItem *node = LinkIn(QStringLiteral("统计%1").arg(c.type), c.link);
+        ASSERT_NE(node, nullptr);
+        const NodeRec *rec = GetNodeRec(node);
+        EXPECT_EQ(rec->Type, c.type);
+        EXPECT_EQ(NodeImageIndex(node), 8);
+        EXPECT_EQ(node->text(0), QStringLiteral("统计%1").arg(c.type));
+        EXPECT_EQ(Field(rec->Pt, "Type").toInt(), c.type);
+        EXPECT_EQ(Field(rec->Pt, "Fpt").toDouble(), folder);
+        const QByteArray stored = Field(rec->Pt, "LinkResource").toByteArray();
+        EXPECT_EQ(stored, c.link == 1 ? xlsBytes : Gb18030::encode(xls));
+        EXPECT_TRUE(project->modified);
+    }
+}
+
+// A table that refuses the new record leaves neither node nor record, and
+// says so.
+TEST_F(OutsideFilesTest, ARefusedInsertionLeavesNothingBehind) {
+    TTable *table = project->table;
+    const int records = table->RecordCount();
+    table->Close();
+    table->SetReadOnly(true);
+    table->Open();
+    ASSERT_TRUE(bench.Select(folder));
+    AnswerLinkDialog(QStringLiteral("统计"), xls, 1, 1);
+    answers.expectMessageDialog(QStringLiteral("发生错误，未能正确引入工作表,请与软件供应商联系。"))
+        .caption(QStringLiteral("错误"))
+        .icon(1)
+        .reply(1);
+    bench.navigator()->mnuLinkDocClick();
+    EXPECT_EQ(NodeOf(bench.tree(), folder)->childCount(), 0);
+    EXPECT_EQ(bench.tree()->currentItem(), NodeOf(bench.tree(), folder));
+    table->Close();
+    table->SetReadOnly(false);
+    table->Open();
+    EXPECT_EQ(table->RecordCount(), records);
+}
+
+// The properties dialog starts from the record (a linked file's path shown,
+// an embedded file asked for again); switching a linked file to embedded
+// stores the file's bytes in place of the path, and node caption and image
+// follow a new name and kind.
+TEST_F(OutsideFilesTest, PropertiesSwitchALinkedFileToEmbedded) {
+    QTreeWidgetItem *node = LinkIn(QStringLiteral("统计"), 0);
+    ASSERT_NE(node, nullptr);
+    const double pt = GetNodeRec(node)->Pt;
+    const QString doc = bench.home.file(QStringLiteral("方案.doc"));
+    ASSERT_TRUE(TestHome::writeBytes(doc, "word bytes"));
+
+    AnswerLinkDialog(QStringLiteral("施工方案"), doc, 0, 1, [&](TformLinkDoc *d) {
+        EXPECT_EQ(d->lbledtName->text(), QStringLiteral("统计"));
+        EXPECT_EQ(d->lbledtDocFile->text(), xls);
+        EXPECT_EQ(d->imgcbbFileType->currentIndex(), 1);
+        EXPECT_EQ(d->LinkType(), 0);
+    });
+    project->SetModified(false);
+    bench.navigator()->mnuLinkedDocPropertyClick();
+    EXPECT_EQ(Field(pt, "Type").toInt(), 51);
+    EXPECT_EQ(Field(pt, "Title").toString(), QStringLiteral("施工方案"));
+    EXPECT_EQ(Field(pt, "LinkResource").toByteArray(), QByteArray("word bytes"));
+    node = NodeOf(bench.tree(), pt);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text(0), QStringLiteral("施工方案"));
+    EXPECT_EQ(NodeImageIndex(node), 7);
+    EXPECT_EQ(GetNodeRec(node)->Type, 51);
+    EXPECT_TRUE(project->modified);
+
+    AnswerLinkDialog(QStringLiteral("施工方案"), doc, 0, 1, [&](TformLinkDoc *d) {
+        EXPECT_EQ(d->lbledtDocFile->text(), QString());
+        EXPECT_EQ(d->LinkType(), 1);
+    });
+    bench.navigator()->mnuLinkedDocPropertyClick();
+}
+
+// Export proposes the title with the kind's extension unless it already
+// ends in it (any case), and nothing for the kind "other"; the file gets
+// exactly the stored bytes, also over a longer file of that name.
+TEST_F(OutsideFilesTest, ExportProposesTheKindsExtensionAndWritesTheBytes) {
+    const struct {
+        QString title;
+        int kind;
+        QString proposed, filter;
+    } cases[] = {
+        {QStringLiteral("统计"), 1, QStringLiteral("统计.xls"), QStringLiteral("Excel文档(*.xls)")},
+        {QStringLiteral("统计.XLS"), 1, QStringLiteral("统计.XLS"), QStringLiteral("Excel文档(*.xls)")},
+        {QStringLiteral("记录.txt.bak"), 2, QStringLiteral("记录.txt.bak.txt"), QStringLiteral("纯文本文件(*.txt)")},
+        {QStringLiteral("图纸.dwg"), 3, QStringLiteral("图纸.dwg"), QStringLiteral("所有文件(*.*)")},
+    };
+    const QString target = bench.home.file(QStringLiteral("导出.bin"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        ASSERT_TRUE(TestHome::writeBytes(target, QByteArray(100, 'x')));
+        ASSERT_TRUE(bench.Select(folder));
+        AnswerLinkDialog(c.title, xls, c.kind, 1);
+        bench.navigator()->mnuLinkDocClick();
+        QTreeWidgetItem *folderNode = NodeOf(bench.tree(), folder);
+        bench.tree()->setCurrentItem(folderNode->child(folderNode->childCount() - 1));
+        bench.navigator()->projectPopupPopup();
+        EXPECT_TRUE(bench.navigator()->mnuExportEmbededDoc->isVisible());
+        EXPECT_TRUE(bench.navigator()->mnuExportEmbededDoc->isEnabled());
+
+        answers.expectSaveFile().caption(QStringLiteral("导出文档")).replyFile(target);
+        answers.expectMessageDialog(QStringLiteral("成功导出文件。")).icon(2).reply(1);
+        bench.navigator()->mnuExportEmbededDocClick();
+        const ScriptedAnswerer::Recorded &asked = answers.questions().at(answers.questions().size() - 2);
+        EXPECT_EQ(asked.value, c.proposed);
+        EXPECT_TRUE(asked.filter.startsWith(c.filter)) << asked.filter.toStdString();
+        EXPECT_EQ(TestHome::readBytes(target), xlsBytes);
+    }
+}
+
+// A write that fails is reported as such, with no success message, and
+// leaves no file behind.
+TEST_F(OutsideFilesTest, AFailedExportWriteIsReported) {
+    QTreeWidgetItem *node = LinkIn(QStringLiteral("统计"), 1);
+    ASSERT_NE(node, nullptr);
+    bench.tree()->setCurrentItem(node);
+    const QString target = bench.home.file(QStringLiteral("没有的目录/统计.xls"));
+    answers.expectSaveFile().replyFile(target);
+    answers.expectMessageDialog(QStringLiteral("文件导出失败。")).icon(1).reply(1);
+    bench.navigator()->mnuExportEmbededDocClick();
+    EXPECT_FALSE(QFileInfo::exists(target));
+    for (const ScriptedAnswerer::Recorded &asked : answers.questions())
+        EXPECT_NE(asked.text, QStringLiteral("成功导出文件。"));
+}
