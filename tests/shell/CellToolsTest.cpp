@@ -20,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAction>
+#include <QColor>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -148,6 +151,51 @@ TEST_F(CellToolsTest, ReadOnlyCellInLimitedAndFullEditing) {
                       QStringLiteral("选择区域范围：(2,2),(4,3),当前检测到只读单元格:(3,3)"));
         }
     }
+}
+
+// The per-cell tools write the control's codes, read from the buttons as
+// they are after the click.
+TEST_F(CellToolsTest, PerCellToolsWriteTheControlsCodes) {
+    TformMain *main = bench.main.get();
+    const auto changed = [&](const std::function<int(int, int)> &read, int value) {
+        return Count([&](int c, int r) { return read(c, r) == value; });
+    };
+    const auto align = [&](int c, int r) { return cell->GetCellAlign(c, r, sheet); };
+    const auto style = [&](int c, int r) { return cell->GetCellFontStyle(c, r, sheet); };
+    const auto wrap = [&](int c, int r) { return cell->GetCellTextStyle(c, r, sheet); };
+
+    main->toolbtnCellWrap->trigger();
+    EXPECT_EQ(changed(wrap, 2), 5);
+    main->toolbtnCellWrap->trigger();
+    EXPECT_EQ(changed(wrap, 1), 5);
+
+    main->TB_FontAlignBet1->trigger();
+    main->TB_FontAlignbottom->trigger();
+    EXPECT_EQ(changed(align, 4 + 16), 5);
+    main->TB_FontAlignLeft->trigger(); // takes the place of 水平居中
+    EXPECT_EQ(changed(align, 1 + 16), 5);
+    main->TB_FontAlignbottom->trigger(); // up again
+    EXPECT_EQ(changed(align, 1), 5);
+
+    main->TB_FontStyleItalic->trigger();
+    main->TB_FontStyleUnderline->trigger();
+    EXPECT_EQ(changed(style, 4 + 8), 5);
+
+    const QString font = QStringLiteral("仿宋");
+    main->Combo_FontName->addItem(font);
+    main->Combo_FontName->setCurrentText(font);
+    emit main->Combo_FontName->textActivated(font);
+    EXPECT_EQ(Count([&](int c, int r) { return cell->GetFontName(cell->GetCellFont(c, r, sheet)) == font; }), 5);
+
+    ScriptedAnswerer answers;
+    answers.expect(Modal::Kind::Color).replyColor(QColor(0x12, 0x34, 0x56));
+    main->TB_BackColor->trigger();
+    EXPECT_EQ(Count([&](int c, int r) {
+                  const int index = cell->GetCellBackColor(c, r, sheet);
+                  return index >= 0 && cell->GetColor(index) == 0x563412;
+              }),
+              5);
+    EXPECT_TRUE(doc->IsDocModified());
 }
 
 // The clearing of grid lines refuses with its own text; in full editing the
