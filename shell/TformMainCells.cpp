@@ -127,21 +127,14 @@ int TformMain::ChosenLineStyle() const { return std::max(ComboBox3->currentIndex
 // outer, rows inner) except, in limited editing, the read-only ones; then
 // the control redraws and the worksheet is marked modified.
 void TformMain::ApplyToSelection(const std::function<void(TCell *, int, int, int)> &change) {
-    IDocumentWindow *document = ActiveWorksheet();
-    if (!document)
-        return;
-    TCell *cell = document->GetDocCell();
-    int c1, r1, c2, r2;
-    if (!SelectedBlock(cell, c1, r1, c2, r2))
-        return;
-    const int s = cell->GetCurSheet();
     const bool full = IsFullEdit();
-    for (int c = c1; c <= c2; ++c)
-        for (int r = r1; r <= r2; ++r)
-            if (full || !IsCellReadOnly(cell, s, c, r))
-                change(cell, c, r, s);
-    cell->ReDraw();
-    document->SetDocModified(true);
+    ApplyToWholeSelection(QString(), QString(), [&](TCell *cell, int c1, int r1, int c2, int r2) {
+        const int s = cell->GetCurSheet();
+        for (int c = c1; c <= c2; ++c)
+            for (int r = r1; r <= r2; ++r)
+                if (full || !IsCellReadOnly(cell, s, c, r))
+                    change(cell, c, r, s);
+    });
 }
 
 // In full editing, or when the selection holds no read-only cell: true.
@@ -170,9 +163,9 @@ bool TformMain::SelectionChangeable(TCell *cell, const QString &refusal, const Q
     return true;
 }
 
-// A whole-selection tool: refused as a whole in limited editing when a
-// read-only cell is selected; otherwise change runs once on the selection,
-// the control redraws and the worksheet is marked modified.
+// A whole-selection tool: with a refusal, refused as a whole in limited
+// editing when a read-only cell is selected; otherwise change runs once on
+// the selection, the control redraws and the worksheet is marked modified.
 void TformMain::ApplyToWholeSelection(const QString &refusal, const QString &hint,
                                       const std::function<void(TCell *, int, int, int, int)> &change) {
     IDocumentWindow *document = ActiveWorksheet();
@@ -180,7 +173,7 @@ void TformMain::ApplyToWholeSelection(const QString &refusal, const QString &hin
         return;
     TCell *cell = document->GetDocCell();
     int c1, r1, c2, r2;
-    if (!SelectedBlock(cell, c1, r1, c2, r2) || !SelectionChangeable(cell, refusal, hint))
+    if (!SelectedBlock(cell, c1, r1, c2, r2) || (!refusal.isEmpty() && !SelectionChangeable(cell, refusal, hint)))
         return;
     change(cell, c1, r1, c2, r2);
     cell->ReDraw();
@@ -274,25 +267,18 @@ void TformMain::PMenu_DrawGridLine0Click(QAction *sender) {
 // "画框线": the outline of the selection, read-only cells included. It
 // does not become the popup's default.
 void TformMain::PMenu_DrawGridLine1Click() {
-    IDocumentWindow *document = ActiveWorksheet();
-    if (!document)
-        return;
-    TCell *cell = document->GetDocCell();
-    int c1, r1, c2, r2;
-    if (!SelectedBlock(cell, c1, r1, c2, r2))
-        return;
-    const int s = cell->GetCurSheet();
     const int style = ChosenLineStyle();
-    for (int c = c1; c <= c2; ++c) {
-        cell->SetCellBorder(c, r1, s, 1, style);
-        cell->SetCellBorder(c, r2, s, 3, style);
-    }
-    for (int r = r1; r <= r2; ++r) {
-        cell->SetCellBorder(c1, r, s, 0, style);
-        cell->SetCellBorder(c2, r, s, 2, style);
-    }
-    cell->ReDraw();
-    document->SetDocModified(true);
+    ApplyToWholeSelection(QString(), QString(), [style](TCell *cell, int c1, int r1, int c2, int r2) {
+        const int s = cell->GetCurSheet();
+        for (int c = c1; c <= c2; ++c) {
+            cell->SetCellBorder(c, r1, s, 1, style);
+            cell->SetCellBorder(c, r2, s, 3, style);
+        }
+        for (int r = r1; r <= r2; ++r) {
+            cell->SetCellBorder(c1, r, s, 0, style);
+            cell->SetCellBorder(c2, r, s, 2, style);
+        }
+    });
 }
 
 // "画单元格上线" / "下线" / "左线" / "右线": one side of every changeable cell.
