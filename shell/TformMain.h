@@ -457,6 +457,7 @@ private:
     bool SelectionChangeable(TCell *cell, const QString &refusal, const QString &hint);
     void ApplyToWholeSelection(const QString &refusal, const QString &hint,
                                const std::function<void(TCell *cell, int c1, int r1, int c2, int r2)> &change);
+    void ClearSelectionLines(QAction *item, const QString &refusal, const QString &hint);
     void MarkCurrentCell(int image);
     void AppendToCurrentCell(const QString &text);
     void StepWorkbookFonts(int step);

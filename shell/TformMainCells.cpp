@@ -310,12 +310,8 @@ void TformMain::toolbtnAntiSlashClick() { PMenu_DrawGridLine6Click(PMenu_DrawGri
 // "抹网格线" / "抹框线" over the whole selection.
 void TformMain::TB_ClearGridLine0Click(QAction *sender) {
     const int type = ItemIndex(sender);
-    if (type != 0 && type != 1)
-        return;
-    PMenu_ClearGridLine->setDefaultAction(sender);
-    ApplyToWholeSelection(GridRefusal, GridHint, [type](TCell *cell, int c1, int r1, int c2, int r2) {
-        cell->ClearGridLine(c1, r1, c2, r2, type);
-    });
+    if (type == 0 || type == 1)
+        ClearSelectionLines(sender, GridRefusal, GridHint);
 }
 
 // "抹单元格左线" / "右线" / "上线" / "下线": the side of every changeable cell
@@ -331,10 +327,16 @@ void TformMain::TB_ClearGridLine2Click(QAction *sender) {
 // "抹正斜线" / "抹反斜线" over the whole selection.
 void TformMain::TB_ClearGridLine6Click(QAction *sender) {
     const int type = ItemIndex(sender);
-    if (type != 6 && type != 7)
-        return;
-    PMenu_ClearGridLine->setDefaultAction(sender);
-    ApplyToWholeSelection(SlashRefusal, SlashHint, [type](TCell *cell, int c1, int r1, int c2, int r2) {
+    if (type == 6 || type == 7)
+        ClearSelectionLines(sender, SlashRefusal, SlashHint);
+}
+
+// The line type of the clearing popup's item (its place) cleared over the
+// whole selection, which becomes the popup's default.
+void TformMain::ClearSelectionLines(QAction *item, const QString &refusal, const QString &hint) {
+    PMenu_ClearGridLine->setDefaultAction(item);
+    const int type = ItemIndex(item);
+    ApplyToWholeSelection(refusal, hint, [type](TCell *cell, int c1, int r1, int c2, int r2) {
         cell->ClearGridLine(c1, r1, c2, r2, type);
     });
 }

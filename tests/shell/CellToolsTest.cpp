@@ -149,6 +149,9 @@ TEST_F(CellToolsTest, ReadOnlyCellInLimitedAndFullEditing) {
             ASSERT_EQ(answers.questions().size(), 1);
             EXPECT_EQ(answers.questions().at(0).detail,
                       QStringLiteral("选择区域范围：(2,2),(4,3),当前检测到只读单元格:(3,3)"));
+        } else {
+            ClearItem(6)->trigger(); // 抹正斜线
+            EXPECT_EQ(Count([&](int c, int r) { return cell->GetCellDiagonal(c, r, sheet, 0) != 0; }), 0);
         }
     }
 }
