@@ -333,6 +333,12 @@ void TformDocument::CreateMenus() {
     fileMenu->addAction(docPrintAction);
     fileMenu->addAction(docPrintPreview);
     fileMenu->addAction(docPrintSetup);
+    // The overprint setup is a worksheet's (kind 1) alone.
+    mnuCellPrintSetup = fileMenu->addAction(QStringLiteral("单元格打印设置(&C)..."));
+    mnuCellPrintSetup->setObjectName(QStringLiteral("mnuCellPrintSetup"));
+    connect(mnuCellPrintSetup, &QAction::triggered, this,
+            [this] { RunHandler([this] { mnuCellPrintSetupClick(mnuCellPrintSetup); }); });
+    connect(fileMenu, &QMenu::aboutToShow, this, [this] { mnuCellPrintSetup->setVisible(kind == 1); });
     fileMenu->addSeparator();
     fileMenu->addAction(docExportExcelAction);
 

@@ -242,6 +242,16 @@ public:
     // Commands of the window (sender ignored).
     void docCloseActionExecute(QObject *sender);
     void docPrintSetupExecute(QObject *sender);
+    // Prints the current sheet at printZoom, read-only cells white meanwhile.
+    void actPrintCurSheetExecute(QObject *sender);
+    // The print preview of the selected cells alone, made from a copy of the
+    // workbook read back with the window's own password; the window's
+    // workbook never changes. A copy that fails is reported.
+    void actPrintSelectRangeExecute(QObject *sender);
+    // "单元格打印设置(&C)...", for a worksheet (kind 1): the overprint setup
+    // over a copy of the workbook; OK copies the cells' print states (notes
+    // PrintVisible) into the window's workbook and marks it modified.
+    void mnuCellPrintSetupClick(QObject *sender);
     void actionCutExecute(QObject *sender);
     void actionCopyTextExecute(QObject *sender);
     void actionPasteExecute(QObject *sender);
@@ -289,6 +299,7 @@ public:
     QAction *docPrintAction = nullptr;
     QAction *docPrintPreview = nullptr;
     QAction *docPrintSetup = nullptr;
+    QAction *mnuCellPrintSetup = nullptr;
     QAction *actionUndo = nullptr;
     QAction *actionRedo = nullptr;
     QAction *actionCut = nullptr;
@@ -392,7 +403,9 @@ private:
     void LoadSampleFlags();
     void UpdateSampleButtons(double originPt);
     void PaintAllCells(int rgb);
-    void SetReadOnlyCellsPrinted(bool printing);
+    // Read-only cells white while printing (printing true), grey again
+    // after; previews repaint the cells of sheet (-1: of every sheet).
+    void SetReadOnlyCellsPrinted(bool printing, int sheet = -1);
     void SelectOwnNode();
     // Closing after the decision to go: the file, the recent entry, the bar
     // and the main window's controls.

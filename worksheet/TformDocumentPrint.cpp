@@ -1,5 +1,6 @@
-// TformDocument: printing with the binding margin, print preview and the
-// Excel export.
+// TformDocument: printing with the binding margin, print preview, the
+// current sheet and the selected cells, the overprint setup and the Excel
+// export.
 
 #include "TformDocument.h"
 
@@ -8,9 +9,13 @@
 #include "ProgramGlobals.h"
 #include "TCell.h"
 #include "TIniFile.h"
+#include "TformCellTaodaSetup.h"
 #include "TformExportExcel.h"
 #include "Modal.h"
 #include "Utility.h"
+#include "WorkbookCopy.h"
+
+#include <algorithm>
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,13 +28,19 @@ constexpr int ReadOnlyCellColor = 0xEEEEEE;
 
 } // namespace
 
-void TformDocument::SetReadOnlyCellsPrinted(bool printing) {
+void TformDocument::SetReadOnlyCellsPrinted(bool printing, int sheet) {
     const int colour = printing ? White : ReadOnlyCellColor;
     // Previews paint their cells with the read-only colour when loaded.
-    if (kind == 1)
+    if (kind == 1) {
         docCell->SetRdonlyCellColor(colour);
-    else
+    } else if (sheet < 0) {
         PaintAllCells(colour);
+    } else {
+        const int index = docCell->FindColorIndex(colour, 1);
+        for (int c = 0; c < docCell->GetCols(sheet); ++c)
+            for (int r = 0; r < docCell->GetRows(sheet); ++r)
+                docCell->SetCellBackColor(c, r, sheet, index);
+    }
 }
 
 void TformDocument::docPrintActionExecute(QObject *) {
@@ -54,6 +65,55 @@ void TformDocument::docPrintPreviewExecute(QObject *) {
     docCell->PrintSetScale(printZoom);
     docCell->PrintPreview(1, 0);
     SetReadOnlyCellsPrinted(false);
+}
+
+void TformDocument::actPrintCurSheetExecute(QObject *) {
+    const int sheet = docCell->GetCurSheet();
+    SetReadOnlyCellsPrinted(true, sheet);
+    docCell->PrintSetScale(printZoom);
+    docCell->PrintSheet(1, sheet);
+    SetReadOnlyCellsPrinted(false, sheet);
+}
+
+void TformDocument::actPrintSelectRangeExecute(QObject *) {
+    const QString file = MakeTempFileName(QStringLiteral("cll"));
+    tempFiles << file;
+    const QString failure = WorkbookCopy::PreviewSelectedCells(docCell, WorksheetPassword(), file);
+    if (!failure.isEmpty())
+        ShowMessageBox(QStringLiteral("错误"), QStringLiteral("选择区域不能打印：工作表的临时副本没有做成。"), mkError,
+                       mbOK, failure);
+}
+
+void TformDocument::mnuCellPrintSetupClick(QObject *) {
+    // The print states belong to worksheets; a preview has nothing to keep them.
+    if (kind != 1)
+        return;
+    const QString file = MakeTempFileName(QStringLiteral("cll"));
+    tempFiles << file;
+    TformCellTaodaSetup dialog;
+    QString failure = WorkbookCopy::Write(docCell, WorksheetPassword(), file);
+    if (failure.isEmpty())
+        failure = dialog.LoadSetupSheet(file, WorksheetPassword());
+    if (!failure.isEmpty()) {
+        ShowMessageBox(QStringLiteral("错误"), QStringLiteral("不能进行套打设置：工作表的临时副本没有做成。"), mkError,
+                       mbOK, failure);
+        return;
+    }
+    dialog.ShowPrintVisibility();
+    if (Modal::exec(&dialog) != 1)
+        return;
+    // Only the states come back: the copy's colours, read-only switch and
+    // hidden tabs stay in the dialog.
+    const QString key = QStringLiteral("PrintVisible");
+    const int sheets = std::min(docCell->GetTotalSheets(), dialog.cell->GetTotalSheets());
+    for (int s = 0; s < sheets; ++s)
+        for (int c = 0; c < docCell->GetCols(s); ++c)
+            for (int r = 0; r < docCell->GetRows(s); ++r) {
+                const QString state = GetCellNoteValue(dialog.cell, s, c, r, key);
+                if (state != GetCellNoteValue(docCell, s, c, r, key))
+                    SetCellNoteValue(docCell, s, c, r, key, state);
+            }
+    SetDocModified(true);
 }
 
 void TformDocument::docExportExcelActionExecute(QObject *) {

@@ -1,5 +1,6 @@
 #include "WorksheetFactory.h"
 
+#include "EIniFileException.h"
 #include "EvaluationHook.h"
 #include "ProgramGlobals.h"
 #include "Modal.h"
@@ -8,7 +9,9 @@
 #include "TformCellRefFields.h"
 #include "TformDocument.h"
 #include "TformFrequentWordsSetup.h"
+#include "TformGlobalPrintSetup.h"
 #include "TformPrintSelect.h"
+#include "Utility.h"
 
 #include <QCheckBox>
 
@@ -83,4 +86,16 @@ int WorksheetFactory::ExecAutoFillNumSetup(QWidget *owner, bool &addSign, bool &
     return result;
 }
 
-int WorksheetFactory::ExecGlobalPrintSetup(QWidget *) { return Cancelled; }
+int WorksheetFactory::ExecGlobalPrintSetup(QWidget *owner) {
+    TformGlobalPrintSetup dialog(owner);
+    const int result = Modal::exec(&dialog);
+    if (result != 1)
+        return result;
+    try {
+        dialog.SaveGlobalPrintSetup();
+    } catch (const EIniFileException &e) {
+        ShowMessageBox(QString(), QStringLiteral("设置没有保存。"), mkError, mbOK, e.message());
+        return Cancelled;
+    }
+    return result;
+}

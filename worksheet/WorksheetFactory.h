@@ -7,8 +7,9 @@
 //
 // The outside-document window and the library's other dialogs are not part
 // of this library yet: CreateOLEDoc answers none, and the dialog functions
-// other than the print selection, the phrase and reference-content editors
-// and the sample-number format answer 2 (cancelled) without showing anything.
+// other than the print selection, the phrase and reference-content editors,
+// the sample-number format and the global print settings answer 2
+// (cancelled) without showing anything.
 
 #include "EvaluationHook.h"
 #include "IWorksheetFactory.h"

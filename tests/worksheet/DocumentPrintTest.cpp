@@ -49,24 +49,14 @@ class DocumentPrintTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(env.ready()) << "the build wrote no template library";
-        oldTarget = qgetenv("PALVEN_PRINT_TO");
-        qputenv("PALVEN_PRINT_TO", printed.path().toUtf8());
         project = env.NewProject(QStringLiteral("滨江花园"));
         worksheet = env.AddWorksheet(project, env.boundTemplate, QStringLiteral("土方开挖一段"));
     }
-    void TearDown() override {
-        if (oldTarget.isNull())
-            qunsetenv("PALVEN_PRINT_TO");
-        else
-            qputenv("PALVEN_PRINT_TO", oldTarget);
-    }
-
-    QStringList Jobs() const { return QDir(printed.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name); }
+    QStringList Jobs() const { return printed.Jobs(); }
 
     ScriptedAnswerer answers;
     WorksheetEnvironment env;
-    QTemporaryDir printed;
-    QByteArray oldTarget;
+    PrintFolder printed;
     ProjectFile *project = nullptr;
     double worksheet = 0;
 };
@@ -93,8 +83,8 @@ TEST_F(DocumentPrintTest, PrintingLeavesTheBindingMarginOnTheLeft) {
     EXPECT_EQ(cell->PrintGetMargin(0), 0);
     EXPECT_EQ(cell->PrintGetMargin(2), 0);
 
-    const double withBinding = LeftmostWord(QDir(printed.path()).filePath(Jobs().at(0)));
-    const double without = LeftmostWord(QDir(printed.path()).filePath(Jobs().at(1)));
+    const double withBinding = LeftmostWord(printed.Job(0));
+    const double without = LeftmostWord(printed.Job(1));
     ASSERT_GT(withBinding, 0) << "no text in the printed page";
     ASSERT_GT(without, 0);
     // Nothing is printed into the 30 mm binding strip: the sheet (wider than

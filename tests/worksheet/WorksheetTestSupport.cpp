@@ -14,6 +14,7 @@
 #include "Utility.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QMdiSubWindow>
 #include <QToolButton>
@@ -249,5 +250,22 @@ bool ShowsIcon(const QToolButton *button, const QString &resource) {
         return false;
     return button->icon().pixmap(16, 16).toImage() == QIcon(resource).pixmap(16, 16).toImage();
 }
+
+PrintFolder::PrintFolder() : oldTarget_(qgetenv("PALVEN_PRINT_TO")) {
+    qputenv("PALVEN_PRINT_TO", folder_.path().toUtf8());
+}
+
+PrintFolder::~PrintFolder() {
+    if (oldTarget_.isNull())
+        qunsetenv("PALVEN_PRINT_TO");
+    else
+        qputenv("PALVEN_PRINT_TO", oldTarget_);
+}
+
+QStringList PrintFolder::Jobs() const {
+    return QDir(folder_.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+}
+
+QString PrintFolder::Job(int index) const { return QDir(folder_.path()).filePath(Jobs().value(index)); }
 
 } // namespace worksheettest

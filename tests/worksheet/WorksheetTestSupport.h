@@ -165,6 +165,24 @@ std::unique_ptr<TCell> ReadWorkbook(const QString &path, const QString &password
 QVariant RecordField(ProjectFile *project, double pt, const QString &field);
 void SetRecordField(ProjectFile *project, double pt, const QString &field, const QVariant &value);
 
+// Print jobs go to PDF files in a temporary folder (PALVEN_PRINT_TO) while
+// the object lives.
+class PrintFolder {
+public:
+    PrintFolder();
+    ~PrintFolder();
+    PrintFolder(const PrintFolder &) = delete;
+    PrintFolder &operator=(const PrintFolder &) = delete;
+
+    // The PDF files printed so far, in print order, and the path of one.
+    QStringList Jobs() const;
+    QString Job(int index) const;
+
+private:
+    QTemporaryDir folder_;
+    QByteArray oldTarget_;
+};
+
 // The bar button's picture equals the resource's.
 bool ShowsIcon(const QToolButton *button, const QString &resource);
 
