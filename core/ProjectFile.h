@@ -23,6 +23,7 @@
 
 #include <QList>
 #include <QMetaObject>
+#include <functional>
 #include <memory>
 #include <QString>
 #include <QStringList>
@@ -68,6 +69,21 @@ public:
     // removed) when the archive holds no table or names an entry that would
     // leave the working folder.
     bool ExtractArchive();
+
+    // Converts the first-format project fileName (workbooks and outside
+    // files stored in the tree table) into a present-format archive at
+    // target, which may be fileName itself: a ".cll" file per worksheet (a
+    // plain one protected with the built-in password when neither list has
+    // a "HasPassword" line), outside files with their bytes or path, the
+    // user's folders, "version=2" and "HasPassword=y" in "sysProp". The new
+    // archive is written beside target and renamed over it. True with
+    // fileName = target and the lists as written; false after a message,
+    // with every file as it was. No working folder stays behind: the caller
+    // opens the converted file with Open.
+    bool ConvertFromVersion1(const QString &target);
+    // Runs after the converted archive is complete and before it replaces
+    // the target (tests make it throw).
+    static std::function<void(const QString &archive)> convertBeforeReplace;
 
     // The first line's value of a name (no case), empty when absent; the
     // setters append name=value for an absent name, replace the first such

@@ -5,6 +5,7 @@
 
 #include "CenterController.h"
 #include "EKARException.h"
+#include "MessageBoxFlags.h"
 #include "Modal.h"
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
@@ -146,11 +147,31 @@ bool TformContent::OpenProject(const QString &path) {
 
     const QString version = project->GetSysProperty(QStringLiteral("version"));
     if (version.isEmpty() || version == QLatin1String("0") || version == QLatin1String("1")) {
-        ShowMessageBox(QStringLiteral("错误"),
-                       QStringLiteral("工程文件的格式是第一版的，需要进行格式转换后才能使用；本程序还不能转换这种格式，"
-                                      "不能打开工程。"),
-                       mkError, mbOK, path);
-        return refuse();
+        // A project of the first format opens once it has been converted,
+        // in place or into a new file.
+        if (Modal::messageBox(this, QStringLiteral("工程文件格式需要进行转换后才能使用，现在进行格式转换吗？"), QString(),
+                              MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return refuse();
+        const int replace =
+            Modal::messageBox(this, QStringLiteral("新文件是否覆盖原文件？"), QString(), MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (replace != IDYES && replace != IDNO)
+            return refuse();
+        QString target = path;
+        if (replace == IDNO) {
+            target = Modal::getSaveFileName(this, QStringLiteral("选择一个新的工程文件名"), QFileInfo(path).absolutePath(),
+                                            QStringLiteral("岚衡资料工程文件(*.kpj)|*.kpj|所有文件(*.*)|*.*"),
+                                            QStringLiteral("kpj"), true);
+            if (target.isEmpty())
+                return refuse();
+            // The file of a project open on another page is that project's.
+            if (controller->IndexOfProject(target) >= 0) {
+                ShowMessageBox(QStringLiteral("错误"), QStringLiteral("这个文件的工程已经打开，不能用作转换后的文件。"), mkError,
+                               mbOK, target);
+                return refuse();
+            }
+        }
+        if (!project->ConvertFromVersion1(target))
+            return refuse();
     }
 
     InsertPage(page, 1);

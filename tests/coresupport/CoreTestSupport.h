@@ -4,6 +4,7 @@
 // worksheet library's windows, and helpers that read archives.
 
 #include "CenterController.h"
+#include "FirstFormatProject.h"
 #include "IDocumentWindow.h"
 #include "IMainWindow.h"
 #include "INavigator.h"
@@ -61,6 +62,7 @@ void BuildFixtureLibrary(const QString &appFolder);
 
 // The mask bit of the speciality whose root is the n-th library root (1..18).
 unsigned BitOfRoot(int n);
+
 
 // --- Fakes -----------------------------------------------------------------------
 

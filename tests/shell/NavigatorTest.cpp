@@ -307,7 +307,8 @@ TEST(Navigator, UnreadableAndWideMasks) {
 }
 
 // Files that cannot be opened leave no page behind: missing, no archive,
-// an archive without a table, and a project of the first format.
+// an archive without a table, and a project of the first format whose
+// conversion is declined.
 TEST(Navigator, RefusedOpensLeaveNoPage) {
     Workbench bench;
     const QString old = bench.home.file(QStringLiteral("old.kpj"));
@@ -339,8 +340,7 @@ TEST(Navigator, RefusedOpensLeaveNoPage) {
         {bench.home.file(QStringLiteral("gone.kpj")), QStringLiteral("严重错误：没有找到项目文件！"), Modal::Kind::MessageDialog},
         {junk, QStringLiteral("工程文件的格式不正确，不能打开工程。"), Modal::Kind::MessageDialog},
         {empty, QStringLiteral("工程文件的格式不正确，不能打开工程。"), Modal::Kind::MessageDialog},
-        {old, QStringLiteral("工程文件的格式是第一版的，需要进行格式转换后才能使用；本程序还不能转换这种格式，不能打开工程。"),
-         Modal::Kind::MessageDialog},
+        {old, QStringLiteral("工程文件格式需要进行转换后才能使用，现在进行格式转换吗？"), Modal::Kind::SystemMessageBox},
     };
     for (const auto &c : cases) {
         ScriptedAnswerer answers;
