@@ -78,6 +78,18 @@ public:
     // "清除单元格图像": pictures and owned sketches of the changeable cells
     // of the selection go.
     virtual void ClearCellGraphics() {}
+    // The file of a cell's sketch in the project's working folder, named
+    // after the window's own node key (never the node selected in the
+    // tree); empty without a project.
+    virtual QString CellDrawingFile(int, int, int) const { return QString(); }
+    // Workbook picture indexes of the evaluation marks: the circle and the
+    // triangle; -1 while the workbook records none.
+    virtual int CircleMarkIndex() const { return -1; }
+    virtual int TriangleMarkIndex() const { return -1; }
+    // Cell (col, row) of sheet was emptied: it loses its verdict and its
+    // mark picture, and the worksheet is qualified again once no failed
+    // cell is left.
+    virtual void EvaluateClearedCell(int, int, int) {}
 
     // Writes the current property values into the cells bound to them.
     virtual void RefreshPropertyCells() = 0;

@@ -27,7 +27,10 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
+
 class CenterController;
+class IDocumentWindow;
 class ProjectFile;
 class QAction;
 class QActionGroup;
@@ -41,6 +44,7 @@ class QScrollArea;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class TCell;
 class TTable;
 class TformContent;
 class TformRecoveryProject;
@@ -211,6 +215,54 @@ public:
     void mnuDocSaveOtherClick();
     void mnuDocCloseOtherClick();
     void toolbtnExportExcelClick();
+
+    // --- Cell tools ----------------------------------------------------------------------
+    // Each acts on the active worksheet window, and does nothing without
+    // one. The per-cell tools change every cell of the selection except, in
+    // limited editing, the read-only ones; the whole-selection tools (the
+    // slashes, clearing grid lines or the outline) refuse a selection that
+    // holds a read-only cell in limited editing. Every change marks the
+    // worksheet modified.
+    void Combo_FontNameChange();
+    // A size that is not a whole number from 1 to 400 is refused with a
+    // message, and no cell changes.
+    void Combo_FontSizeChange();
+    void TB_FontStyleBoldClick();
+    void TB_BackColorClick();
+    void toolbtnCellWrapClick();
+    void TB_FontAlignLeftClick();
+    // The line popups: every item except "画框线" becomes its popup's
+    // default, which a click on the popup's button runs again (nothing
+    // while there is none). The sender is the popup item.
+    void TB_DrawGridLineClick();
+    void PMenu_DrawGridLine0Click(QAction *sender);
+    void PMenu_DrawGridLine1Click();
+    void PMenu_DrawGridLine2Click(QAction *sender);
+    void PMenu_DrawGridLine6Click(QAction *sender);
+    void TB_ClearGridLineClick();
+    void TB_ClearGridLine0Click(QAction *sender);
+    void TB_ClearGridLine2Click(QAction *sender);
+    void TB_ClearGridLine6Click(QAction *sender);
+    void toolbtnSlashClick();
+    void toolbtnAntiSlashClick();
+    // The window's evaluation marks, and "√" / "×" appended, on the
+    // current cell.
+    void toolbtnCircleClick();
+    void toolbtnSanjiaoClick();
+    void btnCorrectClick();
+    void btnWrongClick();
+    void btnClearGraphicClick();
+    // After a Yes, the changeable cells of the selection lose their
+    // contents, pictures and verdicts.
+    void toolbtnClearClick();
+    // Every font of a worksheet window of kind 1 one point larger or
+    // smaller, within 1 to 400 (an unset size counts as 10).
+    void btnZoomInClick();
+    void btnZoomOutClick();
+    // Screen and print zoom by 1.1 or 10/11; a step that would leave the
+    // range the spreadsheet control takes leaves that zoom as it is.
+    void actionZoomInExecute();
+    void actionZoomOutExecute();
 
     // --- Components ---------------------------------------------------------------------
     QMdiArea *mdiArea = nullptr;
@@ -396,6 +448,20 @@ private:
     void RunSaveCommand(IDocumentWindow *document);
 
     void BindDocumentAction(QAction *button, QAction *documentAction);
+
+    // Cell tools (TformMainCells.cpp).
+    void ConnectCellTools();
+    IDocumentWindow *ActiveWorksheet();
+    int ChosenLineStyle() const;
+    void ApplyToSelection(const std::function<void(TCell *cell, int col, int row, int sheet)> &change);
+    bool SelectionChangeable(TCell *cell, const QString &refusal, const QString &hint);
+    void ApplyToWholeSelection(const QString &refusal, const QString &hint,
+                               const std::function<void(TCell *cell, int c1, int r1, int c2, int r2)> &change);
+    void ClearSelectionLines(QAction *item, const QString &refusal, const QString &hint);
+    void MarkCurrentCell(int image);
+    void AppendToCurrentCell(const QString &text);
+    void StepWorkbookFonts(int step);
+    void StepZoom(double factor);
 
     TformRecoveryProject *formRecoveryProject = nullptr;
     QDialog *startupTips = nullptr;

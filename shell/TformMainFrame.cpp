@@ -417,7 +417,8 @@ void TformMain::CreateToolBars() {
     Combo_FontSize->setObjectName(QStringLiteral("Combo_FontSize"));
     Combo_FontSize->setToolTip(QStringLiteral("字号"));
     Combo_FontSize->setEditable(true);
-    for (int size : {5, 6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72, 100, 200, 500, 1000, 2000})
+    // Sizes the spreadsheet control takes (1 to 400).
+    for (int size : {5, 6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72, 100, 200})
         Combo_FontSize->addItem(QString::number(size));
     Combo_FontSize->setCurrentText(QStringLiteral("10"));
     Combo_FontSize->setEnabled(false);
@@ -507,7 +508,7 @@ void TformMain::CreateToolBars() {
                              QStringLiteral("cleargraphic"));
     toolbtnClear = button(tlbCellInput, QStringLiteral("toolbtnClear"), QStringLiteral("清除单元格内容"),
                           QStringLiteral("clear"));
-
+    ConnectCellTools();
 }
 
 void TformMain::CreateCentralArea() {

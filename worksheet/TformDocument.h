@@ -104,7 +104,10 @@ public:
     // The drawing file of a cell's sketch in the project's working folder:
     // the cell's recorded sketch, else the default name unless another cell
     // claims it, else the first free numbered name. Empty without a project.
-    QString CellDrawingFile(int col, int row, int sheet) const;
+    QString CellDrawingFile(int col, int row, int sheet) const override;
+    int CircleMarkIndex() const override { return circleImageIndex; }
+    int TriangleMarkIndex() const override { return triangleImageIndex; }
+    void EvaluateClearedCell(int col, int row, int sheet) override { EvaluateCellValue(col, row, sheet, QString(), false); }
     void RefreshPropertyCells() override;
     void BuildCellVariantMenu() override;
     void SetBorderlineColor(int color) override { borderlineColor = color; }
