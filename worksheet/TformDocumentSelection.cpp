@@ -59,6 +59,7 @@ void TformDocument::docCellSelChanged(QObject *, int, int, int newcol, int newro
         ActionCellGraphic->setEnabled(editable);
         actCellDraw->setEnabled(editable && projectFile);
         mnuSheet->setEnabled(editable);
+        mnuFormattedPaste->setEnabled(editable);
         actionCopyText->setEnabled(true);
         IMainWindow *main = ProgramGlobals::formMain();
         if (main)
