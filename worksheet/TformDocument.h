@@ -256,6 +256,37 @@ public:
     void actionCopyTextExecute(QObject *sender);
     void actionPasteExecute(QObject *sender);
     void mnuCellVariantClick(QAction *item);
+    // Cell format commands on the selection (column by column; read-only
+    // cells skipped unless in full editing): font (the text colour kept;
+    // the worksheet is marked modified even on Cancel) and alignment.
+    void ActionCellFontExecute(QObject *sender);
+    void ActionAlignStyleExecute(QObject *sender);
+    // Appends a reference text (refused on a read-only current cell) or a
+    // special character to the current cell.
+    void ActionLinkSysDocExecute(QObject *sender);
+    void actSpecialCharExecute(QObject *sender);
+    // The current cell decides: read-only makes every selected cell normal,
+    // else every selected cell read-only.
+    void actSetReadOnlyExecute(QObject *sender);
+    // Remarks and cell samples (WorksheetDialogs): choose a remark for the
+    // current cell (also the button "评语..." and actInsertComment), a
+    // cell-bound remark for every selected cell, and the current cell's
+    // samples (also the button "示范...").
+    void btnRemarksClick(QObject *sender);
+    void actInsertCommentExecute(QObject *sender);
+    void actSetSpecRemarksExecute(QObject *sender);
+    void actCellSampleExecute(QObject *sender);
+    void btnCellSampleClick(QObject *sender);
+    void mnuInsertColClick(QObject *sender);
+    void mnuInsertRowClick(QObject *sender);
+    void mnuAppendColClick(QObject *sender);
+    void mnuAppendRowClick(QObject *sender);
+    void mnuDeleteColClick(QObject *sender);
+    void mnuDeleteRowClick(QObject *sender);
+    void mnuGroupCellClick(QObject *sender);
+    void mnuUngroupCellClick(QObject *sender);
+    void mnuGroupColClick(QObject *sender);
+    void mnuGroupRowClick(QObject *sender);
 
     // --- Context menu and sheet commands ------------------------------------------------
     // The component's right-click menu: cell entries (area 1) by the window
@@ -273,16 +304,6 @@ public:
     // read-only cell is refused as a whole.
     void mnuFormattedCopyClick(QObject *sender);
     void mnuFormattedPasteClick(QObject *sender);
-    void mnuInsertColClick(QObject *sender);
-    void mnuInsertRowClick(QObject *sender);
-    void mnuAppendColClick(QObject *sender);
-    void mnuAppendRowClick(QObject *sender);
-    void mnuDeleteColClick(QObject *sender);
-    void mnuDeleteRowClick(QObject *sender);
-    void mnuGroupCellClick(QObject *sender);
-    void mnuUngroupCellClick(QObject *sender);
-    void mnuGroupColClick(QObject *sender);
-    void mnuGroupRowClick(QObject *sender);
 
     // Dragging the banner txt1 (positions in the banner's own coordinates).
     void txt1MouseDown(int x, int y);
@@ -326,6 +347,12 @@ public:
     QAction *ActionCellBgColor = nullptr;
     QAction *ActionCellGraphic = nullptr;
     QAction *actCellDraw = nullptr;
+    QAction *ActionCellFont = nullptr;
+    QAction *ActionLinkSysDoc = nullptr;
+    QAction *ActionAlignStyle = nullptr;
+    QAction *actSpecialChar = nullptr;
+    QAction *actSetReadOnly = nullptr;
+    QAction *actInsertComment = nullptr;
     QAction *actionCellAsProjectProp = nullptr;
     QAction *actionCellLock = nullptr;
     QAction *actionCellUnlock = nullptr;
@@ -406,6 +433,9 @@ protected:
 private:
     void CreateComponents();
     void CreateActions();
+    // The cell format actions (font, alignment, reference text, special
+    // character, read-only state, remark).
+    void CreateFormatActions();
     void CreateMenus();
     // The sheet items beside mnuAppendSheet, formatted copy and paste after
     // mnuSheet, and the component's context menu.
@@ -443,8 +473,7 @@ private:
     // and the main window's controls.
     void Teardown(bool freeing);
     // Every cell of the selection, column by column.
-    template <class F>
-    void ForSelection(F f);
+    void ForSelection(const std::function<void(int, int)> &f);
     // The cell part of the sketch name CellDrawingFile gives.
     QString SketchCellPart(int col, int row, int sheet) const;
     // The cell owns the sketch file CellDrawingFile names for it.

@@ -6,11 +6,10 @@
 
 #include "CenterController.h"
 #include "MessageDialogTypes.h"
-#include "Modal.h"
 #include "ProgramGlobals.h"
 #include "TCell.h"
-#include "TformFrequentWords.h"
 #include "Utility.h"
+#include "WorksheetDialogs.h"
 
 #include <QMenu>
 
@@ -96,20 +95,31 @@ void TformDocument::docCellMenuStart(QObject *, int, int, int area) {
             add(1000, QStringLiteral("剪切(&U)"));
             add(1002, QStringLiteral("粘贴(&P)"));
         }
+        if (worksheet && FullEditing())
+            add(1005, readOnly ? QStringLiteral("取消只读(&R)") : QStringLiteral("设置只读(&R)"));
         if (worksheet)
             add(1006, QStringLiteral("自动填写样板数据(&F)"));
         if (editable) {
             add(1004, QString());
+            add(1012, QStringLiteral("单元格字体(&C)..."));
+            add(1203, QStringLiteral("对齐方式(&A)..."));
             add(1204, QStringLiteral("背景颜色(&B)..."));
             add(1205, QStringLiteral("引入图片(&G)..."));
+            if (WorksheetDialogs::DrawingEditorPresent())
+                add(1211, QStringLiteral("即时作图(&I)..."));
+            add(1206, QStringLiteral("插入特殊符号(&H)..."));
             add(1207, QStringLiteral("常用词语(&W)..."));
+            add(1013, QStringLiteral("引入资料(&L)..."));
             add(1014, QStringLiteral("锁定(&K)"));
             add(1015, QStringLiteral("解除锁定(&U)"));
             add(1202, QStringLiteral("设置为工程属性(&R)..."));
+            add(1301, QStringLiteral("插入评语(&P)..."));
         }
         add(1208, QStringLiteral("定义为参照区域(&R)..."));
         add(1011, QString());
         add(1300, QStringLiteral("打印选择区域(&T)..."));
+        add(1500, QStringLiteral("设置专用评语(&Z)..."));
+        add(1501, QStringLiteral("单元格示范内容(&Y)..."));
     });
 }
 
@@ -119,15 +129,27 @@ void TformDocument::docCellMenuCommand(QObject *, int, int, int id) {
         case 1201: actionCopyText->trigger(); break;
         case 1000: actionCut->trigger(); break;
         case 1002: actionPaste->trigger(); break;
+        case 1005: actSetReadOnly->trigger(); break;
         case 1006: actAutoFillNum->trigger(); break;
+        case 1012: ActionCellFont->trigger(); break;
+        case 1203: ActionAlignStyleExecute(nullptr); break;
         case 1204: ActionCellBgColorExecute(nullptr); break;
         case 1205: ActionCellGraphicExecute(nullptr); break;
+        case 1211:
+            if (WorksheetDialogs::DrawingEditorPresent())
+                actCellDrawExecute(nullptr);
+            break;
+        case 1206: actSpecialCharExecute(nullptr); break;
         case 1207: AppendFrequentPhrase(); break;
+        case 1013: ActionLinkSysDoc->trigger(); break;
         case 1014: actionCellLock->trigger(); break;
         case 1015: actionCellUnlockExecute(nullptr); break;
         case 1202: actionCellAsProjectPropExecute(nullptr); break;
+        case 1301: actInsertCommentExecute(nullptr); break;
         case 1208: DefineReferencePairs(); break;
         case 1300: actPrintSelectRangeExecute(nullptr); break;
+        case 1500: actSetSpecRemarksExecute(nullptr); break;
+        case 1501: actCellSampleExecute(nullptr); break;
         case 1042: mnuAppendSheetClick(nullptr); break;
         case 1045: mnuCloneSheetClick(nullptr); break;
         case 1041: mnuDeleteSheetClick(nullptr); break;
@@ -139,11 +161,11 @@ void TformDocument::docCellMenuCommand(QObject *, int, int, int id) {
 }
 
 void TformDocument::AppendFrequentPhrase() {
-    TformFrequentWords picker(this);
-    if (Modal::exec(&picker) != 1)
+    QString phrase;
+    if (WorksheetDialogs::ExecFrequentWords(this, phrase) != 1)
         return;
     const int s = docCell->GetCurSheet(), c = docCell->GetCurrentCol(), r = docCell->GetCurrentRow();
-    docCell->SetCellString(c, r, s, docCell->GetCellString(c, r, s) + picker.Word());
+    docCell->SetCellString(c, r, s, docCell->GetCellString(c, r, s) + phrase);
     SetDocModified(true);
 }
 
