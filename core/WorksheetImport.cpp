@@ -50,6 +50,14 @@ WorksheetImportResult ImportWorksheets(ProjectFile *target, TTable &source, cons
     const QStringList passwords = WorkbookAdoption::Candidates(sourcePassword, target->GetWorksheetPassword());
     if (source.Filtered())
         source.SetFiltered(false);
+    // One transaction for the whole run: a commit per record would cost
+    // more than the rest of the import.
+    TTable *table = target->table;
+    if (!table->Active())
+        table->Open();
+    const bool ownTransaction = !table->InTransaction();
+    if (ownTransaction)
+        table->StartTransaction();
     const int n = keys.size();
     for (int i = 0; i < n; ++i) {
         const auto skip = [&](const QString &title, const QString &reason) {
@@ -100,9 +108,17 @@ WorksheetImportResult ImportWorksheets(ProjectFile *target, TTable &source, cons
         }
         ++result.imported;
     }
-    if (result.imported > 0) {
-        target->SetModified(true);
-        target->RefreshTree();
+    if (ownTransaction) {
+        try {
+            table->Commit();
+        } catch (const std::exception &e) {
+            // Nothing of the run was kept.
+            result.imported = 0;
+            result.skipped.append(QString::fromUtf8(e.what()));
+        }
     }
+    if (result.imported > 0)
+        target->SetModified(true);
+    target->RefreshTree();
     return result;
 }
