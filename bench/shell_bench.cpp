@@ -316,7 +316,7 @@ void BM_ImportFromProject(benchmark::State &state) {
     state.counters["imported"] = importedCount;
 }
 
-BENCHMARK(BM_ImportFromProject)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ImportFromProject)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

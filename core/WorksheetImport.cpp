@@ -58,6 +58,8 @@ WorksheetImportResult ImportWorksheets(ProjectFile *target, TTable &source, cons
     const bool ownTransaction = !table->InTransaction();
     if (ownTransaction)
         table->StartTransaction();
+    WorkbookAdoption adoption(target);
+    int shownPercent = -1;
     const int n = keys.size();
     for (int i = 0; i < n; ++i) {
         const auto skip = [&](const QString &title, const QString &reason) {
@@ -76,8 +78,11 @@ WorksheetImportResult ImportWorksheets(ProjectFile *target, TTable &source, cons
             skip(QString::number(keys[i]), QString::fromUtf8(e.what()));
             continue;
         }
-        if (main)
-            main->ShowStatusProgress(i * 100 / n, QStringLiteral("正在导入") + record.title);
+        // The status bar lets messages run: once per percent is enough.
+        if (const int percent = i * 100 / n; main && percent != shownPercent) {
+            shownPercent = percent;
+            main->ShowStatusProgress(percent, QStringLiteral("正在导入") + record.title);
+        }
 
         std::optional<double> templatePt;
         try {
@@ -88,7 +93,6 @@ WorksheetImportResult ImportWorksheets(ProjectFile *target, TTable &source, cons
             skip(record.title, QStringLiteral("本工程中没有这个工作表的模板。"));
             continue;
         }
-        WorkbookAdoption adoption(target);
         const bool checked = record.fileName.isEmpty()
                                  ? adoption.Check(record.content, passwords)
                                  : adoption.CheckFile(folder + u'/' + record.fileName + QStringLiteral(".cll"),

@@ -180,7 +180,8 @@ void TformContent::mnuImportCellClick() {
     if (!node)
         return;
     tree->setCurrentItem(node);
-    rec = GetNodeRec(node);
+    // The questions below let events run: the node's values are kept here.
+    const double nodeOrigin = GetNodeRec(node)->OriginPt;
 
     QByteArray workbook;
     ExchangeProperty property;
@@ -202,7 +203,7 @@ void TformContent::mnuImportCellClick() {
     WorkbookAdoption adoption(project);
 
     if (type == ntWorksheet) {
-        if (rec->OriginPt != property.origin &&
+        if (nodeOrigin != property.origin &&
             ShowMessageBox(ask, QStringLiteral("导入工作表的和当前节点的工作表并不是同一个工作表，确定导入到当前工作表？"),
                            mkWarning, mbYes | mbNo) != mrYes)
             return;
@@ -253,7 +254,7 @@ void TformContent::mnuImportCellClick() {
             ShowMessageBox(ask, QStringLiteral("导入工作表的父节点并不是当前节点，确定作为当前节点的子节点导入？"),
                            mkWarning, mbYes | mbNo) != mrYes)
             return;
-        const double origin = originKnown ? property.origin : rec->OriginPt;
+        const double origin = originKnown ? property.origin : nodeOrigin;
         if (!adoption.Check(workbook, WorkbookAdoption::Candidates(password, password))) {
             ShowMessageBox(QStringLiteral("警告"), IllegalFormat, mkWarning, mbOK);
             return;
