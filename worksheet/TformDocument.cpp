@@ -353,6 +353,7 @@ void TformDocument::CreateMenus() {
     mnuAppendSheet->setObjectName(QStringLiteral("mnuAppendSheet"));
     connect(mnuAppendSheet, &QAction::triggered, this,
             [this] { RunHandler([this] { mnuAppendSheetClick(mnuAppendSheet); }); });
+    CreateSheetCommands(editMenu);
 
     // Row, column and merge commands: shown only in full editing, by the
     // main window's edit-mode switch.

@@ -299,6 +299,23 @@ public:
     void mnuGroupColClick(QObject *sender);
     void mnuGroupRowClick(QObject *sender);
 
+    // --- Context menu and sheet commands ------------------------------------------------
+    // The component's right-click menu: cell entries (area 1) by the window
+    // kind, the edit mode and the current cell; sheet-tab entries (area 5)
+    // in a worksheet window only.
+    void docCellMenuStart(QObject *sender, int col, int row, int area);
+    // Runs the chosen entry; an id not offered does nothing.
+    void docCellMenuCommand(QObject *sender, int col, int row, int id);
+    // Clone, delete (after asking) and rename the current sheet.
+    void mnuCloneSheetClick(QObject *sender);
+    void mnuDeleteSheetClick(QObject *sender);
+    void mnuRenameSheetClick(QObject *sender);
+    // The component's own copy of the selection with formats and notes, and
+    // its paste at the current cell. In limited editing a paste over a
+    // read-only cell is refused as a whole.
+    void mnuFormattedCopyClick(QObject *sender);
+    void mnuFormattedPasteClick(QObject *sender);
+
     // Dragging the banner txt1 (positions in the banner's own coordinates).
     void txt1MouseDown(int x, int y);
     void txt1MouseMove(int x, int y);
@@ -356,6 +373,11 @@ public:
 
     QMenu *mnuSheet = nullptr;
     QAction *mnuAppendSheet = nullptr;
+    QAction *mnuCloneSheet = nullptr;
+    QAction *mnuDeleteSheet = nullptr;
+    QAction *mnuRenameSheet = nullptr;
+    QAction *mnuFormattedCopy = nullptr;
+    QAction *mnuFormattedPaste = nullptr;
     QMenu *mnuSetCellVariant = nullptr;
     QAction *mnuInsertCol = nullptr;
     QAction *mnuInsertRow = nullptr;
@@ -426,6 +448,9 @@ private:
     // character, read-only state, remark).
     void CreateFormatActions();
     void CreateMenus();
+    // The sheet items beside mnuAppendSheet, formatted copy and paste after
+    // mnuSheet, and the component's context menu.
+    void CreateSheetCommands(QMenu *editMenu);
     void ReadSettings();
     void FormDestroy();
 
@@ -445,6 +470,13 @@ private:
     static QString OpenFailureReason(int result);
     void ReportOpenFailure(int result, const QString &path);
     void LoadSampleFlags();
+    // After a change of the sheet list: the sample flags as a fresh load
+    // makes them, and the undo actions.
+    void SheetListChanged();
+    // Context-menu entries 1207 (a frequent phrase appended to the current
+    // cell) and 1208 (reference pairs from the selection).
+    void AppendFrequentPhrase();
+    void DefineReferencePairs();
     void UpdateSampleButtons(double originPt);
     void PaintAllCells(int rgb);
     // Read-only cells white while printing (printing true), grey again

@@ -327,7 +327,7 @@ void TformDocument::mnuAppendSheetClick(QObject *) {
     SetDocModified(true);
     docCell->SetSheetLabel(last, QStringLiteral("第%1页").arg(docCell->GetTotalSheets()));
     RefreshPropertyCells();
-    ResetSampleFlags();
+    SheetListChanged();
 }
 
 // --- Clipboard --------------------------------------------------------------------------

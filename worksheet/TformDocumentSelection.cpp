@@ -62,6 +62,7 @@ void TformDocument::docCellSelChanged(QObject *, int, int, int newcol, int newro
         actCellDraw->setVisible(WorksheetDialogs::DrawingEditorPresent());
         actCellDraw->setEnabled(editable && projectFile && actCellDraw->isVisible());
         mnuSheet->setEnabled(editable);
+        mnuFormattedPaste->setEnabled(editable);
         actionCopyText->setEnabled(true);
         IMainWindow *main = ProgramGlobals::formMain();
         if (main)
