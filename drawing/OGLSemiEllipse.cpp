@@ -44,7 +44,11 @@ OGLSemiEllipse::OGLSemiEllipse(Drawing *owner, int x1, int y1, int x2, int y2, q
       width(fillStyle == 2 ? 1.0f : width), base1(pt1), base2(pt2), baseWidth(this->width), origin1(pt1),
       origin2(pt2) {
     derive();
-    deriveBase();
+    // The base ends are the ends.
+    baseCenter = center;
+    baseRadius = radius;
+    baseStartAngle = startAngle;
+    baseEndAngle = endAngle;
 }
 
 void OGLSemiEllipse::derive() {
