@@ -292,7 +292,10 @@ bool PPMModel::UpdateModel() {
     uint32_t fSuccessor = Successor(foundState_);
     uint32_t p = 0;
     uint32_t c;
-    if (fFreq < MaxFreq / 4 && (c = Suffix(minContext_)) != 0) {
+    // A binary context seen again at the highest order leaves its suffix
+    // alone; only its first hit there is passed down.
+    const bool passDown = NumStats(minContext_) != 1 || orderFall_ != 0 || fFreq < 3;
+    if (passDown && fFreq < MaxFreq / 4 && (c = Suffix(minContext_)) != 0) {
         if (NumStats(c) != 1) {
             p = Stats(c);
             if (Sym(p) != fSymbol) {
