@@ -239,6 +239,17 @@ public:
     // tool bar disabled, or writable again.
     void SetWorkbookReadOnly(bool readOnly);
 
+    // --- Remarks and cell samples: the built-in entries of WorksheetDialogs --------------
+    // A remark from the library for the current cell: its text, verdict and
+    // the note name=评语.
+    void ChooseCellRemark();
+    // One remark of their own for every selected cell: library rows bound to
+    // the template's key and the cells, and the note name=评语 in the
+    // worksheet and in the template's workbook.
+    void SetCellBoundRemarks();
+    // The sample texts of the current cell; the one chosen goes into it.
+    void ShowCellSamples();
+
     // Commands of the window (sender ignored).
     void docCloseActionExecute(QObject *sender);
     void docPrintSetupExecute(QObject *sender);
@@ -446,6 +457,9 @@ private:
     // The tree table standing on the window's record (filter off); false
     // when the project, the table or the record is missing.
     bool LocateRecord();
+    // The record's OriginPt (the template's library key); reports a record
+    // that is not found.
+    bool LocateOriginPt(double &originPt);
     // The template library table, opened and unfiltered.
     TTable *LibraryTable();
     // The password this window's workbooks are opened and saved with.

@@ -4,6 +4,7 @@
 #include "Modal.h"
 #include "TFormDraw.h"
 #include "TOpenGLPanel.h"
+#include "TformDocument.h"
 #include "TformFrequentWords.h"
 #include "TformSpecialChar.h"
 
@@ -86,16 +87,22 @@ int ExecSpecialChar(QWidget *owner, QString &text) {
 void RunRemarks(TformDocument *window) {
     if (const WindowCommand f = entries().remarks)
         f(window);
+    else if (window)
+        window->ChooseCellRemark();
 }
 
 void RunSpecRemarks(TformDocument *window) {
     if (const WindowCommand f = entries().specRemarks)
         f(window);
+    else if (window)
+        window->SetCellBoundRemarks();
 }
 
 void RunCellSample(TformDocument *window) {
     if (const WindowCommand f = entries().cellSample)
         f(window);
+    else if (window)
+        window->ShowCellSamples();
 }
 
 int ExecDraw(QWidget *owner, const QString &drawingFile, const QString &pictureFile) {

@@ -8,7 +8,8 @@
 //
 // Built in: the phrase, special-character and drawing dialogs are shown;
 // alignment and reference texts answer 2 (cancelled) without showing
-// anything; the remark and sample commands do nothing.
+// anything; the remark and sample entries run the window's own commands
+// (ChooseCellRemark, SetCellBoundRemarks, ShowCellSamples).
 //
 // Dialog results: 1 OK, 2 cancelled. Everything runs on the user-interface
 // thread.
