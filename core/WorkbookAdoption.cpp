@@ -188,7 +188,7 @@ std::optional<double> WorkbookAdoption::Add(double templatePt, const QString &ti
             pt = InsertChildRecord(table, templatePt, QStringLiteral("Title"), title, ntWorksheet, originPt);
         }
         if (pt == 0 || !locate(table, pt))
-            throw EProjectError(QStringLiteral("无法定位到") + KeyText::FromDouble(templatePt));
+            throw EProjectError(QStringLiteral("无法定位到") + KeyText::FromDouble(pt == 0 ? templatePt : pt));
         table->Edit();
         table->FieldByName(QStringLiteral("FileName"))->SetAsString(base);
         if (fill)
