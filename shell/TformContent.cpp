@@ -406,11 +406,12 @@ void TformContent::CreatePopups() {
     connect(mnuLinkDoc, &QAction::triggered, this, &TformContent::mnuLinkDocClick);
     connect(mnuLinkedDocProperty, &QAction::triggered, this, &TformContent::mnuLinkedDocPropertyClick);
     connect(mnuExportEmbededDoc, &QAction::triggered, this, &TformContent::mnuExportEmbededDocClick);
+    connect(mnuExportCell, &QAction::triggered, this, &TformContent::mnuExportCellClick);
+    connect(mnuImportCell, &QAction::triggered, this, &TformContent::mnuImportCellClick);
 
-    // The commands of exchange archives and template library work are not
+    // The commands of template library work are not
     // part of this program yet: their items keep their places, disabled.
-    for (QAction *later : {mnuExportCell,
-                           mnuImportCell, mniRenameTemplate, mnuEditTemplate,
+    for (QAction *later : {mniRenameTemplate, mnuEditTemplate,
                            mnuExportTemplate, mnuImportTemplate, mnuDeleteTemplate})
         later->setEnabled(false);
 }
