@@ -247,7 +247,7 @@ bool TformDocument::LoadDocument() {
     // Previews are read-only: nothing there for a person to take back.
     docCell->EnableUndo(kind == 1 ? 1 : 0);
     UpdateUndoRedo();
-    UpdateSampleButtons(kind == 2 ? pt : originPt);
+    UpdateSampleButtons(originPt);
     return true;
 }
 
