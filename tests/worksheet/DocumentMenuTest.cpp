@@ -15,6 +15,7 @@
 #include "TQuery.h"
 #include "TformDocument.h"
 #include "Utility.h"
+#include "WorksheetDialogs.h"
 
 #include <QTest>
 
@@ -42,6 +43,7 @@ protected:
         cell = w.cell;
         S = w.sheet;
     }
+    void TearDown() override { WorksheetDialogs::Reset(); }
 
     QPoint CellCentre(TCell *on, int c, int r) {
         int left, top, right, bottom;
@@ -61,11 +63,12 @@ protected:
         return captions;
     }
 
-    // The x of the tab of sheet s of a shown control: left clicks along the
-    // tab row until s is current.
+    // The x of the tab of sheet s (not the first) of a shown control: left
+    // clicks along the tab row from the first sheet until s is current.
     static int TabX(TCell *on, int s) {
+        on->SetCurSheet(0);
         const int y = TabY(on);
-        for (int x = 30; x < on->width(); x += 4) {
+        for (int x = 34; x < on->width(); x += 4) {
             QTest::mouseClick(on, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
             if (on->GetCurSheet() == s)
                 return x;
@@ -85,30 +88,78 @@ protected:
 
 // --- Context menu ----------------------------------------------------------------------------------------------
 
-TEST_F(DocumentMenuTest, CellEntriesFollowTheKindTheModeAndTheCurrentCell) {
+TEST_F(DocumentMenuTest, CellEntriesFollowTheModeAndTheCurrentCell) {
     cell->SetCellInput(2, 2, S, 5);
-    const QStringList tail = {QStringLiteral("定义为参照区域(&R)..."), QString(), QStringLiteral("打印选择区域(&T)...")};
-    const QStringList editing = {QStringLiteral("复制(&C)"), QStringLiteral("剪切(&U)"), QStringLiteral("粘贴(&P)"),
-                                 QStringLiteral("自动填写样板数据(&F)"), QString(), QStringLiteral("背景颜色(&B)..."),
-                                 QStringLiteral("引入图片(&G)..."), QStringLiteral("常用词语(&W)..."),
-                                 QStringLiteral("锁定(&K)"), QStringLiteral("解除锁定(&U)"),
-                                 QStringLiteral("设置为工程属性(&R)...")};
+    const QStringList tail = {QStringLiteral("定义为参照区域(&R)..."), QString(), QStringLiteral("打印选择区域(&T)..."),
+                              QStringLiteral("设置专用评语(&Z)..."), QStringLiteral("单元格示范内容(&Y)...")};
+    const QStringList cellCommands = {QString(),
+                                      QStringLiteral("单元格字体(&C)..."),
+                                      QStringLiteral("对齐方式(&A)..."),
+                                      QStringLiteral("背景颜色(&B)..."),
+                                      QStringLiteral("引入图片(&G)..."),
+                                      QStringLiteral("即时作图(&I)..."),
+                                      QStringLiteral("插入特殊符号(&H)..."),
+                                      QStringLiteral("常用词语(&W)..."),
+                                      QStringLiteral("引入资料(&L)..."),
+                                      QStringLiteral("锁定(&K)"),
+                                      QStringLiteral("解除锁定(&U)"),
+                                      QStringLiteral("设置为工程属性(&R)..."),
+                                      QStringLiteral("插入评语(&P)...")};
+    QStringList withoutSketch = cellCommands;
+    withoutSketch.removeAll(QStringLiteral("即时作图(&I)..."));
+    const QString copy = QStringLiteral("复制(&C)"), fill = QStringLiteral("自动填写样板数据(&F)");
+    const QString cut = QStringLiteral("剪切(&U)"), paste = QStringLiteral("粘贴(&P)");
     const struct {
         const char *what;
-        bool full;
+        bool full, drawing;
         QPoint current;
         QStringList menu;
     } cases[] = {
-        {"read-only current cell, limited editing", false, {2, 2},
-         QStringList{QStringLiteral("复制(&C)"), QStringLiteral("自动填写样板数据(&F)")} + tail},
-        {"writable current cell, limited editing", false, {3, 3}, editing + tail},
+        {"read-only, limited editing", false, true, {2, 2}, QStringList{copy, fill} + tail},
+        {"read-only, full editing", true, true, {2, 2}, QStringList{copy, QStringLiteral("取消只读(&R)"), fill} + tail},
+        {"writable, limited editing", false, true, {3, 3}, QStringList{copy, cut, paste, fill} + cellCommands + tail},
+        {"writable, full editing", true, true, {3, 3},
+         QStringList{copy, cut, paste, QStringLiteral("设置只读(&R)"), fill} + cellCommands + tail},
+        {"writable, no drawing editor", false, false, {3, 3},
+         QStringList{copy, cut, paste, fill} + withoutSketch + tail},
     };
     for (const auto &c : cases) {
         env.main.fullEdit = c.full;
+        WorksheetDialogs::SetDrawingEditorPresent(c.drawing);
         cell->MoveToCell(c.current.x(), c.current.y());
         // The click is on another cell: the current one decides.
         EXPECT_EQ(MenuAt(cell, CellCentre(cell, 5, 5)), c.menu) << c.what;
     }
+}
+
+TEST_F(DocumentMenuTest, EntriesRunTheirCommands) {
+    cell->MoveToCell(3, 3);
+    cell->SetCellString(3, 3, S, QStringLiteral("基层"));
+    QString offered = QStringLiteral("已验收");
+    WorksheetDialogs::SetFrequentWords([&](QWidget *, QString &word) {
+        word = offered;
+        return offered.isEmpty() ? 2 : 1;
+    });
+    doc->modified = false;
+    doc->docCellMenuCommand(cell, 3, 3, 1207);
+    EXPECT_EQ(cell->GetCellString(3, 3, S), QStringLiteral("基层已验收"));
+    EXPECT_TRUE(doc->modified);
+    offered.clear();
+    doc->docCellMenuCommand(cell, 3, 3, 1207);
+    EXPECT_EQ(cell->GetCellString(3, 3, S), QStringLiteral("基层已验收"));
+
+    // An action runs only while enabled; a handler runs regardless.
+    doc->actionCut->setEnabled(false);
+    doc->docCellMenuCommand(cell, 3, 3, 1000);
+    EXPECT_EQ(cell->GetCellString(3, 3, S), QStringLiteral("基层已验收"));
+    doc->actionCut->setEnabled(true);
+    doc->docCellMenuCommand(cell, 3, 3, 1000);
+    EXPECT_TRUE(cell->GetCellString(3, 3, S).isEmpty());
+    int remarks = 0;
+    WorksheetDialogs::SetSpecRemarks([&](TformDocument *window) { remarks += window == doc; });
+    doc->docCellMenuCommand(cell, 3, 3, 1500);
+    doc->docCellMenuCommand(cell, 3, 3, 4242);
+    EXPECT_EQ(remarks, 1);
 }
 
 TEST_F(DocumentMenuTest, APreviewOffersCopyAndTheCommonEntriesAndNoSheetEntries) {
@@ -120,7 +171,8 @@ TEST_F(DocumentMenuTest, APreviewOffersCopyAndTheCommonEntriesAndNoSheetEntries)
     p->MoveToCell(2, 2);
     EXPECT_EQ(MenuAt(p, CellCentre(p, 2, 2)),
               (QStringList{QStringLiteral("复制(&C)"), QStringLiteral("定义为参照区域(&R)..."), QString(),
-                           QStringLiteral("打印选择区域(&T)...")}));
+                           QStringLiteral("打印选择区域(&T)..."), QStringLiteral("设置专用评语(&Z)..."),
+                           QStringLiteral("单元格示范内容(&Y)...")}));
     // A right-click on a tab only makes its sheet current.
     const int x = TabX(p, 1);
     ASSERT_GT(x, 0);
@@ -150,6 +202,7 @@ TEST_F(DocumentMenuTest, ATabRightClickMakesItsSheetCurrentAndOffersTheSheetComm
 
 TEST_F(DocumentMenuTest, CloneCopiesTheCurrentSheetUnderItsLabelWithKlon) {
     cell->SetCurSheet(0);
+    cell->SetSheetLabel(0, QStringLiteral("第1页"));
     cell->SetCellString(3, 3, 0, QStringLiteral("原页内容"));
     doc->modified = false;
     const int sheets = cell->GetTotalSheets();
@@ -277,7 +330,9 @@ TEST_F(DocumentMenuTest, ReferencePairsTakeReadOnlyNamesAndTheirWritableNeighbou
     row(3, QStringLiteral("a=b"), QStringLiteral("不能保存"));
     row(4, QStringLiteral("Area"), QStringLiteral("三百 平方米"));
     row(5, QStringLiteral("施工单位"), QStringLiteral("一建"));
-    cell->SetCellInput(2, 5, S, 5); // a read-only neighbour gives no pair
+    // A read-only neighbour gives no pair.
+    cell->SetCellInput(2, 5, S, 5);
+    cell->SetCellInput(5, 5, S, 5);
     cell->MoveToCell(1, 2);
     cell->SetSelectRange(1, 2, 4, 5);
     doc->docCellMenuCommand(cell, 1, 2, 1208);
@@ -295,7 +350,11 @@ TEST_F(DocumentMenuTest, ReferencePairsTakeReadOnlyNamesAndTheirWritableNeighbou
 // --- Formatted copy and paste ---------------------------------------------------------------------------------
 
 TEST_F(DocumentMenuTest, FormattedPasteOverReadOnlyCellsIsRefusedInLimitedEditing) {
+    // The paste item follows the current cell.
+    cell->SetCellInput(6, 1, S, 5);
+    cell->MoveToCell(6, 1);
     EXPECT_FALSE(doc->mnuFormattedPaste->isEnabled());
+    cell->SetCellInput(6, 1, S, 1);
     cell->SetCellString(1, 1, S, QStringLiteral("甲"));
     cell->SetCellString(2, 1, S, QStringLiteral("乙"));
     cell->MoveToCell(1, 1);
@@ -303,17 +362,18 @@ TEST_F(DocumentMenuTest, FormattedPasteOverReadOnlyCellsIsRefusedInLimitedEditin
     EXPECT_TRUE(doc->mnuFormattedPaste->isEnabled());
     doc->mnuFormattedCopy->trigger();
 
-    // A read-only cell under the block, and a read-only label merged over D7:E7.
+    // A read-only cell under the block, and a read-only label merged over
+    // D6:D7 whose lower half the block would cover.
     cell->SetCellString(5, 4, S, QStringLiteral("标签"));
     cell->SetCellInput(5, 4, S, 5);
-    cell->MergeCells(4, 7, 5, 7);
-    cell->SetCellInput(4, 7, S, 5);
+    cell->MergeCells(4, 6, 4, 7);
+    cell->SetCellInput(4, 6, S, 5);
     const struct {
         QPoint target;
         QString detail;
     } refusals[] = {
         {{4, 4}, QStringLiteral("目标区域范围：(4,4),(5,4),当前检测到只读单元格:(5,4)")},
-        {{5, 7}, QStringLiteral("目标区域范围：(5,7),(6,7),当前检测到只读单元格:(4,7)")},
+        {{3, 7}, QStringLiteral("目标区域范围：(3,7),(4,7),当前检测到只读单元格:(4,6)")},
     };
     doc->modified = false;
     for (const auto &r : refusals) {
@@ -329,8 +389,8 @@ TEST_F(DocumentMenuTest, FormattedPasteOverReadOnlyCellsIsRefusedInLimitedEditin
     EXPECT_TRUE(IsCellReadOnly(cell, S, 5, 4));
     EXPECT_TRUE(cell->GetCellString(4, 4, S).isEmpty());
     int c1, r1, c2, r2;
-    cell->GetMergeRange(5, 7, c1, r1, c2, r2);
-    EXPECT_EQ(QRect(QPoint(c1, r1), QPoint(c2, r2)), QRect(QPoint(4, 7), QPoint(5, 7)));
+    cell->GetMergeRange(4, 7, c1, r1, c2, r2);
+    EXPECT_EQ(QRect(QPoint(c1, r1), QPoint(c2, r2)), QRect(QPoint(4, 6), QPoint(4, 7)));
     EXPECT_FALSE(doc->modified);
 
     // Writable cells take the paste; so does everything in full editing.
