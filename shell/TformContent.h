@@ -138,14 +138,17 @@ public:
     void tvSysStructureChange();
 
     // --- Worksheet commands ----------------------------------------------------------
-    // Adds a worksheet under the selected template node (templatePt, its
-    // key in the library and in the project table): asks for the title,
-    // copies the workbook "lib/" + sourceName (else the template's own) +
-    // ".cll" into the working folder, inserts its record and node, opens its
-    // window and installs the evaluation marks. The new window, none when
-    // nothing was added (after a message, or the title question cancelled).
-    IDocumentWindow *AddDocFromTemplateFile(TTable *table, QTreeWidget *tree, double templatePt, int, int,
-                                            const QString &sourceName);
+    // Adds a worksheet under templateNode of tree, in the open project
+    // whose tree table is table (templatePt: the template's library key):
+    // asks for the title, copies the workbook "lib/" + sourceName (else the
+    // template's own) + ".cll" into that project's working folder, inserts
+    // its record (OriginPt templatePt) and node, marks that project
+    // modified, opens its window and installs the evaluation marks. The new
+    // window, none when nothing was added (after a message, or the title
+    // question cancelled).
+    IDocumentWindow *AddDocFromTemplateFile(TTable *table, QTreeWidget *tree, QTreeWidgetItem *templateNode,
+                                            double templatePt, int, int, const QString &sourceName) override;
+    // The same under the tree's selected node, with the template's own file.
     IDocumentWindow *AddDocFromTemplate(TTable *table, QTreeWidget *tree, double templatePt, int, int);
 
     // The popup's item rules for the selected node of the active tree.

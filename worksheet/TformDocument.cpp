@@ -243,6 +243,7 @@ void TformDocument::CreateComponents() {
     btnSaveAsSample->setEnabled(false);
     samplesRow->addWidget(btnViewSample);
     samplesRow->addWidget(btnSaveAsSample);
+    connect(btnViewSample, &QPushButton::clicked, this, [this] { RunHandler([this] { btnViewSampleClick(); }); });
     docLayout->addWidget(pnlSamples);
     layout->addWidget(pnlDoc, 1);
 

@@ -192,6 +192,11 @@ public:
     // Whether the main window is in full editing.
     static bool FullEditing();
 
+    // "查看范例表格": the sample sheets of the window's template; "依范例创建表格"
+    // makes a worksheet of the window's project from the sample shown,
+    // under the window's template node (navigator's AddDocFromTemplateFile).
+    void btnViewSampleClick();
+
     // No cell has a cell sample (until LoadSampleFlags marks them).
     void ResetSampleFlags();
     // Whether cell (c, r) of sheet s has a cell sample.

@@ -2,12 +2,15 @@
 
 #include "MessageBoxFlags.h"
 #include "Modal.h"
+#include "TFormCellAlign.h"
 #include "TFormDraw.h"
+#include "TFormShowSysDoc.h"
 #include "TOpenGLPanel.h"
 #include "TformDocument.h"
 #include "TformFrequentWords.h"
 #include "TformSpecialChar.h"
 
+#include <QComboBox>
 #include <QFileInfo>
 #include <utility>
 
@@ -16,6 +19,27 @@ namespace WorksheetDialogs {
 namespace {
 
 constexpr int Cancelled = 2;
+
+int BuiltInCellAlign(QWidget *owner, CellAlignChoice &choice) {
+    TFormCellAlign dialog(owner);
+    dialog.comboHorizontalAlign->setCurrentIndex(choice.horizontal);
+    dialog.comboVerticalAlign->setCurrentIndex(choice.vertical);
+    dialog.comboWordWrap->setCurrentIndex(choice.wordWrap);
+    dialog.comboWordDirection->setCurrentIndex(choice.wordDirection);
+    const int result = Modal::exec(&dialog);
+    if (result == 1)
+        choice = {dialog.comboHorizontalAlign->currentIndex(), dialog.comboVerticalAlign->currentIndex(),
+                  dialog.comboWordWrap->currentIndex(), dialog.comboWordDirection->currentIndex()};
+    return result;
+}
+
+int BuiltInShowSysDoc(QWidget *owner, QString &chosenText) {
+    TFormShowSysDoc dialog(owner);
+    const int result = Modal::exec(&dialog);
+    if (result == 1)
+        chosenText = dialog.chosenText;
+    return result;
+}
 
 int BuiltInFrequentWords(QWidget *owner, QString &word) {
     TformFrequentWords dialog(owner);
@@ -66,12 +90,12 @@ Entries &entries() {
 
 int ExecCellAlign(QWidget *owner, CellAlignChoice &choice) {
     const CellAlignFunction f = entries().cellAlign;
-    return f ? f(owner, choice) : Cancelled;
+    return f ? f(owner, choice) : BuiltInCellAlign(owner, choice);
 }
 
 int ExecShowSysDoc(QWidget *owner, QString &chosenText) {
     const TextFunction f = entries().showSysDoc;
-    return f ? f(owner, chosenText) : Cancelled;
+    return f ? f(owner, chosenText) : BuiltInShowSysDoc(owner, chosenText);
 }
 
 int ExecFrequentWords(QWidget *owner, QString &word) {

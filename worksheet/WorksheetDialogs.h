@@ -6,10 +6,9 @@
 // installed. Installing an empty function puts the built-in one back; Reset
 // puts back all of them (tests install answers and reset them after).
 //
-// Built in: the phrase, special-character and drawing dialogs are shown;
-// alignment and reference texts answer 2 (cancelled) without showing
-// anything; the remark and sample entries run the window's own commands
-// (ChooseCellRemark, SetCellBoundRemarks, ShowCellSamples).
+// Built in: the alignment, reference-text, phrase, special-character and
+// drawing dialogs are shown; the remark and sample entries run the window's
+// own commands (ChooseCellRemark, SetCellBoundRemarks, ShowCellSamples).
 //
 // Dialog results: 1 OK, 2 cancelled. Everything runs on the user-interface
 // thread.

@@ -6,14 +6,18 @@
 
 #include "ScriptedAnswerer.h"
 #include "TCell.h"
+#include "TFormCellAlign.h"
+#include "TFormShowSysDoc.h"
 #include "TformDocument.h"
 #include "TformFrequentWords.h"
 #include "TformSpecialChar.h"
 #include "WorksheetDialogs.h"
 
+#include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -28,13 +32,6 @@ struct ResetDialogs {
 TEST(WorksheetDialogs, LaterDialogsAnswerCancelWithoutShowingAnything) {
     ResetDialogs reset;
     ScriptedAnswerer answers; // no question may come
-    WorksheetDialogs::CellAlignChoice choice{1, 2, 3, 0};
-    EXPECT_EQ(WorksheetDialogs::ExecCellAlign(nullptr, choice), 2);
-    EXPECT_EQ(choice.horizontal, 1);
-    EXPECT_EQ(choice.wordWrap, 3);
-    QString text = QStringLiteral("原文");
-    EXPECT_EQ(WorksheetDialogs::ExecShowSysDoc(nullptr, text), 2);
-    EXPECT_EQ(text, QStringLiteral("原文"));
     WorksheetDialogs::RunRemarks(nullptr);
     WorksheetDialogs::RunSpecRemarks(nullptr);
     WorksheetDialogs::RunCellSample(nullptr);
@@ -68,8 +65,59 @@ TEST(WorksheetDialogs, PhrasesAndSpecialCharactersShowTheirDialogs) {
     EXPECT_EQ(untouched, QStringLiteral("不变"));
 }
 
+// The alignment dialog shows the four indexes it is given and hands back the
+// chosen ones on OK only; the reference texts hand back chosenText on OK.
+TEST(WorksheetDialogs, AlignmentAndReferenceTextsShowTheirDialogs) {
+    ResetDialogs reset;
+    TestHome home;
+    ASSERT_TRUE(home.installLibrary());
+    ScriptedAnswerer answers;
+    answers.expectForm(QStringLiteral("FormCellAlign")).withForm<TFormCellAlign>([](TFormCellAlign *d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("设置对齐方式"));
+        EXPECT_EQ(d->comboHorizontalAlign->currentIndex(), 1);
+        EXPECT_EQ(d->comboVerticalAlign->currentIndex(), 2);
+        EXPECT_EQ(d->comboWordWrap->currentIndex(), 3);
+        EXPECT_EQ(d->comboWordDirection->currentIndex(), 0);
+        EXPECT_EQ(d->comboWordWrap->itemText(3), QStringLiteral("地方不够显示..."));
+        d->comboHorizontalAlign->setCurrentIndex(3);
+        d->comboWordDirection->setCurrentIndex(2);
+        ScriptedAnswerer::click(d, QStringLiteral("OKBtn"));
+        return d->result();
+    });
+    answers.expectForm(QStringLiteral("FormCellAlign")).withForm<TFormCellAlign>([](TFormCellAlign *d) {
+        d->comboVerticalAlign->setCurrentIndex(0);
+        ScriptedAnswerer::click(d, QStringLiteral("CancelBtn"));
+        return d->result();
+    });
+    WorksheetDialogs::CellAlignChoice choice{1, 2, 3, 0};
+    EXPECT_EQ(WorksheetDialogs::ExecCellAlign(nullptr, choice), 1);
+    EXPECT_EQ(choice.horizontal, 3);
+    EXPECT_EQ(choice.vertical, 2);
+    EXPECT_EQ(choice.wordWrap, 3);
+    EXPECT_EQ(choice.wordDirection, 2);
+    EXPECT_EQ(WorksheetDialogs::ExecCellAlign(nullptr, choice), 2);
+    EXPECT_EQ(choice.vertical, 2);
+
+    answers.expectForm(QStringLiteral("FormShowSysDoc")).withForm<TFormShowSysDoc>([](TFormShowSysDoc *d) {
+        d->redt1->setPlainText(QStringLiteral("资料"));
+        ScriptedAnswerer::click(d, QStringLiteral("OKBtn"));
+        return d->result();
+    });
+    answers.expectForm(QStringLiteral("FormShowSysDoc")).reply(2);
+    QString text;
+    EXPECT_EQ(WorksheetDialogs::ExecShowSysDoc(nullptr, text), 1);
+    EXPECT_EQ(text, QStringLiteral("资料"));
+    text = QStringLiteral("原文");
+    EXPECT_EQ(WorksheetDialogs::ExecShowSysDoc(nullptr, text), 2);
+    EXPECT_EQ(text, QStringLiteral("原文"));
+}
+
 TEST(WorksheetDialogs, InstalledEntriesAnswerUntilReset) {
     ResetDialogs reset;
+    TestHome home;
+    ASSERT_TRUE(home.installLibrary());
+    ScriptedAnswerer answers;
+    answers.always(Modal::Kind::Form).reply(2);
     WorksheetDialogs::SetCellAlign([](QWidget *, WorksheetDialogs::CellAlignChoice &c) {
         c.horizontal = 3;
         return 1;
