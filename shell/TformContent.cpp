@@ -407,11 +407,16 @@ void TformContent::CreatePopups() {
     connect(mnuLinkedDocProperty, &QAction::triggered, this, &TformContent::mnuLinkedDocPropertyClick);
     connect(mnuExportEmbededDoc, &QAction::triggered, this, &TformContent::mnuExportEmbededDocClick);
 
+    connect(mnuEditTemplate, &QAction::triggered, this, &TformContent::mnuEditTemplateClick);
+    connect(mnuDeleteTemplate, &QAction::triggered, this, &TformContent::mnuDeleteTemplateClick);
+    connect(mniRenameTemplate, &QAction::triggered, this, &TformContent::mniRenameTemplateClick);
+    connect(mnuExportTemplate, &QAction::triggered, this, &TformContent::mnuExportTemplateClick);
+    connect(mnuImportTemplate, &QAction::triggered, this, &TformContent::mnuImportTemplateClick);
+
     // The commands of exchange archives and template library work are not
     // part of this program yet: their items keep their places, disabled.
     for (QAction *later : {mnuExportCell,
-                           mnuImportCell, mniRenameTemplate, mnuEditTemplate,
-                           mnuExportTemplate, mnuImportTemplate, mnuDeleteTemplate})
+                           mnuImportCell})
         later->setEnabled(false);
 }
 
