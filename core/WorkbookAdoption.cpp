@@ -104,7 +104,9 @@ bool WorkbookAdoption::CheckFile(const QString &path, const QStringList &passwor
 
 bool WorkbookAdoption::Open(const QStringList &passwords) {
     const QString own = project_->GetWorksheetPassword();
-    TCell cell;
+    if (!cell_)
+        cell_ = std::make_unique<TCell>();
+    TCell &cell = *cell_;
     for (const QString &password : passwords) {
         if (cell.OpenFile(file_, password) != 1)
             continue;

@@ -18,6 +18,7 @@
 
 class ProjectFile;
 class QTemporaryDir;
+class TCell;
 class TTable;
 
 // A base name for a new workbook that no ".cll" file in folder has.
@@ -25,6 +26,9 @@ QString FreshWorkbookName(const QString &folder);
 
 class WorkbookAdoption {
 public:
+    // One object may adopt any number of workbooks in turn (each Check
+    // followed by Add or Replace); it keeps its folder and spreadsheet
+    // instance for all of them.
     explicit WorkbookAdoption(ProjectFile *target);
     // Deletes the temporary file and its folder.
     ~WorkbookAdoption();
@@ -71,6 +75,7 @@ private:
 
     ProjectFile *project_;
     std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TCell> cell_;
     QString file_;
     QString error_;
 };

@@ -50,6 +50,16 @@ WorksheetImportResult ImportWorksheets(ProjectFile *target, TTable &source, cons
     const QStringList passwords = WorkbookAdoption::Candidates(sourcePassword, target->GetWorksheetPassword());
     if (source.Filtered())
         source.SetFiltered(false);
+    // One transaction for the whole run: a commit per record would cost
+    // more than the rest of the import.
+    TTable *table = target->table;
+    if (!table->Active())
+        table->Open();
+    const bool ownTransaction = !table->InTransaction();
+    if (ownTransaction)
+        table->StartTransaction();
+    WorkbookAdoption adoption(target);
+    int shownPercent = -1;
     const int n = keys.size();
     for (int i = 0; i < n; ++i) {
         const auto skip = [&](const QString &title, const QString &reason) {
@@ -68,8 +78,11 @@ WorksheetImportResult ImportWorksheets(ProjectFile *target, TTable &source, cons
             skip(QString::number(keys[i]), QString::fromUtf8(e.what()));
             continue;
         }
-        if (main)
-            main->ShowStatusProgress(i * 100 / n, QStringLiteral("正在导入") + record.title);
+        // The status bar lets messages run: once per percent is enough.
+        if (const int percent = i * 100 / n; main && percent != shownPercent) {
+            shownPercent = percent;
+            main->ShowStatusProgress(percent, QStringLiteral("正在导入") + record.title);
+        }
 
         std::optional<double> templatePt;
         try {
@@ -80,7 +93,6 @@ WorksheetImportResult ImportWorksheets(ProjectFile *target, TTable &source, cons
             skip(record.title, QStringLiteral("本工程中没有这个工作表的模板。"));
             continue;
         }
-        WorkbookAdoption adoption(target);
         const bool checked = record.fileName.isEmpty()
                                  ? adoption.Check(record.content, passwords)
                                  : adoption.CheckFile(folder + u'/' + record.fileName + QStringLiteral(".cll"),
@@ -100,9 +112,17 @@ WorksheetImportResult ImportWorksheets(ProjectFile *target, TTable &source, cons
         }
         ++result.imported;
     }
-    if (result.imported > 0) {
-        target->SetModified(true);
-        target->RefreshTree();
+    if (ownTransaction) {
+        try {
+            table->Commit();
+        } catch (const std::exception &e) {
+            // Nothing of the run was kept.
+            result.imported = 0;
+            result.skipped.append(QString::fromUtf8(e.what()));
+        }
     }
+    if (result.imported > 0)
+        target->SetModified(true);
+    target->RefreshTree();
     return result;
 }

@@ -472,11 +472,25 @@ void Drawing::replaceShapes(std::vector<std::unique_ptr<OGLShape>> shapes, int p
     currentIndex = 0;
     pickedShown = false;
     groupCounter = 0;
-    for (auto &s : shapes_) {
+    for (auto &s : shapes_)
         s->owner = this;
-        remember(s.get());
-        if (zoomFactor != 1.0)
+    if (zoomFactor != 1.0) {
+        for (auto &s : shapes_)
             s->ZoomShape(zoomFactor);
+    }
+    // The last shape of each kind, found from the end.
+    int unseen = 5;
+    for (auto it = shapes_.rbegin(); it != shapes_.rend() && unseen > 0; ++it) {
+        OGLShape *s = it->get();
+        const bool first = (s->kind() == OGLShape::LineKind && !lastLine) ||
+                           (s->kind() == OGLShape::RectangleKind && !lastRectangle) ||
+                           (s->kind() == OGLShape::EllipseKind && !lastEllipse) ||
+                           (s->kind() == OGLShape::SemiEllipseKind && !lastSemiEllipse) ||
+                           (s->kind() == OGLShape::TextKind && !lastText);
+        if (first) {
+            remember(s);
+            --unseen;
+        }
     }
 }
 

@@ -185,6 +185,85 @@ void textImage(char *image, const OGLTexture &s) {
     m.i32(380, s.baseFontSize);
 }
 
+// The GB18030 two-byte characters (lead 0x81..0xFE, trail 0x40..0x7E or
+// 0x80..0xFE), decoded once by the converter: texts made of ASCII and these
+// then decode without it.
+class TwoByteTable {
+public:
+    static const TwoByteTable &instance() {
+        static const TwoByteTable table;
+        return table;
+    }
+    bool ready() const { return ready_; }
+    static bool isLead(quint8 b) { return b >= 0x81 && b <= 0xFE; }
+    static bool isTrail(quint8 b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
+    char16_t at(quint8 lead, quint8 trail) const { return codes_[lead - 0x81][trail - 0x40]; }
+
+private:
+    TwoByteTable() {
+        QByteArray all;
+        all.reserve(126 * 190 * 2);
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                if (isTrail(quint8(trail))) {
+                    all.append(char(lead));
+                    all.append(char(trail));
+                }
+            }
+        }
+        const QString decoded = Gb18030::decode(all);
+        // One character per pair. The few beyond the BMP stay 0 and go to
+        // the converter.
+        qsizetype i = 0;
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                if (!isTrail(quint8(trail)))
+                    continue;
+                if (i >= decoded.size())
+                    return;
+                const QChar c = decoded[i++];
+                if (c.isHighSurrogate() && i < decoded.size() && decoded[i].isLowSurrogate()) {
+                    ++i;
+                    continue;
+                }
+                if (c.isSurrogate() || c == QChar::ReplacementCharacter)
+                    return;
+                codes_[lead - 0x81][trail - 0x40] = c.unicode();
+            }
+        }
+        ready_ = i == decoded.size();
+    }
+
+    char16_t codes_[126][191] = {};
+    bool ready_ = false;
+};
+
+// Decodes GB18030 bytes through the two-byte table; false (text untouched)
+// when they hold anything else, which the converter then decodes.
+bool decodeTwoByte(const char *bytes, int length, QString &text) {
+    const TwoByteTable &table = TwoByteTable::instance();
+    if (!table.ready())
+        return false;
+    QString out(length, Qt::Uninitialized);
+    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
+    int n = 0;
+    for (int i = 0; i < length; ++i) {
+        const quint8 b = quint8(bytes[i]);
+        if (b < 0x80) {
+            dst[n++] = b;
+        } else if (TwoByteTable::isLead(b) && i + 1 < length && TwoByteTable::isTrail(quint8(bytes[i + 1])) &&
+                   table.at(b, quint8(bytes[i + 1])) != 0) {
+            dst[n++] = table.at(b, quint8(bytes[i + 1]));
+            ++i;
+        } else {
+            return false;
+        }
+    }
+    out.truncate(n);
+    text = std::move(out);
+    return true;
+}
+
 // The last few decoded font names: drawings use one or two faces.
 using NameCache = std::vector<std::pair<QByteArray, QString>>;
 
@@ -210,7 +289,8 @@ bool fieldText(const char *field, int size, QString &text, NameCache *cache = nu
             }
         }
     }
-    text = Gb18030::decode(QByteArray(field, length));
+    if (!decodeTwoByte(field, length, text))
+        text = Gb18030::decode(QByteArray(field, length));
     if (cache && cache->size() < 8)
         cache->emplace_back(QByteArray(field, length), text);
     return true;
@@ -299,24 +379,6 @@ bool DrawingFile::Read(const QByteArray &bytes, Drawing *owner, Contents &conten
     const qint32 n = head.i32(50);
     if (n < 0 || n > MaxShapes || n > (size - EmptySize) / 101)
         return fail(QStringLiteral("图形个数不正确。"));
-    // The records must fill the file exactly.
-    std::vector<qint64> offsets;
-    offsets.reserve(size_t(n));
-    qint64 at = HeaderSize;
-    for (qint32 i = 0; i < n; ++i) {
-        if (at + 1 > size - 4)
-            return fail(QStringLiteral("文件不完整。"));
-        const int imageBytes = imageSize(quint8(bytes[at]));
-        if (imageBytes == 0)
-            return fail(QStringLiteral("未知的图形类型 %1。").arg(quint8(bytes[at])));
-        offsets.push_back(at);
-        at += 1 + imageBytes;
-    }
-    if (at + 4 != size)
-        return fail(QStringLiteral("文件长度与图形记录不符。"));
-    const qint32 pinned = head.i32(int(size - 4));
-    if (pinned < 0 || pinned > n)
-        return fail(QStringLiteral("置顶图形个数不正确。"));
 
     contents.left = head.i32(1);
     contents.top = head.i32(5);
@@ -335,15 +397,25 @@ bool DrawingFile::Read(const QByteArray &bytes, Drawing *owner, Contents &conten
         b.height > 16384)
         return fail(QStringLiteral("画布范围不正确。"));
     contents.cropped = bytes[49] != 0;
-    contents.pinnedCount = pinned;
 
+    // One pass over the records; the shapes are used only when all of the
+    // file is valid.
     contents.shapes.clear();
     contents.shapes.reserve(size_t(n));
     NameCache names;
+    const qint64 end = size - 4;
+    qint64 at = HeaderSize;
     for (qint32 i = 0; i < n; ++i) {
-        const qint64 start = offsets[size_t(i)];
-        const int tag = quint8(bytes[start]);
-        const Reader r(bytes.constData() + start + 1);
+        if (at + 1 > end)
+            return fail(QStringLiteral("文件不完整。"));
+        const int tag = quint8(bytes[at]);
+        const int imageBytes = imageSize(tag);
+        if (imageBytes == 0)
+            return fail(QStringLiteral("未知的图形类型 %1。").arg(tag));
+        if (at + 1 + imageBytes > end)
+            return fail(QStringLiteral("文件不完整。"));
+        const Reader r(bytes.constData() + at + 1);
+        at += 1 + imageBytes;
         auto where = [i] { return QStringLiteral("第 %1 个图形").arg(i + 1); };
         if (tag == OGLShape::TextKind) {
             QString text, name;
@@ -359,8 +431,9 @@ bool DrawingFile::Read(const QByteArray &bytes, Drawing *owner, Contents &conten
             const QPoint pos = r.point(344);
             if (!coordinateOk(pos))
                 return fail(where() + QStringLiteral("的位置超出范围。"));
-            contents.shapes.push_back(std::make_unique<OGLTexture>(owner, text, pos.x(), pos.y(), r.u8(275), r.u32(276),
-                                                                   height, name, fontSize, r.u8(340) & 0x0F));
+            contents.shapes.push_back(std::make_unique<OGLTexture>(owner, std::move(text), pos.x(), pos.y(), r.u8(275),
+                                                                   r.u32(276), height, std::move(name), fontSize,
+                                                                   r.u8(340) & 0x0F));
             continue;
         }
         const QPoint p1 = r.point(20), p2 = r.point(28);
@@ -388,6 +461,13 @@ bool DrawingFile::Read(const QByteArray &bytes, Drawing *owner, Contents &conten
             contents.shapes.push_back(std::make_unique<OGLSemiEllipse>(owner, p1.x(), p1.y(), p2.x(), p2.y(),
                                                                        fillStyle, penColor, fillColor, width));
     }
+    // The records must fill the file exactly.
+    if (at != end)
+        return fail(QStringLiteral("文件长度与图形记录不符。"));
+    const qint32 pinned = head.i32(int(end));
+    if (pinned < 0 || pinned > n)
+        return fail(QStringLiteral("置顶图形个数不正确。"));
+    contents.pinnedCount = pinned;
     if (reason)
         reason->clear();
     return true;

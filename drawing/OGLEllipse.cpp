@@ -12,7 +12,10 @@ OGLEllipse::OGLEllipse(Drawing *owner, int x1, int y1, int x2, int y2, quint8 fi
       width(fillStyle == 2 ? 1.0f : width), base1(pt1), base2(pt2), baseWidth(this->width), origin1(pt1),
       origin2(pt2) {
     derive();
-    deriveBase();
+    // The base corners are the corners.
+    baseCenter = center;
+    baseRadiusX = radiusX;
+    baseRadiusY = radiusY;
     UpdateHandles();
 }
 

@@ -28,12 +28,39 @@ double OGLSemiEllipse::radiusOf(QPoint p1, QPoint p2) {
     return 0.5 * std::sqrt(dx * dx + dy * dy);
 }
 
+namespace {
+
+// Cosine and sine of the whole degrees an arc can run through (-180..540),
+// the same values std::cos and std::sin give for them.
+struct DegreeTable {
+    static constexpr int First = -180, Last = 540;
+    double cos[Last - First + 1], sin[Last - First + 1];
+    DegreeTable() {
+        const double k = M_PI / 180;
+        for (int d = First; d <= Last; ++d) {
+            cos[d - First] = std::cos(d * k);
+            sin[d - First] = std::sin(d * k);
+        }
+    }
+};
+
+const DegreeTable &degrees() {
+    static const DegreeTable table;
+    return table;
+}
+
+} // namespace
+
 int OGLSemiEllipse::ArcPoints(QPoint center, double radius, int startAngle, int endAngle, std::array<QPoint, 181> &buffer) {
     const int count = qBound(1, endAngle - startAngle + 1, 181);
     const double k = M_PI / 180;
+    const DegreeTable &t = degrees();
+    const bool tabled = startAngle >= DegreeTable::First && startAngle + count - 1 <= DegreeTable::Last;
     for (int i = 0; i < count; ++i) {
-        const double a = (startAngle + i) * k;
-        buffer[i] = QPoint(int(std::cos(a) * radius + center.x()), int(std::sin(a) * radius + center.y()));
+        const int d = startAngle + i;
+        const double c = tabled ? t.cos[d - DegreeTable::First] : std::cos(d * k);
+        const double s = tabled ? t.sin[d - DegreeTable::First] : std::sin(d * k);
+        buffer[i] = QPoint(int(c * radius + center.x()), int(s * radius + center.y()));
     }
     return count;
 }
@@ -44,7 +71,11 @@ OGLSemiEllipse::OGLSemiEllipse(Drawing *owner, int x1, int y1, int x2, int y2, q
       width(fillStyle == 2 ? 1.0f : width), base1(pt1), base2(pt2), baseWidth(this->width), origin1(pt1),
       origin2(pt2) {
     derive();
-    deriveBase();
+    // The base ends are the ends.
+    baseCenter = center;
+    baseRadius = radius;
+    baseStartAngle = startAngle;
+    baseEndAngle = endAngle;
 }
 
 void OGLSemiEllipse::derive() {

@@ -6,6 +6,7 @@
 // coordinate becomes trunc(current / zoom). Truncation is toward zero.
 
 #include "ShapeCanvas.h"
+#include "ShapePool.h"
 
 #include <QPoint>
 #include <algorithm>
@@ -27,6 +28,8 @@ public:
 
     explicit OGLShape(Drawing *owner) : owner(owner) {}
     virtual ~OGLShape() = default;
+    static void *operator new(std::size_t size) { return ShapePool::allocate(size); }
+    static void operator delete(void *shape, std::size_t size) { ShapePool::release(shape, size); }
     OGLShape(const OGLShape &) = delete;
     OGLShape &operator=(const OGLShape &) = delete;
 

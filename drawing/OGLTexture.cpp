@@ -7,13 +7,21 @@
 
 #include <QList>
 #include <cmath>
+#include <utility>
 
-OGLTexture::OGLTexture(Drawing *owner, const QString &text, int x, int y, quint8 charset, quint32 fontColor,
-                       int fontHeight, const QString &fontName, int fontSize, quint8 fontStyle)
-    : OGLShape(owner), text(cutText(text)), charset(charset), fontColor(fontColor),
-      fontHeight(boundedHeight(fontHeight)), fontName(cutFontName(fontName)), fontSize(boundedSize(fontSize)),
+OGLTexture::OGLTexture(Drawing *owner, QString text, int x, int y, quint8 charset, quint32 fontColor, int fontHeight,
+                       QString fontName, int fontSize, quint8 fontStyle)
+    : OGLShape(owner), text(std::move(text)), charset(charset), fontColor(fontColor),
+      fontHeight(boundedHeight(fontHeight)), fontName(std::move(fontName)), fontSize(boundedSize(fontSize)),
       fontStyle(fontStyle & 0x0F), pos(x, y), originPos(pos), basePos(pos), baseFontHeight(this->fontHeight),
-      baseFontSize(this->fontSize) {}
+      baseFontSize(this->fontSize) {
+    // No GB18030 character takes more than four bytes per UTF-16 unit, so
+    // short texts and names need no cut.
+    if (this->text.size() * 4 > MaxTextBytes)
+        this->text = cutText(this->text);
+    if (this->fontName.size() * 4 > MaxFontNameBytes)
+        this->fontName = cutFontName(this->fontName);
+}
 
 QString OGLTexture::cutText(const QString &text) {
     // No GB18030 character takes more than four bytes per UTF-16 unit.

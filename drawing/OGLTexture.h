@@ -14,8 +14,8 @@ public:
     static constexpr int MaxFontNameChars = 31;
     static constexpr int MaxFontNameBytes = 51;
 
-    OGLTexture(Drawing *owner, const QString &text, int x, int y, quint8 charset, quint32 fontColor, int fontHeight,
-               const QString &fontName, int fontSize, quint8 fontStyle);
+    OGLTexture(Drawing *owner, QString text, int x, int y, quint8 charset, quint32 fontColor, int fontHeight,
+               QString fontName, int fontSize, quint8 fontStyle);
 
     Kind kind() const override { return TextKind; }
     void Draw(ShapeCanvas &canvas) override;

@@ -82,24 +82,26 @@ void PainterCanvas::polyline(const QPoint *points, int count) {
 // fraction of the stroker's cost.
 void PainterCanvas::wideSolidPolyline(int n) {
     const double half = pen.width / 2.0;
+    // Unit normal of each segment; the points are whole pixels, so the
+    // squared length is exact.
+    normals_.resize(size_t(std::max(1, n - 1)));
+    for (int i = 0; i + 1 < n; ++i) {
+        const double dx = double(scratch_[i + 1].x()) - scratch_[i].x(), dy = double(scratch_[i + 1].y()) - scratch_[i].y();
+        const double len = std::sqrt(dx * dx + dy * dy);
+        normals_[size_t(i)] = len > 0 ? QPointF(-dy / len, dx / len) : QPointF(0, 0);
+    }
     band_.resize(2 * n);
     for (int i = 0; i < n; ++i) {
-        const QPointF prev = scratch_[std::max(0, i - 1)], next = scratch_[std::min(n - 1, i + 1)];
         const QPointF here = scratch_[i];
-        auto unitNormal = [](QPointF a, QPointF b) {
-            const QPointF d = b - a;
-            const double len = std::hypot(d.x(), d.y());
-            return len > 0 ? QPointF(-d.y() / len, d.x() / len) : QPointF(0, 0);
-        };
         QPointF offset;
         if (i == 0 || i == n - 1) {
-            offset = (i == 0 ? unitNormal(here, next) : unitNormal(prev, here)) * half;
+            offset = normals_[size_t(i == 0 ? 0 : n - 2)] * half;
         } else {
             // The sum of the two unit normals has length 2 cos(turn / 2);
             // the mitre reaches half / cos(turn / 2) along it.
-            const QPointF sum = unitNormal(prev, here) + unitNormal(here, next);
+            const QPointF sum = normals_[size_t(i - 1)] + normals_[size_t(i)];
             const double len2 = sum.x() * sum.x() + sum.y() * sum.y();
-            offset = len2 > 0.25 ? sum * (2 * half / len2) : unitNormal(prev, here) * half;
+            offset = len2 > 0.25 ? sum * (2 * half / len2) : normals_[size_t(i - 1)] * half;
         }
         band_[i] = here + offset;
         band_[2 * n - 1 - i] = here - offset;

@@ -39,5 +39,5 @@ private:
     bool fontApplied_ = false;
     int ascent_ = 0, lineHeight_ = 0;
     std::vector<QPoint> scratch_;
-    std::vector<QPointF> band_;
+    std::vector<QPointF> band_, normals_;
 };

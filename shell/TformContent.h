@@ -238,6 +238,17 @@ public:
     // user's choice ("导出文档"), written whole or not at all.
     void mnuExportEmbededDocClick();
 
+    // --- Exchange archives ---------------------------------------------------------------
+    // "导出工作表(&E)..." on a worksheet: its workbook (an open window's
+    // current content) and its "property" entry into a ".kwt" archive that
+    // replaces the chosen file whole.
+    void mnuExportCellClick();
+    // "导入工作表(&I)...": a ".kwt" archive replaces the selected worksheet's
+    // content and title, or becomes a new worksheet under the selected
+    // template. A workbook that opens with none of the project's passwords
+    // changes nothing.
+    void mnuImportCellClick();
+
     // --- Sibling order -------------------------------------------------------------------
     // "向上移动" / "向下移动": a worksheet or outside file changes places with
     // its previous / next sibling of those kinds (not while the tree is
@@ -386,7 +397,6 @@ private:
                             int index);
 
     // Worksheet commands.
-    QString FreshWorkbookName(const QString &folder) const;
     void RenameTemplateInLibrary(double originPt, const QString &title);
     void CopyReferenceValues(IDocumentWindow *target, const QString &referenceFile, const QString &password);
     void AddSearchResult(const QString &caption, QTreeWidgetItem *node);

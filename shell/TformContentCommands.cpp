@@ -26,6 +26,7 @@
 #include "TformMain.h"
 #include "TformSelectDoc.h"
 #include "Utility.h"
+#include "WorkbookAdoption.h"
 
 #include <QAction>
 #include <QFile>
@@ -155,15 +156,6 @@ IDocumentWindow *TformContent::ActionNewDocExecute() {
 
 IDocumentWindow *TformContent::AddDocFromTemplate(TTable *table, QTreeWidget *tree, double templatePt, int a, int b) {
     return AddDocFromTemplateFile(table, tree, templatePt, a, b, QString());
-}
-
-// A base name for a new workbook that no file in folder has.
-QString TformContent::FreshWorkbookName(const QString &folder) const {
-    QString name;
-    do
-        name = RandomLetters(8);
-    while (QFileInfo::exists(folder + u'/' + name + QStringLiteral(".cll")));
-    return name;
 }
 
 IDocumentWindow *TformContent::AddDocFromTemplateFile(TTable *table, QTreeWidget *tree, double templatePt, int, int,

@@ -1,5 +1,6 @@
 #include "DrawingFile.h"
 #include "DrawingTestSupport.h"
+#include "Gb18030.h"
 #include "OGLEllipse.h"
 #include "OGLLine.h"
 #include "OGLRectangle.h"
@@ -453,6 +454,33 @@ TEST(DrawingFileTest, MalformedTextBytesBecomeReplacementCharacters) {
     const QByteArray again = DrawingFile::Write(*d);
     DrawingFile::Contents second;
     EXPECT_TRUE(DrawingFile::Read(again, d.get(), second, &why));
+}
+
+// Texts read back as the converter decodes their bytes, whatever mix of
+// one-, two- and four-byte characters and malformed bytes they hold.
+TEST(DrawingFileTest, TextBytesDecodeAsTheConverterDoes) {
+    const QByteArray cases[] = {
+        QByteArray("plain ASCII 123"),
+        Gb18030::encode(QStringLiteral("施工资料 A1")),
+        QByteArray("\x81\x40\xFE\xFE\xA1\xA1\xA8\xBF"),  // first and last two-byte codes
+        QByteArray("\xFE\x51\xFE\x52x"),                 // two-byte codes beyond the BMP in some tables
+        Gb18030::encode(QStringLiteral("€ \U00020087 \U0001F600")),
+        QByteArray("\x81\x30\x81\x30 four bytes"),
+        QByteArray("\x80 \xFF \x81\x7F \x81"),           // malformed, and a lead byte at the end
+        QByteArray("\xB9\xA4\x81"),                      // a lead byte without its trail
+    };
+    for (const QByteArray &bytes : cases) {
+        QByteArray b = written(buildText);
+        char *field = b.data() + 55 + 20;
+        std::memset(field, 0, 255);
+        std::memcpy(field, bytes.constData(), size_t(bytes.size()));
+        auto d = testDrawing();
+        DrawingFile::Contents contents;
+        QString why;
+        ASSERT_TRUE(DrawingFile::Read(b, d.get(), contents, &why)) << bytes.toHex().constData();
+        const QString expected = OGLTexture::cutText(Gb18030::decode(bytes));
+        EXPECT_EQ(static_cast<OGLTexture *>(contents.shapes[0].get())->GetText(), expected) << bytes.toHex().constData();
+    }
 }
 
 TEST(DrawingFileTest, FailedSaveKeepsTheOldFile) {

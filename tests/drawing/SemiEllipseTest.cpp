@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+
 namespace {
 
 TEST(SemiEllipseTest, AnglesTable) {
@@ -19,6 +22,24 @@ TEST(SemiEllipseTest, AnglesTable) {
         SemiEllipseAngles(c.a.x(), c.a.y(), c.b.x(), c.b.y(), start, end);
         EXPECT_EQ(start, c.start) << c.a.x() << "," << c.a.y() << " " << c.b.x() << "," << c.b.y();
         EXPECT_EQ(end, c.end);
+    }
+}
+
+// The arc's points at every start angle a diameter can give, and beyond.
+TEST(SemiEllipseTest, ArcPointsAtEveryDegree) {
+    std::array<QPoint, 181> points;
+    const double k = M_PI / 180;
+    for (int start = -200; start <= 400; ++start) {
+        for (double radius : {0.5, 37.3, 16777216.0}) {
+            const QPoint c(-7, 1000);
+            const int n = OGLSemiEllipse::ArcPoints(c, radius, start, start + 180, points);
+            ASSERT_EQ(n, 181);
+            for (int i = 0; i < n; i += 15) {
+                const double a = (start + i) * k;
+                const QPoint expected(int(std::cos(a) * radius + c.x()), int(std::sin(a) * radius + c.y()));
+                ASSERT_EQ(points[size_t(i)], expected) << start << " " << radius << " " << i;
+            }
+        }
     }
 }
 

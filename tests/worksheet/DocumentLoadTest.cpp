@@ -294,7 +294,7 @@ TEST_F(DocumentLoadTest, SettingsAreReadAtConstruction) {
 }
 
 TEST_F(DocumentLoadTest, CellSampleIndexRowsOutsideTheWorkbookAreIgnored) {
-    const double templatePt = RecordField(project, worksheet, QStringLiteral("Fpt")).toDouble();
+    const double templatePt = RecordField(project, worksheet, QStringLiteral("OriginPt")).toDouble();
     TQuery insert;
     insert.SetDatabaseName(AppFolder() + LibFolderName);
     insert.SQL().Add(QStringLiteral("insert into CellSampleIndex.db (TemplateId, Sheet, Col, Row, SampleId) "
