@@ -408,12 +408,11 @@ void TformContent::CreatePopups() {
     connect(mnuExportEmbededDoc, &QAction::triggered, this, &TformContent::mnuExportEmbededDocClick);
     connect(mnuExportCell, &QAction::triggered, this, &TformContent::mnuExportCellClick);
     connect(mnuImportCell, &QAction::triggered, this, &TformContent::mnuImportCellClick);
-
-    // The commands of template library work are not
-    // part of this program yet: their items keep their places, disabled.
-    for (QAction *later : {mniRenameTemplate, mnuEditTemplate,
-                           mnuExportTemplate, mnuImportTemplate, mnuDeleteTemplate})
-        later->setEnabled(false);
+    connect(mnuEditTemplate, &QAction::triggered, this, &TformContent::mnuEditTemplateClick);
+    connect(mnuDeleteTemplate, &QAction::triggered, this, &TformContent::mnuDeleteTemplateClick);
+    connect(mniRenameTemplate, &QAction::triggered, this, &TformContent::mniRenameTemplateClick);
+    connect(mnuExportTemplate, &QAction::triggered, this, &TformContent::mnuExportTemplateClick);
+    connect(mnuImportTemplate, &QAction::triggered, this, &TformContent::mnuImportTemplateClick);
 }
 
 // --- INavigator ---------------------------------------------------------------------------

@@ -48,6 +48,9 @@ class QTreeWidgetItem;
 class TCell;
 class TTable;
 class TformMain;
+namespace TemplateLibrary {
+struct NewTemplate;
+}
 
 class TformContent : public QWidget, public INavigator {
     Q_OBJECT
@@ -170,6 +173,25 @@ public:
     void mnuClearDeletedDocClick();
     void mnuSaveDocClick();
     void mnuCloseDocClick();
+
+    // --- Template library ---------------------------------------------------------------
+    // "编辑模板(&M)...": the template's library workbook, or a custom copy of
+    // it placed just before it, in the template editor "quillon.exe".
+    void mnuEditTemplateClick();
+    // "删除模板(&V)...": a custom template without worksheets in the active
+    // project leaves the library, the pattern table and the project; its
+    // workbook file stays.
+    void mnuDeleteTemplateClick();
+    // "修改模板名称...": the in-place edit of the template's title.
+    void mniRenameTemplateClick();
+    // "导出模板...(&H)": the template's library workbook and its description
+    // into a ".kwm" archive; the final name is asked about when it exists
+    // and replaced only by a complete archive.
+    void mnuExportTemplateClick();
+    // "导入模板...(&U)": a ".kwm" archive replaces the selected template's
+    // workbook and library title, or becomes a new template before it, or
+    // the first template of the selected folder.
+    void mnuImportTemplateClick();
 
     // --- Printing ------------------------------------------------------------------------
     // "打印(&P)": a node open in an editing window is printed by it (in any
@@ -371,6 +393,11 @@ private:
 
     // Sibling order.
     void MoveSibling(bool down);
+
+    // Template library: adds a template's records and its node (the
+    // index-th child of parent); false after a message.
+    bool AddLibraryTemplate(ProjectFile *project, const TemplateLibrary::NewTemplate &added, QTreeWidgetItem *parent,
+                            int index);
 
     // Worksheet commands.
     void RenameTemplateInLibrary(double originPt, const QString &title);
