@@ -19,18 +19,15 @@ struct Tables {
     uint8_t ns2BSIndx[256]; // suffix symbol count - 1 -> binary column (even)
     uint8_t ns2Indx[256];   // unmasked symbol count - 1 -> escape estimator row
     Tables() {
-        // Binary column: the suffix's symbol count, 1..8 and more.
+        // Binary column: the suffix's symbol count 1..6 each, 7..255, and a
+        // suffix holding every symbol.
         for (int n = 1; n <= 256; ++n)
-            ns2BSIndx[n - 1] = static_cast<uint8_t>(2 * (n - 1 < 7 ? n - 1 : 7));
-        int i = 0;
-        for (; i < 3; ++i)
-            ns2Indx[i] = static_cast<uint8_t>(i);
-        for (int m = i, k = 1, step = 1; i < 256; ++i) {
-            ns2Indx[i] = static_cast<uint8_t>(m > 42 ? 42 : m);
-            if (--k == 0) {
-                k = ++step;
-                ++m;
-            }
+            ns2BSIndx[n - 1] = static_cast<uint8_t>(2 * (n < 7 ? n - 1 : n < 256 ? 6 : 7));
+        // Estimator row: counts 1..4 each, then two counts per row up to
+        // row 7, then four per row.
+        for (int i = 0; i < 256; ++i) {
+            const int row = i < 4 ? i : i < 12 ? 4 + (i - 4) / 2 : 8 + (i - 12) / 4;
+            ns2Indx[i] = static_cast<uint8_t>(row < 42 ? row : 42);
         }
     }
 };
@@ -292,7 +289,10 @@ bool PPMModel::UpdateModel() {
     uint32_t fSuccessor = Successor(foundState_);
     uint32_t p = 0;
     uint32_t c;
-    if (fFreq < MaxFreq / 4 && (c = Suffix(minContext_)) != 0) {
+    // A binary context seen again at the highest order leaves its suffix
+    // alone; only its first hit there is passed down.
+    const bool passDown = NumStats(minContext_) != 1 || orderFall_ != 0 || fFreq < 3;
+    if (passDown && fFreq < MaxFreq / 4 && (c = Suffix(minContext_)) != 0) {
         if (NumStats(c) != 1) {
             p = Stats(c);
             if (Sym(p) != fSymbol) {

@@ -13,7 +13,13 @@
 // extracting the same archive with the archive object alone. Target: under
 // 1.5 s and under 2 x the extraction.
 //
-// Both print their medians and the ratios at the end.
+// Importing: 500 worksheets of a project file (made the same way) imported
+// into an open project, as "从其他工程导入工作表" does it once the user has
+// chosen them (the source unpacked and its tree built, then every worksheet
+// adopted under its template), against extracting the same archive with the
+// archive object alone. Target: at most 3 x the extraction.
+//
+// All print their medians and the ratios at the end.
 
 #include "AppFolder.h"
 #include "CenterController.h"
@@ -30,7 +36,9 @@
 #include "TformContent.h"
 #include "TformMain.h"
 #include "TformRecoveryProject.h"
+#include "TformImportFromProject.h"
 #include "Utility.h"
+#include "WorksheetImport.h"
 
 #include "BenchSupport.h"
 #include "LibraryWorksheets.h"
@@ -131,6 +139,7 @@ BENCHMARK(BM_PalvenStartToShown)->UseManualTime()->Unit(benchmark::kMillisecond)
 // --- Opening a large project through the navigator ---------------------------------------
 
 constexpr int Worksheets = 1000;
+constexpr int ImportedWorksheets = 500;
 
 // A home with the shipped library, a main window with its navigator, and
 // one project of 1,000 worksheets saved to a file.
@@ -154,10 +163,13 @@ struct OpenSetup {
         if (!main->contentForm || !QFileInfo::exists(AppFolder() + LibFolderName + u'/' + SysTemplateTable))
             return false;
         path = home.filePath(QStringLiteral("基准工程.kpj"));
-        return MakeProject();
+        importPath = home.filePath(QStringLiteral("导入源.kpj"));
+        return MakeProject(path, Worksheets) && MakeProject(importPath, ImportedWorksheets);
     }
 
-    bool MakeProject() {
+    QString importPath;
+
+    bool MakeProject(const QString &path, int worksheets) {
         QTreeWidget tree;
         auto *project = new ProjectFile(nullptr, &tree);
         project->properties.append(QStringLiteral("工程名称=基准工程"));
@@ -166,9 +178,9 @@ struct OpenSetup {
         project->SetSysProperty(QStringLiteral("CheckStatus"), QString::number(AllSpecialityBits));
         project->RefreshTree();
 
-        BenchSupport::addLibraryWorksheets(project, tree, Worksheets);
+        BenchSupport::addLibraryWorksheets(project, tree, worksheets);
         project->SetModified(true);
-        Modal::setAnswerer([this](const Modal::Question &) {
+        Modal::setAnswerer([path](const Modal::Question &) {
             Modal::Answer a;
             a.accepted = true;
             a.files = {path};
@@ -203,13 +215,13 @@ std::vector<double> openTimes, extractionTimes;
 
 // Extracts the whole archive into a fresh folder with the archive object
 // alone; milliseconds (the folder is made and removed outside the time).
-double PlainExtraction() {
+double PlainExtraction(const QString &path) {
     const QString folder = GetTempFolder() + QStringLiteral("project/") + RandomLetters(7);
     QDir().mkpath(folder);
     QElapsedTimer clock;
     clock.start();
     TKArchiver archive;
-    archive.FileName = openSetup->path;
+    archive.FileName = path;
     archive.BaseDir = folder + u'/';
     archive.OpenArchive(KAR::fmOpenRead);
     archive.ExtractFiles(QStringLiteral("*.*"), 10431, QString());
@@ -241,12 +253,70 @@ void BM_OpenThroughNavigator(benchmark::State &state) {
         for (QTreeWidgetItemIterator it(project->treeView); *it; ++it)
             ++openedNodes;
         project->Close();
-        extractionTimes.push_back(PlainExtraction());
+        extractionTimes.push_back(PlainExtraction(openSetup->path));
     }
     state.counters["nodes"] = openedNodes;
 }
 
 BENCHMARK(BM_OpenThroughNavigator)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// --- Importing worksheets from another project ----------------------------------------------
+
+std::vector<double> importTimes, importExtractionTimes;
+int importedCount = 0;
+
+void BM_ImportFromProject(benchmark::State &state) {
+    if (!openSetup) {
+        state.SkipWithError("no project");
+        return;
+    }
+    for (auto _ : state) {
+        // A new project to import into, outside the time.
+        QTreeWidget tree;
+        auto *target = new ProjectFile(nullptr, &tree);
+        target->properties.append(QStringLiteral("工程名称=导入目标"));
+        target->CreateNew();
+        target->SetSysProperty(QStringLiteral("HasPassword"), QStringLiteral("y"));
+        target->SetSysProperty(QStringLiteral("CheckStatus"), QString::number(AllSpecialityBits));
+        target->RefreshTree();
+
+        QElapsedTimer clock;
+        clock.start();
+        WorksheetImportResult result;
+        {
+            TformImportFromProject dialog;
+            if (!dialog.OpenSourceProject(openSetup->importPath)) {
+                state.SkipWithError("the source did not open");
+                return;
+            }
+            QList<double> keys;
+            for (QTreeWidgetItemIterator it(dialog.tvProjectStructure); *it; ++it)
+                SetNodeChecked(*it, true);
+            for (const NodeRec *rec : dialog.GetCheckedItems(false))
+                keys.append(rec->Pt);
+            TTable source;
+            source.SetDatabaseName(dialog.SourceFolder());
+            source.SetTableName(dialog.SourceTableName());
+            source.SetIndexFieldNames(QStringLiteral("Pt"));
+            source.SetReadOnly(true);
+            source.Open();
+            result = ImportWorksheets(target, source, dialog.SourcePassword(), keys);
+        }
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ms / 1000);
+        importTimes.push_back(ms);
+        importedCount = result.imported;
+
+        FreeTreeData(&tree);
+        target->treeView = nullptr;
+        target->SetModified(false);
+        target->Close();
+        importExtractionTimes.push_back(PlainExtraction(openSetup->importPath));
+    }
+    state.counters["imported"] = importedCount;
+}
+
+BENCHMARK(BM_ImportFromProject)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
@@ -274,5 +344,10 @@ int main(int argc, char **argv) {
         std::printf("opening %d worksheets through the navigator (median): %.1f ms, plain extraction of the same archive "
                     "%.1f ms, ratio %.2f (target: under 1500 ms and under 2)\n",
                     Worksheets, open, extraction, open / extraction);
+    const double import = Median(importTimes), importExtraction = Median(importExtractionTimes);
+    if (import > 0 && importExtraction > 0)
+        std::printf("importing %d worksheets from a project file (median, %d imported): %.1f ms, plain extraction of "
+                    "the same archive %.1f ms, ratio %.2f (target: at most 3)\n",
+                    ImportedWorksheets, importedCount, import, importExtraction, import / importExtraction);
     return 0;
 }

@@ -64,6 +64,17 @@ CenterController::~CenterController() {
     ClearRecentDocs();
 }
 
+bool CenterController::SetCellRefContent(const QString &name, const QString &value) {
+    if (!IniFileBatch::CanBeKey(name))
+        return false;
+    const int index = NameValueLines::IndexOf(cellRefContents, name);
+    if (index < 0)
+        cellRefContents.append(name + u'=' + value);
+    else
+        cellRefContents[index] = name + u'=' + value;
+    return true;
+}
+
 int CenterController::SaveAll(bool workingCopyOnly) {
     const QList<ProjectFile *> list = projects;
     const int n = int(list.size());

@@ -84,6 +84,11 @@ public:
     // does nothing.
     void NotifyActiveWindow(IEditWindow *window, int flag);
 
+    // Sets the reference content of name (matched without regard to case,
+    // as the settings file matches keys) or appends name=value. A name the
+    // settings file cannot hold as a key is refused: false.
+    bool SetCellRefContent(const QString &name, const QString &value);
+
     QList<ProjectFile *> projects;
     // Buttons of windows that closed without taking theirs out become empty
     // slots, which the layout skips.

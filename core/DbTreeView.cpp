@@ -365,6 +365,56 @@ int RandomAbove6552() {
     return value;
 }
 
+namespace {
+
+// Appends a record after the one the table stands on, with a fresh key
+// between that key and the next key of the whole table (above the largest
+// key: up to 1 above it); its key.
+double appendRecordAfterCurrent(TTable *table, double fpt, const QString &titleField, const QString &title, int type,
+                                double originPt) {
+    ControlsDisabled disabled(table);
+    const double s = table->FieldByName(QStringLiteral("Pt"))->AsFloat();
+    table->Next();
+    const bool hasNext = !table->Eof();
+    const double n = hasNext ? table->FieldByName(QStringLiteral("Pt"))->AsFloat() : 0;
+
+    // The fallback after 1000 draws: one above the largest key.
+    auto aboveLast = [&] {
+        const TBookmark mark = table->GetBookmark();
+        table->Last();
+        const double last = table->FieldByName(QStringLiteral("Pt"))->AsFloat();
+        table->GotoBookmark(mark);
+        return RoundKey(last + 1);
+    };
+    int draws = 0;
+    auto next = [&](double candidate) { return ++draws > 1000 ? aboveLast() : RoundKey(candidate); };
+    double key = 0;
+    if (!hasNext) {
+        key = next(s + drawFraction());
+        while (key == s || PtExists(table, key))
+            key = next(key + drawFraction());
+    } else {
+        key = next(s + (n - s) * drawFraction());
+        while (key == s || key == n || PtExists(table, key))
+            key = next(key + (n - key) * drawFraction());
+    }
+
+    table->Append();
+    table->FieldByName(QStringLiteral("Pt"))->SetAsFloat(key);
+    table->FieldByName(QStringLiteral("Fpt"))->SetAsFloat(fpt);
+    table->FieldByName(titleField)->SetAsString(title);
+    table->FieldByName(QStringLiteral("Jj"))->SetAsBoolean(true);
+    table->FieldByName(QStringLiteral("Type"))->SetAsInteger(type);
+    if (TField *deleted = table->FindField(QStringLiteral("Deleted")))
+        deleted->SetAsBoolean(false);
+    if (TField *origin = table->FindField(QStringLiteral("OriginPt")))
+        origin->SetAsFloat(originPt == -1 ? key : originPt);
+    table->Post();
+    return key;
+}
+
+} // namespace
+
 QTreeWidgetItem *InsertNodeRecord(QTreeWidget *tree, TTable *table, bool asChild, const QString &titleField,
                                   const QString &title, double &newPt, int type, double originPt) {
     if (!tree || !table)
@@ -379,48 +429,8 @@ QTreeWidgetItem *InsertNodeRecord(QTreeWidget *tree, TTable *table, bool asChild
     if (!LocateSelectedNode(tree, table))
         return nullptr;
 
-    double key = 0;
-    double fpt = 0;
-    {
-        ControlsDisabled disabled(table);
-        const double s = table->FieldByName(QStringLiteral("Pt"))->AsFloat();
-        fpt = asChild ? s : selectedRec->Fpt;
-        table->Next();
-        const bool hasNext = !table->Eof();
-        const double n = hasNext ? table->FieldByName(QStringLiteral("Pt"))->AsFloat() : 0;
-
-        // The fallback after 1000 draws: one above the largest key.
-        auto aboveLast = [&] {
-            const TBookmark mark = table->GetBookmark();
-            table->Last();
-            const double last = table->FieldByName(QStringLiteral("Pt"))->AsFloat();
-            table->GotoBookmark(mark);
-            return RoundKey(last + 1);
-        };
-        int draws = 0;
-        auto next = [&](double candidate) { return ++draws > 1000 ? aboveLast() : RoundKey(candidate); };
-        if (!hasNext) {
-            key = next(s + drawFraction());
-            while (key == s || PtExists(table, key))
-                key = next(key + drawFraction());
-        } else {
-            key = next(s + (n - s) * drawFraction());
-            while (key == s || key == n || PtExists(table, key))
-                key = next(key + (n - key) * drawFraction());
-        }
-
-        table->Append();
-        table->FieldByName(QStringLiteral("Pt"))->SetAsFloat(key);
-        table->FieldByName(QStringLiteral("Fpt"))->SetAsFloat(fpt);
-        table->FieldByName(titleField)->SetAsString(title);
-        table->FieldByName(QStringLiteral("Jj"))->SetAsBoolean(true);
-        table->FieldByName(QStringLiteral("Type"))->SetAsInteger(type);
-        if (TField *deleted = table->FindField(QStringLiteral("Deleted")))
-            deleted->SetAsBoolean(false);
-        if (TField *origin = table->FindField(QStringLiteral("OriginPt")))
-            origin->SetAsFloat(originPt == -1 ? key : originPt);
-        table->Post();
-    }
+    const double fpt = asChild ? table->FieldByName(QStringLiteral("Pt"))->AsFloat() : selectedRec->Fpt;
+    const double key = appendRecordAfterCurrent(table, fpt, titleField, title, type, originPt);
 
     auto *rec = new NodeRec;
     rec->Pt = key;
@@ -438,6 +448,21 @@ QTreeWidgetItem *InsertNodeRecord(QTreeWidget *tree, TTable *table, bool asChild
     tree->setCurrentItem(node);
     newPt = key;
     return node;
+}
+
+double InsertChildRecord(TTable *table, double parentPt, const QString &titleField, const QString &title, int type,
+                         double originPt) {
+    if (!table)
+        return 0;
+    if (!table->Active())
+        table->Open();
+    FilterOff filterOff(table);
+    {
+        ControlsDisabled disabled(table);
+        if (!table->FindKey({parentPt}))
+            return 0;
+    }
+    return appendRecordAfterCurrent(table, parentPt, titleField, title, type, originPt);
 }
 
 namespace {

@@ -90,6 +90,11 @@ int RandomAbove6552();
 // missing.
 QTreeWidgetItem *InsertNodeRecord(QTreeWidget *tree, TTable *table, bool asChild, const QString &titleField,
                                   const QString &title, double &newPt, int type, double originPt);
+// The same record as InsertNodeRecord with asChild, below record parentPt
+// and without a node (for a parent the tree does not show); the new key, or
+// 0 when there is no record parentPt.
+double InsertChildRecord(TTable *table, double parentPt, const QString &titleField, const QString &title, int type,
+                         double originPt);
 
 // Adds the records below parentPt as children of parent, level by level
 // (folders, worksheets, templates). The table is left filtered on the last

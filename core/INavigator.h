@@ -7,6 +7,9 @@
 
 #include <QString>
 
+class IDocumentWindow;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 class TTable;
 
@@ -50,5 +53,20 @@ public:
     virtual bool OpenProject(const QString &path) {
         Q_UNUSED(path);
         return false;
+    }
+
+    // TformContent::AddDocFromTemplateFile: a new worksheet under
+    // templateNode of the project that owns table, from the template of
+    // library key templatePt, its workbook copied from "lib/" + sourceName +
+    // ".cll" (the template's own when empty); its window, or none. A
+    // navigator that cannot add worksheets answers none.
+    virtual IDocumentWindow *AddDocFromTemplateFile(TTable *table, QTreeWidget *tree, QTreeWidgetItem *templateNode,
+                                                    double templatePt, int, int, const QString &sourceName) {
+        Q_UNUSED(table);
+        Q_UNUSED(tree);
+        Q_UNUSED(templateNode);
+        Q_UNUSED(templatePt);
+        Q_UNUSED(sourceName);
+        return nullptr;
     }
 };

@@ -14,11 +14,6 @@
 
 namespace {
 
-int OpenWithLibraryPasswords(TCell &cell, const QString &path) {
-    const int result = cell.OpenFile(path, GetDocumentPassword());
-    return result > 0 ? result : cell.OpenFile(path, QString());
-}
-
 // A temporary copy of a stored workbook, deleted with the object.
 struct TemporaryWorkbook {
     QString path;
@@ -30,11 +25,16 @@ struct TemporaryWorkbook {
 
 } // namespace
 
+int OpenLibraryWorkbook(TCell &cell, const QString &path) {
+    const int result = cell.OpenFile(path, GetDocumentPassword());
+    return result > 0 ? result : cell.OpenFile(path, QString());
+}
+
 int OpenLibraryTemplate(TTable &record, TCell &cell) {
     if (TField *name = record.FindField(QStringLiteral("FileName")); name && !name->AsString().isEmpty()) {
         const QString path = AppFolder() + LibFolderName + u'/' + name->AsString() + QStringLiteral(".cll");
         if (QFileInfo::exists(path))
-            return OpenWithLibraryPasswords(cell, path);
+            return OpenLibraryWorkbook(cell, path);
     }
     QByteArray content;
     if (auto *field = dynamic_cast<TBlobField *>(record.FindField(QStringLiteral("content"))))
@@ -46,7 +46,7 @@ int OpenLibraryTemplate(TTable &record, TCell &cell) {
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
         return CllCodec::WriteError;
     file.close();
-    const int result = OpenWithLibraryPasswords(cell, temporary.path);
+    const int result = OpenLibraryWorkbook(cell, temporary.path);
     cell.closefile();
     return result;
 }

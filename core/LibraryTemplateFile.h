@@ -16,3 +16,7 @@ class TTable;
 // neither file nor stored workbook gives CllCodec's "not found". A stored
 // workbook goes through a private temporary file deleted before the return.
 int OpenLibraryTemplate(TTable &record, TCell &cell);
+// Opens a library workbook file (a template's or a sample sheet's) in cell:
+// with the built-in worksheet password, then with the empty one. The
+// result of the last open (> 0 when it opened).
+int OpenLibraryWorkbook(TCell &cell, const QString &path);

@@ -20,6 +20,7 @@
 #include "TableFiles.h"
 #include "Utility.h"
 #include "WaitCursor.h"
+#include "WorkbookAdoption.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,15 +66,6 @@ QByteArray blobBytes(TTable &table, const char *name) {
 bool blobIsNull(TTable &table, const char *name) {
     TField *field = table.FindField(QLatin1String(name));
     return !field || field->IsNull();
-}
-
-// A base name that no ".cll" file of folder has.
-QString freshWorkbookBase(const QString &folder) {
-    QString name;
-    do
-        name = RandomLetters(8);
-    while (QFileInfo::exists(folder + u'/' + name + QStringLiteral(".cll")));
-    return name;
 }
 
 // Protects a plain workbook file with password. A workbook that does not
@@ -176,7 +168,7 @@ bool ProjectFile::ConvertFromVersion1(const QString &target) {
             const int type = typed ? typeField->AsInteger() : -1;
             const double pt = table->FieldByName("Pt")->AsFloat();
             if (typed && type == ntWorksheet) {
-                const QString name = freshWorkbookBase(conversionFolder);
+                const QString name = FreshWorkbookName(conversionFolder);
                 const QString path = conversionFolder + u'/' + name + QStringLiteral(".cll");
                 QFile file(path);
                 const QByteArray bytes = blobBytes(*table, "Content");

@@ -406,13 +406,13 @@ void TformContent::CreatePopups() {
     connect(mnuLinkDoc, &QAction::triggered, this, &TformContent::mnuLinkDocClick);
     connect(mnuLinkedDocProperty, &QAction::triggered, this, &TformContent::mnuLinkedDocPropertyClick);
     connect(mnuExportEmbededDoc, &QAction::triggered, this, &TformContent::mnuExportEmbededDocClick);
-
-    // The commands of exchange archives and template library work are not
-    // part of this program yet: their items keep their places, disabled.
-    for (QAction *later : {mnuExportCell,
-                           mnuImportCell, mniRenameTemplate, mnuEditTemplate,
-                           mnuExportTemplate, mnuImportTemplate, mnuDeleteTemplate})
-        later->setEnabled(false);
+    connect(mnuExportCell, &QAction::triggered, this, &TformContent::mnuExportCellClick);
+    connect(mnuImportCell, &QAction::triggered, this, &TformContent::mnuImportCellClick);
+    connect(mnuEditTemplate, &QAction::triggered, this, &TformContent::mnuEditTemplateClick);
+    connect(mnuDeleteTemplate, &QAction::triggered, this, &TformContent::mnuDeleteTemplateClick);
+    connect(mniRenameTemplate, &QAction::triggered, this, &TformContent::mniRenameTemplateClick);
+    connect(mnuExportTemplate, &QAction::triggered, this, &TformContent::mnuExportTemplateClick);
+    connect(mnuImportTemplate, &QAction::triggered, this, &TformContent::mnuImportTemplateClick);
 }
 
 // --- INavigator ---------------------------------------------------------------------------

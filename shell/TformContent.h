@@ -48,6 +48,9 @@ class QTreeWidgetItem;
 class TCell;
 class TTable;
 class TformMain;
+namespace TemplateLibrary {
+struct NewTemplate;
+}
 
 class TformContent : public QWidget, public INavigator {
     Q_OBJECT
@@ -138,14 +141,17 @@ public:
     void tvSysStructureChange();
 
     // --- Worksheet commands ----------------------------------------------------------
-    // Adds a worksheet under the selected template node (templatePt, its
-    // key in the library and in the project table): asks for the title,
-    // copies the workbook "lib/" + sourceName (else the template's own) +
-    // ".cll" into the working folder, inserts its record and node, opens its
-    // window and installs the evaluation marks. The new window, none when
-    // nothing was added (after a message, or the title question cancelled).
-    IDocumentWindow *AddDocFromTemplateFile(TTable *table, QTreeWidget *tree, double templatePt, int, int,
-                                            const QString &sourceName);
+    // Adds a worksheet under templateNode of tree, in the open project
+    // whose tree table is table (templatePt: the template's library key):
+    // asks for the title, copies the workbook "lib/" + sourceName (else the
+    // template's own) + ".cll" into that project's working folder, inserts
+    // its record (OriginPt templatePt) and node, marks that project
+    // modified, opens its window and installs the evaluation marks. The new
+    // window, none when nothing was added (after a message, or the title
+    // question cancelled).
+    IDocumentWindow *AddDocFromTemplateFile(TTable *table, QTreeWidget *tree, QTreeWidgetItem *templateNode,
+                                            double templatePt, int, int, const QString &sourceName) override;
+    // The same under the tree's selected node, with the template's own file.
     IDocumentWindow *AddDocFromTemplate(TTable *table, QTreeWidget *tree, double templatePt, int, int);
 
     // The popup's item rules for the selected node of the active tree.
@@ -167,6 +173,25 @@ public:
     void mnuClearDeletedDocClick();
     void mnuSaveDocClick();
     void mnuCloseDocClick();
+
+    // --- Template library ---------------------------------------------------------------
+    // "编辑模板(&M)...": the template's library workbook, or a custom copy of
+    // it placed just before it, in the template editor "quillon.exe".
+    void mnuEditTemplateClick();
+    // "删除模板(&V)...": a custom template without worksheets in the active
+    // project leaves the library, the pattern table and the project; its
+    // workbook file stays.
+    void mnuDeleteTemplateClick();
+    // "修改模板名称...": the in-place edit of the template's title.
+    void mniRenameTemplateClick();
+    // "导出模板...(&H)": the template's library workbook and its description
+    // into a ".kwm" archive; the final name is asked about when it exists
+    // and replaced only by a complete archive.
+    void mnuExportTemplateClick();
+    // "导入模板...(&U)": a ".kwm" archive replaces the selected template's
+    // workbook and library title, or becomes a new template before it, or
+    // the first template of the selected folder.
+    void mnuImportTemplateClick();
 
     // --- Printing ------------------------------------------------------------------------
     // "打印(&P)": a node open in an editing window is printed by it (in any
@@ -215,6 +240,17 @@ public:
     // "导出(&E)..." on an embedded outside file: its bytes into a file of the
     // user's choice ("导出文档"), written whole or not at all.
     void mnuExportEmbededDocClick();
+
+    // --- Exchange archives ---------------------------------------------------------------
+    // "导出工作表(&E)..." on a worksheet: its workbook (an open window's
+    // current content) and its "property" entry into a ".kwt" archive that
+    // replaces the chosen file whole.
+    void mnuExportCellClick();
+    // "导入工作表(&I)...": a ".kwt" archive replaces the selected worksheet's
+    // content and title, or becomes a new worksheet under the selected
+    // template. A workbook that opens with none of the project's passwords
+    // changes nothing.
+    void mnuImportCellClick();
 
     // --- Sibling order -------------------------------------------------------------------
     // "向上移动" / "向下移动": a worksheet or outside file changes places with
@@ -358,8 +394,12 @@ private:
     // Sibling order.
     void MoveSibling(bool down);
 
+    // Template library: adds a template's records and its node (the
+    // index-th child of parent); false after a message.
+    bool AddLibraryTemplate(ProjectFile *project, const TemplateLibrary::NewTemplate &added, QTreeWidgetItem *parent,
+                            int index);
+
     // Worksheet commands.
-    QString FreshWorkbookName(const QString &folder) const;
     void RenameTemplateInLibrary(double originPt, const QString &title);
     void CopyReferenceValues(IDocumentWindow *target, const QString &referenceFile, const QString &password);
     void AddSearchResult(const QString &caption, QTreeWidgetItem *node);

@@ -26,6 +26,7 @@
 #include "TformMain.h"
 #include "TformSelectDoc.h"
 #include "Utility.h"
+#include "WorkbookAdoption.h"
 
 #include <QAction>
 #include <QFile>
@@ -66,6 +67,17 @@ void ClearFilter(TTable *table) {
         return;
     table->SetFilter(QString());
     table->SetFiltered(false);
+}
+
+// The open project whose tree table is table, or none.
+ProjectFile *ProjectOwning(const TTable *table) {
+    CenterController *controller = ProgramGlobals::centerController();
+    if (!controller || !table)
+        return nullptr;
+    for (int i = 0; ProjectFile *project = controller->GetProject(i); ++i)
+        if (project->table == table)
+            return project;
+    return nullptr;
 }
 
 } // namespace
@@ -150,30 +162,20 @@ IDocumentWindow *TformContent::ActionNewDocExecute() {
     ProjectFile *project = ActiveProject();
     if (!rec || !project || rec->Type != ntTemplate)
         return nullptr;
-    return AddDocFromTemplate(project->table, project->treeView, rec->OriginPt, 0, 0);
+    return AddDocFromTemplateFile(project->table, project->treeView, node, rec->OriginPt, 0, 0, QString());
 }
 
 IDocumentWindow *TformContent::AddDocFromTemplate(TTable *table, QTreeWidget *tree, double templatePt, int a, int b) {
-    return AddDocFromTemplateFile(table, tree, templatePt, a, b, QString());
+    return AddDocFromTemplateFile(table, tree, tree ? tree->currentItem() : nullptr, templatePt, a, b, QString());
 }
 
-// A base name for a new workbook that no file in folder has.
-QString TformContent::FreshWorkbookName(const QString &folder) const {
-    QString name;
-    do
-        name = RandomLetters(8);
-    while (QFileInfo::exists(folder + u'/' + name + QStringLiteral(".cll")));
-    return name;
-}
-
-IDocumentWindow *TformContent::AddDocFromTemplateFile(TTable *table, QTreeWidget *tree, double templatePt, int, int,
-                                                      const QString &sourceName) {
-    ProjectFile *project = ActiveProject();
-    if (!table || !tree || !project)
+IDocumentWindow *TformContent::AddDocFromTemplateFile(TTable *table, QTreeWidget *tree, QTreeWidgetItem *templateNode,
+                                                      double templatePt, int, int, const QString &sourceName) {
+    ProjectFile *project = ProjectOwning(table);
+    const NodeRec *templateRec = GetNodeRec(templateNode);
+    if (!project || !tree || !templateRec || templateNode->treeWidget() != tree)
         return nullptr;
-    QTreeWidgetItem *templateNode = tree->currentItem();
-    if (!templateNode)
-        return nullptr;
+    const double templateKey = templateRec->Pt;
 
     TTable *library = GetLibraryTable();
     if (library && !library->Active())
@@ -208,10 +210,10 @@ IDocumentWindow *TformContent::AddDocFromTemplateFile(TTable *table, QTreeWidget
     QFile(newFile).setPermissions(QFile(newFile).permissions() | QFileDevice::WriteOwner);
     const auto dropCopy = [&] { QFile::remove(newFile); };
 
-    if (!LocateKey(table, templatePt)) {
+    if (!LocateKey(table, templateKey)) {
         dropCopy();
         ShowMessageBox(QString(),
-                       QStringLiteral("错误：没有定位到纪录") + KeyText::FromDouble(templatePt) +
+                       QStringLiteral("错误：没有定位到纪录") + KeyText::FromDouble(templateKey) +
                            QStringLiteral("，请与软件供应商联系。"),
                        mkError, mbOK);
         return nullptr;

@@ -452,10 +452,9 @@ void TformMain::RebuildRecentMenus() {
 QWidget *TformMain::GetPanelDocs() { return panelDocs; }
 
 void TformMain::SetProjectActionsEnabled(bool enabled) {
-    for (QAction *action : {FileCloseAction, FileSaveAction, FileSaveAsAction, FileBackUpAction, ProjectPropertyAction})
+    for (QAction *action : {FileCloseAction, FileSaveAction, FileSaveAsAction, FileBackUpAction, ProjectPropertyAction,
+                            actionFileImport})
         action->setEnabled(enabled);
-    // Importing from another project is not part of this program yet.
-    actionFileImport->setEnabled(false);
 }
 
 void TformMain::SetProjectVariantMenuEnabled(bool enabled) { mnuProjectVariant->setEnabled(enabled); }

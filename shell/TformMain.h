@@ -191,6 +191,10 @@ public:
     void FileOpenActionExecute();
     // Remembers the file's folder and opens the project through the navigator.
     void FileOpenActionAccept(const QString &path);
+    // "从其他工程导入工作表...(&I)": the checked worksheets of another project
+    // (a file, or a project open on another page) into the active project,
+    // each under its template; those left out are listed with the reason.
+    void actionFileImportExecute();
     void FileCloseActionExecute();
     void FileSaveActionExecut();
     void FileSaveAllActionExecute();

@@ -108,6 +108,7 @@ void TformMain::CreateActions() {
     connect(FileSaveAction, &QAction::triggered, this, &TformMain::FileSaveActionExecut);
     connect(FileSaveAllAction, &QAction::triggered, this, &TformMain::FileSaveAllActionExecute);
     connect(FileSaveAsAction, &QAction::triggered, this, &TformMain::FileSaveAsActionExecute);
+    connect(actionFileImport, &QAction::triggered, this, &TformMain::actionFileImportExecute);
     connect(ProjectPropertyAction, &QAction::triggered, this, &TformMain::ProjectPropertyActionExecute);
 
     ShowContentAction = NewAction(QStringLiteral("ShowContentAction"), QStringLiteral("导航栏"));

@@ -19,9 +19,12 @@
 #include "TRegistry.h"
 #include "TformContent.h"
 #include "TformDropDownListSet.h"
+#include "TformImportFromProject.h"
 #include "TformProjectPassword.h"
 #include "TformProjectPropertySet.h"
+#include "TTable.h"
 #include "Utility.h"
+#include "WorksheetImport.h"
 
 #include <QAction>
 #include <QDir>
@@ -87,6 +90,50 @@ void TformMain::FileOpenActionAccept(const QString &path) {
         DockNavigator();
         ShowContentAction->setChecked(true);
     }
+}
+
+void TformMain::actionFileImportExecute() {
+    ProjectFile *target = ActiveProject();
+    if (!target || !target->table)
+        return;
+    const QString path = Modal::getOpenFileName(this, QStringLiteral("请选择工程文件"), FileOpenActionBeforeExecute(),
+                                                ProjectFilter);
+    if (path.isEmpty())
+        return;
+    const ProjectFile::BusyScope busy(target);
+    TformImportFromProject dialog(this);
+    if (!dialog.OpenSourceProject(path) || Modal::exec(&dialog) != QDialog::Accepted)
+        return;
+    // The project may have gone while the dialog was open.
+    if (ActiveProject() != target)
+        return;
+    QList<double> keys;
+    for (const NodeRec *rec : dialog.GetCheckedItems(false))
+        keys.append(rec->Pt);
+    if (keys.isEmpty())
+        return;
+
+    // The dialog keeps a source open on another page from closing meanwhile.
+    TTable source;
+    source.SetDatabaseName(dialog.SourceFolder());
+    source.SetTableName(dialog.SourceTableName());
+    source.SetIndexFieldNames(QStringLiteral("Pt"));
+    source.SetReadOnly(true);
+    WorksheetImportResult result;
+    try {
+        source.Open();
+        result = ImportWorksheets(target, source, dialog.SourcePassword(), keys);
+    } catch (const std::exception &e) {
+        result.skipped.append(QString::fromUtf8(e.what()));
+    }
+    source.Close();
+    if (target->table->Filtered())
+        target->table->SetFiltered(false);
+    ShowStatusProgress(0, QStringLiteral("导入工程工作表完成。"));
+    if (!result.skipped.isEmpty())
+        ShowMessageBox(QStringLiteral("警告"),
+                       QStringLiteral("导入工程工作表完成。有%1个工作表没有导入。").arg(result.skipped.size()), mkWarning,
+                       mbOK, result.skipped.join(u'\n'));
 }
 
 void TformMain::FileCloseActionExecute() {

@@ -68,6 +68,7 @@ TformDocument::TformDocument(QWidget *owner, quint8 kind_, double pt_, ProjectFi
     setObjectName(QStringLiteral("formDocument"));
     setWindowTitle(QStringLiteral("文档"));
     CreateActions();
+    CreateFormatActions();
     CreateComponents();
     CreateMenus();
 
@@ -242,6 +243,7 @@ void TformDocument::CreateComponents() {
     btnSaveAsSample->setEnabled(false);
     samplesRow->addWidget(btnViewSample);
     samplesRow->addWidget(btnSaveAsSample);
+    connect(btnViewSample, &QPushButton::clicked, this, [this] { RunHandler([this] { btnViewSampleClick(); }); });
     docLayout->addWidget(pnlSamples);
     layout->addWidget(pnlDoc, 1);
 
@@ -311,6 +313,9 @@ void TformDocument::CreateComponents() {
     connect(docCell, &TCell::OnDropCellSelected, this,
             [this](int col, int row) { docCellDropCellSelected(docCell, col, row); });
     connect(calPicker, &QCalendarWidget::clicked, this, [this](const QDate &date) { calPickerClick(date); });
+    connect(btnRemarks, &QPushButton::clicked, this, [this] { RunHandler([this] { btnRemarksClick(btnRemarks); }); });
+    connect(btnCellSample, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { btnCellSampleClick(btnCellSample); }); });
 }
 
 void TformDocument::CreateMenus() {
@@ -336,6 +341,7 @@ void TformDocument::CreateMenus() {
     editMenu->addAction(actionUndo);
     editMenu->addAction(actionRedo);
     editMenu->addSeparator();
+    editMenu->addAction(ActionAlignStyle);
     editMenu->addAction(ActionCellGraphic);
     editMenu->addAction(actCellDraw);
     editMenu->addAction(actionCopyText);
@@ -348,6 +354,7 @@ void TformDocument::CreateMenus() {
     mnuAppendSheet->setObjectName(QStringLiteral("mnuAppendSheet"));
     connect(mnuAppendSheet, &QAction::triggered, this,
             [this] { RunHandler([this] { mnuAppendSheetClick(mnuAppendSheet); }); });
+    CreateSheetCommands(editMenu);
 
     // Row, column and merge commands: shown only in full editing, by the
     // main window's edit-mode switch.
@@ -379,7 +386,9 @@ void TformDocument::CreateMenus() {
     auto *cellMenu = new QMenu(QStringLiteral("文档操作(&D)"), this);
     cellMenu->setObjectName(QStringLiteral("mnuDocOperation"));
     cellMenu->menuAction()->setVisible(false);
+    cellMenu->addAction(ActionCellFont);
     cellMenu->addAction(ActionCellBgColor);
+    cellMenu->addAction(ActionLinkSysDoc);
     mnuSetCellVariant = cellMenu->addMenu(QStringLiteral("设置为工程属性(&R)"));
     mnuSetCellVariant->setObjectName(QStringLiteral("mnuSetCellVariant"));
     cellMenu->addAction(actionCellAsProjectProp);

@@ -192,6 +192,11 @@ public:
     // Whether the main window is in full editing.
     static bool FullEditing();
 
+    // "查看范例表格": the sample sheets of the window's template; "依范例创建表格"
+    // makes a worksheet of the window's project from the sample shown,
+    // under the window's template node (navigator's AddDocFromTemplateFile).
+    void btnViewSampleClick();
+
     // No cell has a cell sample (until LoadSampleFlags marks them).
     void ResetSampleFlags();
     // Whether cell (c, r) of sheet s has a cell sample.
@@ -239,6 +244,17 @@ public:
     // tool bar disabled, or writable again.
     void SetWorkbookReadOnly(bool readOnly);
 
+    // --- Remarks and cell samples: the built-in entries of WorksheetDialogs --------------
+    // A remark from the library for the current cell: its text, verdict and
+    // the note name=评语.
+    void ChooseCellRemark();
+    // One remark of their own for every selected cell: library rows bound to
+    // the template's key and the cells, and the note name=评语 in the
+    // worksheet and in the template's workbook.
+    void SetCellBoundRemarks();
+    // The sample texts of the current cell; the one chosen goes into it.
+    void ShowCellSamples();
+
     // Commands of the window (sender ignored).
     void docCloseActionExecute(QObject *sender);
     void docPrintSetupExecute(QObject *sender);
@@ -256,6 +272,27 @@ public:
     void actionCopyTextExecute(QObject *sender);
     void actionPasteExecute(QObject *sender);
     void mnuCellVariantClick(QAction *item);
+    // Cell format commands on the selection (column by column; read-only
+    // cells skipped unless in full editing): font (the text colour kept;
+    // the worksheet is marked modified even on Cancel) and alignment.
+    void ActionCellFontExecute(QObject *sender);
+    void ActionAlignStyleExecute(QObject *sender);
+    // Appends a reference text (refused on a read-only current cell) or a
+    // special character to the current cell.
+    void ActionLinkSysDocExecute(QObject *sender);
+    void actSpecialCharExecute(QObject *sender);
+    // The current cell decides: read-only makes every selected cell normal,
+    // else every selected cell read-only.
+    void actSetReadOnlyExecute(QObject *sender);
+    // Remarks and cell samples (WorksheetDialogs): choose a remark for the
+    // current cell (also the button "评语..." and actInsertComment), a
+    // cell-bound remark for every selected cell, and the current cell's
+    // samples (also the button "示范...").
+    void btnRemarksClick(QObject *sender);
+    void actInsertCommentExecute(QObject *sender);
+    void actSetSpecRemarksExecute(QObject *sender);
+    void actCellSampleExecute(QObject *sender);
+    void btnCellSampleClick(QObject *sender);
     void mnuInsertColClick(QObject *sender);
     void mnuInsertRowClick(QObject *sender);
     void mnuAppendColClick(QObject *sender);
@@ -266,6 +303,23 @@ public:
     void mnuUngroupCellClick(QObject *sender);
     void mnuGroupColClick(QObject *sender);
     void mnuGroupRowClick(QObject *sender);
+
+    // --- Context menu and sheet commands ------------------------------------------------
+    // The component's right-click menu: cell entries (area 1) by the window
+    // kind, the edit mode and the current cell; sheet-tab entries (area 5)
+    // in a worksheet window only.
+    void docCellMenuStart(QObject *sender, int col, int row, int area);
+    // Runs the chosen entry; an id not offered does nothing.
+    void docCellMenuCommand(QObject *sender, int col, int row, int id);
+    // Clone, delete (after asking) and rename the current sheet.
+    void mnuCloneSheetClick(QObject *sender);
+    void mnuDeleteSheetClick(QObject *sender);
+    void mnuRenameSheetClick(QObject *sender);
+    // The component's own copy of the selection with formats and notes, and
+    // its paste at the current cell. In limited editing a paste over a
+    // read-only cell is refused as a whole.
+    void mnuFormattedCopyClick(QObject *sender);
+    void mnuFormattedPasteClick(QObject *sender);
 
     // Dragging the banner txt1 (positions in the banner's own coordinates).
     void txt1MouseDown(int x, int y);
@@ -309,6 +363,12 @@ public:
     QAction *ActionCellBgColor = nullptr;
     QAction *ActionCellGraphic = nullptr;
     QAction *actCellDraw = nullptr;
+    QAction *ActionCellFont = nullptr;
+    QAction *ActionLinkSysDoc = nullptr;
+    QAction *ActionAlignStyle = nullptr;
+    QAction *actSpecialChar = nullptr;
+    QAction *actSetReadOnly = nullptr;
+    QAction *actInsertComment = nullptr;
     QAction *actionCellAsProjectProp = nullptr;
     QAction *actionCellLock = nullptr;
     QAction *actionCellUnlock = nullptr;
@@ -318,6 +378,11 @@ public:
 
     QMenu *mnuSheet = nullptr;
     QAction *mnuAppendSheet = nullptr;
+    QAction *mnuCloneSheet = nullptr;
+    QAction *mnuDeleteSheet = nullptr;
+    QAction *mnuRenameSheet = nullptr;
+    QAction *mnuFormattedCopy = nullptr;
+    QAction *mnuFormattedPaste = nullptr;
     QMenu *mnuSetCellVariant = nullptr;
     QAction *mnuInsertCol = nullptr;
     QAction *mnuInsertRow = nullptr;
@@ -384,13 +449,22 @@ protected:
 private:
     void CreateComponents();
     void CreateActions();
+    // The cell format actions (font, alignment, reference text, special
+    // character, read-only state, remark).
+    void CreateFormatActions();
     void CreateMenus();
+    // The sheet items beside mnuAppendSheet, formatted copy and paste after
+    // mnuSheet, and the component's context menu.
+    void CreateSheetCommands(QMenu *editMenu);
     void ReadSettings();
     void FormDestroy();
 
     // The tree table standing on the window's record (filter off); false
     // when the project, the table or the record is missing.
     bool LocateRecord();
+    // The record's OriginPt (the template's library key); reports a record
+    // that is not found.
+    bool LocateOriginPt(double &originPt);
     // The template library table, opened and unfiltered.
     TTable *LibraryTable();
     // The password this window's workbooks are opened and saved with.
@@ -401,6 +475,13 @@ private:
     static QString OpenFailureReason(int result);
     void ReportOpenFailure(int result, const QString &path);
     void LoadSampleFlags();
+    // After a change of the sheet list: the sample flags as a fresh load
+    // makes them, and the undo actions.
+    void SheetListChanged();
+    // Context-menu entries 1207 (a frequent phrase appended to the current
+    // cell) and 1208 (reference pairs from the selection).
+    void AppendFrequentPhrase();
+    void DefineReferencePairs();
     void UpdateSampleButtons(double originPt);
     void PaintAllCells(int rgb);
     // Read-only cells white while printing (printing true), grey again
@@ -411,8 +492,7 @@ private:
     // and the main window's controls.
     void Teardown(bool freeing);
     // Every cell of the selection, column by column.
-    template <class F>
-    void ForSelection(F f);
+    void ForSelection(const std::function<void(int, int)> &f);
     // The cell part of the sketch name CellDrawingFile gives.
     QString SketchCellPart(int col, int row, int sheet) const;
     // The cell owns the sketch file CellDrawingFile names for it.

@@ -19,10 +19,9 @@
 #include "TCell.h"
 #include "TField.h"
 #include "TFormCellBgGraphic.h"
-#include "TFormDraw.h"
-#include "TOpenGLPanel.h"
 #include "TTable.h"
 #include "Utility.h"
+#include "WorksheetDialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -42,8 +41,7 @@ int RgbOf(const QColor &color) { return color.red() | (color.green() << 8) | (co
 
 } // namespace
 
-template <class F>
-void TformDocument::ForSelection(F f) {
+void TformDocument::ForSelection(const std::function<void(int, int)> &f) {
     int c1 = 0, r1 = 0, c2 = -1, r2 = -1;
     docCell->GetSelectRange(c1, r1, c2, r2);
     for (int c = c1; c <= c2; ++c)
@@ -108,6 +106,12 @@ void TformDocument::ActionCellGraphicExecute(QObject *) {
     const int h = dialog.horizontalPosition->currentIndex() + 1;
     const int v = dialog.verticalPosition->currentIndex() + 1;
     const int index = docCell->AddImage(file);
+    if (index < 0) {
+        // The cell keeps the picture it has.
+        Modal::messageBox(this, QStringLiteral("不能读取图片文件“%1”，单元格没有改变。").arg(file),
+                          QString(), MB_OK | MB_ICONERROR);
+        return;
+    }
     docCell->SetCellImage(docCell->GetCurrentCol(), docCell->GetCurrentRow(), docCell->GetCurSheet(), index, style,
                           h, v);
     SetDocModified(true);
@@ -196,7 +200,7 @@ bool TformDocument::PlaceSketchPicture(int col, int row, int sheet, const QStrin
 }
 
 void TformDocument::actCellDrawExecute(QObject *) {
-    if (!projectFile)
+    if (!projectFile || !WorksheetDialogs::DrawingEditorPresent())
         return;
     const int col = docCell->GetCurrentCol(), row = docCell->GetCurrentRow(), sheet = docCell->GetCurSheet();
     const QString part = SketchCellPart(col, row, sheet);
@@ -206,17 +210,7 @@ void TformDocument::actCellDrawExecute(QObject *) {
         QString file;
         ~RemovePicture() { QFile::remove(file); }
     } removePicture{picture};
-    TFormDraw form(this);
-    form.SetDrawingFile(drawingFile);
-    form.SetPictureFile(picture);
-    if (QFileInfo(drawingFile).isFile()) {
-        QString error;
-        if (!form.surface()->LoadFromFile(drawingFile, &error))
-            Modal::messageBox(this, error, QString(), MB_OK | MB_ICONERROR);
-    }
-    form.surface()->ZoomTo(1.0);
-    const int result = Modal::exec(&form);
-    if (result != 1 && !form.savedOnce())
+    if (WorksheetDialogs::ExecDraw(this, drawingFile, picture) != 1)
         return;
     if (!PlaceSketchPicture(col, row, sheet, picture)) {
         Modal::messageBox(this, QStringLiteral("不能读取绘制的图形，单元格没有改变。"), QString(),
@@ -234,7 +228,7 @@ void TformDocument::ClearCellGraphics() {
     ForSelection([&](int c, int r) {
         if (!full && IsCellReadOnly(docCell, s, c, r))
             return;
-        if (projectFile && OwnsSketch(c, r, s))
+        if (projectFile && WorksheetDialogs::DrawingEditorPresent() && OwnsSketch(c, r, s))
             QFile::remove(CellDrawingFile(c, r, s));
         if (!RecordedSketch(docCell->GetCellNote(c, r, s)).isEmpty())
             DeleteCellNoteValue(docCell, s, c, r, SketchNames::NoteName);
@@ -333,7 +327,7 @@ void TformDocument::mnuAppendSheetClick(QObject *) {
     SetDocModified(true);
     docCell->SetSheetLabel(last, QStringLiteral("第%1页").arg(docCell->GetTotalSheets()));
     RefreshPropertyCells();
-    ResetSampleFlags();
+    SheetListChanged();
 }
 
 // --- Clipboard --------------------------------------------------------------------------
@@ -356,10 +350,26 @@ void TformDocument::actionCopyTextExecute(QObject *) {
 void TformDocument::actionPasteExecute(QObject *) {
     const int s = docCell->GetCurSheet(), c = docCell->GetCurrentCol(), r = docCell->GetCurrentRow();
     const QString text = QApplication::clipboard()->text();
+    // The content as it was, for a paste the pipeline refuses.
+    const Cell *current = docCell->workbook().cell(s, c, r);
+    const Cell before = current ? *current : Cell();
     docCell->SetCellString(c, r, s, text);
-    if (text.isEmpty())
-        EvaluateCellValue(c, r, s, QString(), false);
     SetDocModified(true);
+    // Judged as typed. No edit request comes first, so a refusal left from
+    // an earlier edit must not count.
+    *editAllowed = 1;
+    QString edited = text;
+    int approve = 1;
+    docCellEditFinish(docCell, edited, approve);
+    if (approve == 0) {
+        if (before.kind == Cell::Number)
+            docCell->SetCellNumberText(c, r, s, before.number, before.text);
+        else
+            docCell->SetCellString(c, r, s, before.text);
+    } else {
+        StoreEntry(c, r, s, edited);
+    }
+    docCell->ReDraw();
 }
 
 // --- Rows, columns and merges -------------------------------------------------------------

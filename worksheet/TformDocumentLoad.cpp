@@ -247,7 +247,7 @@ bool TformDocument::LoadDocument() {
     // Previews are read-only: nothing there for a person to take back.
     docCell->EnableUndo(kind == 1 ? 1 : 0);
     UpdateUndoRedo();
-    UpdateSampleButtons(kind == 2 ? pt : originPt);
+    UpdateSampleButtons(originPt);
     return true;
 }
 
@@ -280,7 +280,7 @@ void TformDocument::LoadSampleFlags() {
     try {
         if (!LocateRecord())
             return;
-        templatePt = projectFile->table->FieldByName(QStringLiteral("Fpt"))->AsFloat();
+        templatePt = projectFile->table->FieldByName(QStringLiteral("OriginPt"))->AsFloat();
         TQuery samples;
         samples.SetDatabaseName(AppFolder() + LibFolderName);
         samples.SQL().Add(QStringLiteral("select Sheet,Col,Row from CellSampleIndex.db where templateId=:templateId"));

@@ -12,6 +12,7 @@
 #include "TCell.h"
 #include "TIniFile.h"
 #include "Utility.h"
+#include "WorksheetDialogs.h"
 
 #include <QCalendarWidget>
 #include <QCursor>
@@ -57,8 +58,11 @@ void TformDocument::docCellSelChanged(QObject *, int, int, int newcol, int newro
         actionCellLock->setEnabled(editable);
         actionCellUnlock->setEnabled(editable);
         ActionCellGraphic->setEnabled(editable);
-        actCellDraw->setEnabled(editable && projectFile);
+        ActionAlignStyle->setEnabled(editable);
+        actCellDraw->setVisible(WorksheetDialogs::DrawingEditorPresent());
+        actCellDraw->setEnabled(editable && projectFile && actCellDraw->isVisible());
         mnuSheet->setEnabled(editable);
+        mnuFormattedPaste->setEnabled(editable);
         actionCopyText->setEnabled(true);
         IMainWindow *main = ProgramGlobals::formMain();
         if (main)

@@ -303,6 +303,9 @@ public:
     // styles, pictures and merges; with skipBlanks empty source cells leave
     // the target alone.
     void Paste(int col, int row, int valuesOnly, int withFormat, int skipBlanks);
+    // (ours) The size of the block the last CopyRange took; false when
+    // nothing was copied yet.
+    bool GetCopiedSize(int &cols, int &rows) const;
     // Adds an item to the context menu being built in OnMenuStart (empty caption: separator).
     void AddPopMenu(int id, const QString &caption, int flags);
     const QList<QPair<int, QString>> &popMenuItems() const { return popMenu_; }

@@ -316,6 +316,15 @@ void TCell::Paste(int col, int row, int valuesOnly, int withFormat, int skipBlan
     changed();
 }
 
+bool TCell::GetCopiedSize(int &cols, int &rows) const {
+    const ClipBoard &cb = clip();
+    if (!cb.book)
+        return false;
+    cols = cb.block.cols();
+    rows = cb.block.rows();
+    return true;
+}
+
 void TCell::AddPopMenu(int id, const QString &caption, int flags) {
     Q_UNUSED(flags);
     popMenu_.append({id, caption});

@@ -265,8 +265,18 @@ TEST(PPMVectors, SumsMatch) {
 
 // The vectors our model already reproduces byte for byte, both ways.
 TEST(PPMVectors, ExactOnTheMatchingVectors) {
-    const QStringList exact = {"empty.", "a.", "abracadabra100.o7.", "abracadabra100.o8.", "abracadabra100.o10.",
-                               "abracadabra100.o13.", "abracadabra100.o16.", "bytes256.", "bytes256x4."};
+    const QStringList exact = {"empty.",
+                               "a.",
+                               "abracadabra100.o2.",
+                               "abracadabra100.o3.",
+                               "abracadabra100.o4.",
+                               "abracadabra100.o7.",
+                               "abracadabra100.o8.",
+                               "abracadabra100.o10.",
+                               "abracadabra100.o13.",
+                               "abracadabra100.o16.",
+                               "bytes256.",
+                               "bytes256x4."};
     int checked = 0;
     for (const Vector &v : vectors()) {
         bool listed = false;
@@ -277,7 +287,7 @@ TEST(PPMVectors, ExactOnTheMatchingVectors) {
         EXPECT_EQ(checkVector(v), QString()) << v.name.toStdString();
         ++checked;
     }
-    EXPECT_EQ(checked, 46);
+    EXPECT_EQ(checked, 49);
 }
 
 // Every vector, restart vectors included. Our model still departs from the

@@ -178,7 +178,7 @@ TEST(Navigator, NewProjectAndItsSpecialityMask) {
     EXPECT_TRUE(bench.main->FileSaveAction->isEnabled());
     EXPECT_TRUE(bench.main->ProjectPropertyAction->isEnabled());
     EXPECT_TRUE(bench.main->mnuProjectPassword->isEnabled());
-    EXPECT_FALSE(bench.main->actionFileImport->isEnabled());
+    EXPECT_TRUE(bench.main->actionFileImport->isEnabled());
     EXPECT_TRUE(bench.main->ShowContentAction->isChecked());
     EXPECT_TRUE(nav->isVisible());
     EXPECT_FALSE(nav->panelUserProject->isVisibleTo(nav));

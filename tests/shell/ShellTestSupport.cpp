@@ -21,6 +21,7 @@
 #include "WorksheetFactory.h"
 
 #include <QAction>
+#include <QDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -184,6 +185,23 @@ QString LibraryTitle(const QString &tableName, double pt) {
     table.SetIndexFieldNames(QStringLiteral("Pt"));
     table.Open();
     return table.FindKey({pt}) ? table.FieldByName(QStringLiteral("Title"))->AsString() : QStringLiteral("<none>");
+}
+
+QMap<QString, QByteArray> LibraryFiles() {
+    const QString lib = AppFolder() + LibFolderName + u'/';
+    QMap<QString, QByteArray> files;
+    for (const QString &name : QDir(lib).entryList(QDir::Files))
+        files.insert(name, TestHome::readBytes(lib + name));
+    return files;
+}
+
+int RecordCount(ProjectFile *project) {
+    TTable *table = project->lookupTable;
+    if (!table->Active())
+        table->Open();
+    table->SetFiltered(false);
+    table->Refresh();
+    return table->RecordCount();
 }
 
 } // namespace shelltest

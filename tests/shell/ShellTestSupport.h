@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -113,6 +114,10 @@ QList<double> ChildKeys(QTreeWidgetItem *node);
 QVariant RecordField(ProjectFile *project, double pt, const QString &field);
 // Titles of a library table's record (the table file in the home's lib).
 QString LibraryTitle(const QString &table, double pt);
+// The bytes of every file of the library folder, by name.
+QMap<QString, QByteArray> LibraryFiles();
+// The number of records of a project's table (filter off).
+int RecordCount(ProjectFile *project);
 
 } // namespace shelltest
 

@@ -199,6 +199,60 @@ TEST(WorksheetCommands, AddRefusals) {
     EXPECT_EQ(Workbooks(project), before);
 }
 
+// Through the navigator's interface a worksheet goes into the project that
+// owns the table, under the node the caller names, whichever page is active
+// and whatever node is selected there; a template node whose own key is not
+// its library key (a copied template) takes worksheets too.
+TEST(WorksheetCommands, AddFromTemplateFileIntoTheOwningProject) {
+    Workbench bench;
+    ProjectFile *owner = bench.NewProject(QStringLiteral("甲"), 0x1);
+    bench.SaveAs(owner, bench.home.file(QStringLiteral("甲.kpj")));
+    ProjectFile *other = bench.NewProject(QStringLiteral("乙"), 0x1);
+    bench.SaveAs(other, bench.home.file(QStringLiteral("乙.kpj")));
+    ASSERT_EQ(bench.active(), other);
+    ASSERT_FALSE(owner->modified);
+
+    // A copy of the excavation template under its own key.
+    constexpr double CopyKey = 103.5;
+    TTable *table = owner->table;
+    if (!table->Active())
+        table->Open();
+    ASSERT_FALSE(PtExists(table, CopyKey));
+    ASSERT_TRUE(table->FindKey({ExcavationTemplate}));
+    const double parentPt = table->FieldByName(QStringLiteral("Fpt"))->AsFloat();
+    table->Append();
+    table->FieldByName(QStringLiteral("Pt"))->SetAsFloat(CopyKey);
+    table->FieldByName(QStringLiteral("Fpt"))->SetAsFloat(parentPt);
+    table->FieldByName(QStringLiteral("OriginPt"))->SetAsFloat(ExcavationTemplate);
+    table->FieldByName(QStringLiteral("Title"))->SetAsString(QStringLiteral("土方开挖（副本）"));
+    table->FieldByName(QStringLiteral("Type"))->SetAsInteger(ntTemplate);
+    table->Post();
+    owner->RefreshTree();
+
+    const QStringList ownerBefore = Workbooks(owner), otherBefore = Workbooks(other);
+    INavigator *nav = bench.navigator();
+    for (const double nodeKey : {ExcavationTemplate, CopyKey}) {
+        SCOPED_TRACE(nodeKey);
+        owner->treeView->setCurrentItem(NodeOf(owner->treeView, TjFolder));
+        ScriptedAnswerer answers;
+        answers.expectInputQuery(QStringLiteral("工作表名称")).replyText(QStringLiteral("一层"));
+        IDocumentWindow *doc = nav->AddDocFromTemplateFile(owner->table, owner->treeView,
+                                                           NodeOf(owner->treeView, nodeKey), ExcavationTemplate, 0, 0,
+                                                           QString());
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->GetProjectFile(), owner);
+        EXPECT_EQ(ChildKeys(NodeOf(owner->treeView, nodeKey)), QList<double>({doc->GetPt()}));
+        EXPECT_EQ(RecordField(owner, doc->GetPt(), QStringLiteral("Fpt")).toDouble(), nodeKey);
+        EXPECT_EQ(RecordField(owner, doc->GetPt(), QStringLiteral("OriginPt")).toDouble(), ExcavationTemplate);
+        EXPECT_TRUE(QFileInfo::exists(WorkbookOf(owner, doc->GetPt())));
+    }
+    EXPECT_EQ(Workbooks(owner).size(), ownerBefore.size() + 2);
+    EXPECT_EQ(Workbooks(other), otherBefore);
+    EXPECT_TRUE(owner->modified);
+    EXPECT_FALSE(other->modified);
+    EXPECT_EQ(bench.active(), other);
+}
+
 // A clone follows its source, copies the workbook as last saved, takes the
 // source's template as origin, is selected and opens nothing.
 TEST(WorksheetCommands, Clone) {

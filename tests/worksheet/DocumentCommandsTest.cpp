@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -178,6 +179,35 @@ TEST_F(DocumentCommandsTest, TheChosenPictureGoesIntoTheCurrentCell) {
     EXPECT_EQ(placed->extra->imageH, 2);
     EXPECT_EQ(placed->extra->imageV, 3);
     EXPECT_TRUE(doc->modified);
+}
+
+TEST_F(DocumentCommandsTest, APictureThatCannotBeReadLeavesTheCellAsItWas) {
+    QImage(40, 30, QImage::Format_RGB32).save(pictures.filePath(QStringLiteral("photo.bmp")));
+    QFile broken(pictures.filePath(QStringLiteral("broken.bmp")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("BM not a picture");
+    broken.close();
+    TformDocument *doc = env.Open(project, worksheet);
+    TCell *cell = doc->docCell;
+    const QPoint target = FindCell(cell, false);
+    cell->MoveToCell(target.x(), target.y());
+    const int old = cell->AddImage(pictures.filePath(QStringLiteral("photo.bmp")));
+    ASSERT_GE(old, 0);
+    cell->SetCellImage(target.x(), target.y(), 0, old, 1, 2, 2);
+    doc->SetDocModified(false);
+    answers.expectForm(QStringLiteral("FormCellBgGraphic")).withForm<TFormCellBgGraphic>([&](TFormCellBgGraphic *d) {
+        d->SetFolder(pictures.path());
+        d->SelectFile(QStringLiteral("broken.bmp"));
+        ScriptedAnswerer::click(d, QStringLiteral("OKBtn"));
+        return d->result();
+    });
+    answers.expectMessageBox(QStringLiteral("不能读取图片文件“%1”，单元格没有改变。")
+                                 .arg(pictures.filePath(QStringLiteral("broken.bmp"))))
+        .reply(1);
+    doc->ActionCellGraphicExecute(nullptr);
+    EXPECT_EQ(cell->GetCellImageIndex(target.x(), target.y(), 0), old);
+    EXPECT_EQ(cell->workbook().sheet(0)->cell(target.x(), target.y())->extra->imageStyle, 1);
+    EXPECT_FALSE(doc->modified);
 }
 
 TEST_F(DocumentCommandsTest, ThePropertySubmenuBindsAndUnbindsTheCurrentCell) {

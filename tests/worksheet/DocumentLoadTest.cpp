@@ -294,7 +294,7 @@ TEST_F(DocumentLoadTest, SettingsAreReadAtConstruction) {
 }
 
 TEST_F(DocumentLoadTest, CellSampleIndexRowsOutsideTheWorkbookAreIgnored) {
-    const double templatePt = RecordField(project, worksheet, QStringLiteral("Fpt")).toDouble();
+    const double templatePt = RecordField(project, worksheet, QStringLiteral("OriginPt")).toDouble();
     TQuery insert;
     insert.SetDatabaseName(AppFolder() + LibFolderName);
     insert.SQL().Add(QStringLiteral("insert into CellSampleIndex.db (TemplateId, Sheet, Col, Row, SampleId) "
@@ -312,6 +312,33 @@ TEST_F(DocumentLoadTest, CellSampleIndexRowsOutsideTheWorkbookAreIgnored) {
     TformDocument *doc = env.Open(project, worksheet);
     EXPECT_TRUE(doc->SampleFlag(0, 2, 3));
     EXPECT_EQ(doc->sampleFlags.size(), 1u);
+}
+
+TEST_F(DocumentLoadTest, TheTemplatePreviewFindsSampleSheetsByTheLibraryKey) {
+    // A template with sample sheets, and one without.
+    TQuery q;
+    q.SetDatabaseName(AppFolder() + LibFolderName);
+    q.SQL().Add(QStringLiteral("select TemplateId from SysSample.db"));
+    q.Open();
+    ASSERT_FALSE(q.IsEmpty());
+    const double withSamples = q.Fields(0)->AsFloat();
+    q.Close();
+    double without = 0;
+    for (const WorksheetEnvironment::Template &t : std::as_const(env.templates)) {
+        q.SQL().Clear();
+        q.SQL().Add(QStringLiteral("select TemplateId from SysSample.db where TemplateId=:t"));
+        q.ParamByName(QStringLiteral("t"))->SetAsFloat(t.pt);
+        q.Open();
+        if (q.IsEmpty()) {
+            without = t.pt;
+            break;
+        }
+    }
+    ASSERT_NE(without, 0);
+    EXPECT_FALSE(env.Preview(project, 2, without)->btnViewSample->isEnabled());
+    // The node's record names the library template, whatever the node's key.
+    SetRecordField(project, without, QStringLiteral("OriginPt"), withSamples);
+    EXPECT_TRUE(env.Preview(project, 2, without)->btnViewSample->isEnabled());
 }
 
 } // namespace

@@ -77,13 +77,27 @@ public:
 };
 
 // The navigator whose library table is the shipped "tarvelin.DB".
+// It records the worksheets it is asked to add and adds none.
 class LibraryNavigator : public coretest::FakeNavigator {
 public:
     LibraryNavigator();
     ~LibraryNavigator() override;
     TTable *GetLibraryTable() override;
+    IDocumentWindow *AddDocFromTemplateFile(TTable *table, QTreeWidget *tree, QTreeWidgetItem *templateNode,
+                                            double templatePt, int, int, const QString &sourceName) override {
+        addDocCalls.append({table, tree, templateNode, templatePt, sourceName});
+        return nullptr;
+    }
 
     std::unique_ptr<TTable> library;
+    struct AddDocCall {
+        TTable *table;
+        QTreeWidget *tree;
+        QTreeWidgetItem *templateNode;
+        double templatePt;
+        QString sourceName;
+    };
+    QList<AddDocCall> addDocCalls;
 };
 
 // A private application folder holding the shipped library, a private

@@ -1,0 +1,84 @@
+#include "ExchangeArchive.h"
+
+#include "EProjectError.h"
+#include "KArchiver.h"
+#include "KeyText.h"
+#include "NameValueLines.h"
+#include "TableFiles.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace ExchangeArchive {
+
+namespace {
+
+constexpr int AnyEntry = 0x3F;
+
+double keyOf(const QStringList &lines, const QString &name) {
+    return KeyText::ToDouble(NameValueLines::Value(lines, name)).value_or(0.0);
+}
+
+} // namespace
+
+QByteArray PropertyBytes(const ExchangeProperty &property) {
+    return NameValueLines::ToBytes({QStringLiteral("parent=") + KeyText::FromDouble(property.parent),
+                                    QStringLiteral("origin=") + KeyText::FromDouble(property.origin),
+                                    QStringLiteral("title=") + property.title});
+}
+
+ExchangeProperty ReadProperty(const QByteArray &bytes) {
+    const QStringList lines = NameValueLines::FromBytes(bytes);
+    ExchangeProperty property;
+    property.parent = keyOf(lines, QStringLiteral("parent"));
+    property.origin = keyOf(lines, QStringLiteral("origin"));
+    property.title = NameValueLines::Value(lines, QStringLiteral("title"));
+    return property;
+}
+
+void Write(const QString &path, const QString &entryName, const QByteArray &workbook,
+           const ExchangeProperty &property) {
+    const QString pending = TableFiles::TemporaryNameBeside(path);
+    try {
+        TKArchiver archive;
+        archive.FileName = pending;
+        archive.OpenArchive(KAR::fmCreate);
+        archive.BeginUpdate();
+        archive.AddFromString(entryName, workbook, 0x20);
+        archive.AddFromString(PropertyEntry, PropertyBytes(property), 0x20);
+        archive.EndUpdate();
+        archive.CloseArchive();
+        if (std::rename(QFile::encodeName(pending).constData(), QFile::encodeName(path).constData()) != 0)
+            throw EProjectError(QString::fromLocal8Bit(std::strerror(errno)));
+    } catch (...) {
+        QFile::remove(pending);
+        throw;
+    }
+}
+
+bool Read(const QString &path, const QString &workbookMask, QByteArray &workbook, ExchangeProperty &property) {
+    TKArchiver archive;
+    archive.FileName = path;
+    archive.OpenArchive(KAR::fmOpenRead);
+    TKARArchiveItem item;
+    if (!archive.FindFirst(workbookMask, item, AnyEntry, QString()))
+        return false;
+    const QString entry = item.FilePath + item.FileName;
+    TKARArchiveItem propertyItem;
+    if (!archive.FindFirst(PropertyEntry, propertyItem, AnyEntry, QString()))
+        return false;
+    QByteArray workbookBytes;
+    QByteArray propertyBytes;
+    archive.ExtractToString(entry, workbookBytes);
+    archive.ExtractToString(PropertyEntry, propertyBytes);
+    archive.CloseArchive();
+    workbook = workbookBytes;
+    property = ReadProperty(propertyBytes);
+    return true;
+}
+
+} // namespace ExchangeArchive

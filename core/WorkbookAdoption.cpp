@@ -1,0 +1,253 @@
+#include "WorkbookAdoption.h"
+
+#include "DbTreeView.h"
+#include "DocumentPassword.h"
+#include "EDatabaseError.h"
+#include "EProjectError.h"
+#include "KeyText.h"
+#include "ProjectFile.h"
+#include "TCell.h"
+#include "TField.h"
+#include "TTable.h"
+#include "TableFiles.h"
+#include "Utility.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const QString CllSuffix = QStringLiteral(".cll");
+
+bool renameOver(const QString &from, const QString &to, QString &error) {
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    error = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
+
+// Makes the table stand on record pt with its filter off.
+bool locate(TTable *table, double pt) {
+    if (!table->Active())
+        table->Open();
+    if (table->Filtered())
+        table->SetFiltered(false);
+    return table->FindKey({pt});
+}
+
+} // namespace
+
+QString FreshWorkbookName(const QString &folder) {
+    QString name;
+    do
+        name = RandomLetters(8);
+    while (QFileInfo::exists(folder + u'/' + name + CllSuffix));
+    return name;
+}
+
+WorkbookAdoption::WorkbookAdoption(ProjectFile *target) : project_(target) {}
+
+WorkbookAdoption::~WorkbookAdoption() = default;
+
+QStringList WorkbookAdoption::Candidates(const QString &sourcePassword, const QString &targetPassword) {
+    QStringList passwords;
+    for (const QString &password : {sourcePassword, targetPassword, GetDocumentPassword(), QString()})
+        if (!passwords.contains(password))
+            passwords.append(password);
+    return passwords;
+}
+
+bool WorkbookAdoption::Prepare() {
+    error_.clear();
+    if (!dir_) {
+        dir_ = std::make_unique<QTemporaryDir>(GetTempFolder() + QStringLiteral("adopt-XXXXXX"));
+        if (!dir_->isValid()) {
+            error_ = dir_->errorString();
+            dir_.reset();
+            return false;
+        }
+    }
+    file_ = dir_->filePath(QStringLiteral("workbook") + CllSuffix);
+    QFile::remove(file_);
+    return true;
+}
+
+bool WorkbookAdoption::Check(const QByteArray &workbook, const QStringList &passwords) {
+    if (!Prepare())
+        return false;
+    QSaveFile out(file_);
+    if (!out.open(QIODevice::WriteOnly) || out.write(workbook) != workbook.size() || !out.commit()) {
+        error_ = out.errorString();
+        return false;
+    }
+    return Open(passwords);
+}
+
+bool WorkbookAdoption::CheckFile(const QString &path, const QStringList &passwords) {
+    if (!Prepare())
+        return false;
+    QFile in(path);
+    if (!in.copy(file_)) {
+        error_ = path + u'\n' + in.errorString();
+        return false;
+    }
+    QFile(file_).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return Open(passwords);
+}
+
+bool WorkbookAdoption::Open(const QStringList &passwords) {
+    const QString own = project_->GetWorksheetPassword();
+    if (!cell_)
+        cell_ = std::make_unique<TCell>();
+    TCell &cell = *cell_;
+    for (const QString &password : passwords) {
+        if (cell.OpenFile(file_, password) != 1)
+            continue;
+        if (password != own) {
+            cell.SetFilePassword(own);
+            if (cell.SaveFile(file_, 0) <= 0) {
+                error_ = QStringLiteral("不能保存工作表") + file_;
+                cell.closefile();
+                return false;
+            }
+        }
+        cell.closefile();
+        return true;
+    }
+    error_ = QStringLiteral("非法文件格式");
+    QFile::remove(file_);
+    file_.clear();
+    return false;
+}
+
+std::optional<double> WorkbookAdoption::FindTemplateRecord(TTable *table, double libraryKey) {
+    if (!table->Active())
+        table->Open();
+    if (table->Filtered())
+        table->SetFiltered(false);
+    if (table->Locate(QStringLiteral("Type;OriginPt"), QVariantList{int(ntTemplate), libraryKey}) ||
+        table->Locate(QStringLiteral("Type;Pt"), QVariantList{int(ntTemplate), libraryKey}))
+        return table->FieldByName(QStringLiteral("Pt"))->AsFloat();
+    return std::nullopt;
+}
+
+bool WorkbookAdoption::MoveTo(const QString &target, bool replace) {
+    if (!replace && QFileInfo::exists(target)) {
+        error_ = target;
+        return false;
+    }
+    QString reason;
+    if (renameOver(file_, target, reason)) {
+        file_.clear();
+        return true;
+    }
+    // Another file system: a copy beside the target, renamed into place.
+    const QString pending = TableFiles::TemporaryNameBeside(target);
+    if (!QFile::copy(file_, pending) || !renameOver(pending, target, reason)) {
+        QFile::remove(pending);
+        error_ = target + u'\n' + reason;
+        return false;
+    }
+    QFile::remove(file_);
+    file_.clear();
+    return true;
+}
+
+std::optional<double> WorkbookAdoption::Add(double templatePt, const QString &title, double originPt,
+                                            const std::function<void(TTable &)> &fill) {
+    error_.clear();
+    if (file_.isEmpty()) {
+        error_ = QStringLiteral("非法文件格式");
+        return std::nullopt;
+    }
+    TTable *table = project_->table;
+    QTreeWidget *tree = project_->treeView;
+    const QString folder = project_->GetWorkFolder();
+    const QString base = FreshWorkbookName(folder);
+    const QString target = folder + u'/' + base + CllSuffix;
+    if (!MoveTo(target, false))
+        return std::nullopt;
+
+    QTreeWidgetItem *node = nullptr;
+    double pt = 0;
+    try {
+        if (QTreeWidgetItem *templateNode = FindNodeByKey(tree, templatePt)) {
+            // After the template's last worksheet, so that the key order
+            // is the order shown.
+            const bool asChild = templateNode->childCount() == 0;
+            tree->setCurrentItem(asChild ? templateNode : templateNode->child(templateNode->childCount() - 1));
+            node = InsertNodeRecord(tree, table, asChild, QStringLiteral("Title"), title, pt, ntWorksheet, originPt);
+        } else {
+            pt = InsertChildRecord(table, templatePt, QStringLiteral("Title"), title, ntWorksheet, originPt);
+        }
+        if (pt == 0 || !locate(table, pt))
+            throw EProjectError(QStringLiteral("无法定位到") + KeyText::FromDouble(pt == 0 ? templatePt : pt));
+        table->Edit();
+        table->FieldByName(QStringLiteral("FileName"))->SetAsString(base);
+        if (fill)
+            fill(*table);
+        table->Post();
+    } catch (const std::exception &e) {
+        error_ = QString::fromUtf8(e.what());
+        try {
+            if (table->State() == dsEdit || table->State() == dsInsert)
+                table->Cancel();
+            if (pt != 0 && locate(table, pt))
+                table->Delete();
+        } catch (const std::exception &) {
+        }
+        if (node) {
+            DeleteNode(node);
+            tree->setCurrentItem(FindNodeByKey(tree, templatePt));
+        }
+        QFile::remove(target);
+        return std::nullopt;
+    }
+    project_->SetModified(true);
+    return pt;
+}
+
+bool WorkbookAdoption::Replace(double pt) {
+    error_.clear();
+    if (file_.isEmpty()) {
+        error_ = QStringLiteral("非法文件格式");
+        return false;
+    }
+    TTable *table = project_->table;
+    const QString folder = project_->GetWorkFolder();
+    QString fresh; // a new file for a worksheet that had none
+    try {
+        if (!locate(table, pt)) {
+            error_ = QStringLiteral("没有定位到节点。");
+            return false;
+        }
+        QString base = table->FieldByName(QStringLiteral("FileName"))->AsString();
+        if (base.isEmpty()) {
+            base = FreshWorkbookName(folder);
+            if (!MoveTo(folder + u'/' + base + CllSuffix, false))
+                return false;
+            fresh = folder + u'/' + base + CllSuffix;
+            table->Edit();
+            table->FieldByName(QStringLiteral("FileName"))->SetAsString(base);
+            table->Post();
+        } else if (!MoveTo(folder + u'/' + base + CllSuffix, true)) {
+            return false;
+        }
+    } catch (const std::exception &e) {
+        if (table->State() == dsEdit || table->State() == dsInsert)
+            table->Cancel();
+        if (!fresh.isEmpty())
+            QFile::remove(fresh);
+        error_ = QString::fromUtf8(e.what());
+        return false;
+    }
+    project_->SetModified(true);
+    return true;
+}

@@ -1,0 +1,99 @@
+// The "property" entry and the exchange archives (".kwt", ".kwm") built on it.
+
+#include "ExchangeArchive.h"
+
+#include "KArchiver.h"
+#include "Gb18030.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ExchangeProperty, WritesThreeLinesAndReadsThemBack) {
+    const ExchangeProperty written{3203.5, 12, QStringLiteral("检验批 1=a")};
+    const QByteArray bytes = ExchangeArchive::PropertyBytes(written);
+    EXPECT_EQ(bytes, Gb18030::encode(QStringLiteral("parent=3203.5\r\norigin=12\r\ntitle=检验批 1=a\r\n")));
+
+    const ExchangeProperty read = ExchangeArchive::ReadProperty(bytes);
+    EXPECT_EQ(read.parent, 3203.5);
+    EXPECT_EQ(read.origin, 12);
+    EXPECT_EQ(read.title, written.title);
+}
+
+TEST(ExchangeProperty, ReaderToleratesCaseMissingLinesAndBadKeys) {
+    struct Case {
+        const char *text;
+        double parent, origin;
+        const char *title;
+    } const cases[] = {
+        {"TITLE=x\nParent=7\nORIGIN=0.1", 7, 0.1, "x"},
+        {"parent=7\r\n", 7, 0, ""},             // no origin, no title
+        {"parent=abc\r\norigin=1,5\r\ntitle=\r\n", 0, 0, ""},
+        {"", 0, 0, ""},
+        {"parent=1\r\nparent=2\r\n", 1, 0, ""}, // the first line wins
+    };
+    for (const Case &c : cases) {
+        const ExchangeProperty p = ExchangeArchive::ReadProperty(QByteArray(c.text));
+        EXPECT_EQ(p.parent, c.parent) << c.text;
+        EXPECT_EQ(p.origin, c.origin) << c.text;
+        EXPECT_EQ(p.title, QString::fromUtf8(c.title)) << c.text;
+    }
+}
+
+TEST(ExchangeArchive, RoundTripFindsTheWorkbookByMask) {
+    QTemporaryDir dir;
+    const QString kwt = dir.filePath(QStringLiteral("a.kwt"));
+    const QString kwm = dir.filePath(QStringLiteral("b.kwm"));
+    ExchangeArchive::Write(kwt, QStringLiteral("4711.cll"), "workbook", {1, 2, QStringLiteral("表")});
+    ExchangeArchive::Write(kwm, ExchangeArchive::TemplateEntry, "template", {3, 4, QStringLiteral("模板")});
+
+    QByteArray workbook;
+    ExchangeProperty property;
+    ASSERT_TRUE(ExchangeArchive::Read(kwt, ExchangeArchive::WorksheetMask, workbook, property));
+    EXPECT_EQ(workbook, "workbook");
+    EXPECT_EQ(property.title, QStringLiteral("表"));
+    ASSERT_TRUE(ExchangeArchive::Read(kwm, ExchangeArchive::TemplateEntry, workbook, property));
+    EXPECT_EQ(workbook, "template");
+    EXPECT_EQ(property.origin, 4);
+    // A template archive has no "*.cll" entry, a worksheet archive no "cell".
+    EXPECT_FALSE(ExchangeArchive::Read(kwm, ExchangeArchive::WorksheetMask, workbook, property));
+    EXPECT_FALSE(ExchangeArchive::Read(kwt, ExchangeArchive::TemplateEntry, workbook, property));
+
+    // No "property" entry.
+    const QString bare = dir.filePath(QStringLiteral("c.kwt"));
+    {
+        TKArchiver archive;
+        archive.FileName = bare;
+        archive.OpenArchive(KAR::fmCreate);
+        archive.AddFromString(QStringLiteral("1.cll"), "x", 0x20);
+        archive.CloseArchive();
+    }
+    EXPECT_FALSE(ExchangeArchive::Read(bare, ExchangeArchive::WorksheetMask, workbook, property));
+}
+
+TEST(ExchangeArchive, FailedWriteLeavesTheTargetAndNoTemporaryFile) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("a.kwt"));
+    ExchangeArchive::Write(target, QStringLiteral("1.cll"), "old", {});
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    // A folder of the target's name cannot be replaced by a file.
+    const QString folderTarget = dir.filePath(QStringLiteral("folder.kwt"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.kwt")));
+    QDir(folderTarget).mkdir(QStringLiteral("inside"));
+    EXPECT_ANY_THROW(ExchangeArchive::Write(folderTarget, QStringLiteral("1.cll"), "new", {}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("a.kwt")});
+
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+}
+
+} // namespace

@@ -1,0 +1,177 @@
+// Adopting a workbook into a project: the password check and re-save, new
+// worksheets under their template (shown or not), replacing a worksheet's
+// workbook, and failures that leave nothing behind.
+
+#include "CoreTestSupport.h"
+
+#include "DbTreeView.h"
+#include "DocumentPassword.h"
+#include "ProjectFile.h"
+#include "ScriptedAnswerer.h"
+#include "TCell.h"
+#include "TField.h"
+#include "TTable.h"
+#include "TestHome.h"
+#include "Utility.h"
+#include "WorkbookAdoption.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace coretest;
+
+namespace {
+
+class WorkbookAdoptionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        BuildFixtureLibrary(home.path());
+        env = std::make_unique<CoreEnvironment>();
+        project = env->NewProject(QStringLiteral("收养"));
+        project->SetModified(false);
+        password = project->GetWorksheetPassword();
+        ASSERT_FALSE(password.isEmpty());
+    }
+    void TearDown() override { env.reset(); }
+
+    QByteArray Workbook(const QString &text, const QString &workbookPassword) {
+        const QString path = home.file(QStringLiteral("w.cll"));
+        TCell cell;
+        cell.SetCellString(1, 1, 0, text);
+        cell.SetFilePassword(workbookPassword);
+        EXPECT_GT(cell.SaveFile(path, 0), 0);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }
+    static QString TextOf(const QString &path, const QString &with) {
+        TCell cell;
+        return cell.OpenFile(path, with) == 1 ? cell.GetCellString(1, 1, 0) : QString();
+    }
+    QStringList Workbooks() const {
+        return QDir(project->GetWorkFolder()).entryList({QStringLiteral("*.cll")}, QDir::Files);
+    }
+    int Records() const {
+        project->table->SetFiltered(false);
+        return project->table->RecordCount();
+    }
+
+    TestHome home;
+    ScriptedAnswerer answers;
+    std::unique_ptr<CoreEnvironment> env;
+    ProjectFile *project = nullptr;
+    QString password;
+};
+
+TEST_F(WorkbookAdoptionTest, CandidatesInOrderEachOnce) {
+    const QString builtIn = GetDocumentPassword();
+    EXPECT_EQ(WorkbookAdoption::Candidates(QStringLiteral("s"), QStringLiteral("t")),
+              (QStringList{QStringLiteral("s"), QStringLiteral("t"), builtIn, QString()}));
+    EXPECT_EQ(WorkbookAdoption::Candidates(QString(), builtIn), (QStringList{QString(), builtIn}));
+}
+
+// A workbook under an unknown password is refused; one that opens with
+// another candidate is stored with the project's password; the temporary
+// copy is private and goes with the object.
+TEST_F(WorkbookAdoptionTest, CheckOpensAndReprotects) {
+    QString temporary;
+    {
+        WorkbookAdoption adoption(project);
+        EXPECT_FALSE(adoption.Check(Workbook(QStringLiteral("x"), QStringLiteral("别的")),
+                                    WorkbookAdoption::Candidates(password, password)));
+        EXPECT_FALSE(adoption.Check("not a workbook", WorkbookAdoption::Candidates(password, password)));
+
+        ASSERT_TRUE(adoption.Check(Workbook(QStringLiteral("明文"), QString()),
+                                   WorkbookAdoption::Candidates(QString(), password)));
+        temporary = adoption.TemporaryFile();
+        EXPECT_TRUE(temporary.startsWith(GetTempFolder()));
+        EXPECT_EQ(TextOf(temporary, password), QStringLiteral("明文"));
+        EXPECT_TRUE(TextOf(temporary, QStringLiteral("?")).isEmpty()); // protected now
+        const QFileInfo folder(QFileInfo(temporary).absolutePath());
+        EXPECT_FALSE(folder.permission(QFileDevice::ReadOther) || folder.permission(QFileDevice::ReadGroup));
+    }
+    EXPECT_FALSE(QFile::exists(temporary));
+    EXPECT_FALSE(project->modified);
+}
+
+// Under a shown template the node follows the template's last worksheet;
+// under a hidden one only the record is added, and the node appears when
+// the tree is rebuilt. Fpt is the template's key either way.
+TEST_F(WorkbookAdoptionTest, AddUnderShownAndHiddenTemplates) {
+    const double first = AddWorksheet(project, TjTemplateA, QStringLiteral("一"));
+    project->SetModified(false);
+    WorkbookAdoption adoption(project);
+    ASSERT_TRUE(adoption.Check(Workbook(QStringLiteral("二"), password), {password}));
+    const auto second = adoption.Add(TjTemplateA, QStringLiteral("二"), TjTemplateA);
+    ASSERT_TRUE(second);
+    QTreeWidgetItem *templateNode = FindNode(project->treeView, TjTemplateA);
+    ASSERT_EQ(templateNode->childCount(), 2);
+    EXPECT_EQ(GetNodeRec(templateNode->child(0))->Pt, first);
+    EXPECT_EQ(GetNodeRec(templateNode->child(1))->Pt, *second);
+    EXPECT_GT(*second, first);
+    EXPECT_TRUE(project->modified);
+    EXPECT_EQ(TextOf(WorksheetFile(project, *second), password), QStringLiteral("二"));
+
+    DeleteNode(FindNode(project->treeView, DqTemplate));
+    ASSERT_TRUE(adoption.Check(Workbook(QStringLiteral("三"), password), {password}));
+    const auto third = adoption.Add(DqTemplate, QStringLiteral("三"), DqTemplate);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(FindNode(project->treeView, *third), nullptr);
+    ASSERT_TRUE(project->table->FindKey({*third}));
+    EXPECT_EQ(project->table->FieldByName(QStringLiteral("Fpt"))->AsFloat(), DqTemplate);
+    project->RefreshTree();
+    QTreeWidgetItem *node = FindNode(project->treeView, *third);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(GetNodeRec(node->parent())->Pt, DqTemplate);
+}
+
+// A step that fails after the insertion takes node, record and file away
+// again; a template record that does not exist adds nothing.
+TEST_F(WorkbookAdoptionTest, FailedAddLeavesNothing) {
+    const int records = Records();
+    const QStringList files = Workbooks();
+    QTreeWidgetItem *templateNode = FindNode(project->treeView, TjTemplateA);
+    const int children = templateNode->childCount();
+    WorkbookAdoption adoption(project);
+    ASSERT_TRUE(adoption.Check(Workbook(QStringLiteral("x"), password), {password}));
+    EXPECT_FALSE(adoption.Add(TjTemplateA, QStringLiteral("x"), TjTemplateA,
+                              [](TTable &) { throw std::runtime_error("refused"); }));
+    EXPECT_EQ(adoption.ErrorText(), QStringLiteral("refused"));
+    EXPECT_EQ(Records(), records);
+    EXPECT_EQ(Workbooks(), files);
+    EXPECT_EQ(templateNode->childCount(), children);
+    EXPECT_FALSE(project->modified);
+
+    ASSERT_TRUE(adoption.Check(Workbook(QStringLiteral("x"), password), {password}));
+    EXPECT_FALSE(adoption.Add(987654, QStringLiteral("x"), TjTemplateA));
+    EXPECT_EQ(Records(), records);
+    EXPECT_EQ(Workbooks(), files);
+}
+
+TEST_F(WorkbookAdoptionTest, ReplaceAndTemplateLookup) {
+    const double ws = AddWorksheet(project, TjTemplateB, QStringLiteral("表"));
+    const QString file = WorksheetFile(project, ws);
+    WorkbookAdoption adoption(project);
+    ASSERT_TRUE(adoption.Check(Workbook(QStringLiteral("新内容"), password), {password}));
+    ASSERT_TRUE(adoption.Replace(ws));
+    EXPECT_EQ(WorksheetFile(project, ws), file);
+    EXPECT_EQ(TextOf(file, password), QStringLiteral("新内容"));
+    EXPECT_FALSE(adoption.Replace(ws)); // nothing checked any more
+
+    EXPECT_EQ(WorkbookAdoption::FindTemplateRecord(project->table, TjTemplateA), TjTemplateA);
+    EXPECT_FALSE(WorkbookAdoption::FindTemplateRecord(project->table, TjFolder)); // a folder
+    EXPECT_FALSE(WorkbookAdoption::FindTemplateRecord(project->table, 424242));
+    // A template whose key is not its library key is found by OriginPt.
+    ASSERT_TRUE(project->table->FindKey({DqTemplate}));
+    project->table->Edit();
+    project->table->FieldByName(QStringLiteral("OriginPt"))->SetAsFloat(5555);
+    project->table->Post();
+    EXPECT_EQ(WorkbookAdoption::FindTemplateRecord(project->table, 5555), DqTemplate);
+}
+
+} // namespace
