@@ -525,8 +525,9 @@ private:
     void DrawMark(int col, int row, int sheet, int shape);
     void SetTextColor(int col, int row, int sheet, int rgb);
     // Runs the limit formulas of note key (SetMax or SetMin) of the current
-    // cell with typed as its text, writing limit into the cells they name.
-    void RunLimitFormulas(const QString &key, const QString &limit, const QString &typed);
+    // cell with typed as its text, writing limit into the cells they name;
+    // false when the note holds none.
+    bool RunLimitFormulas(const QString &key, const QString &limit, const QString &typed);
     // Offers to keep text in the stored list of drop-down cell (c, r);
     // quoted puts the text in quotes in the question.
     void OfferDropDownItem(int sheet, int col, int row, const QString &text, bool quoted);

@@ -61,9 +61,10 @@ void TformDocument::docCellEditFinish(QObject *, QString &text, int &approve) {
             finished = true;
             return;
         }
-        RunLimitFormulas(QStringLiteral("SetMax"), QStringLiteral("max"), text);
-        RunLimitFormulas(QStringLiteral("SetMin"), QStringLiteral("min"), text);
-        docCell->ReDraw();
+        const bool maxRan = RunLimitFormulas(QStringLiteral("SetMax"), QStringLiteral("max"), text);
+        const bool minRan = RunLimitFormulas(QStringLiteral("SetMin"), QStringLiteral("min"), text);
+        if (maxRan || minRan)
+            docCell->ReDraw();
         if (text.isEmpty()) {
             // An emptied cell has no verdict any more.
             EvaluateCellValue(c, r, s, QString(), false);
@@ -91,11 +92,11 @@ void TformDocument::docCellEditFinish(QObject *, QString &text, int &approve) {
     }
 }
 
-void TformDocument::RunLimitFormulas(const QString &key, const QString &limit, const QString &typed) {
+bool TformDocument::RunLimitFormulas(const QString &key, const QString &limit, const QString &typed) {
     const int s = docCell->GetCurSheet(), col = docCell->GetCurrentCol(), row = docCell->GetCurrentRow();
     const QString formulas = GetCellNoteValue(docCell, s, col, row, key);
     if (formulas.isEmpty())
-        return;
+        return false;
     for (const QString &entry : formulas.split(u'@')) {
         const qsizetype semi = entry.indexOf(u';');
         const QString area = semi < 0 ? entry : entry.left(semi);
@@ -125,6 +126,7 @@ void TformDocument::RunLimitFormulas(const QString &key, const QString &limit, c
             for (int r = r1; r <= r2; ++r)
                 SetCellNoteValue(docCell, s, c, r, limit, framed);
     }
+    return true;
 }
 
 void TformDocument::OfferDropDownItem(int sheet, int col, int row, const QString &text, bool quoted) {

@@ -91,6 +91,41 @@ void TCell::changed() {
     update();
 }
 
+void TCell::changedCell(int c, int r, int s) {
+    modified_ = true;
+    updateCell(c, r, s);
+}
+
+// A formula cell in view (the anchors of merged blocks in view included)
+// may show any change.
+bool TCell::formulaInView() const {
+    const Sheet *sh = book_.sheet(curSheet_);
+    if (!sh)
+        return false;
+    const CellRange view = viewGeometry().visibleCells();
+    for (int r = std::max(view.r1, 1); r <= std::min(view.r2, sh->rows() - 1); ++r)
+        for (int c = std::max(view.c1, 1); c <= std::min(view.c2, sh->cols() - 1); ++c)
+            if (sh->cell(c, r)->kind == Cell::Formula)
+                return true;
+    for (const CellRange &m : sh->merges())
+        if (m.intersects(view) && sh->cell(m.c1, m.r1) && sh->cell(m.c1, m.r1)->kind == Cell::Formula)
+            return true;
+    return false;
+}
+
+void TCell::updateCell(int c, int r, int s) {
+    const Sheet *shown = book_.sheet(curSheet_);
+    if (!shown || showPageBreaks_ || formulaInView()) {
+        update();
+        return;
+    }
+    if (s != curSheet_ || !shown->isValid(c, r))
+        return;
+    // Borders and the selection frame reach a pixel or two past the block.
+    constexpr int Margin = 3;
+    update(viewGeometry().blockRect(shown->mergeRange(c, r)).adjusted(-Margin, -Margin, Margin, Margin));
+}
+
 void TCell::resetPosition() {
     curSheet_ = 0;
     curCol_ = curRow_ = 1;
@@ -217,7 +252,7 @@ void TCell::SetCellString(int c, int r, int s, const QString &text) {
         return;
     recordCell(c, r, s);
     book_.setCellText(s, c, r, text);
-    changed();
+    changedCell(c, r, s);
 }
 
 void TCell::S(int c, int r, int s, const QString &text) { SetCellString(c, r, s, text); }
@@ -227,7 +262,7 @@ void TCell::D(int c, int r, int s, double value) {
         return;
     recordCell(c, r, s);
     book_.setCellNumber(s, c, r, value);
-    changed();
+    changedCell(c, r, s);
 }
 
 void TCell::SetCellNumberText(int c, int r, int s, double value, const QString &text) {
@@ -235,7 +270,7 @@ void TCell::SetCellNumberText(int c, int r, int s, double value, const QString &
         return;
     recordCell(c, r, s);
     book_.setCellNumber(s, c, r, value, text);
-    changed();
+    changedCell(c, r, s);
 }
 
 int TCell::IsNumberCell(int c, int r, int s) const {
@@ -266,7 +301,7 @@ void TCell::SetCellNote(int c, int r, int s, const QString &note) {
         return;
     recordCell(c, r, s);
     cl->ext().note = note;
-    changed();
+    changedCell(c, r, s);
 }
 
 int TCell::GetCellInput(int c, int r, int s) const {

@@ -340,6 +340,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -362,6 +363,14 @@ private:
     int appendSheets(const Workbook &other, int first, int count);
     void afterUndo(int s);
     void changed();
+    // A change of the contents of cell (c, r) on sheet s: marks the workbook
+    // modified and repaints what can show it (updateCell).
+    void changedCell(int c, int r, int s);
+    // Repaints the block of cell (c, r) on sheet s with a margin for frames,
+    // or the whole view when the change may show elsewhere too (a formula
+    // in view, page-break lines).
+    void updateCell(int c, int r, int s);
+    bool formulaInView() const;
     void resetPosition();
     RenderOptions renderOptions() const;
     void editStyle(int c, int r, int s, const std::function<void(CellStyle &)> &f);

@@ -14,7 +14,7 @@ void TCell::editStyle(int c, int r, int s, const std::function<void(CellStyle &)
         return;
     recordCell(c, r, s);
     book_.editStyle(s, c, r, f);
-    changed();
+    changedCell(c, r, s);
 }
 
 int TCell::FindFontIndex(const QString &name, int add) {

@@ -666,8 +666,13 @@ void TCell::switchSheet(int s) {
 // Focus that only moves into the editor or the drop-down list, or away
 // with the active window or to a popup, has not left.
 void TCell::focusOutEvent(QFocusEvent *e) {
-    QWidget::focusOutEvent(e);
+    // Nothing drawn depends on the focus: no repaint.
+    e->accept();
     leaveCheck(e->reason());
+}
+
+void TCell::focusInEvent(QFocusEvent *e) {
+    e->accept();
 }
 
 bool TCell::eventFilter(QObject *watched, QEvent *e) {
@@ -772,7 +777,7 @@ bool TCell::beginEdit(const QString &typed, bool typedMode) {
     placeEditor();
     editor_->show();
     editor_->setFocus(Qt::OtherFocusReason);
-    update();
+    updateCell(c, r, s);
     return true;
 }
 
@@ -810,7 +815,7 @@ bool TCell::endEdit(bool commit) {
     if (editor_->hasFocus())
         setFocus(Qt::OtherFocusReason);
     editor_->hide();
-    update();
+    updateCell(c, r, s);
     if (stored)
         emit OnChangeCell(c, r, text);
     return accepted;

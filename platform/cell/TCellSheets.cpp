@@ -134,7 +134,7 @@ void TCell::SetCellImage(int c, int r, int s, int index, int style, int h, int v
         if (cl->extra && cl->extra->image >= 0) {
             recordCell(c, r, s);
             cl->extra->image = -1;
-            changed();
+            changedCell(c, r, s);
         }
         return;
     }
@@ -144,7 +144,7 @@ void TCell::SetCellImage(int c, int r, int s, int index, int style, int h, int v
     e.imageStyle = style & 7;
     e.imageH = std::clamp(h, 0, 3);
     e.imageV = std::clamp(v, 0, 3);
-    changed();
+    changedCell(c, r, s);
 }
 
 int TCell::GetCellImageIndex(int c, int r, int s) const {
