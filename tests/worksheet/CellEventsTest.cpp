@@ -46,18 +46,12 @@ namespace {
 
 const QString Yes = QStringLiteral("确认");
 
-class CellEventsTest : public ::testing::Test {
+class CellEventsTest : public BlankWorksheetTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(env.ready()) << "the build wrote no template library";
-        env.main.widget->show();
-        const BlankWorksheet w = OpenBlankWorksheet(env);
-        ASSERT_NE(w.doc, nullptr);
-        project = w.project;
-        worksheet = w.pt;
-        doc = w.doc;
-        cell = w.cell;
-        S = w.sheet;
+        OpenWorksheet(true);
+        if (HasFatalFailure())
+            return;
         doc->autoFillSigned = false;
         doc->autoFillSignNewLine = false;
         for (int s = 0; s < cell->GetTotalSheets(); ++s)
@@ -91,13 +85,6 @@ protected:
     }
     int TreeImage() { return NodeImageIndex(doc->OwnTreeNode()); }
 
-    WorksheetEnvironment env;
-    ScriptedAnswerer answers;
-    ProjectFile *project = nullptr;
-    double worksheet = 0;
-    TformDocument *doc = nullptr;
-    TCell *cell = nullptr;
-    int S = 0;
 };
 
 // --- Editing -----------------------------------------------------------------------------------------------

@@ -30,16 +30,12 @@ using namespace worksheettest;
 
 namespace {
 
-class CellSampleTest : public ::testing::Test {
+class CellSampleTest : public BlankWorksheetTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(env.ready()) << "the build wrote no template library";
-        const BlankWorksheet w = OpenBlankWorksheet(env);
-        ASSERT_NE(w.doc, nullptr);
-        project = w.project;
-        worksheet = w.pt;
-        doc = w.doc;
-        cell = w.cell;
+        OpenWorksheet(false);
+        if (HasFatalFailure())
+            return;
         key = RecordField(project, worksheet, QStringLiteral("OriginPt")).toDouble();
     }
 
@@ -100,12 +96,7 @@ protected:
         d.mmo1->setPlainText(text);
     }
 
-    WorksheetEnvironment env;
-    ScriptedAnswerer answers;
-    ProjectFile *project = nullptr;
-    double worksheet = 0, key = 0;
-    TformDocument *doc = nullptr;
-    TCell *cell = nullptr;
+    double key = 0;
 };
 
 TEST_F(CellSampleTest, ACellWithoutTextsGetsItsFirst) {

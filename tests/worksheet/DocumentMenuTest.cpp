@@ -30,18 +30,12 @@ namespace {
 
 const QString MenuQuestion = QStringLiteral("TCell.PopupMenu");
 
-class DocumentMenuTest : public ::testing::Test {
+class DocumentMenuTest : public BlankWorksheetTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(env.ready()) << "the build wrote no template library";
-        env.main.widget->show();
-        const BlankWorksheet w = OpenBlankWorksheet(env);
-        ASSERT_NE(w.doc, nullptr);
-        project = w.project;
-        worksheet = w.pt;
-        doc = w.doc;
-        cell = w.cell;
-        S = w.sheet;
+        OpenWorksheet(true);
+        if (HasFatalFailure())
+            return;
     }
     void TearDown() override { WorksheetDialogs::Reset(); }
 
@@ -77,13 +71,6 @@ protected:
     }
     static int TabY(TCell *on) { return (on->viewGeometry().viewport().bottom() + on->height()) / 2; }
 
-    WorksheetEnvironment env;
-    ScriptedAnswerer answers;
-    ProjectFile *project = nullptr;
-    double worksheet = 0;
-    TformDocument *doc = nullptr;
-    TCell *cell = nullptr;
-    int S = 0;
 };
 
 // --- Context menu ----------------------------------------------------------------------------------------------

@@ -35,17 +35,12 @@ namespace {
 
 const QString RemarkName = QStringLiteral("评语");
 
-class RemarksTest : public ::testing::Test {
+class RemarksTest : public BlankWorksheetTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(env.ready()) << "the build wrote no template library";
-        const BlankWorksheet w = OpenBlankWorksheet(env);
-        ASSERT_NE(w.doc, nullptr);
-        project = w.project;
-        worksheet = w.pt;
-        doc = w.doc;
-        cell = w.cell;
-        S = w.sheet;
+        OpenWorksheet(false);
+        if (HasFatalFailure())
+            return;
         key = RecordField(project, worksheet, QStringLiteral("OriginPt")).toDouble();
     }
 
@@ -111,13 +106,7 @@ protected:
                QStringLiteral(".cll");
     }
 
-    WorksheetEnvironment env;
-    ScriptedAnswerer answers;
-    ProjectFile *project = nullptr;
-    double worksheet = 0, key = 0;
-    TformDocument *doc = nullptr;
-    TCell *cell = nullptr;
-    int S = 0;
+    double key = 0;
 };
 
 TEST_F(RemarksTest, OpensOnTheCellsOwnRemarksElseTheGeneralOnes) {

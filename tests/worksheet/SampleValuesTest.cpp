@@ -73,16 +73,12 @@ TEST(MakeSampleValueTest, ValuesLieInTheBandAndAreSigned) {
     }
 }
 
-class SampleValuesTest : public ::testing::Test {
+class SampleValuesTest : public BlankWorksheetTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(env.ready()) << "the build wrote no template library";
-        const BlankWorksheet w = OpenBlankWorksheet(env);
-        ASSERT_NE(w.doc, nullptr);
-        project = w.project;
-        doc = w.doc;
-        cell = w.cell;
-        S = w.sheet;
+        OpenWorksheet(false);
+        if (HasFatalFailure())
+            return;
         TIniFile ini(AppFolder::settingsFile());
         ini.WriteBool(Section, QStringLiteral("Signed"), true);
         ini.WriteBool(Section, QStringLiteral("SignNewLine"), true);
@@ -105,12 +101,6 @@ protected:
     QString Text(int c, int r) { return cell->GetCellString(c, r, S); }
 
     const QString Section = QStringLiteral("自动填数字");
-    WorksheetEnvironment env;
-    ScriptedAnswerer answers;
-    ProjectFile *project = nullptr;
-    TformDocument *doc = nullptr;
-    TCell *cell = nullptr;
-    int S = 0;
 };
 
 TEST_F(SampleValuesTest, LimitCellsGetJudgedValues) {

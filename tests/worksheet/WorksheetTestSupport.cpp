@@ -202,6 +202,19 @@ BlankWorksheet OpenBlankWorksheet(WorksheetEnvironment &env) {
     return w;
 }
 
+void BlankWorksheetTest::OpenWorksheet(bool showMainWindow) {
+    ASSERT_TRUE(env.ready()) << "the build wrote no template library";
+    if (showMainWindow)
+        env.main.widget->show();
+    const BlankWorksheet w = OpenBlankWorksheet(env);
+    ASSERT_NE(w.doc, nullptr);
+    project = w.project;
+    worksheet = w.pt;
+    doc = w.doc;
+    cell = w.cell;
+    S = w.sheet;
+}
+
 void EditFirstCell(TformDocument *doc, const QString &text) {
     doc->docCell->SetCellString(1, 1, 0, text);
     doc->docCellChangeCell(doc->docCell, 1, 1, text);

@@ -7,6 +7,7 @@
 #include "CoreTestSupport.h"
 
 #include "IMainWindow.h"
+#include "ScriptedAnswerer.h"
 #include "TestHome.h"
 #include "WorksheetFactory.h"
 
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 
 #include <memory>
+
+#include <gtest/gtest.h>
 
 class TCell;
 class TformDocument;
@@ -160,6 +163,21 @@ struct BlankWorksheet {
     int sheet = 0;
 };
 BlankWorksheet OpenBlankWorksheet(WorksheetEnvironment &env);
+
+// A fixture on OpenBlankWorksheet's worksheet. SetUp calls OpenWorksheet
+// first and returns when it failed (HasFatalFailure).
+class BlankWorksheetTest : public ::testing::Test {
+protected:
+    void OpenWorksheet(bool showMainWindow);
+
+    WorksheetEnvironment env;
+    ScriptedAnswerer answers;
+    ProjectFile *project = nullptr;
+    double worksheet = 0;
+    TformDocument *doc = nullptr;
+    TCell *cell = nullptr;
+    int S = 0;
+};
 
 // The cells of a workbook bound to a property (sheet, col, row, name).
 struct BoundCell {
