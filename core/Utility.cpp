@@ -206,3 +206,9 @@ bool IsSameFile(const QString &a, const QString &b) {
     const QString cb = fb.exists() ? fb.canonicalFilePath() : fb.absoluteFilePath();
     return ca == cb;
 }
+
+int CellAlignCode(bool left, bool centre, bool right, bool top, bool middle, bool bottom) {
+    const int horizontal = left ? 1 : centre ? 4 : right ? 2 : 0;
+    const int vertical = top ? 8 : middle ? 32 : bottom ? 16 : 0;
+    return horizontal + vertical;
+}

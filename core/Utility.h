@@ -52,6 +52,9 @@ void SetCellTypeAttr(TCell *cell, int sheet, int col, int row, const QString &va
 bool IsCellLocked(TCell *cell, int sheet, int col, int row);
 // The cell's input style is 5 (read-only).
 bool IsCellReadOnly(TCell *cell, int sheet, int col, int row);
+// The component's alignment code of a tool bar's alignment buttons: one of
+// left, centre, right (else the default) plus one of top, middle, bottom.
+int CellAlignCode(bool left, bool centre, bool right, bool top, bool middle, bool bottom);
 
 // The text after the first ";" of the key's value in section "SysProperty"
 // of the settings; empty when the value holds no ";".

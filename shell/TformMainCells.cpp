@@ -219,15 +219,9 @@ void TformMain::toolbtnCellWrapClick() {
 }
 
 void TformMain::TB_FontAlignLeftClick() {
-    const int horizontal = TB_FontAlignLeft->isChecked()    ? 1
-                           : TB_FontAlignBet1->isChecked()  ? 4
-                           : TB_FontAlignRight->isChecked() ? 2
-                                                            : 0;
-    const int vertical = TB_FontAligntop->isChecked()      ? 8
-                         : TB_FontAlignBet2->isChecked()   ? 32
-                         : TB_FontAlignbottom->isChecked() ? 16
-                                                           : 0;
-    const int align = horizontal + vertical;
+    const int align = CellAlignCode(TB_FontAlignLeft->isChecked(), TB_FontAlignBet1->isChecked(),
+                                    TB_FontAlignRight->isChecked(), TB_FontAligntop->isChecked(),
+                                    TB_FontAlignBet2->isChecked(), TB_FontAlignbottom->isChecked());
     ApplyToSelection([align](TCell *cell, int c, int r, int s) { cell->SetCellAlign(c, r, s, align); });
 }
 

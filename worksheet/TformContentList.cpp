@@ -303,17 +303,10 @@ void TformContentList::TB_FontAlignLeftClick(QToolButton *sender) {
             for (QToolButton *b : group)
                 if (b != sender)
                     b->setChecked(false);
-    const int horizontal = TB_FontAlignLeft->isChecked()    ? 1
-                           : TB_FontAlignBet1->isChecked()  ? 4
-                           : TB_FontAlignRight->isChecked() ? 2
-                                                            : 0;
-    const int vertical = TB_FontAligntop->isChecked()      ? 8
-                         : TB_FontAlignBet2->isChecked()   ? 32
-                         : TB_FontAlignbottom->isChecked() ? 16
-                                                           : 0;
-    ForEachSelected([this, horizontal, vertical](int c, int r, int s) {
-        cellContentList->SetCellAlign(c, r, s, horizontal + vertical);
-    });
+    const int align = CellAlignCode(TB_FontAlignLeft->isChecked(), TB_FontAlignBet1->isChecked(),
+                                    TB_FontAlignRight->isChecked(), TB_FontAligntop->isChecked(),
+                                    TB_FontAlignBet2->isChecked(), TB_FontAlignbottom->isChecked());
+    ForEachSelected([this, align](int c, int r, int s) { cellContentList->SetCellAlign(c, r, s, align); });
 }
 
 void TformContentList::TB_BackColorClick() {
