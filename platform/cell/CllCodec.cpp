@@ -506,6 +506,26 @@ int load(const QString &path, const QString &password, Workbook &out) {
     return decode(bytes, password, out);
 }
 
+bool keyParams(const QByteArray &head, CllCrypto::KeyParams &out) {
+    if (head.size() < HeadSize || !head.startsWith(Magic))
+        return false;
+    const QByteArray fields = head.mid(8, 8);
+    ByteReader r(fields);
+    const quint16 version = r.u16(), flags = r.u16();
+    const quint32 iterations = r.u32();
+    if (version == 0 || version > Version || flags != 1 || iterations < quint32(CllCrypto::MinIterations) ||
+        iterations > quint32(CllCrypto::MaxIterations))
+        return false;
+    out.salt = head.mid(16, CllCrypto::SaltSize);
+    out.iterations = int(iterations);
+    return true;
+}
+
+bool fileKeyParams(const QString &path, CllCrypto::KeyParams &out) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && keyParams(f.read(HeadSize), out);
+}
+
 int save(const QString &path, const QString &password, const Workbook &book) {
     if (path.isEmpty())
         return WriteError;

@@ -10,6 +10,8 @@
 // size against what remains; anything wrong gives a failure result and
 // leaves the target workbook untouched.
 
+#include "CllCrypto.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -46,6 +48,13 @@ int decode(const QByteArray &file, const QString &password, Workbook &out);
 
 // Reads a workbook file; out is replaced only on success.
 int load(const QString &path, const QString &password, Workbook &out);
+// What the keys of a protected workbook are derived from, read from the
+// first HeadSize bytes of its file; false for a plain, foreign or damaged
+// header. For deriving the keys of many files ahead (CllCrypto::deriveAhead).
+constexpr int HeadSize = 16 + CllCrypto::SaltSize;
+bool keyParams(const QByteArray &head, CllCrypto::KeyParams &out);
+bool fileKeyParams(const QString &path, CllCrypto::KeyParams &out);
+
 // Writes a workbook file atomically (temporary file in the same folder, renamed).
 int save(const QString &path, const QString &password, const Workbook &book);
 

@@ -1,11 +1,24 @@
 #include "CllCrypto.h"
 
+// The one-block SHA-256 interface keeps the HMAC pads precomputed across
+// the iterations of PBKDF2; the generic digest interface copies a context
+// per iteration and costs three times as much.
+#define OPENSSL_SUPPRESS_DEPRECATED
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
+#include <openssl/sha.h>
 
+#include <QMutex>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
 #include <cstring>
+#include <list>
 #include <memory>
 
 namespace CllCrypto {
@@ -25,21 +38,197 @@ QByteArray hmac(const QByteArray &key, const char *label) {
 
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-} // namespace
+// PBKDF2-HMAC-SHA256 with one 32-byte output block, as PKCS5_PBKDF2_HMAC
+// computes it.
+bool pbkdf2(const QByteArray &password, const QByteArray &salt, int iterations, unsigned char out[32]) {
+    if (iterations < 1)
+        return false;
+    unsigned char key[SHA256_CBLOCK] = {};
+    if (password.size() > SHA256_CBLOCK)
+        SHA256(reinterpret_cast<const unsigned char *>(password.constData()), size_t(password.size()), key);
+    else
+        std::memcpy(key, password.constData(), size_t(password.size()));
+    unsigned char pad[SHA256_CBLOCK];
+    SHA256_CTX inner, outer, c;
+    for (int i = 0; i < SHA256_CBLOCK; ++i)
+        pad[i] = key[i] ^ 0x36;
+    SHA256_Init(&inner);
+    SHA256_Update(&inner, pad, sizeof pad);
+    for (int i = 0; i < SHA256_CBLOCK; ++i)
+        pad[i] = key[i] ^ 0x5c;
+    SHA256_Init(&outer);
+    SHA256_Update(&outer, pad, sizeof pad);
 
-Keys derive(const QString &password, const QByteArray &salt, int iterations) {
-    const QByteArray pw = password.toUtf8();
+    static const unsigned char blockIndex[4] = {0, 0, 0, 1};
+    unsigned char u[SHA256_DIGEST_LENGTH];
+    c = inner;
+    SHA256_Update(&c, salt.constData(), size_t(salt.size()));
+    SHA256_Update(&c, blockIndex, sizeof blockIndex);
+    SHA256_Final(u, &c);
+    c = outer;
+    SHA256_Update(&c, u, sizeof u);
+    SHA256_Final(u, &c);
+    std::memcpy(out, u, sizeof u);
+    for (int n = 1; n < iterations; ++n) {
+        c = inner;
+        SHA256_Update(&c, u, sizeof u);
+        SHA256_Final(u, &c);
+        c = outer;
+        SHA256_Update(&c, u, sizeof u);
+        SHA256_Final(u, &c);
+        for (int i = 0; i < SHA256_DIGEST_LENGTH; ++i)
+            out[i] ^= u[i];
+    }
+    OPENSSL_cleanse(key, sizeof key);
+    OPENSSL_cleanse(pad, sizeof pad);
+    OPENSSL_cleanse(u, sizeof u);
+    OPENSSL_cleanse(&inner, sizeof inner);
+    OPENSSL_cleanse(&outer, sizeof outer);
+    OPENSSL_cleanse(&c, sizeof c);
+    return true;
+}
+
+Keys deriveUncached(const QByteArray &password, const QByteArray &salt, int iterations) {
     QByteArray master(32, '\0');
     Keys k;
-    if (PKCS5_PBKDF2_HMAC(pw.constData(), int(pw.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
-                          int(salt.size()), iterations, EVP_sha256(), 32,
-                          reinterpret_cast<unsigned char *>(master.data())) != 1)
+    if (!pbkdf2(password, salt, iterations, reinterpret_cast<unsigned char *>(master.data())))
         return k;
     k.enc = hmac(master, "palven cll encryption key");
     k.check = hmac(master, "palven cll password check").left(CheckSize);
     OPENSSL_cleanse(master.data(), size_t(master.size()));
+    if (k.enc.isEmpty() || k.check.size() != CheckSize)
+        return Keys();
     return k;
 }
+
+// A copy that shares no data, so that the cache alone holds its buffers and
+// can wipe them.
+QByteArray detached(const QByteArray &b) { return QByteArray(b.constData(), b.size()); }
+
+void cleanse(QByteArray &b) {
+    if (!b.isEmpty())
+        OPENSSL_cleanse(b.data(), size_t(b.size()));
+    b.clear();
+}
+
+// The most recently used derived keys, by password, salt and iteration
+// count. Buffers are wiped when an entry leaves and at exit.
+class KeyCache {
+public:
+    ~KeyCache() { clear(); }
+
+    // Whether the keys are kept; out, when given, receives a copy.
+    bool find(const QByteArray &password, const QByteArray &salt, int iterations, Keys *out) {
+        QMutexLocker lock(&mutex_);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (it->iterations == iterations && it->salt == salt && it->password == password) {
+                entries_.splice(entries_.begin(), entries_, it);
+                if (out) {
+                    out->enc = detached(it->keys.enc);
+                    out->check = detached(it->keys.check);
+                }
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void insert(const QByteArray &password, const QByteArray &salt, int iterations, const Keys &keys) {
+        QMutexLocker lock(&mutex_);
+        for (const Entry &e : entries_)
+            if (e.iterations == iterations && e.salt == salt && e.password == password)
+                return;
+        entries_.push_front(Entry{detached(password), detached(salt), iterations,
+                                  Keys{detached(keys.enc), detached(keys.check)}});
+        while (int(entries_.size()) > KeyCacheSize) {
+            wipe(entries_.back());
+            entries_.pop_back();
+        }
+    }
+
+    void clear() {
+        QMutexLocker lock(&mutex_);
+        for (Entry &e : entries_)
+            wipe(e);
+        entries_.clear();
+    }
+
+private:
+    struct Entry {
+        QByteArray password, salt;
+        int iterations;
+        Keys keys;
+    };
+    static void wipe(Entry &e) {
+        cleanse(e.password);
+        cleanse(e.keys.enc);
+        cleanse(e.keys.check);
+    }
+
+    QMutex mutex_;
+    std::list<Entry> entries_; // most recently used first
+};
+
+KeyCache &keyCache() {
+    static KeyCache cache;
+    return cache;
+}
+
+} // namespace
+
+Keys derive(const QString &password, const QByteArray &salt, int iterations) {
+    QByteArray pw = password.toUtf8();
+    Keys k;
+    if (!keyCache().find(pw, salt, iterations, &k)) {
+        k = deriveUncached(pw, salt, iterations);
+        if (!k.enc.isEmpty())
+            keyCache().insert(pw, salt, iterations, k);
+    }
+    cleanse(pw);
+    return k;
+}
+
+void deriveAhead(const QString &password, const QList<KeyParams> &files) {
+    QByteArray pw = password.toUtf8();
+    // Each missing key once, no more than the cache keeps.
+    QList<KeyParams> missing;
+    for (const KeyParams &f : files) {
+        if (missing.size() >= KeyCacheSize)
+            break;
+        if (f.iterations < MinIterations || f.iterations > MaxIterations || f.salt.size() != SaltSize ||
+            missing.contains(f) || keyCache().find(pw, f.salt, f.iterations, nullptr))
+            continue;
+        missing.append(f);
+    }
+    std::atomic<int> next{0};
+    const auto work = [&] {
+        for (int i; (i = next.fetch_add(1)) < missing.size();) {
+            Keys k = deriveUncached(pw, missing[i].salt, missing[i].iterations);
+            if (!k.enc.isEmpty())
+                keyCache().insert(pw, missing[i].salt, missing[i].iterations, k);
+            cleanse(k.enc);
+            cleanse(k.check);
+        }
+    };
+    // The pool's idle threads help; this thread works too, so the keys are
+    // ready even when the pool has none to spare.
+    QSemaphore finished;
+    int helpers = 0;
+    QThreadPool *pool = QThreadPool::globalInstance();
+    for (int i = 1; i < missing.size() && i < QThread::idealThreadCount(); ++i) {
+        if (!pool->tryStart([&] {
+                work();
+                finished.release();
+            }))
+            break;
+        ++helpers;
+    }
+    work();
+    finished.acquire(helpers);
+    cleanse(pw);
+}
+
+void clearKeyCache() { keyCache().clear(); }
 
 QByteArray randomBytes(int n) {
     QByteArray b(n, '\0');

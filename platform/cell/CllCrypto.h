@@ -5,6 +5,7 @@
 // a wrong password apart from a damaged file.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace CllCrypto {
@@ -24,7 +25,24 @@ struct Keys {
 };
 
 // Derives the keys of a password; empty keys when the crypto library fails.
+// The keys of the last KeyCacheSize password, salt and iteration triples
+// are kept, so that opening a file again (or a copy of it) derives nothing.
 Keys derive(const QString &password, const QByteArray &salt, int iterations);
+
+constexpr int KeyCacheSize = 256;
+
+// What a protected file's keys are derived from.
+struct KeyParams {
+    QByteArray salt;
+    int iterations = 0;
+    bool operator==(const KeyParams &) const = default;
+};
+// Derives the keys of password for files that are not kept yet, on several
+// threads, so that the opens that follow find them ready. At most
+// KeyCacheSize of them; parameters out of range are passed over.
+void deriveAhead(const QString &password, const QList<KeyParams> &files);
+// Wipes the kept keys.
+void clearKeyCache();
 // Cryptographically random bytes; empty when none could be had.
 QByteArray randomBytes(int n);
 // Encrypts plain with AES-256-GCM; the result is the ciphertext followed by the tag.
