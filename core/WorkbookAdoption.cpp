@@ -14,13 +14,14 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,7 +55,17 @@ QString FreshWorkbookName(const QString &folder) {
 
 WorkbookAdoption::WorkbookAdoption(ProjectFile *target) : project_(target) {}
 
-WorkbookAdoption::~WorkbookAdoption() = default;
+WorkbookAdoption::~WorkbookAdoption() {
+    if (anchorTree_)
+        FreeTreeData(anchorTree_.get());
+}
+
+void WorkbookAdoption::SetBatchMode(bool batch) {
+    batch_ = batch;
+    lastWorksheet_.clear();
+    // Read once for the batch: it comes from the settings file.
+    ownPassword_ = batch ? project_->GetWorksheetPassword() : QString();
+}
 
 QStringList WorkbookAdoption::Candidates(const QString &sourcePassword, const QString &targetPassword) {
     QStringList passwords;
@@ -80,30 +91,43 @@ bool WorkbookAdoption::Prepare() {
 }
 
 bool WorkbookAdoption::Check(const QByteArray &workbook, const QStringList &passwords) {
-    if (!Prepare())
-        return false;
-    QSaveFile out(file_);
-    if (!out.open(QIODevice::WriteOnly) || out.write(workbook) != workbook.size() || !out.commit()) {
-        error_ = out.errorString();
-        return false;
-    }
-    return Open(passwords);
+    return Prepare() && WriteAndOpen(workbook, passwords);
 }
 
 bool WorkbookAdoption::CheckFile(const QString &path, const QStringList &passwords) {
     if (!Prepare())
         return false;
     QFile in(path);
-    if (!in.copy(file_)) {
+    QByteArray workbook;
+    if (in.open(QIODevice::ReadOnly))
+        workbook = in.readAll();
+    if (!in.isOpen() || in.error() != QFileDevice::NoError) {
         error_ = path + u'\n' + in.errorString();
+        file_.clear();
         return false;
     }
-    QFile(file_).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return WriteAndOpen(workbook, passwords);
+}
+
+bool WorkbookAdoption::WriteAndOpen(const QByteArray &workbook, const QStringList &passwords) {
+    // On the disk before it is moved into the working folder (the moves
+    // of a batch are forced there together).
+    QFile out(file_);
+    if (!out.open(QIODevice::WriteOnly) || out.write(workbook) != workbook.size() || !out.flush())
+        error_ = out.errorString();
+    else if (!batch_ && ::fsync(out.handle()) != 0)
+        error_ = QString::fromLocal8Bit(std::strerror(errno));
+    out.close();
+    if (!error_.isEmpty()) {
+        QFile::remove(file_);
+        file_.clear();
+        return false;
+    }
     return Open(passwords);
 }
 
 bool WorkbookAdoption::Open(const QStringList &passwords) {
-    const QString own = project_->GetWorksheetPassword();
+    const QString own = batch_ ? ownPassword_ : project_->GetWorksheetPassword();
     if (!cell_)
         cell_ = std::make_unique<TCell>();
     TCell &cell = *cell_;
@@ -125,6 +149,15 @@ bool WorkbookAdoption::Open(const QStringList &passwords) {
     QFile::remove(file_);
     file_.clear();
     return false;
+}
+
+bool WorkbookAdoption::SyncWorkFolder() {
+    const int fd = ::open(QFile::encodeName(project_->GetWorkFolder()).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    const bool ok = ::syncfs(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
 std::optional<double> WorkbookAdoption::FindTemplateRecord(TTable *table, double libraryKey) {
@@ -178,7 +211,9 @@ std::optional<double> WorkbookAdoption::Add(double templatePt, const QString &ti
     QTreeWidgetItem *node = nullptr;
     double pt = 0;
     try {
-        if (QTreeWidgetItem *templateNode = FindNodeByKey(tree, templatePt)) {
+        if (batch_) {
+            pt = InsertAfterLastWorksheet(templatePt, title, originPt);
+        } else if (QTreeWidgetItem *templateNode = FindNodeByKey(tree, templatePt)) {
             // After the template's last worksheet, so that the key order
             // is the order shown.
             const bool asChild = templateNode->childCount() == 0;
@@ -210,7 +245,40 @@ std::optional<double> WorkbookAdoption::Add(double templatePt, const QString &ti
         QFile::remove(target);
         return std::nullopt;
     }
+    if (batch_)
+        lastWorksheet_[templatePt] = pt;
     project_->SetModified(true);
+    return pt;
+}
+
+double WorkbookAdoption::InsertAfterLastWorksheet(double templatePt, const QString &title, double originPt) {
+    double after = templatePt;
+    if (const auto last = lastWorksheet_.find(templatePt); last != lastWorksheet_.end()) {
+        after = last->second;
+    } else if (QTreeWidgetItem *templateNode = FindNodeByKey(project_->treeView, templatePt);
+               templateNode && templateNode->childCount() > 0) {
+        if (const NodeRec *rec = GetNodeRec(templateNode->child(templateNode->childCount() - 1)))
+            after = rec->Pt;
+    }
+    if (after == templatePt)
+        return InsertChildRecord(project_->table, templatePt, QStringLiteral("Title"), title, ntWorksheet, originPt);
+    // InsertNodeRecord puts the record after the selected node's: a node
+    // standing for that worksheet, in a tree nobody sees.
+    if (!anchorTree_)
+        anchorTree_ = std::make_unique<QTreeWidget>();
+    FreeTreeData(anchorTree_.get());
+    anchorTree_->clear();
+    auto *rec = new NodeRec;
+    rec->Pt = after;
+    rec->Fpt = templatePt;
+    rec->Type = ntWorksheet;
+    auto *anchor = new QTreeWidgetItem(QStringList{title});
+    SetNodeRec(anchor, rec);
+    anchorTree_->addTopLevelItem(anchor);
+    anchorTree_->setCurrentItem(anchor);
+    double pt = 0;
+    InsertNodeRecord(anchorTree_.get(), project_->table, false, QStringLiteral("Title"), title, pt, ntWorksheet,
+                     originPt);
     return pt;
 }
 

@@ -13,11 +13,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
 class ProjectFile;
 class QTemporaryDir;
+class QTreeWidget;
 class TCell;
 class TTable;
 
@@ -45,6 +47,16 @@ public:
     bool Check(const QByteArray &workbook, const QStringList &passwords);
     bool CheckFile(const QString &path, const QStringList &passwords);
 
+    // For many workbooks in a row, whose caller rebuilds the tree and calls
+    // SyncWorkFolder at the end: Add inserts the record alone (after the
+    // template's last worksheet, as the node would go), and files are not
+    // forced to the disk one by one before they are moved into the working
+    // folder.
+    void SetBatchMode(bool batch);
+    // Forces what was written to the working folder's file system to the
+    // disk; false when that failed.
+    bool SyncWorkFolder();
+
     // The project record of the template with that library key: the record
     // of type 2 whose OriginPt is the key, else a type-2 record whose Pt is
     // the key. The table's filter is off afterwards.
@@ -52,7 +64,8 @@ public:
 
     // Adds the checked workbook as a new worksheet below the template record
     // templatePt: under the template's node when the project's tree shows
-    // it (the node is added and selected), else as a record alone. fill,
+    // it (the node is added and selected), else (or in batch mode) as a
+    // record alone. fill,
     // when given, sets further columns of the new record while it is being
     // edited. The new key, or nothing (see ErrorText) with node, record and
     // file removed again. Marks the project modified.
@@ -70,12 +83,20 @@ public:
 
 private:
     bool Prepare();
+    bool WriteAndOpen(const QByteArray &workbook, const QStringList &passwords);
     bool Open(const QStringList &passwords);
     bool MoveTo(const QString &target, bool replace);
+    double InsertAfterLastWorksheet(double templatePt, const QString &title, double originPt);
 
     ProjectFile *project_;
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<TCell> cell_;
     QString file_;
     QString error_;
+    bool batch_ = false;
+    QString ownPassword_;
+    // Batch mode: the last worksheet added below each template, and a
+    // private tree that places a record after a given one.
+    std::map<double, double> lastWorksheet_;
+    std::unique_ptr<QTreeWidget> anchorTree_;
 };

@@ -1,5 +1,7 @@
 #include "WorksheetImport.h"
 
+#include "CllCodec.h"
+#include "CllCrypto.h"
 #include "IMainWindow.h"
 #include "NodeRec.h"
 #include "ProgramGlobals.h"
@@ -9,7 +11,13 @@
 #include "TTable.h"
 #include "WorkbookAdoption.h"
 
+#include <QElapsedTimer>
 #include <QVariant>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -17,6 +25,8 @@ namespace {
 const char *const TakenColumns[] = {"Jj", "Deleted", "CreateTime", "ModifyTime", "Type", "OriginPt"};
 
 struct SourceRecord {
+    bool worksheet = false; // false: passed over, or skipped for skipReason
+    QString skipReason;
     QString title;
     QString fileName;
     QByteArray content;
@@ -24,20 +34,57 @@ struct SourceRecord {
     QList<QVariant> values; // TakenColumns, in order
 };
 
-SourceRecord readRecord(TTable &source) {
+QString workbookPath(const QString &folder, const SourceRecord &record) {
+    return folder + u'/' + record.fileName + QStringLiteral(".cll");
+}
+
+// Records are read a batch at a time, and the keys of their workbooks are
+// derived together, on several threads, before the first is opened.
+constexpr int BatchSize = CllCrypto::KeyCacheSize / 2;
+
+SourceRecord readRecord(TTable &source, double key) {
     SourceRecord record;
-    record.title = source.FieldByName(QStringLiteral("Title"))->AsString();
-    if (TField *name = source.FindField(QStringLiteral("FileName")))
-        record.fileName = name->AsString();
-    if (auto *content = dynamic_cast<TBlobField *>(source.FindField(QStringLiteral("Content")));
-        content && !content->IsNull())
-        record.content = content->AsBytes();
-    record.originPt = source.FieldByName(QStringLiteral("OriginPt"))->AsFloat();
-    for (const char *column : TakenColumns) {
-        TField *field = source.FindField(QLatin1String(column));
-        record.values.append(field ? field->Value() : QVariant());
+    try {
+        if (!source.FindKey({key})) {
+            record.title = QString::number(key);
+            record.skipReason = QStringLiteral("没有定位到工作表节点。");
+            return record;
+        }
+        if (source.FieldByName(QStringLiteral("Type"))->AsInteger() != ntWorksheet)
+            return record;
+        record.title = source.FieldByName(QStringLiteral("Title"))->AsString();
+        if (TField *name = source.FindField(QStringLiteral("FileName")))
+            record.fileName = name->AsString();
+        if (auto *content = dynamic_cast<TBlobField *>(source.FindField(QStringLiteral("Content")));
+            content && !content->IsNull())
+            record.content = content->AsBytes();
+        record.originPt = source.FieldByName(QStringLiteral("OriginPt"))->AsFloat();
+        for (const char *column : TakenColumns) {
+            TField *field = source.FindField(QLatin1String(column));
+            record.values.append(field ? field->Value() : QVariant());
+        }
+        record.worksheet = true;
+    } catch (const std::exception &e) {
+        record = SourceRecord();
+        record.title = QString::number(key);
+        record.skipReason = QString::fromUtf8(e.what());
     }
     return record;
+}
+
+// Derives the keys the first password that needs them will try.
+void deriveKeysAhead(const std::vector<SourceRecord> &batch, const QString &folder, const QStringList &passwords) {
+    const auto password = std::find_if(passwords.begin(), passwords.end(), [](const QString &p) { return !p.isEmpty(); });
+    if (password == passwords.end())
+        return;
+    QList<CllCrypto::KeyParams> params;
+    for (const SourceRecord &record : batch) {
+        CllCrypto::KeyParams p;
+        if (record.worksheet && (record.fileName.isEmpty() ? CllCodec::keyParams(record.content, p)
+                                                            : CllCodec::fileKeyParams(workbookPath(folder, record), p)))
+            params.append(p);
+    }
+    CllCrypto::deriveAhead(*password, params);
 }
 
 } // namespace
@@ -59,59 +106,71 @@ WorksheetImportResult ImportWorksheets(ProjectFile *target, TTable &source, cons
     if (ownTransaction)
         table->StartTransaction();
     WorkbookAdoption adoption(target);
-    int shownPercent = -1;
+    // Records alone, the tree rebuilt once at the end; the moved files
+    // reach the disk together, before the records do.
+    adoption.SetBatchMode(true);
+    // Templates by library key: the run adds no templates.
+    std::map<double, std::optional<double>> templates;
+    QElapsedTimer sinceShown;
     const int n = keys.size();
-    for (int i = 0; i < n; ++i) {
-        const auto skip = [&](const QString &title, const QString &reason) {
-            result.skipped.append(title + QStringLiteral("：") + reason);
-        };
-        SourceRecord record;
-        try {
-            if (!source.FindKey({keys[i]})) {
-                skip(QString::number(keys[i]), QStringLiteral("没有定位到工作表节点。"));
+    std::vector<SourceRecord> batch;
+    for (int first = 0; first < n; first += BatchSize) {
+        const int count = std::min(BatchSize, n - first);
+        batch.clear();
+        for (int j = 0; j < count; ++j)
+            batch.push_back(readRecord(source, keys[first + j]));
+        deriveKeysAhead(batch, folder, passwords);
+        for (int j = 0; j < count; ++j) {
+            const SourceRecord &record = batch[j];
+            const auto skip = [&](const QString &reason) {
+                result.skipped.append(record.title + QStringLiteral("：") + reason);
+            };
+            if (!record.worksheet) {
+                if (!record.skipReason.isEmpty())
+                    skip(record.skipReason);
                 continue;
             }
-            if (source.FieldByName(QStringLiteral("Type"))->AsInteger() != ntWorksheet)
-                continue;
-            record = readRecord(source);
-        } catch (const std::exception &e) {
-            skip(QString::number(keys[i]), QString::fromUtf8(e.what()));
-            continue;
-        }
-        // The status bar lets messages run: once per percent is enough.
-        if (const int percent = i * 100 / n; main && percent != shownPercent) {
-            shownPercent = percent;
-            main->ShowStatusProgress(percent, QStringLiteral("正在导入") + record.title);
-        }
+            // The status bar lets messages run: ten times a second is enough.
+            if (main && (!sinceShown.isValid() || sinceShown.elapsed() >= 100)) {
+                sinceShown.start();
+                const int percent = (first + j) * 100 / n;
+                main->ShowStatusProgress(percent, QStringLiteral("正在导入") + record.title);
+            }
 
-        std::optional<double> templatePt;
-        try {
-            templatePt = WorkbookAdoption::FindTemplateRecord(target->table, record.originPt);
-        } catch (const std::exception &) {
+            std::optional<double> templatePt;
+            if (const auto known = templates.find(record.originPt); known != templates.end()) {
+                templatePt = known->second;
+            } else {
+                try {
+                    templatePt = WorkbookAdoption::FindTemplateRecord(target->table, record.originPt);
+                    templates.emplace(record.originPt, templatePt);
+                } catch (const std::exception &) {
+                }
+            }
+            if (!templatePt) {
+                skip(QStringLiteral("本工程中没有这个工作表的模板。"));
+                continue;
+            }
+            const bool checked = record.fileName.isEmpty()
+                                     ? adoption.Check(record.content, passwords)
+                                     : adoption.CheckFile(workbookPath(folder, record), passwords);
+            if (!checked) {
+                skip(adoption.ErrorText());
+                continue;
+            }
+            const auto fill = [&record](TTable &table) {
+                for (int c = 0; c < int(std::size(TakenColumns)); ++c)
+                    if (TField *field = table.FindField(QLatin1String(TakenColumns[c])))
+                        field->SetValue(record.values[c]);
+            };
+            if (!adoption.Add(*templatePt, record.title, record.originPt, fill)) {
+                skip(adoption.ErrorText());
+                continue;
+            }
+            ++result.imported;
         }
-        if (!templatePt) {
-            skip(record.title, QStringLiteral("本工程中没有这个工作表的模板。"));
-            continue;
-        }
-        const bool checked = record.fileName.isEmpty()
-                                 ? adoption.Check(record.content, passwords)
-                                 : adoption.CheckFile(folder + u'/' + record.fileName + QStringLiteral(".cll"),
-                                                      passwords);
-        if (!checked) {
-            skip(record.title, adoption.ErrorText());
-            continue;
-        }
-        const auto fill = [&record](TTable &table) {
-            for (int c = 0; c < int(std::size(TakenColumns)); ++c)
-                if (TField *field = table.FindField(QLatin1String(TakenColumns[c])))
-                    field->SetValue(record.values[c]);
-        };
-        if (!adoption.Add(*templatePt, record.title, record.originPt, fill)) {
-            skip(record.title, adoption.ErrorText());
-            continue;
-        }
-        ++result.imported;
     }
+    adoption.SyncWorkFolder();
     if (ownTransaction) {
         try {
             table->Commit();

@@ -291,3 +291,37 @@ TEST_F(ImportFromProjectTest, FirstFormatSource) {
         EXPECT_EQ(TextOf(FileOf(target, keys[0]), password), old.titles.value(sheetPt));
     }
 }
+
+// Worksheets imported under a template follow the ones it had, in the order
+// they were chosen, whether the tree shows the template or not.
+TEST_F(ImportFromProjectTest, ImportedWorksheetsFollowTheTemplatesOwnInOrder) {
+    double dug2 = 0, dug3 = 0, wired2 = 0;
+    MakeSource([&](ProjectFile *) {
+        dug2 = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("开挖二"));
+        dug3 = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("开挖三"));
+        wired2 = bench.AddWorksheet(dqTemplate, QStringLiteral("电气二"));
+    });
+    ASSERT_TRUE(dug2 && dug3 && wired2);
+    const auto titles = [](ProjectFile *project, QTreeWidgetItem *node) {
+        QStringList list;
+        for (double pt : ChildKeys(node))
+            list.append(RecordField(project, pt, QStringLiteral("Title")).toString());
+        return list;
+    };
+    const QStringList dugInSource = titles(source, NodeOf(bench.tree(), ExcavationTemplate));
+    const QStringList wiredInSource = titles(source, NodeOf(bench.tree(), dqTemplate));
+    ASSERT_EQ(dugInSource.size(), 3);
+    ASSERT_EQ(wiredInSource.size(), 2);
+    bench.CloseWithoutSaving();
+
+    ProjectFile *target = bench.NewProject(QStringLiteral("目标"), 0x1);
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(bench.AddWorksheet(ExcavationTemplate, QStringLiteral("原有")), 0);
+    RunImport(sourceFile, {excavation, dug2, dug3, electric, wired2});
+    ASSERT_EQ(answers.pending(), 0);
+
+    EXPECT_EQ(titles(target, NodeOf(bench.tree(), ExcavationTemplate)), QStringList{QStringLiteral("原有")} + dugInSource);
+    target->SetSysProperty(QStringLiteral("CheckStatus"), QStringLiteral("3"));
+    target->RefreshTree();
+    EXPECT_EQ(titles(target, NodeOf(bench.tree(), dqTemplate)), wiredInSource);
+}
