@@ -153,6 +153,58 @@ TEST_F(WorkbookAdoptionTest, FailedAddLeavesNothing) {
     EXPECT_EQ(Workbooks(), files);
 }
 
+// In batch mode the records alone are added, each after the last one of its
+// template (after the worksheets it had when shown, else right after it),
+// so that the rebuilt tree shows them in the order they came; a failed one
+// leaves nothing and takes no place.
+TEST_F(WorkbookAdoptionTest, BatchAddsRecordsInOrderAndNoNodes) {
+    AddWorksheet(project, TjTemplateA, QStringLiteral("有"));
+    DeleteNode(FindNode(project->treeView, DqTemplate));
+    const int records = Records();
+    const int files = Workbooks().size();
+    const int shown = FindNode(project->treeView, TjTemplateA)->childCount();
+    WorkbookAdoption adoption(project);
+    adoption.SetBatchMode(true);
+    const struct {
+        double templatePt;
+        QString title;
+        bool fails;
+    } steps[] = {
+        {TjTemplateA, QStringLiteral("一"), false}, {TjTemplateB, QStringLiteral("甲"), false},
+        {DqTemplate, QStringLiteral("子"), false},  {TjTemplateA, QStringLiteral("败"), true},
+        {TjTemplateA, QStringLiteral("二"), false}, {DqTemplate, QStringLiteral("丑"), false},
+        {TjTemplateB, QStringLiteral("乙"), false}, {DqTemplate, QStringLiteral("寅"), false},
+    };
+    for (const auto &step : steps) {
+        ASSERT_TRUE(adoption.Check(Workbook(step.title, QString()), {QString()}));
+        const auto pt = adoption.Add(step.templatePt, step.title, step.templatePt, [&step](TTable &) {
+            if (step.fails)
+                throw std::runtime_error("refused");
+        });
+        EXPECT_EQ(bool(pt), !step.fails) << step.title.toStdString();
+        if (pt) {
+            EXPECT_EQ(TextOf(WorksheetFile(project, *pt), password), step.title); // stored protected
+        }
+    }
+    EXPECT_EQ(FindNode(project->treeView, TjTemplateA)->childCount(), shown);
+    EXPECT_EQ(Records(), records + 7);
+    EXPECT_EQ(Workbooks().size(), files + 7);
+    EXPECT_TRUE(adoption.SyncWorkFolder());
+
+    project->SetSysProperty(QStringLiteral("CheckStatus"), QStringLiteral("3"));
+    project->RefreshTree();
+    const auto titles = [this](double templatePt) {
+        QStringList list;
+        QTreeWidgetItem *node = FindNode(project->treeView, templatePt);
+        for (int i = 0; node && i < node->childCount(); ++i)
+            list.append(node->child(i)->text(0));
+        return list;
+    };
+    EXPECT_EQ(titles(TjTemplateA), (QStringList{QStringLiteral("有"), QStringLiteral("一"), QStringLiteral("二")}));
+    EXPECT_EQ(titles(TjTemplateB), (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
+    EXPECT_EQ(titles(DqTemplate), (QStringList{QStringLiteral("子"), QStringLiteral("丑"), QStringLiteral("寅")}));
+}
+
 TEST_F(WorkbookAdoptionTest, ReplaceAndTemplateLookup) {
     const double ws = AddWorksheet(project, TjTemplateB, QStringLiteral("表"));
     const QString file = WorksheetFile(project, ws);
