@@ -15,12 +15,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -63,6 +67,7 @@ WorkbookAdoption::~WorkbookAdoption() {
 void WorkbookAdoption::SetBatchMode(bool batch) {
     batch_ = batch;
     lastWorksheet_.clear();
+    moved_.clear();
     // Read once for the batch: it comes from the settings file.
     ownPassword_ = batch ? project_->GetWorksheetPassword() : QString();
 }
@@ -110,12 +115,14 @@ bool WorkbookAdoption::CheckFile(const QString &path, const QStringList &passwor
 }
 
 bool WorkbookAdoption::WriteAndOpen(const QByteArray &workbook, const QStringList &passwords) {
-    // On the disk before it is moved into the working folder (the moves
-    // of a batch are forced there together).
+    // On the disk before it is moved into the working folder (in batch
+    // mode only started here, and waited for in SyncMoved).
     QFile out(file_);
     if (!out.open(QIODevice::WriteOnly) || out.write(workbook) != workbook.size() || !out.flush())
         error_ = out.errorString();
-    else if (!batch_ && ::fsync(out.handle()) != 0)
+    else if (batch_)
+        ::sync_file_range(out.handle(), 0, 0, SYNC_FILE_RANGE_WRITE); // under way while the batch goes on
+    else if (::fsync(out.handle()) != 0)
         error_ = QString::fromLocal8Bit(std::strerror(errno));
     out.close();
     if (!error_.isEmpty()) {
@@ -151,12 +158,32 @@ bool WorkbookAdoption::Open(const QStringList &passwords) {
     return false;
 }
 
-bool WorkbookAdoption::SyncWorkFolder() {
-    const int fd = ::open(QFile::encodeName(project_->GetWorkFolder()).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return false;
-    const bool ok = ::syncfs(fd) == 0;
-    ::close(fd);
+bool WorkbookAdoption::SyncMoved() {
+    // Several at once: the file system commits their metadata together.
+    std::atomic<int> next{0};
+    std::atomic<bool> ok{true};
+    const auto work = [&] {
+        for (int i; (i = next.fetch_add(1)) < int(moved_.size());) {
+            const int fd = ::open(QFile::encodeName(moved_[i]).constData(), O_RDONLY);
+            if (fd < 0 || ::fdatasync(fd) != 0)
+                ok = false;
+            if (fd >= 0)
+                ::close(fd);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < int(moved_.size()) && i < std::min(8, QThread::idealThreadCount()); ++i)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread &helper : helpers)
+        helper.join();
+    moved_.clear();
+    // The renames.
+    const int dir = ::open(QFile::encodeName(project_->GetWorkFolder()).constData(), O_RDONLY | O_DIRECTORY);
+    if (dir < 0 || ::fsync(dir) != 0)
+        ok = false;
+    if (dir >= 0)
+        ::close(dir);
     return ok;
 }
 
@@ -179,6 +206,8 @@ bool WorkbookAdoption::MoveTo(const QString &target, bool replace) {
     QString reason;
     if (renameOver(file_, target, reason)) {
         file_.clear();
+        if (batch_)
+            moved_.push_back(target);
         return true;
     }
     // Another file system: a copy beside the target, renamed into place.
@@ -190,6 +219,8 @@ bool WorkbookAdoption::MoveTo(const QString &target, bool replace) {
     }
     QFile::remove(file_);
     file_.clear();
+    if (batch_)
+        moved_.push_back(target);
     return true;
 }
 
@@ -243,6 +274,8 @@ std::optional<double> WorkbookAdoption::Add(double templatePt, const QString &ti
             tree->setCurrentItem(FindNodeByKey(tree, templatePt));
         }
         QFile::remove(target);
+        if (!moved_.empty() && moved_.back() == target)
+            moved_.pop_back();
         return std::nullopt;
     }
     if (batch_)
@@ -311,8 +344,11 @@ bool WorkbookAdoption::Replace(double pt) {
     } catch (const std::exception &e) {
         if (table->State() == dsEdit || table->State() == dsInsert)
             table->Cancel();
-        if (!fresh.isEmpty())
+        if (!fresh.isEmpty()) {
             QFile::remove(fresh);
+            if (!moved_.empty() && moved_.back() == fresh)
+                moved_.pop_back();
+        }
         error_ = QString::fromUtf8(e.what());
         return false;
     }

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class ProjectFile;
 class QTemporaryDir;
@@ -48,14 +49,14 @@ public:
     bool CheckFile(const QString &path, const QStringList &passwords);
 
     // For many workbooks in a row, whose caller rebuilds the tree and calls
-    // SyncWorkFolder at the end: Add inserts the record alone (after the
-    // template's last worksheet, as the node would go), and files are not
-    // forced to the disk one by one before they are moved into the working
-    // folder.
+    // SyncMoved before it commits the records: Add inserts the record alone
+    // (after the template's last worksheet, as the node would go), and the
+    // files are not waited for one by one until they are on the disk
+    // before they are moved into the working folder.
     void SetBatchMode(bool batch);
-    // Forces what was written to the working folder's file system to the
-    // disk; false when that failed.
-    bool SyncWorkFolder();
+    // Batch mode: waits until the workbooks moved into the working folder
+    // since the last call are on the disk; false when that failed.
+    bool SyncMoved();
 
     // The project record of the template with that library key: the record
     // of type 2 whose OriginPt is the key, else a type-2 record whose Pt is
@@ -98,5 +99,6 @@ private:
     // Batch mode: the last worksheet added below each template, and a
     // private tree that places a record after a given one.
     std::map<double, double> lastWorksheet_;
+    std::vector<QString> moved_;
     std::unique_ptr<QTreeWidget> anchorTree_;
 };

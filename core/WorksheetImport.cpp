@@ -106,8 +106,7 @@ WorksheetImportResult ImportWorksheets(ProjectFile *target, TTable &source, cons
     if (ownTransaction)
         table->StartTransaction();
     WorkbookAdoption adoption(target);
-    // Records alone, the tree rebuilt once at the end; the moved files
-    // reach the disk together, before the records do.
+    // Records alone, the tree rebuilt once at the end.
     adoption.SetBatchMode(true);
     // Templates by library key: the run adds no templates.
     std::map<double, std::optional<double>> templates;
@@ -170,7 +169,9 @@ WorksheetImportResult ImportWorksheets(ProjectFile *target, TTable &source, cons
             ++result.imported;
         }
     }
-    adoption.SyncWorkFolder();
+    // The workbooks are on the disk before their records are. A file system
+    // that cannot sync does not stop the import (nor does it QSaveFile).
+    adoption.SyncMoved();
     if (ownTransaction) {
         try {
             table->Commit();

@@ -189,7 +189,7 @@ TEST_F(WorkbookAdoptionTest, BatchAddsRecordsInOrderAndNoNodes) {
     EXPECT_EQ(FindNode(project->treeView, TjTemplateA)->childCount(), shown);
     EXPECT_EQ(Records(), records + 7);
     EXPECT_EQ(Workbooks().size(), files + 7);
-    EXPECT_TRUE(adoption.SyncWorkFolder());
+    EXPECT_TRUE(adoption.SyncMoved());
 
     project->SetSysProperty(QStringLiteral("CheckStatus"), QStringLiteral("3"));
     project->RefreshTree();
