@@ -337,10 +337,12 @@ TEST(MainWindow, LiveUpdateTimerFollowsSettings) {
     main->tmrAutoUpdateTimer();
     EXPECT_FALSE(main->tmrAutoUpdate->isActive());
     EXPECT_EQ(main->statusPanel0->text(), QStringLiteral("检查更新"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 5000);
-    QFile written(log);
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(written.readAll().trimmed(), QByteArray("/Tray"));
+    // The client creates its log before it writes to it: wait for the line.
+    const auto logged = [&log] {
+        QFile written(log);
+        return written.open(QIODevice::ReadOnly) ? written.readAll().trimmed() : QByteArray();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return logged() == "/Tray"; }, 5000)) << logged().constData();
 }
 
 // "注册程序" names the running program's real path, quoted, and says when the
