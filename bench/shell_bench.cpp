@@ -263,6 +263,9 @@ BENCHMARK(BM_OpenThroughNavigator)->UseManualTime()->Unit(benchmark::kMillisecon
 // --- Importing worksheets from another project ----------------------------------------------
 
 std::vector<double> importTimes, importExtractionTimes;
+// Parts of each import: unpacking the source and building its tree, and
+// removing the unpacked source when the dialog goes.
+std::vector<double> importSourceTimes, importRemovalTimes;
 int importedCount = 0;
 
 void BM_ImportFromProject(benchmark::State &state) {
@@ -283,12 +286,14 @@ void BM_ImportFromProject(benchmark::State &state) {
         QElapsedTimer clock;
         clock.start();
         WorksheetImportResult result;
+        double imported = 0;
         {
             TformImportFromProject dialog;
             if (!dialog.OpenSourceProject(openSetup->importPath)) {
                 state.SkipWithError("the source did not open");
                 return;
             }
+            importSourceTimes.push_back(double(clock.nsecsElapsed()) / 1e6);
             QList<double> keys;
             for (QTreeWidgetItemIterator it(dialog.tvProjectStructure); *it; ++it)
                 SetNodeChecked(*it, true);
@@ -301,8 +306,10 @@ void BM_ImportFromProject(benchmark::State &state) {
             source.SetReadOnly(true);
             source.Open();
             result = ImportWorksheets(target, source, dialog.SourcePassword(), keys);
+            imported = double(clock.nsecsElapsed()) / 1e6;
         }
         const double ms = double(clock.nsecsElapsed()) / 1e6;
+        importRemovalTimes.push_back(ms - imported);
         state.SetIterationTime(ms / 1000);
         importTimes.push_back(ms);
         importedCount = result.imported;
@@ -349,5 +356,10 @@ int main(int argc, char **argv) {
         std::printf("importing %d worksheets from a project file (median, %d imported): %.1f ms, plain extraction of "
                     "the same archive %.1f ms, ratio %.2f (target: at most 3)\n",
                     ImportedWorksheets, importedCount, import, importExtraction, import / importExtraction);
+    if (import > 0 && importExtraction > 0)
+        std::printf("  of which unpacking the source and building its tree %.1f ms, removing it %.1f ms (medians); "
+                    "the first import, before any workbook key was kept, %.1f ms, ratio %.2f\n",
+                    Median(importSourceTimes), Median(importRemovalTimes), importTimes.front(),
+                    importTimes.front() / importExtraction);
     return 0;
 }
