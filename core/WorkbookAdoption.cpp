@@ -159,6 +159,8 @@ bool WorkbookAdoption::Open(const QStringList &passwords) {
 }
 
 bool WorkbookAdoption::SyncMoved() {
+    if (moved_.empty())
+        return true;
     // Several at once: the file system commits their metadata together.
     std::atomic<int> next{0};
     std::atomic<bool> ok{true};

@@ -50,9 +50,9 @@ public:
 
     // For many workbooks in a row, whose caller rebuilds the tree and calls
     // SyncMoved before it commits the records: Add inserts the record alone
-    // (after the template's last worksheet, as the node would go), and the
-    // files are not waited for one by one until they are on the disk
-    // before they are moved into the working folder.
+    // (after the template's last worksheet, as the node would go), and a
+    // file is not waited for until it is on the disk before it is moved
+    // into the working folder.
     void SetBatchMode(bool batch);
     // Batch mode: waits until the workbooks moved into the working folder
     // since the last call are on the disk; false when that failed.
@@ -66,9 +66,8 @@ public:
     // Adds the checked workbook as a new worksheet below the template record
     // templatePt: under the template's node when the project's tree shows
     // it (the node is added and selected), else (or in batch mode) as a
-    // record alone. fill,
-    // when given, sets further columns of the new record while it is being
-    // edited. The new key, or nothing (see ErrorText) with node, record and
+    // record alone. fill, when given, sets further columns of the new
+    // record while it is being edited. The new key, or nothing (see ErrorText) with node, record and
     // file removed again. Marks the project modified.
     std::optional<double> Add(double templatePt, const QString &title, double originPt,
                               const std::function<void(TTable &)> &fill = {});
