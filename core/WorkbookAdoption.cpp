@@ -1,5 +1,6 @@
 #include "WorkbookAdoption.h"
 
+#include "CllCodec.h"
 #include "DbTreeView.h"
 #include "DocumentPassword.h"
 #include "EDatabaseError.h"
@@ -104,8 +105,15 @@ bool WorkbookAdoption::CheckFile(const QString &path, const QStringList &passwor
         return false;
     QFile in(path);
     QByteArray workbook;
-    if (in.open(QIODevice::ReadOnly))
+    if (in.open(QIODevice::ReadOnly)) {
+        // More than any workbook holds is not read in.
+        if (in.size() > CllCodec::MaxFileSize) {
+            error_ = QStringLiteral("非法文件格式");
+            file_.clear();
+            return false;
+        }
         workbook = in.readAll();
+    }
     if (!in.isOpen() || in.error() != QFileDevice::NoError) {
         error_ = path + u'\n' + in.errorString();
         file_.clear();

@@ -495,8 +495,8 @@ int load(const QString &path, const QString &password, Workbook &out) {
         return NotFound;
     if (!fi.isFile())
         return ReadError;
-    if (fi.size() > qint64(MaxPayload) + (1 << 20))
-        return Damaged; // more than any workbook file can hold
+    if (fi.size() > MaxFileSize)
+        return Damaged;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return ReadError;

@@ -4,6 +4,7 @@
 
 #include "CoreTestSupport.h"
 
+#include "CllCodec.h"
 #include "DbTreeView.h"
 #include "DocumentPassword.h"
 #include "ProjectFile.h"
@@ -85,6 +86,17 @@ TEST_F(WorkbookAdoptionTest, CheckOpensAndReprotects) {
         EXPECT_FALSE(adoption.Check(Workbook(QStringLiteral("x"), QStringLiteral("别的")),
                                     WorkbookAdoption::Candidates(password, password)));
         EXPECT_FALSE(adoption.Check("not a workbook", WorkbookAdoption::Candidates(password, password)));
+        // A file larger than any workbook is refused unread; a missing one says which.
+        const QString huge = home.file(QStringLiteral("huge.cll"));
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(CllCodec::MaxFileSize + 1)); // sparse
+        file.close();
+        EXPECT_FALSE(adoption.CheckFile(huge, {password}));
+        EXPECT_EQ(adoption.ErrorText(), QStringLiteral("非法文件格式"));
+        EXPECT_TRUE(adoption.TemporaryFile().isEmpty());
+        const QString missing = home.file(QStringLiteral("missing.cll"));
+        EXPECT_FALSE(adoption.CheckFile(missing, {password}));
+        EXPECT_TRUE(adoption.ErrorText().startsWith(missing + u'\n'));
 
         ASSERT_TRUE(adoption.Check(Workbook(QStringLiteral("明文"), QString()),
                                    WorkbookAdoption::Candidates(QString(), password)));
