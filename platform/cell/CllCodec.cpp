@@ -17,8 +17,7 @@ namespace {
 
 const QByteArray Magic("PALVCLL\x1A", 8);
 constexpr int PlainHeader = 20;
-constexpr int CryptHeader = 12 + 4 + CllCrypto::SaltSize + CllCrypto::CheckSize + CllCrypto::NonceSize;
-constexpr quint32 MaxPayload = 512u << 20;
+constexpr int CryptHeader = HeadSize + CllCrypto::CheckSize + CllCrypto::NonceSize;
 // Cells a file may make us allocate over all its sheets (about 400 MB).
 constexpr qint64 MaxTotalCells = qint64(8) << 20;
 
@@ -463,18 +462,14 @@ int decode(const QByteArray &file, const QString &password, Workbook &out) {
             return Damaged;
         if (password.isEmpty())
             return WrongPassword;
-        const QByteArray count = file.mid(12, 4);
-        ByteReader h(count);
-        const quint32 iterations = h.u32();
-        if (iterations < quint32(CllCrypto::MinIterations) || iterations > quint32(CllCrypto::MaxIterations))
+        CllCrypto::KeyParams params;
+        if (!keyParams(file.left(HeadSize), params))
             return Damaged;
-        int at = 16;
-        const QByteArray salt = file.mid(at, CllCrypto::SaltSize);
-        at += CllCrypto::SaltSize;
+        int at = HeadSize;
         const QByteArray check = file.mid(at, CllCrypto::CheckSize);
         at += CllCrypto::CheckSize;
         const QByteArray nonce = file.mid(at, CllCrypto::NonceSize);
-        const CllCrypto::Keys keys = CllCrypto::derive(password, salt, int(iterations));
+        const CllCrypto::Keys keys = CllCrypto::derive(password, params.salt, params.iterations);
         if (keys.enc.isEmpty())
             return Damaged;
         if (!CllCrypto::equal(keys.check, check))

@@ -46,8 +46,10 @@ int decodePayload(const QByteArray &payload, Workbook &out, quint16 version = Ve
 QByteArray encode(const Workbook &book, const QString &password);
 int decode(const QByteArray &file, const QString &password, Workbook &out);
 
-// The largest file load reads: more than any workbook file can hold.
-constexpr qint64 MaxFileSize = (qint64(512) << 20) + (1 << 20);
+// The largest workbook payload, and the largest file load reads: more than
+// any workbook file can hold.
+constexpr quint32 MaxPayload = 512u << 20;
+constexpr qint64 MaxFileSize = qint64(MaxPayload) + (1 << 20);
 
 // Reads a workbook file; out is replaced only on success.
 int load(const QString &path, const QString &password, Workbook &out);
