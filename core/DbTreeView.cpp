@@ -452,6 +452,11 @@ QTreeWidgetItem *InsertNodeRecord(QTreeWidget *tree, TTable *table, bool asChild
 
 double InsertChildRecord(TTable *table, double parentPt, const QString &titleField, const QString &title, int type,
                          double originPt) {
+    return InsertRecordAfter(table, parentPt, parentPt, titleField, title, type, originPt);
+}
+
+double InsertRecordAfter(TTable *table, double afterPt, double parentPt, const QString &titleField,
+                         const QString &title, int type, double originPt) {
     if (!table)
         return 0;
     if (!table->Active())
@@ -459,7 +464,7 @@ double InsertChildRecord(TTable *table, double parentPt, const QString &titleFie
     FilterOff filterOff(table);
     {
         ControlsDisabled disabled(table);
-        if (!table->FindKey({parentPt}))
+        if (!table->FindKey({afterPt}))
             return 0;
     }
     return appendRecordAfterCurrent(table, parentPt, titleField, title, type, originPt);

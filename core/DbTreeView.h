@@ -95,6 +95,11 @@ QTreeWidgetItem *InsertNodeRecord(QTreeWidget *tree, TTable *table, bool asChild
 // 0 when there is no record parentPt.
 double InsertChildRecord(TTable *table, double parentPt, const QString &titleField, const QString &title, int type,
                          double originPt);
+// The same record below record parentPt, placed in key order right after
+// record afterPt (one of parentPt's children, or parentPt itself); the new
+// key, or 0 when there is no record afterPt.
+double InsertRecordAfter(TTable *table, double afterPt, double parentPt, const QString &titleField,
+                         const QString &title, int type, double originPt);
 
 // Adds the records below parentPt as children of parent, level by level
 // (folders, worksheets, templates). The table is left filtered on the last

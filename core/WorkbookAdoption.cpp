@@ -60,10 +60,7 @@ QString FreshWorkbookName(const QString &folder) {
 
 WorkbookAdoption::WorkbookAdoption(ProjectFile *target) : project_(target) {}
 
-WorkbookAdoption::~WorkbookAdoption() {
-    if (anchorTree_)
-        FreeTreeData(anchorTree_.get());
-}
+WorkbookAdoption::~WorkbookAdoption() = default;
 
 void WorkbookAdoption::SetBatchMode(bool batch) {
     batch_ = batch;
@@ -303,26 +300,8 @@ double WorkbookAdoption::InsertAfterLastWorksheet(double templatePt, const QStri
         if (const NodeRec *rec = GetNodeRec(templateNode->child(templateNode->childCount() - 1)))
             after = rec->Pt;
     }
-    if (after == templatePt)
-        return InsertChildRecord(project_->table, templatePt, QStringLiteral("Title"), title, ntWorksheet, originPt);
-    // InsertNodeRecord puts the record after the selected node's: a node
-    // standing for that worksheet, in a tree nobody sees.
-    if (!anchorTree_)
-        anchorTree_ = std::make_unique<QTreeWidget>();
-    FreeTreeData(anchorTree_.get());
-    anchorTree_->clear();
-    auto *rec = new NodeRec;
-    rec->Pt = after;
-    rec->Fpt = templatePt;
-    rec->Type = ntWorksheet;
-    auto *anchor = new QTreeWidgetItem(QStringList{title});
-    SetNodeRec(anchor, rec);
-    anchorTree_->addTopLevelItem(anchor);
-    anchorTree_->setCurrentItem(anchor);
-    double pt = 0;
-    InsertNodeRecord(anchorTree_.get(), project_->table, false, QStringLiteral("Title"), title, pt, ntWorksheet,
-                     originPt);
-    return pt;
+    return InsertRecordAfter(project_->table, after, templatePt, QStringLiteral("Title"), title, ntWorksheet,
+                             originPt);
 }
 
 bool WorkbookAdoption::Replace(double pt) {

@@ -20,7 +20,6 @@
 
 class ProjectFile;
 class QTemporaryDir;
-class QTreeWidget;
 class TCell;
 class TTable;
 
@@ -95,9 +94,8 @@ private:
     QString error_;
     bool batch_ = false;
     QString ownPassword_;
-    // Batch mode: the last worksheet added below each template, and a
-    // private tree that places a record after a given one.
+    // Batch mode: the last worksheet added below each template, and the
+    // workbooks moved into the working folder since the last sync.
     std::map<double, double> lastWorksheet_;
     std::vector<QString> moved_;
-    std::unique_ptr<QTreeWidget> anchorTree_;
 };
