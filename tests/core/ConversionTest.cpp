@@ -323,8 +323,9 @@ TEST_F(ConversionTest, UnconvertibleFilesAreRefused) {
         EXPECT_FALSE(convert(path, path));
         const QString detail = answers.questions().value(0).detail;
         EXPECT_TRUE(detail.contains(path)) << detail.toStdString();
-        if (!c.detail.isEmpty())
+        if (!c.detail.isEmpty()) {
             EXPECT_TRUE(detail.contains(c.detail)) << detail.toStdString();
+        }
         EXPECT_EQ(TestHome::readBytes(path), before);
         EXPECT_TRUE(projectFolders().isEmpty());
         EXPECT_EQ(QDir(files.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), n);

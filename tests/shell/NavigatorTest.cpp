@@ -347,8 +347,9 @@ TEST(Navigator, RefusedOpensLeaveNoPage) {
         answers.expect(c.kind).text(c.message).reply(1);
         EXPECT_FALSE(bench.navigator()->OpenProject(c.file)) << c.file.toStdString();
         // Every unreadable project names its file.
-        if (c.message.startsWith(QStringLiteral("工程文件的格式不正确")))
+        if (c.message.startsWith(QStringLiteral("工程文件的格式不正确"))) {
             EXPECT_TRUE(answers.questions().value(0).detail.contains(c.file)) << c.file.toStdString();
+        }
         EXPECT_EQ(bench.navigator()->PageCount(), 0);
         EXPECT_TRUE(bench.main->centerController->projects.isEmpty());
     }

@@ -66,8 +66,9 @@ protected:
         return window ? window->AsDocument() : nullptr;
     }
     void CloseWindowOf(double pt) {
-        if (IDocumentWindow *window = WindowOf(pt))
+        if (IDocumentWindow *window = WindowOf(pt)) {
             ASSERT_TRUE(window->CloseWindow());
+        }
     }
     QString FileOf(double pt) {
         return project->GetWorkFolder() + u'/' + RecordField(project, pt, QStringLiteral("FileName")).toString() +

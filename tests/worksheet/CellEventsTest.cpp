@@ -563,8 +563,9 @@ TEST(ReadEntryNumberTest, PlainAndSignedFormsAreNumbersAndNothingElse) {
         SCOPED_TRACE(k.text);
         double value = 0;
         EXPECT_EQ(ReadEntryNumber(QString::fromUtf8(k.text), value), k.number);
-        if (k.number)
+        if (k.number) {
             EXPECT_DOUBLE_EQ(value, k.value);
+        }
     }
 }
 
@@ -595,8 +596,9 @@ TEST_F(CellEventsTest, EntriesThatReadAsNumbersBecomeNumbersShowingWhatWasLeft) 
         ASSERT_TRUE(Type(2, r, QString::fromUtf8(k.typed)));
         EXPECT_EQ(cell->GetCellString(2, r, S), QString::fromUtf8(k.shown));
         EXPECT_EQ(cell->IsNumberCell(2, r, S), k.number ? 1 : 0);
-        if (k.number)
+        if (k.number) {
             EXPECT_DOUBLE_EQ(cell->GetCellNumber(2, r, S), k.value);
+        }
         ++r;
     }
     // A formula over the column adds the numbers only.
