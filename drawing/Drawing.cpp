@@ -8,10 +8,13 @@
 #include "OGLRectangle.h"
 #include "OGLSemiEllipse.h"
 #include "OGLTexture.h"
+#include "ShapeArena.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 Drawing::Drawing() = default;
 Drawing::~Drawing() = default;
@@ -243,6 +246,33 @@ void Drawing::PasteShapes() {
 
 namespace {
 
+// A load reads the file into a buffer of its thread that stays for the next
+// load, up to this size: a new buffer each time costs more than reading.
+constexpr qsizetype KeptReadBuffer = 4 * 1024 * 1024;
+
+QByteArray &readBuffer() {
+    thread_local QByteArray buffer;
+    return buffer;
+}
+
+// Reads all of an open file into bytes, also when it grew since it was
+// opened; false on a read error.
+bool readWhole(QFile &file, QByteArray &bytes) {
+    const qint64 expected = file.size();
+    // One byte more than expected shows a file that grew.
+    if (bytes.capacity() < expected + 1 || !bytes.isDetached())
+        bytes = QByteArray(expected + 1, Qt::Uninitialized);
+    else
+        bytes.resize(expected + 1);
+    const qint64 got = file.read(bytes.data(), expected + 1);
+    if (got < 0)
+        return false;
+    bytes.resize(got);
+    if (got == expected + 1)
+        bytes.append(file.readAll());
+    return file.error() == QFileDevice::NoError;
+}
+
 // Key points of a shape for snapping a moved selection.
 std::vector<QPoint> keyPoints(OGLShape *shape) {
     auto box = [](QPoint a, QPoint b) {
@@ -461,19 +491,24 @@ int Drawing::writtenPinnedCount() const {
 }
 
 void Drawing::replaceShapes(std::vector<std::unique_ptr<OGLShape>> shapes, int pinned) {
+    for (auto &s : shapes)
+        s->owner = this;
+    adoptShapes(std::move(shapes), pinned);
+}
+
+void Drawing::adoptShapes(std::vector<std::unique_ptr<OGLShape>> shapes, int pinned) {
     clipboard_.clear();
     lastLine = nullptr;
     lastRectangle = nullptr;
     lastEllipse = nullptr;
     lastSemiEllipse = nullptr;
     lastText = nullptr;
-    shapes_ = std::move(shapes);
+    std::vector<std::unique_ptr<OGLShape>> old = std::exchange(shapes_, std::move(shapes));
+    ShapeArena::destroy(old.data(), old.size());
     pinnedCount = std::clamp(pinned, 0, shapeCount());
     currentIndex = 0;
     pickedShown = false;
     groupCounter = 0;
-    for (auto &s : shapes_)
-        s->owner = this;
     if (zoomFactor != 1.0) {
         for (auto &s : shapes_)
             s->ZoomShape(zoomFactor);
@@ -521,8 +556,14 @@ bool Drawing::LoadFromFile(const QString &fileName, QString *error) {
             *error = QStringLiteral("图形文件“%1”已损坏：文件太大。").arg(fileName);
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    QByteArray &bytes = readBuffer();
+    const bool read = readWhole(file, bytes);
+    // Kept for the next load unless large.
+    const auto release = qScopeGuard([&bytes] {
+        if (bytes.capacity() > KeptReadBuffer)
+            bytes = QByteArray();
+    });
+    if (!read) {
         if (error)
             *error = QStringLiteral("不能读取图形文件“%1”：%2").arg(fileName, file.errorString());
         return false;
@@ -540,7 +581,8 @@ bool Drawing::LoadFromFile(const QString &fileName, QString *error) {
     surfaceHeight = contents.height;
     baseBounds = contents.baseBounds;
     cropped = contents.cropped;
-    replaceShapes(std::move(contents.shapes), contents.pinnedCount);
+    // The reader built the shapes with this drawing as their owner.
+    adoptShapes(std::move(contents.shapes), contents.pinnedCount);
     modified = false;
     if (error)
         error->clear();

@@ -161,6 +161,8 @@ public:
     int surfaceLeft = 0, surfaceTop = 0, surfaceWidth = 1, surfaceHeight = 1;
 
 private:
+    // replaceShapes for shapes whose owner is already this drawing.
+    void adoptShapes(std::vector<std::unique_ptr<OGLShape>> shapes, int pinned);
     bool pick(OGLShape::Kind kind, int n);
     void notify();
     // Copy of a shape for paste, offset by pasteOffset at the current zoom.

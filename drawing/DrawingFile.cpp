@@ -7,6 +7,7 @@
 #include "OGLRectangle.h"
 #include "OGLSemiEllipse.h"
 #include "OGLTexture.h"
+#include "ShapeArena.h"
 
 #include <QList>
 #include <QtEndian>
@@ -305,6 +306,84 @@ bool widthOk(float w) {
     return std::isfinite(w) && w >= 0.5f && w <= 100.0f;
 }
 
+// Image size (0: no such tag) and room in the block of each tag byte.
+struct TagLayout {
+    int image[256] = {};
+    int slot[256] = {};
+    TagLayout() {
+        for (int tag = OGLShape::TextKind; tag <= OGLShape::SemiEllipseKind; ++tag)
+            image[tag] = DrawingFile::imageSize(tag);
+        slot[OGLShape::TextKind] = int(ShapeArena::slot(sizeof(OGLTexture)));
+        slot[OGLShape::LineKind] = int(ShapeArena::slot(sizeof(OGLLine)));
+        slot[OGLShape::RectangleKind] = int(ShapeArena::slot(sizeof(OGLRectangle)));
+        slot[OGLShape::EllipseKind] = int(ShapeArena::slot(sizeof(OGLEllipse)));
+        slot[OGLShape::SemiEllipseKind] = int(ShapeArena::slot(sizeof(OGLSemiEllipse)));
+    }
+    // Room for the shapes of any records filling recordBytes of a file:
+    // what they need if all were of the kind with the most room per byte.
+    std::size_t blockBytes(qint64 recordBytes) const {
+        std::size_t most = 0;
+        for (int tag = OGLShape::TextKind; tag <= OGLShape::SemiEllipseKind; ++tag)
+            most = std::max(most, std::size_t((recordBytes * slot[tag] + image[tag]) / (1 + image[tag])));
+        return most;
+    }
+};
+
+const TagLayout &tagLayout() {
+    static const TagLayout layout;
+    return layout;
+}
+
+// Checks the taken fields of a record whose tag and size are valid and
+// builds its shape at arenaAt; null with the damage (after "the n-th shape")
+// in why.
+OGLShape *buildShape(int tag, const Reader &r, Drawing *owner, ShapeArena &arena, std::size_t arenaAt,
+                     NameCache &names, QString &why) {
+    const auto damage = [&why](const QString &what) {
+        why = what;
+        return nullptr;
+    };
+    if (tag == OGLShape::TextKind) {
+        QString text, name;
+        if (!fieldText(r.at(20), 255, text))
+            return damage(QStringLiteral("的文字没有结束符。"));
+        if (!fieldText(r.at(284), 52, name, &names))
+            return damage(QStringLiteral("的字体名没有结束符。"));
+        if (name.size() > OGLTexture::MaxFontNameChars && name.toUcs4().size() > OGLTexture::MaxFontNameChars)
+            return damage(QStringLiteral("的字体名太长。"));
+        const qint32 height = r.i32(280), fontSize = r.i32(336);
+        if (height == 0 || height < -1000 || height > 1000 || fontSize < 1 || fontSize > 1000)
+            return damage(QStringLiteral("的字号不正确。"));
+        const QPoint pos = r.point(344);
+        if (!coordinateOk(pos))
+            return damage(QStringLiteral("的位置超出范围。"));
+        return arena.make<OGLTexture>(arenaAt, owner, std::move(text), pos.x(), pos.y(), r.u8(275), r.u32(276), height,
+                                      std::move(name), fontSize, quint8(r.u8(340) & 0x0F));
+    }
+    const QPoint p1 = r.point(20), p2 = r.point(28);
+    if (!coordinateOk(p1) || !coordinateOk(p2))
+        return damage(QStringLiteral("的坐标超出范围。"));
+    if (tag == OGLShape::LineKind) {
+        const float width = r.f32(40);
+        if (!widthOk(width))
+            return damage(QStringLiteral("的线宽不正确。"));
+        return arena.make<OGLLine>(arenaAt, owner, p1.x(), p1.y(), p2.x(), p2.y(), r.u32(36), width);
+    }
+    const quint8 fillStyle = r.u8(36);
+    const quint32 penColor = r.u32(40), fillColor = r.u32(44);
+    const float width = r.f32(48);
+    if (!widthOk(width))
+        return damage(QStringLiteral("的线宽不正确。"));
+    if (tag == OGLShape::RectangleKind)
+        return arena.make<OGLRectangle>(arenaAt, owner, p1.x(), p1.y(), p2.x(), p2.y(), fillStyle, penColor, fillColor,
+                                        width);
+    if (tag == OGLShape::EllipseKind)
+        return arena.make<OGLEllipse>(arenaAt, owner, p1.x(), p1.y(), p2.x(), p2.y(), fillStyle, penColor, fillColor,
+                                      width);
+    return arena.make<OGLSemiEllipse>(arenaAt, owner, p1.x(), p1.y(), p2.x(), p2.y(), fillStyle, penColor, fillColor,
+                                      width);
+}
+
 } // namespace
 
 int DrawingFile::imageSize(int tag) {
@@ -399,68 +478,48 @@ bool DrawingFile::Read(const QByteArray &bytes, Drawing *owner, Contents &conten
     contents.cropped = bytes[49] != 0;
 
     // One pass over the records; the shapes are used only when all of the
-    // file is valid.
-    contents.shapes.clear();
-    contents.shapes.reserve(size_t(n));
-    NameCache names;
+    // file is valid. They are built into one block, large enough for any
+    // mix of records the file can hold.
+    const TagLayout &layout = tagLayout();
     const qint64 end = size - 4;
+    ShapeArena *arena = ShapeArena::create(layout.blockBytes(size - EmptySize));
+    contents.shapes.clear();
+    contents.shapes.resize(size_t(n));
+    NameCache names;
+    QString failure;
+    const char *data = bytes.constData();
+    std::size_t arenaAt = 0;
     qint64 at = HeaderSize;
-    for (qint32 i = 0; i < n; ++i) {
-        if (at + 1 > end)
-            return fail(QStringLiteral("文件不完整。"));
-        const int tag = quint8(bytes[at]);
-        const int imageBytes = imageSize(tag);
-        if (imageBytes == 0)
-            return fail(QStringLiteral("未知的图形类型 %1。").arg(tag));
-        if (at + 1 + imageBytes > end)
-            return fail(QStringLiteral("文件不完整。"));
-        const Reader r(bytes.constData() + at + 1);
+    qint32 built = 0;
+    for (; built < n; ++built) {
+        if (at + 1 > end) {
+            failure = QStringLiteral("文件不完整。");
+            break;
+        }
+        const int tag = quint8(data[at]);
+        const int imageBytes = layout.image[tag];
+        if (imageBytes == 0) {
+            failure = QStringLiteral("未知的图形类型 %1。").arg(tag);
+            break;
+        }
+        if (at + 1 + imageBytes > end) {
+            failure = QStringLiteral("文件不完整。");
+            break;
+        }
+        OGLShape *shape = buildShape(tag, Reader(data + at + 1), owner, *arena, arenaAt, names, failure);
+        if (!shape) {
+            failure.prepend(QStringLiteral("第 %1 个图形").arg(built + 1));
+            break;
+        }
+        contents.shapes[size_t(built)].reset(shape);
         at += 1 + imageBytes;
-        auto where = [i] { return QStringLiteral("第 %1 个图形").arg(i + 1); };
-        if (tag == OGLShape::TextKind) {
-            QString text, name;
-            if (!fieldText(r.at(20), 255, text))
-                return fail(where() + QStringLiteral("的文字没有结束符。"));
-            if (!fieldText(r.at(284), 52, name, &names))
-                return fail(where() + QStringLiteral("的字体名没有结束符。"));
-            if (name.size() > OGLTexture::MaxFontNameChars && name.toUcs4().size() > OGLTexture::MaxFontNameChars)
-                return fail(where() + QStringLiteral("的字体名太长。"));
-            const qint32 height = r.i32(280), fontSize = r.i32(336);
-            if (height == 0 || height < -1000 || height > 1000 || fontSize < 1 || fontSize > 1000)
-                return fail(where() + QStringLiteral("的字号不正确。"));
-            const QPoint pos = r.point(344);
-            if (!coordinateOk(pos))
-                return fail(where() + QStringLiteral("的位置超出范围。"));
-            contents.shapes.push_back(std::make_unique<OGLTexture>(owner, std::move(text), pos.x(), pos.y(), r.u8(275),
-                                                                   r.u32(276), height, std::move(name), fontSize,
-                                                                   r.u8(340) & 0x0F));
-            continue;
-        }
-        const QPoint p1 = r.point(20), p2 = r.point(28);
-        if (!coordinateOk(p1) || !coordinateOk(p2))
-            return fail(where() + QStringLiteral("的坐标超出范围。"));
-        if (tag == OGLShape::LineKind) {
-            const float width = r.f32(40);
-            if (!widthOk(width))
-                return fail(where() + QStringLiteral("的线宽不正确。"));
-            contents.shapes.push_back(std::make_unique<OGLLine>(owner, p1.x(), p1.y(), p2.x(), p2.y(), r.u32(36), width));
-            continue;
-        }
-        const quint8 fillStyle = r.u8(36);
-        const quint32 penColor = r.u32(40), fillColor = r.u32(44);
-        const float width = r.f32(48);
-        if (!widthOk(width))
-            return fail(where() + QStringLiteral("的线宽不正确。"));
-        if (tag == OGLShape::RectangleKind)
-            contents.shapes.push_back(std::make_unique<OGLRectangle>(owner, p1.x(), p1.y(), p2.x(), p2.y(), fillStyle,
-                                                                     penColor, fillColor, width));
-        else if (tag == OGLShape::EllipseKind)
-            contents.shapes.push_back(std::make_unique<OGLEllipse>(owner, p1.x(), p1.y(), p2.x(), p2.y(), fillStyle,
-                                                                   penColor, fillColor, width));
-        else
-            contents.shapes.push_back(std::make_unique<OGLSemiEllipse>(owner, p1.x(), p1.y(), p2.x(), p2.y(),
-                                                                       fillStyle, penColor, fillColor, width));
+        arenaAt += size_t(layout.slot[tag]);
     }
+    arena->addRefs(built);
+    arena->release();
+    if (!failure.isEmpty())
+        return fail(failure);
+
     // The records must fill the file exactly.
     if (at != end)
         return fail(QStringLiteral("文件长度与图形记录不符。"));

@@ -2,17 +2,6 @@
 
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PALVEN_SHAPE_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-#define PALVEN_SHAPE_POOL 0
-#endif
-#endif
-#ifndef PALVEN_SHAPE_POOL
-#define PALVEN_SHAPE_POOL 1
-#endif
-
 namespace {
 
 constexpr std::size_t Granule = 16;
@@ -37,7 +26,7 @@ std::size_t classOf(std::size_t size) { return (size + Granule - 1) / Granule - 
 
 void *ShapePool::allocate(std::size_t size) {
     const std::size_t c = classOf(size);
-    if (!PALVEN_SHAPE_POOL || c >= Classes)
+    if (!Pooled || c >= Classes)
         return ::operator new(size);
     if (FreeSlot *slot = pool.free[c]) {
         pool.free[c] = slot->next;
@@ -59,7 +48,7 @@ void ShapePool::release(void *slot, std::size_t size) {
     if (!slot)
         return;
     const std::size_t c = classOf(size);
-    if (!PALVEN_SHAPE_POOL || c >= Classes) {
+    if (!Pooled || c >= Classes) {
         ::operator delete(slot);
         return;
     }

@@ -7,8 +7,22 @@
 
 #include <cstddef>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define PALVEN_SHAPE_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define PALVEN_SHAPE_POOL 0
+#endif
+#endif
+#ifndef PALVEN_SHAPE_POOL
+#define PALVEN_SHAPE_POOL 1
+#endif
+
 class ShapePool {
 public:
+    // Memory is kept for reuse (false in sanitizer builds).
+    static constexpr bool Pooled = PALVEN_SHAPE_POOL != 0;
+
     static void *allocate(std::size_t size);
     static void release(void *slot, std::size_t size);
 };

@@ -1,0 +1,62 @@
+#include "ShapeArena.h"
+
+#include "OGLShape.h"
+#include "ShapePool.h"
+
+namespace {
+
+static_assert(ShapeArena::Align <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+
+// A block is kept for the next load if it is no larger than this.
+constexpr std::size_t MaxSpareBytes = 8 * 1024 * 1024;
+
+// The kept block (trivially destroyed, so a release during exit is safe).
+std::atomic<ShapeArena *> spare{nullptr};
+
+} // namespace
+
+ShapeArena *ShapeArena::create(std::size_t bytes) {
+    if (ShapePool::Pooled) {
+        if (ShapeArena *kept = spare.exchange(nullptr, std::memory_order_acquire)) {
+            if (kept->capacity_ >= bytes) {
+                kept->refs_.store(1, std::memory_order_relaxed);
+                return kept;
+            }
+            ::operator delete(kept);
+        }
+    }
+    return new (::operator new(slot(sizeof(ShapeArena)) + bytes)) ShapeArena(bytes);
+}
+
+void ShapeArena::release(int count) {
+    if (refs_.fetch_sub(count, std::memory_order_acq_rel) != count)
+        return;
+    ShapeArena *block = this;
+    if (ShapePool::Pooled && capacity_ <= MaxSpareBytes)
+        block = spare.exchange(block, std::memory_order_acq_rel);
+    ::operator delete(block);
+}
+
+void ShapeArena::destroy(std::unique_ptr<OGLShape> *shapes, std::size_t count) {
+    ShapeArena *arena = nullptr;
+    int dropped = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        OGLShape *shape = shapes[i].release();
+        if (!shape)
+            continue;
+        if (!shape->arena_) {
+            delete shape;
+            continue;
+        }
+        if (shape->arena_ != arena) {
+            if (arena)
+                arena->release(dropped);
+            arena = shape->arena_;
+            dropped = 0;
+        }
+        shape->~OGLShape();
+        ++dropped;
+    }
+    if (arena)
+        arena->release(dropped);
+}
