@@ -505,6 +505,8 @@ void Drawing::adoptShapes(std::vector<std::unique_ptr<OGLShape>> shapes, int pin
     lastText = nullptr;
     std::vector<std::unique_ptr<OGLShape>> old = std::exchange(shapes_, std::move(shapes));
     ShapeArena::destroy(old.data(), old.size());
+    old.clear();
+    spareList_ = std::move(old);
     pinnedCount = std::clamp(pinned, 0, shapeCount());
     currentIndex = 0;
     pickedShown = false;
@@ -569,6 +571,7 @@ bool Drawing::LoadFromFile(const QString &fileName, QString *error) {
         return false;
     }
     DrawingFile::Contents contents;
+    contents.shapes = std::move(spareList_);
     QString reason;
     if (!DrawingFile::Read(bytes, this, contents, &reason)) {
         if (error)

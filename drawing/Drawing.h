@@ -176,6 +176,9 @@ private:
     Shape *create(QPoint a, QPoint b, Args... args);
 
     std::vector<std::unique_ptr<OGLShape>> shapes_;
+    // The emptied list of the shapes the last load replaced: its room serves
+    // the next load.
+    std::vector<std::unique_ptr<OGLShape>> spareList_;
     std::vector<OGLShape *> clipboard_;
     std::shared_ptr<TextMetrics> metrics_;
 };

@@ -484,7 +484,7 @@ bool DrawingFile::Read(const QByteArray &bytes, Drawing *owner, Contents &conten
     const qint64 end = size - 4;
     ShapeArena *arena = ShapeArena::create(layout.blockBytes(size - EmptySize));
     contents.shapes.clear();
-    contents.shapes.resize(size_t(n));
+    contents.shapes.reserve(size_t(n));
     NameCache names;
     QString failure;
     const char *data = bytes.constData();
@@ -511,7 +511,7 @@ bool DrawingFile::Read(const QByteArray &bytes, Drawing *owner, Contents &conten
             failure.prepend(QStringLiteral("第 %1 个图形").arg(built + 1));
             break;
         }
-        contents.shapes[size_t(built)].reset(shape);
+        contents.shapes.emplace_back(shape);
         at += 1 + imageBytes;
         arenaAt += size_t(layout.slot[tag]);
     }

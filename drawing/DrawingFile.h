@@ -24,6 +24,7 @@ public:
         int left = 0, top = 0, width = 1, height = 1;
         Drawing::Bounds baseBounds;
         bool cropped = false;
+        // Read keeps the capacity it finds here.
         std::vector<std::unique_ptr<OGLShape>> shapes;
         int pinnedCount = 0;
     };

@@ -41,6 +41,9 @@ void ShapeArena::destroy(std::unique_ptr<OGLShape> *shapes, std::size_t count) {
     ShapeArena *arena = nullptr;
     int dropped = 0;
     for (std::size_t i = 0; i < count; ++i) {
+        // The shapes are cold by now; ask for those ahead.
+        if (i + 8 < count)
+            __builtin_prefetch(shapes[i + 8].get());
         OGLShape *shape = shapes[i].release();
         if (!shape)
             continue;
