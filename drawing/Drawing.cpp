@@ -17,7 +17,9 @@
 #include <utility>
 
 Drawing::Drawing() = default;
-Drawing::~Drawing() = default;
+Drawing::~Drawing() {
+    ShapeArena::destroy(shapes_.data(), shapes_.size());
+}
 
 void Drawing::notify() {
     if (changed)

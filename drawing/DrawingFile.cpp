@@ -325,7 +325,7 @@ struct TagLayout {
         std::size_t most = 0;
         for (int tag = OGLShape::TextKind; tag <= OGLShape::SemiEllipseKind; ++tag)
             most = std::max(most, std::size_t((recordBytes * slot[tag] + image[tag]) / (1 + image[tag])));
-        return most;
+        return ShapeArena::slot(most);
     }
 };
 
@@ -479,16 +479,18 @@ bool DrawingFile::Read(const QByteArray &bytes, Drawing *owner, Contents &conten
 
     // One pass over the records; the shapes are used only when all of the
     // file is valid. They are built into one block, large enough for any
-    // mix of records the file can hold.
+    // mix of records the file can hold: texts from its end down, the plain
+    // shapes from its start up.
     const TagLayout &layout = tagLayout();
     const qint64 end = size - 4;
-    ShapeArena *arena = ShapeArena::create(layout.blockBytes(size - EmptySize));
+    const std::size_t blockBytes = layout.blockBytes(size - EmptySize);
+    ShapeArena *arena = ShapeArena::create(blockBytes);
+    std::size_t plainAt = 0, textAt = blockBytes;
     contents.shapes.clear();
     contents.shapes.reserve(size_t(n));
     NameCache names;
     QString failure;
     const char *data = bytes.constData();
-    std::size_t arenaAt = 0;
     qint64 at = HeaderSize;
     qint32 built = 0;
     for (; built < n; ++built) {
@@ -506,15 +508,22 @@ bool DrawingFile::Read(const QByteArray &bytes, Drawing *owner, Contents &conten
             failure = QStringLiteral("文件不完整。");
             break;
         }
-        OGLShape *shape = buildShape(tag, Reader(data + at + 1), owner, *arena, arenaAt, names, failure);
+        const std::size_t slot = size_t(layout.slot[tag]);
+        const bool text = tag == OGLShape::TextKind;
+        OGLShape *shape =
+            buildShape(tag, Reader(data + at + 1), owner, *arena, text ? textAt - slot : plainAt, names, failure);
         if (!shape) {
             failure.prepend(QStringLiteral("第 %1 个图形").arg(built + 1));
             break;
         }
         contents.shapes.emplace_back(shape);
         at += 1 + imageBytes;
-        arenaAt += size_t(layout.slot[tag]);
+        if (text)
+            textAt -= slot;
+        else
+            plainAt += slot;
     }
+    arena->markPlain(plainAt);
     arena->addRefs(built);
     arena->release();
     if (!failure.isEmpty())

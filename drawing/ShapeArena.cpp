@@ -20,6 +20,7 @@ ShapeArena *ShapeArena::create(std::size_t bytes) {
         if (ShapeArena *kept = spare.exchange(nullptr, std::memory_order_acquire)) {
             if (kept->capacity_ >= bytes) {
                 kept->refs_.store(1, std::memory_order_relaxed);
+                kept->plainBytes_ = 0;
                 return kept;
             }
             ::operator delete(kept);
@@ -38,15 +39,17 @@ void ShapeArena::release(int count) {
 }
 
 void ShapeArena::destroy(std::unique_ptr<OGLShape> *shapes, std::size_t count) {
+    // The block of the shapes met last, and the references they drop.
     ShapeArena *arena = nullptr;
     int dropped = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        // The shapes are cold by now; ask for those ahead.
-        if (i + 8 < count)
-            __builtin_prefetch(shapes[i + 8].get());
         OGLShape *shape = shapes[i].release();
         if (!shape)
             continue;
+        if (arena && arena->isPlain(shape)) {
+            ++dropped;
+            continue;
+        }
         if (!shape->arena_) {
             delete shape;
             continue;
@@ -57,7 +60,8 @@ void ShapeArena::destroy(std::unique_ptr<OGLShape> *shapes, std::size_t count) {
             arena = shape->arena_;
             dropped = 0;
         }
-        shape->~OGLShape();
+        if (!arena->isPlain(shape))
+            shape->~OGLShape();
         ++dropped;
     }
     if (arena)

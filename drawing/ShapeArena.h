@@ -1,10 +1,13 @@
 #pragma once
-// One block of memory for the shapes a drawing file is read into: the
-// reader knows every shape's place before it builds any, so the shapes are
-// built straight into the block, on several threads at once, and no slot
-// goes back to a per-thread pool. Each shape built here holds a reference;
-// the last one destroyed frees the block, on whichever thread that happens.
-// One freed block is kept for the next load (not in sanitizer builds).
+// One block of memory for the shapes a drawing file is read into, so that a
+// load of ten thousand shapes neither allocates nor frees them one by one.
+// Each shape built here holds a reference; the last one destroyed frees the
+// block, on whichever thread that happens. One freed block is kept for the
+// next load (not in sanitizer builds, whose checks should see every block).
+//
+// The reader puts the shapes whose destructor has nothing to do (no member
+// owns memory) at the start of the block and marks that part plain; destroy()
+// then passes over them without touching them.
 
 #include <atomic>
 #include <cstddef>
@@ -33,13 +36,18 @@ public:
         return shape;
     }
 
+    // The shapes in the first bytes of the block have destructors with
+    // nothing to do.
+    void markPlain(std::size_t bytes) { plainBytes_ = bytes; }
+
     void addRefs(int count) { refs_.fetch_add(count, std::memory_order_relaxed); }
     // Drops count references; the last frees the block.
     void release(int count = 1);
 
     // Destroys the shapes held by shapes[0 .. count - 1] (null ones are
-    // skipped) and empties the pointers: shapes of a block drop their
-    // references to it together.
+    // skipped) and empties the pointers. The shapes of a block drop their
+    // references to it together, and those in its plain part are not
+    // touched.
     static void destroy(std::unique_ptr<OGLShape> *shapes, std::size_t count);
 
     ShapeArena(const ShapeArena &) = delete;
@@ -48,7 +56,12 @@ public:
 private:
     explicit ShapeArena(std::size_t capacity) : capacity_(capacity) {}
     char *storage() { return reinterpret_cast<char *>(this) + slot(sizeof(ShapeArena)); }
+    bool isPlain(const void *shape) {
+        const char *at = static_cast<const char *>(shape);
+        return at >= storage() && at < storage() + plainBytes_;
+    }
 
     std::atomic<int> refs_{1};
     std::size_t capacity_;
+    std::size_t plainBytes_ = 0;
 };
