@@ -13,6 +13,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -139,6 +143,30 @@ TEST(LargeDrawingTest, LoadedAndAddedShapesLiveAndDieTogether) {
     d->CreateRectangle({0, 0}, {9, 9}, 0, 0, 0, 1.0f);
     // The drawing goes with loaded and added shapes in it.
     d.reset();
+}
+
+TEST(LargeDrawingTest, AFileLongerThanItsSizeSaidIsReadWhole) {
+    // A pipe reports no size; what comes through it is read to its end.
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("pipe.kdg"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QByteArray bytes = fileOf(0, 500);
+    std::thread writer([&] {
+        // A reader that stops early makes the write fail, not the test.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        QFile out(pipe);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(bytes);
+    });
+    auto d = testDrawing();
+    QString error;
+    const bool loaded = d->LoadFromFile(pipe, &error);
+    writer.join();
+    ASSERT_TRUE(loaded) << error.toStdString();
+    EXPECT_EQ(DrawingFile::Write(*d), bytes);
 }
 
 TEST(LargeDrawingTest, RepeatedLoadsKeepMemoryFlat) {
