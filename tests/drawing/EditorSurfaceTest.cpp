@@ -363,8 +363,9 @@ TEST(SurfaceCrop, TooSmallRectanglesAreRefused) {
         f.surface().ZoomTo(c.zoom);
         const QSize before = f.surface().size();
         EXPECT_EQ(f.surface().CropToRect(c.a.x(), c.a.y(), c.b.x(), c.b.y()), c.crops);
-        if (!c.crops)
+        if (!c.crops) {
             EXPECT_EQ(f.surface().size(), before);
+        }
     }
 }
 
