@@ -3,7 +3,8 @@
 // saving against writing the same bytes through QSaveFile, loading against
 // QFile::readAll of the same file, and painting it at zoom 1 on a QImage.
 // Prints the save and load ratios (target: at most 3 each) and the paint
-// time per kind (target: all of it under 16 ms), and a drag of one shape on
+// time per kind in bands on the worker threads (target: all of it under
+// 16 ms) beside the time of one pass on one thread, and a drag of one shape on
 // the editor's surface (800 x 520): 100 pointer moves, each repainted at
 // once, with the mean and the worst frame (target: under 16 ms).
 
@@ -26,6 +27,7 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdio>
 #include <map>
@@ -130,28 +132,41 @@ void BM_ReadAllPlain(benchmark::State &state) {
 }
 BENCHMARK(BM_ReadAllPlain)->Unit(benchmark::kMillisecond);
 
-// Paints the drawing (kind 0) or only the shapes of one kind.
-void BM_Paint(benchmark::State &state) {
+// Paints the drawing (kind 0) or only the shapes of one kind: in bands on
+// the worker threads (BM_Paint), or in one pass on one thread (BM_PaintOnePass).
+void paintBench(benchmark::State &state, bool banded) {
     const int kind = int(state.range(0));
     Drawing local;
     Drawing &d = kind == 0 ? benchDrawing() : local;
     if (kind != 0)
         fill(local, kind);
     QImage image(800, 520, QImage::Format_RGB32);
+    auto paint = [&] {
+        if (banded) {
+            d.PaintShapes(image);
+        } else {
+            QPainter p(&image);
+            PainterCanvas canvas(p);
+            d.PaintShapes(canvas);
+        }
+    };
     // One paint to warm the font caches.
-    {
-        QPainter p(&image);
-        PainterCanvas canvas(p);
-        d.PaintShapes(canvas);
-    }
+    paint();
     for (auto _ : state) {
         image.fill(Qt::white);
-        QPainter p(&image);
-        PainterCanvas canvas(p);
-        d.PaintShapes(canvas);
+        paint();
     }
 }
+
+void BM_Paint(benchmark::State &state) {
+    paintBench(state, true);
+}
 BENCHMARK(BM_Paint)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
+
+void BM_PaintOnePass(benchmark::State &state) {
+    paintBench(state, false);
+}
+BENCHMARK(BM_PaintOnePass)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
 
 // One selected shape dragged over the full drawing on the surface widget.
 void BM_SurfaceDrag(benchmark::State &state) {
@@ -232,10 +247,14 @@ public:
         const char *kinds[] = {"all", "texts", "lines", "rectangles", "ellipses", "half circles"};
         for (int k = 0; k <= 5; ++k) {
             const std::string name = "BM_Paint/" + std::to_string(k);
+            const std::string onePass = "BM_PaintOnePass/" + std::to_string(k);
             if (seconds.count(name))
-                std::printf("paint %-12s %.2f ms (CPU %.2f ms)%s\n", kinds[k], seconds[name] * 1e3,
-                            cpuSeconds[name] * 1e3, k == 0 ? " (target < 16 ms)" : "");
+                std::printf("paint %-12s %.2f ms (CPU of the calling thread %.2f ms)%s\n", kinds[k],
+                            seconds[name] * 1e3, cpuSeconds[name] * 1e3, k == 0 ? " (target < 16 ms)" : "");
+            if (seconds.count(onePass))
+                std::printf("  in one pass on one thread: %.2f ms\n", seconds[onePass] * 1e3);
         }
+        std::printf("paint threads: %d\n", QThread::idealThreadCount());
     }
     std::map<std::string, double> seconds, cpuSeconds;
 };

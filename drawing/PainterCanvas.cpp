@@ -13,6 +13,12 @@ PainterCanvas::PainterCanvas(QPainter &painter) : painter_(painter) {
     painter_.setRenderHint(QPainter::Antialiasing, false);
 }
 
+PainterCanvas::PainterCanvas(QPainter &painter, QImage &image) : PainterCanvas(painter) {
+    image_ = &image;
+}
+
+PainterCanvas::~PainterCanvas() = default;
+
 void PainterCanvas::apply(bool withBrush) {
     if (!penApplied_ || !(pen == appliedPen_)) {
         if (pen.style == PenClear) {
@@ -45,8 +51,14 @@ void PainterCanvas::moveTo(QPoint p) {
 
 void PainterCanvas::lineTo(QPoint p) {
     apply(false);
-    if (pen.style != PenClear)
+    if (pen.style == PenSolid && pen.width >= 2 && p != position_) {
+        // Filled as a band, like a wide polyline: Qt's own wide lines take
+        // other pixels where a clip cuts them.
+        scratch_.assign({position_, p});
+        wideSolidPolyline(2);
+    } else if (pen.style != PenClear) {
         painter_.drawLine(position_, p);
+    }
     position_ = p;
 }
 
@@ -176,7 +188,54 @@ void PainterCanvas::useFont() {
     lineHeight_ = fm.height();
 }
 
+// Fonts a canvas keeps painters for; more start the set again.
+static constexpr size_t MaxTextPainters = 32;
+
+PainterCanvas::TextPainter &PainterCanvas::textPainter() {
+    auto same = [&](const TextPainter &t) {
+        return font.name == t.font.name && font.size == t.font.size && font.style == t.font.style;
+    };
+    if (lastTextPainter_ < textPainters_.size() && same(*textPainters_[lastTextPainter_]))
+        return *textPainters_[lastTextPainter_];
+    for (size_t i = 0; i < textPainters_.size(); ++i) {
+        if (same(*textPainters_[i])) {
+            lastTextPainter_ = i;
+            return *textPainters_[i];
+        }
+    }
+    if (textPainters_.size() == MaxTextPainters)
+        textPainters_.clear();
+    auto t = std::make_unique<TextPainter>();
+    t->font = font;
+    t->image = QImage(image_->bits(), image_->width(), image_->height(), image_->bytesPerLine(), image_->format());
+    t->painter = std::make_unique<QPainter>(&t->image);
+    t->painter->setTransform(painter_.transform());
+    if (painter_.hasClipping())
+        t->painter->setClipRegion(painter_.clipRegion());
+    t->painter->setFont(FontTextMetrics::qfont(font));
+    const QFontMetrics fm = t->painter->fontMetrics();
+    t->ascent = fm.ascent();
+    t->lineHeight = fm.height();
+    textPainters_.push_back(std::move(t));
+    lastTextPainter_ = textPainters_.size() - 1;
+    return *textPainters_.back();
+}
+
 void PainterCanvas::textOut(QPoint p, const QString &text, bool opaque) {
+    if (image_) {
+        TextPainter &t = textPainter();
+        if (opaque) {
+            t.painter->fillRect(QRect(p.x(), p.y(), t.painter->fontMetrics().horizontalAdvance(text), t.lineHeight),
+                                ShapeColor::toQColor(brush.color));
+        }
+        if (!t.colored || t.color != font.color) {
+            t.painter->setPen(ShapeColor::toQColor(font.color));
+            t.color = font.color;
+            t.colored = true;
+        }
+        t.painter->drawText(QPoint(p.x(), p.y() + t.ascent), text);
+        return;
+    }
     useFont();
     if (opaque) {
         painter_.fillRect(QRect(p.x(), p.y(), painter_.fontMetrics().horizontalAdvance(text), lineHeight_),

@@ -3,7 +3,9 @@
 
 #include "ShapeCanvas.h"
 
+#include <QImage>
 #include <QPointF>
+#include <memory>
 #include <vector>
 
 class QPainter;
@@ -11,6 +13,11 @@ class QPainter;
 class PainterCanvas : public ShapeCanvas {
 public:
     explicit PainterCanvas(QPainter &painter);
+    // A canvas whose painter paints on image: texts go through painters of
+    // their own on the same pixels, one per font, so that a change of font
+    // costs no font lookup. The same pixels as the canvas above.
+    PainterCanvas(QPainter &painter, QImage &image);
+    ~PainterCanvas() override;
 
     void moveTo(QPoint p) override;
     void lineTo(QPoint p) override;
@@ -30,7 +37,21 @@ private:
     // Fills the next figure in the pen colour, without outline.
     void fillWithPenColour();
 
+    // A painter of image_ holding one font.
+    struct TextPainter {
+        ShapeFont font;
+        QImage image;
+        std::unique_ptr<QPainter> painter;
+        int ascent = 0, lineHeight = 0;
+        quint32 color = 0;
+        bool colored = false;
+    };
+    TextPainter &textPainter();
+
     QPainter &painter_;
+    QImage *image_ = nullptr;
+    std::vector<std::unique_ptr<TextPainter>> textPainters_;
+    size_t lastTextPainter_ = 0;
     QPoint position_;
     Pen appliedPen_;
     Brush appliedBrush_;
