@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -84,6 +85,10 @@ struct BandCase {
     int bands;
     bool background;  // a pen and brush in force before the first shape
 };
+
+void PrintTo(const BandCase &c, std::ostream *os) {
+    *os << "seed " << c.seed << ", zoom " << c.zoom << ", " << c.bands << " bands" << (c.background ? ", background" : "");
+}
 
 class BandedPaintTest : public ::testing::TestWithParam<BandCase> {};
 
