@@ -141,15 +141,7 @@ void paintBench(benchmark::State &state, bool banded) {
     if (kind != 0)
         fill(local, kind);
     QImage image(800, 520, QImage::Format_RGB32);
-    auto paint = [&] {
-        if (banded) {
-            d.PaintShapes(image);
-        } else {
-            QPainter p(&image);
-            PainterCanvas canvas(p);
-            d.PaintShapes(canvas);
-        }
-    };
+    auto paint = [&] { d.PaintShapes(image, nullptr, banded ? 0 : 1); };
     // One paint to warm the font caches.
     paint();
     for (auto _ : state) {

@@ -104,7 +104,7 @@ QThreadPool &paintPool() {
     static QThreadPool *pool = [] {
         auto *p = new QThreadPool;
         p->setExpiryTimeout(-1);
-        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        p->setMaxThreadCount(QThread::idealThreadCount());
         return p;
     }();
     return *pool;
@@ -116,49 +116,79 @@ constexpr size_t MinItemsForBands = 64;
 // No band is thinner than this.
 constexpr int MinBandRows = 16;
 
-// About the middle row of a shape, without drawing it.
-qint64 middleRow(const OGLShape *s) {
-    auto middle = [](QPoint a, QPoint b) { return (qint64(a.y()) + b.y()) / 2; };
+// About the rows a shape covers, without drawing it.
+std::pair<qint64, qint64> roughRows(const OGLShape *s) {
+    auto rows = [](QPoint a, QPoint b) { return std::minmax<qint64>(a.y(), b.y()); };
     switch (s->kind()) {
     case OGLShape::LineKind: {
         auto *l = static_cast<const OGLLine *>(s);
-        return middle(l->pt1, l->pt2);
+        return rows(l->pt1, l->pt2);
     }
     case OGLShape::RectangleKind: {
         auto *r = static_cast<const OGLRectangle *>(s);
-        return middle(r->pt1, r->pt2);
+        return rows(r->pt1, r->pt2);
     }
     case OGLShape::EllipseKind: {
         auto *e = static_cast<const OGLEllipse *>(s);
-        return middle(e->pt1, e->pt2);
+        return rows(e->pt1, e->pt2);
     }
-    case OGLShape::SemiEllipseKind:
-        return static_cast<const OGLSemiEllipse *>(s)->center.y();
+    case OGLShape::SemiEllipseKind: {
+        auto *h = static_cast<const OGLSemiEllipse *>(s);
+        return {h->center.y() - qint64(h->radius), h->center.y() + qint64(h->radius)};
+    }
     case OGLShape::TextKind: {
         auto *t = static_cast<const OGLTexture *>(s);
-        return t->pos.y() + qint64(t->GetFontSize()) * 2 / 3;
+        return {t->pos.y(), t->pos.y() + qint64(t->GetFontSize()) * 3 / 2};
     }
     }
-    return 0;
+    return {0, 0};
 }
 
 // Band limits (first rows, then the image height) giving the bands about the
-// same number of shapes.
+// same number of shapes to paint, those crossing a limit counted in both.
 std::vector<int> bandLimits(const std::vector<BandedPaint::Item> &items, int height, int bands) {
-    std::vector<int> perRow(size_t(height), 0);
-    for (const BandedPaint::Item &item : items)
-        ++perRow[size_t(std::clamp<qint64>(middleRow(item.shape), 0, height - 1))];
-    const qint64 total = qint64(items.size());
-    std::vector<int> limits{0};
-    qint64 sum = 0;
-    for (int y = 0; y < height && int(limits.size()) < bands; ++y) {
-        sum += perRow[size_t(y)];
-        if (sum * bands >= total * qint64(limits.size()) && y + 1 - limits.back() >= MinBandRows &&
-            height - (y + 1) >= MinBandRows)
-            limits.push_back(y + 1);
+    // startsBy[y]: shapes starting at row y or above; endsBefore[y]: shapes
+    // ending above row y.
+    std::vector<int> startsBy(size_t(height) + 1, 0), endsBefore(size_t(height) + 1, 0);
+    for (const BandedPaint::Item &item : items) {
+        const auto [top, bottom] = roughRows(item.shape);
+        if (bottom < 0 || top >= height)
+            continue;
+        ++startsBy[size_t(std::max<qint64>(top, 0))];
+        if (bottom + 1 < height)
+            ++endsBefore[size_t(bottom + 1)];
     }
-    limits.push_back(height);
-    return limits;
+    for (int y = 1; y <= height; ++y) {
+        startsBy[size_t(y)] += startsBy[size_t(y - 1)];
+        endsBefore[size_t(y)] += endsBefore[size_t(y - 1)];
+    }
+    // Shapes reaching rows from to to - 1.
+    auto meeting = [&](int from, int to) { return startsBy[size_t(to - 1)] - endsBefore[size_t(from)]; };
+    // Limits of bands of at most most shapes each (a band of MinBandRows
+    // may hold more).
+    auto split = [&](int most) {
+        std::vector<int> limits{0};
+        while (limits.back() < height) {
+            const int from = limits.back();
+            int to = std::min(height, from + MinBandRows);
+            while (to < height && meeting(from, to + 1) <= most)
+                ++to;
+            if (height - to < MinBandRows)
+                to = height;
+            limits.push_back(to);
+        }
+        return limits;
+    };
+    // The least band size that needs no more than bands bands.
+    int low = 0, high = int(items.size());
+    while (low < high) {
+        const int mid = low + (high - low) / 2;
+        if (int(split(mid).size()) - 1 <= bands)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return split(low);
 }
 
 void drawItem(const BandedPaint::Item &item, ShapeCanvas &canvas) {
@@ -180,7 +210,7 @@ void copyState(const ShapeCanvas &from, ShapeCanvas &to) {
 void BandedPaint::paint(QImage &image, const std::vector<Item> &items, ShapeCanvas *state, int bands) {
     if (image.isNull())
         return;
-    const int count = std::min(bands > 0 ? bands : paintPool().maxThreadCount() + 1, image.height() / MinBandRows);
+    const int count = std::min(bands > 0 ? bands : paintPool().maxThreadCount(), image.height() / MinBandRows);
     if (count < 2 || items.size() < MinItemsForBands) {
         QPainter painter(&image);
         PainterCanvas canvas(painter, image);
@@ -225,7 +255,7 @@ void BandedPaint::paint(QImage &image, const std::vector<Item> &items, ShapeCanv
             paintBand(band);
     };
     QSemaphore done;
-    for (int worker = 1; worker < bandCount; ++worker) {
+    for (int worker = 0; worker < bandCount; ++worker) {
         paintPool().start([&paintBands, &done] {
             paintBands();
             done.release();
@@ -253,7 +283,7 @@ void BandedPaint::paint(QImage &image, const std::vector<Item> &items, ShapeCanv
         copyState(extents, *state);
 
     paintBands();
-    done.acquire(bandCount - 1);
+    done.acquire(bandCount);
 }
 
 void Drawing::PaintShapes(QImage &image, ShapeCanvas *state, int bands) {

@@ -19,30 +19,54 @@ PainterCanvas::PainterCanvas(QPainter &painter, QImage &image) : PainterCanvas(p
 
 PainterCanvas::~PainterCanvas() = default;
 
-void PainterCanvas::apply(bool withBrush) {
-    if (!penApplied_ || !(pen == appliedPen_)) {
-        if (pen.style == PenClear) {
-            painter_.setPen(Qt::NoPen);
-        } else {
-            QPen p(ShapeColor::toQColor(pen.color));
-            p.setWidth(pen.width <= 1 ? 0 : pen.width);
-            p.setStyle(pen.style == PenDot ? Qt::DotLine : Qt::SolidLine);
-            p.setCapStyle(Qt::FlatCap);
-            p.setJoinStyle(Qt::MiterJoin);
-            painter_.setPen(p);
-        }
-        if (!penApplied_ || pen.mode != appliedPen_.mode)
-            painter_.setCompositionMode(pen.mode == ModeNotXor ? QPainter::RasterOp_NotSourceXorDestination
-                                                               : QPainter::CompositionMode_SourceOver);
-        appliedPen_ = pen;
-        penApplied_ = true;
+void PainterCanvas::useMode() {
+    if (modeHeld_ && heldMode_ == pen.mode)
+        return;
+    painter_.setCompositionMode(pen.mode == ModeNotXor ? QPainter::RasterOp_NotSourceXorDestination
+                                                       : QPainter::CompositionMode_SourceOver);
+    heldMode_ = pen.mode;
+    modeHeld_ = true;
+}
+
+void PainterCanvas::usePen() {
+    useMode();
+    if (pen.style == PenClear) {
+        useNoPen();
+        return;
     }
-    const Brush wanted = withBrush ? brush : Brush{false, 0};
-    if (!brushApplied_ || !(wanted == appliedBrush_)) {
-        painter_.setBrush(wanted.solid ? QBrush(ShapeColor::toQColor(wanted.color)) : QBrush(Qt::NoBrush));
-        appliedBrush_ = wanted;
-        brushApplied_ = true;
-    }
+    const HeldPen wanted{false, pen.color, pen.width <= 1 ? 0 : pen.width, pen.style};
+    if (penHeld_ && heldPen_ == wanted)
+        return;
+    QPen p(ShapeColor::toQColor(pen.color));
+    p.setWidth(wanted.width);
+    p.setStyle(pen.style == PenDot ? Qt::DotLine : Qt::SolidLine);
+    p.setCapStyle(Qt::FlatCap);
+    p.setJoinStyle(Qt::MiterJoin);
+    painter_.setPen(p);
+    heldPen_ = wanted;
+    penHeld_ = true;
+}
+
+void PainterCanvas::useNoPen() {
+    if (penHeld_ && heldPen_.none)
+        return;
+    painter_.setPen(Qt::NoPen);
+    heldPen_ = HeldPen{true, 0, 0, PenClear};
+    penHeld_ = true;
+}
+
+void PainterCanvas::useBrush(bool solid, quint32 color) {
+    const Brush wanted{solid, solid ? color : 0};
+    if (brushHeld_ && heldBrush_ == wanted)
+        return;
+    painter_.setBrush(solid ? QBrush(ShapeColor::toQColor(color)) : QBrush(Qt::NoBrush));
+    heldBrush_ = wanted;
+    brushHeld_ = true;
+}
+
+void PainterCanvas::apply() {
+    usePen();
+    useBrush(brush.solid, brush.color);
 }
 
 void PainterCanvas::moveTo(QPoint p) {
@@ -50,13 +74,13 @@ void PainterCanvas::moveTo(QPoint p) {
 }
 
 void PainterCanvas::lineTo(QPoint p) {
-    apply(false);
     if (pen.style == PenSolid && pen.width >= 2 && p != position_) {
         // Filled as a band, like a wide polyline: Qt's own wide lines take
         // other pixels where a clip cuts them.
         scratch_.assign({position_, p});
         wideSolidPolyline(2);
     } else if (pen.style != PenClear) {
+        usePen();
         painter_.drawLine(position_, p);
     }
     position_ = p;
@@ -74,16 +98,16 @@ static int withoutRepeats(const QPoint *points, int count, std::vector<QPoint> &
 }
 
 void PainterCanvas::polyline(const QPoint *points, int count) {
-    if (count < 1)
-        return;
-    apply(false);
-    if (pen.style == PenClear)
+    if (count < 1 || pen.style == PenClear)
         return;
     const int n = withoutRepeats(points, count, scratch_);
+    if (n > 1 && pen.width >= 2 && pen.style == PenSolid) {
+        wideSolidPolyline(n);
+        return;
+    }
+    usePen();
     if (n == 1)
         painter_.drawPoint(scratch_[0]);
-    else if (pen.width >= 2 && pen.style == PenSolid)
-        wideSolidPolyline(n);
     else
         painter_.drawPolyline(scratch_.data(), n);
 }
@@ -123,15 +147,15 @@ void PainterCanvas::wideSolidPolyline(int n) {
 }
 
 void PainterCanvas::fillWithPenColour() {
-    painter_.setPen(Qt::NoPen);
-    painter_.setBrush(ShapeColor::toQColor(pen.color));
-    penApplied_ = brushApplied_ = false;  // the next figure sets both again
+    useMode();
+    useNoPen();
+    useBrush(true, pen.color);
 }
 
 void PainterCanvas::polygon(const QPoint *points, int count) {
     if (count < 1)
         return;
-    apply(true);
+    apply();
     const int n = withoutRepeats(points, count, scratch_);
     painter_.drawPolygon(scratch_.data(), n);
 }
@@ -150,13 +174,13 @@ QRect gdiBox(QPoint p1, QPoint p2, bool outlined) {
 } // namespace
 
 void PainterCanvas::rectangle(QPoint p1, QPoint p2) {
-    apply(true);
+    apply();
     painter_.drawRect(gdiBox(p1, p2, pen.style != PenClear));
 }
 
 void PainterCanvas::ellipse(QPoint p1, QPoint p2) {
-    apply(true);
     if (pen.width < 2 || pen.style != PenSolid) {
+        apply();
         painter_.drawEllipse(gdiBox(p1, p2, pen.style != PenClear));
         return;
     }
@@ -164,7 +188,9 @@ void PainterCanvas::ellipse(QPoint p1, QPoint p2) {
     const QRectF box = QRectF(gdiBox(p1, p2, false));
     const double half = pen.width / 2.0;
     if (brush.solid) {
-        painter_.setPen(Qt::NoPen);
+        useMode();
+        useNoPen();
+        useBrush(true, brush.color);
         painter_.drawEllipse(box);
     }
     QPainterPath ring;
@@ -241,10 +267,12 @@ void PainterCanvas::textOut(QPoint p, const QString &text, bool opaque) {
         painter_.fillRect(QRect(p.x(), p.y(), painter_.fontMetrics().horizontalAdvance(text), lineHeight_),
                           ShapeColor::toQColor(brush.color));
     }
-    if (pen.mode != ModeCopy)
+    if (pen.mode != ModeCopy) {
         painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        modeHeld_ = false;
+    }
     painter_.setPen(ShapeColor::toQColor(font.color));
-    penApplied_ = false;  // the next figure sets its pen again
+    penHeld_ = false;  // the next figure sets its pen again
     painter_.drawText(QPoint(p.x(), p.y() + ascent_), text);
 }
 

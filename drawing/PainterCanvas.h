@@ -29,8 +29,14 @@ public:
     int textWidth(const QString &text) override;
 
 private:
-    // Puts the canvas pen and brush on the painter (only when they changed).
-    void apply(bool withBrush);
+    // Put the canvas pen (or none), a brush and the pen's mode on the
+    // painter, each only when the painter holds another.
+    void usePen();
+    void useNoPen();
+    void useBrush(bool solid, quint32 color);
+    void useMode();
+    // The canvas pen and brush.
+    void apply();
     // Puts the canvas font on the painter (only when it changed).
     void useFont();
     void wideSolidPolyline(int count);
@@ -53,9 +59,18 @@ private:
     std::vector<std::unique_ptr<TextPainter>> textPainters_;
     size_t lastTextPainter_ = 0;
     QPoint position_;
-    Pen appliedPen_;
-    Brush appliedBrush_;
-    bool penApplied_ = false, brushApplied_ = false;
+    // What the painter holds.
+    struct HeldPen {
+        bool none;
+        quint32 color;
+        int width;
+        PenStyle style;
+        bool operator==(const HeldPen &) const = default;
+    };
+    HeldPen heldPen_{};
+    Brush heldBrush_;
+    PenMode heldMode_ = ModeCopy;
+    bool penHeld_ = false, brushHeld_ = false, modeHeld_ = false;
     ShapeFont appliedFont_;
     bool fontApplied_ = false;
     int ascent_ = 0, lineHeight_ = 0;
