@@ -118,7 +118,9 @@ constexpr int MinBandRows = 16;
 
 // About the rows a shape covers, without drawing it.
 std::pair<qint64, qint64> roughRows(const OGLShape *s) {
-    auto rows = [](QPoint a, QPoint b) { return std::minmax<qint64>(a.y(), b.y()); };
+    auto rows = [](QPoint a, QPoint b) {
+        return std::pair<qint64, qint64>(std::min(a.y(), b.y()), std::max(a.y(), b.y()));
+    };
     switch (s->kind()) {
     case OGLShape::LineKind: {
         auto *l = static_cast<const OGLLine *>(s);
