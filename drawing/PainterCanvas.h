@@ -15,7 +15,8 @@ public:
     explicit PainterCanvas(QPainter &painter);
     // A canvas whose painter paints on image: texts go through painters of
     // their own on the same pixels, one per font, so that a change of font
-    // costs no font lookup. The same pixels as the canvas above.
+    // costs no font lookup; they take the painter's transform and clip when
+    // their font is first used. The same pixels as the canvas above.
     PainterCanvas(QPainter &painter, QImage &image);
     ~PainterCanvas() override;
 

@@ -16,7 +16,7 @@ constexpr int Width = 480, Height = 360;
 
 // A seeded random drawing of every kind, fill style (3 draws nothing), pen
 // width and font style, many shapes over the image's edges, a few long lines
-// across every band, some deleted, some selected and one picked.
+// across every band, huge shapes, some deleted, some selected and one picked.
 std::unique_ptr<Drawing> randomDrawing(quint32 seed, double zoom) {
     auto d = std::make_unique<Drawing>();
     d->backColor = 0xFFFFFF;
@@ -54,6 +54,11 @@ std::unique_ptr<Drawing> randomDrawing(quint32 seed, double zoom) {
         d->CreateLine(i % 2 ? a : b, i % 2 ? b : a, color(), float(1 + i % 4));
         d->CreateLine({-30, rng.bounded(Height)}, {Width + 30, rng.bounded(Height)}, color(), float(1 + i % 3));
     }
+    // Far beyond the image: Qt cuts these before painting.
+    d->CreateLine({-100000, -50000}, {100000, 60000}, color(), 1.0f);
+    d->CreateLine({-90000, 70000}, {95000, -40000}, color(), 3.0f);
+    d->CreateEllipse({-40000, -30000}, {40200, 30100}, 0, color(), color(), 2.0f);
+    d->CreateRectangle({-70000, 100}, {70000, 260}, 1, color(), color(), 4.0f);
     d->SetZoomFactor(zoom);
     for (int i = 0; i < d->shapeCount(); ++i) {
         d->shape(i)->selected = rng.bounded(6) == 0;
