@@ -157,7 +157,13 @@ void TOpenGLPanel::paintEvent(QPaintEvent *) {
         state.brush = imageCanvas.brush;
         state.font = imageCanvas.font;
     };
-    if (!moving) {
+    if (!moving && devicePixelRatioF() != 1.0) {
+        // A scaled screen: straight on the widget, at its resolution.
+        dragCache_ = QImage();
+        frame_ = QImage();
+        paintBackground(canvas);
+        drawing_.PaintShapes(canvas);
+    } else if (!moving) {
         dragCache_ = QImage();
         background(frame_, canvas);
         drawing_.PaintShapes(frame_, &canvas);
