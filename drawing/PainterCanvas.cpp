@@ -174,8 +174,29 @@ QRect gdiBox(QPoint p1, QPoint p2, bool outlined) {
 } // namespace
 
 void PainterCanvas::rectangle(QPoint p1, QPoint p2) {
-    apply();
-    painter_.drawRect(gdiBox(p1, p2, pen.style != PenClear));
+    if (pen.width < 2 || pen.style != PenSolid) {
+        apply();
+        painter_.drawRect(gdiBox(p1, p2, pen.style != PenClear));
+        return;
+    }
+    // A wide solid outline as a filled frame: the stroker's pixels at about
+    // half its cost.
+    const QRectF box = QRectF(gdiBox(p1, p2, true));
+    const double half = pen.width / 2.0;
+    if (brush.solid) {
+        useMode();
+        useNoPen();
+        useBrush(true, brush.color);
+        painter_.drawRect(box);
+    }
+    QPainterPath frame;
+    frame.setFillRule(Qt::OddEvenFill);
+    frame.addRect(box.adjusted(-half, -half, half, half));
+    const QRectF inside = box.adjusted(half, half, -half, -half);
+    if (inside.width() > 0 && inside.height() > 0)
+        frame.addRect(inside);
+    fillWithPenColour();
+    painter_.drawPath(frame);
 }
 
 void PainterCanvas::ellipse(QPoint p1, QPoint p2) {
