@@ -30,6 +30,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 
@@ -144,10 +145,14 @@ void paintBench(benchmark::State &state, bool banded) {
     auto paint = [&] { d.PaintShapes(image, nullptr, banded ? 0 : 1); };
     // One paint to warm the font caches.
     paint();
+    const std::clock_t cpu = std::clock();
     for (auto _ : state) {
         image.fill(Qt::white);
         paint();
     }
+    // Processor time of every thread of the process, per paint.
+    state.counters["all_threads_cpu_ms"] =
+        state.iterations() ? double(std::clock() - cpu) * 1e3 / CLOCKS_PER_SEC / double(state.iterations()) : 0;
 }
 
 void BM_Paint(benchmark::State &state) {
@@ -225,6 +230,8 @@ public:
             if (r.iterations > 0 && r.run_type == Run::RT_Iteration) {
                 seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
                 cpuSeconds[r.benchmark_name()] = r.cpu_accumulated_time / double(r.iterations);
+                if (auto c = r.counters.find("all_threads_cpu_ms"); c != r.counters.end())
+                    allThreadsCpuMs[r.benchmark_name()] = c->second.value;
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -241,14 +248,14 @@ public:
             const std::string name = "BM_Paint/" + std::to_string(k);
             const std::string onePass = "BM_PaintOnePass/" + std::to_string(k);
             if (seconds.count(name))
-                std::printf("paint %-12s %.2f ms (CPU of the calling thread %.2f ms)%s\n", kinds[k],
-                            seconds[name] * 1e3, cpuSeconds[name] * 1e3, k == 0 ? " (target < 16 ms)" : "");
+                std::printf("paint %-12s %.2f ms (CPU of all threads %.2f ms)%s\n", kinds[k], seconds[name] * 1e3,
+                            allThreadsCpuMs[name], k == 0 ? " (target < 16 ms)" : "");
             if (seconds.count(onePass))
                 std::printf("  in one pass on one thread: %.2f ms\n", seconds[onePass] * 1e3);
         }
         std::printf("paint threads: %d\n", QThread::idealThreadCount());
     }
-    std::map<std::string, double> seconds, cpuSeconds;
+    std::map<std::string, double> seconds, cpuSeconds, allThreadsCpuMs;
 };
 
 } // namespace
