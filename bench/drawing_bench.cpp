@@ -229,7 +229,6 @@ public:
         for (const Run &r : runs) {
             if (r.iterations > 0 && r.run_type == Run::RT_Iteration) {
                 seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
-                cpuSeconds[r.benchmark_name()] = r.cpu_accumulated_time / double(r.iterations);
                 if (auto c = r.counters.find("all_threads_cpu_ms"); c != r.counters.end())
                     allThreadsCpuMs[r.benchmark_name()] = c->second.value;
             }
@@ -255,7 +254,7 @@ public:
         }
         std::printf("paint threads: %d\n", QThread::idealThreadCount());
     }
-    std::map<std::string, double> seconds, cpuSeconds, allThreadsCpuMs;
+    std::map<std::string, double> seconds, allThreadsCpuMs;
 };
 
 } // namespace
