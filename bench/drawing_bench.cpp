@@ -3,7 +3,8 @@
 // saving against writing the same bytes through QSaveFile, loading against
 // QFile::readAll of the same file, and painting it at zoom 1 on a QImage.
 // Prints the save and load ratios (target: at most 3 each) and the paint
-// time per kind (target: all of it under 16 ms), and a drag of one shape on
+// time per kind in bands on the worker threads (target: all of it under
+// 16 ms) beside the time of one pass on one thread, and a drag of one shape on
 // the editor's surface (800 x 520): 100 pointer moves, each repainted at
 // once, with the mean and the worst frame (target: under 16 ms).
 
@@ -26,8 +27,10 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 
@@ -130,28 +133,37 @@ void BM_ReadAllPlain(benchmark::State &state) {
 }
 BENCHMARK(BM_ReadAllPlain)->Unit(benchmark::kMillisecond);
 
-// Paints the drawing (kind 0) or only the shapes of one kind.
-void BM_Paint(benchmark::State &state) {
+// Paints the drawing (kind 0) or only the shapes of one kind: in bands on
+// the worker threads (BM_Paint), or in one pass on one thread (BM_PaintOnePass).
+void paintBench(benchmark::State &state, bool banded) {
     const int kind = int(state.range(0));
     Drawing local;
     Drawing &d = kind == 0 ? benchDrawing() : local;
     if (kind != 0)
         fill(local, kind);
     QImage image(800, 520, QImage::Format_RGB32);
+    auto paint = [&] { d.PaintShapes(image, nullptr, banded ? 0 : 1); };
     // One paint to warm the font caches.
-    {
-        QPainter p(&image);
-        PainterCanvas canvas(p);
-        d.PaintShapes(canvas);
-    }
+    paint();
+    const std::clock_t cpu = std::clock();
     for (auto _ : state) {
         image.fill(Qt::white);
-        QPainter p(&image);
-        PainterCanvas canvas(p);
-        d.PaintShapes(canvas);
+        paint();
     }
+    // Processor time of every thread of the process, per paint.
+    state.counters["all_threads_cpu_ms"] =
+        state.iterations() ? double(std::clock() - cpu) * 1e3 / CLOCKS_PER_SEC / double(state.iterations()) : 0;
+}
+
+void BM_Paint(benchmark::State &state) {
+    paintBench(state, true);
 }
 BENCHMARK(BM_Paint)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
+
+void BM_PaintOnePass(benchmark::State &state) {
+    paintBench(state, false);
+}
+BENCHMARK(BM_PaintOnePass)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
 
 // One selected shape dragged over the full drawing on the surface widget.
 void BM_SurfaceDrag(benchmark::State &state) {
@@ -217,7 +229,8 @@ public:
         for (const Run &r : runs) {
             if (r.iterations > 0 && r.run_type == Run::RT_Iteration) {
                 seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
-                cpuSeconds[r.benchmark_name()] = r.cpu_accumulated_time / double(r.iterations);
+                if (auto c = r.counters.find("all_threads_cpu_ms"); c != r.counters.end())
+                    allThreadsCpuMs[r.benchmark_name()] = c->second.value;
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -232,12 +245,16 @@ public:
         const char *kinds[] = {"all", "texts", "lines", "rectangles", "ellipses", "half circles"};
         for (int k = 0; k <= 5; ++k) {
             const std::string name = "BM_Paint/" + std::to_string(k);
+            const std::string onePass = "BM_PaintOnePass/" + std::to_string(k);
             if (seconds.count(name))
-                std::printf("paint %-12s %.2f ms (CPU %.2f ms)%s\n", kinds[k], seconds[name] * 1e3,
-                            cpuSeconds[name] * 1e3, k == 0 ? " (target < 16 ms)" : "");
+                std::printf("paint %-12s %.2f ms (CPU of all threads %.2f ms)%s\n", kinds[k], seconds[name] * 1e3,
+                            allThreadsCpuMs[name], k == 0 ? " (target < 16 ms)" : "");
+            if (seconds.count(onePass))
+                std::printf("  in one pass on one thread: %.2f ms\n", seconds[onePass] * 1e3);
         }
+        std::printf("paint threads: %d\n", QThread::idealThreadCount());
     }
-    std::map<std::string, double> seconds, cpuSeconds;
+    std::map<std::string, double> seconds, allThreadsCpuMs;
 };
 
 } // namespace

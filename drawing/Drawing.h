@@ -19,6 +19,7 @@ class OGLEllipse;
 class OGLSemiEllipse;
 class OGLTexture;
 class TextMetrics;
+class QImage;
 
 class Drawing {
 public:
@@ -113,6 +114,13 @@ public:
     // Paints the visible shapes in order (selected ones in the selected
     // style), the picked shape last.
     void PaintShapes(ShapeCanvas &canvas);
+    // The same pixels as PaintShapes on a PainterCanvas over the whole image,
+    // painted in horizontal bands on worker threads (bands: how many, 0 = as
+    // many as there are processors; a few shapes are painted in one pass).
+    // The pen, brush and font in force before the first shape come from
+    // state (a new canvas's when null), which is left holding those after
+    // the last, as the single pass leaves them.
+    void PaintShapes(QImage &image, ShapeCanvas *state = nullptr, int bands = 0);
 
     // -- Files -------------------------------------------------------------
     // Writes the drawing file (temporary file renamed over the old one).

@@ -4,6 +4,7 @@
 #include "Drawing.h"
 
 #include "AtomicFile.h"
+#include "BandedPaint.h"
 #include "MetafileCanvas.h"
 #include "MetafileTarget.h"
 #include "PainterCanvas.h"
@@ -19,21 +20,23 @@ QSize pictureSize(const Drawing::Bounds &b) {
     return QSize(qMax(1, int(b.width)), qMax(1, int(b.height)));
 }
 
-// The background and every non-deleted shape at zoom 1; the drawing's zoom
-// is put back afterwards.
-template <typename DrawShape>
-void paintPicture(Drawing &drawing, ShapeCanvas &canvas, QSize size, DrawShape drawShape) {
+// The background and every non-deleted shape at zoom 1 (drawShapes draws
+// the shapes); the drawing's zoom is put back afterwards.
+template <typename DrawShapes>
+void paintPicture(Drawing &drawing, ShapeCanvas &canvas, QSize size, DrawShapes drawShapes) {
     const double zoom = drawing.GetZoomFactor();
     for (int i = 0; i < drawing.shapeCount(); ++i)
         drawing.shape(i)->ZoomShape(1.0);
     canvas.pen = {drawing.backColor, 1, ShapeCanvas::PenSolid, ShapeCanvas::ModeCopy};
     canvas.brush = {true, drawing.backColor};
     canvas.rectangle(QPoint(0, 0), QPoint(size.width(), size.height()));
+    std::vector<OGLShape *> shapes;
     for (int i = 0; i < drawing.shapeCount(); ++i) {
         OGLShape *s = drawing.shape(i);
         if (!s->hidden)
-            drawShape(s);
+            shapes.push_back(s);
     }
+    drawShapes(shapes);
     if (zoom != 1.0) {
         for (int i = 0; i < drawing.shapeCount(); ++i)
             drawing.shape(i)->ZoomShape(zoom);
@@ -47,7 +50,10 @@ bool Drawing::SaveToMetafile(const QString &fileName, QString *error) {
     const QSize size = pictureSize(baseBounds);
     std::unique_ptr<MetafileTarget> target = MetafileTarget::forFileName(fileName, size);
     MetafileCanvas canvas(*target);
-    paintPicture(*this, canvas, size, [&](OGLShape *s) { s->DrawToCanvas(canvas); });
+    paintPicture(*this, canvas, size, [&](const std::vector<OGLShape *> &shapes) {
+        for (OGLShape *s : shapes)
+            s->DrawToCanvas(canvas);
+    });
     QString why;
     if (!AtomicFile::write(fileName, target->data(), &why)) {
         if (error)
@@ -67,8 +73,15 @@ bool Drawing::SaveToBitmap(const QString &fileName, QString *error) {
     QImage image(size, QImage::Format_RGB32);
     {
         QPainter painter(&image);
-        PainterCanvas canvas(painter);
-        paintPicture(*this, canvas, size, [&](OGLShape *s) { s->DrawToBitmap(canvas); });
+        PainterCanvas canvas(painter, image);
+        paintPicture(*this, canvas, size, [&](const std::vector<OGLShape *> &shapes) {
+            painter.end();
+            std::vector<BandedPaint::Item> items;
+            items.reserve(shapes.size());
+            for (OGLShape *s : shapes)
+                items.push_back({s, BandedPaint::DrawToBitmap});
+            BandedPaint::paint(image, items, &canvas);
+        });
     }
     QByteArray bytes;
     QBuffer buffer(&bytes);

@@ -99,8 +99,8 @@ void OGLSemiEllipse::currentChanged() {
     deriveBase();
 }
 
-// Drawing runs on one thread; every call fills the buffer before using it.
-std::array<QPoint, 181> OGLSemiEllipse::arc_;
+// One buffer per drawing thread; every call fills it before using it.
+thread_local std::array<QPoint, 181> OGLSemiEllipse::arc_;
 
 int OGLSemiEllipse::arc() {
     return ArcPoints(center, radius, startAngle, endAngle, arc_);

@@ -63,11 +63,11 @@ private:
     // The point lies on the arc's side of the diameter's line (line included).
     bool sideTest(double x, double y) const;
     void draw(ShapeCanvas &canvas, int penWidth);
-    // The arc's points in the one shared buffer; their number.
+    // The arc's points in the buffer of the drawing thread; their number.
     int arc();
     QPoint arcPoint(double xDegrees, double yDegrees) const;
 
-    static std::array<QPoint, 181> arc_;
+    static thread_local std::array<QPoint, 181> arc_;
 };
 
 // The arc's angles for a diameter from (x1, y1) to (x2, y2); coincident ends

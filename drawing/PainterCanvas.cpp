@@ -13,30 +13,60 @@ PainterCanvas::PainterCanvas(QPainter &painter) : painter_(painter) {
     painter_.setRenderHint(QPainter::Antialiasing, false);
 }
 
-void PainterCanvas::apply(bool withBrush) {
-    if (!penApplied_ || !(pen == appliedPen_)) {
-        if (pen.style == PenClear) {
-            painter_.setPen(Qt::NoPen);
-        } else {
-            QPen p(ShapeColor::toQColor(pen.color));
-            p.setWidth(pen.width <= 1 ? 0 : pen.width);
-            p.setStyle(pen.style == PenDot ? Qt::DotLine : Qt::SolidLine);
-            p.setCapStyle(Qt::FlatCap);
-            p.setJoinStyle(Qt::MiterJoin);
-            painter_.setPen(p);
-        }
-        if (!penApplied_ || pen.mode != appliedPen_.mode)
-            painter_.setCompositionMode(pen.mode == ModeNotXor ? QPainter::RasterOp_NotSourceXorDestination
-                                                               : QPainter::CompositionMode_SourceOver);
-        appliedPen_ = pen;
-        penApplied_ = true;
+PainterCanvas::PainterCanvas(QPainter &painter, QImage &image) : PainterCanvas(painter) {
+    image_ = &image;
+}
+
+PainterCanvas::~PainterCanvas() = default;
+
+void PainterCanvas::useMode() {
+    if (modeHeld_ && heldMode_ == pen.mode)
+        return;
+    painter_.setCompositionMode(pen.mode == ModeNotXor ? QPainter::RasterOp_NotSourceXorDestination
+                                                       : QPainter::CompositionMode_SourceOver);
+    heldMode_ = pen.mode;
+    modeHeld_ = true;
+}
+
+void PainterCanvas::usePen() {
+    useMode();
+    if (pen.style == PenClear) {
+        useNoPen();
+        return;
     }
-    const Brush wanted = withBrush ? brush : Brush{false, 0};
-    if (!brushApplied_ || !(wanted == appliedBrush_)) {
-        painter_.setBrush(wanted.solid ? QBrush(ShapeColor::toQColor(wanted.color)) : QBrush(Qt::NoBrush));
-        appliedBrush_ = wanted;
-        brushApplied_ = true;
-    }
+    const HeldPen wanted{false, pen.color, pen.width <= 1 ? 0 : pen.width, pen.style};
+    if (penHeld_ && heldPen_ == wanted)
+        return;
+    QPen p(ShapeColor::toQColor(pen.color));
+    p.setWidth(wanted.width);
+    p.setStyle(pen.style == PenDot ? Qt::DotLine : Qt::SolidLine);
+    p.setCapStyle(Qt::FlatCap);
+    p.setJoinStyle(Qt::MiterJoin);
+    painter_.setPen(p);
+    heldPen_ = wanted;
+    penHeld_ = true;
+}
+
+void PainterCanvas::useNoPen() {
+    if (penHeld_ && heldPen_.none)
+        return;
+    painter_.setPen(Qt::NoPen);
+    heldPen_ = HeldPen{true, 0, 0, PenClear};
+    penHeld_ = true;
+}
+
+void PainterCanvas::useBrush(bool solid, quint32 color) {
+    const Brush wanted{solid, solid ? color : 0};
+    if (brushHeld_ && heldBrush_ == wanted)
+        return;
+    painter_.setBrush(solid ? QBrush(ShapeColor::toQColor(color)) : QBrush(Qt::NoBrush));
+    heldBrush_ = wanted;
+    brushHeld_ = true;
+}
+
+void PainterCanvas::apply() {
+    usePen();
+    useBrush(brush.solid, brush.color);
 }
 
 void PainterCanvas::moveTo(QPoint p) {
@@ -44,9 +74,15 @@ void PainterCanvas::moveTo(QPoint p) {
 }
 
 void PainterCanvas::lineTo(QPoint p) {
-    apply(false);
-    if (pen.style != PenClear)
+    if (pen.style == PenSolid && pen.width >= 2 && p != position_) {
+        // Filled as a band, like a wide polyline: Qt's own wide lines take
+        // other pixels where a clip cuts them.
+        scratch_.assign({position_, p});
+        wideSolidPolyline(2);
+    } else if (pen.style != PenClear) {
+        usePen();
         painter_.drawLine(position_, p);
+    }
     position_ = p;
 }
 
@@ -62,16 +98,16 @@ static int withoutRepeats(const QPoint *points, int count, std::vector<QPoint> &
 }
 
 void PainterCanvas::polyline(const QPoint *points, int count) {
-    if (count < 1)
-        return;
-    apply(false);
-    if (pen.style == PenClear)
+    if (count < 1 || pen.style == PenClear)
         return;
     const int n = withoutRepeats(points, count, scratch_);
+    if (n > 1 && pen.width >= 2 && pen.style == PenSolid) {
+        wideSolidPolyline(n);
+        return;
+    }
+    usePen();
     if (n == 1)
         painter_.drawPoint(scratch_[0]);
-    else if (pen.width >= 2 && pen.style == PenSolid)
-        wideSolidPolyline(n);
     else
         painter_.drawPolyline(scratch_.data(), n);
 }
@@ -111,15 +147,15 @@ void PainterCanvas::wideSolidPolyline(int n) {
 }
 
 void PainterCanvas::fillWithPenColour() {
-    painter_.setPen(Qt::NoPen);
-    painter_.setBrush(ShapeColor::toQColor(pen.color));
-    penApplied_ = brushApplied_ = false;  // the next figure sets both again
+    useMode();
+    useNoPen();
+    useBrush(true, pen.color);
 }
 
 void PainterCanvas::polygon(const QPoint *points, int count) {
     if (count < 1)
         return;
-    apply(true);
+    apply();
     const int n = withoutRepeats(points, count, scratch_);
     painter_.drawPolygon(scratch_.data(), n);
 }
@@ -138,13 +174,34 @@ QRect gdiBox(QPoint p1, QPoint p2, bool outlined) {
 } // namespace
 
 void PainterCanvas::rectangle(QPoint p1, QPoint p2) {
-    apply(true);
-    painter_.drawRect(gdiBox(p1, p2, pen.style != PenClear));
+    if (pen.width < 2 || pen.style != PenSolid) {
+        apply();
+        painter_.drawRect(gdiBox(p1, p2, pen.style != PenClear));
+        return;
+    }
+    // A wide solid outline as a filled frame: the stroker's pixels at about
+    // half its cost.
+    const QRectF box = QRectF(gdiBox(p1, p2, true));
+    const double half = pen.width / 2.0;
+    if (brush.solid) {
+        useMode();
+        useNoPen();
+        useBrush(true, brush.color);
+        painter_.drawRect(box);
+    }
+    QPainterPath frame;
+    frame.setFillRule(Qt::OddEvenFill);
+    frame.addRect(box.adjusted(-half, -half, half, half));
+    const QRectF inside = box.adjusted(half, half, -half, -half);
+    if (inside.width() > 0 && inside.height() > 0)
+        frame.addRect(inside);
+    fillWithPenColour();
+    painter_.drawPath(frame);
 }
 
 void PainterCanvas::ellipse(QPoint p1, QPoint p2) {
-    apply(true);
     if (pen.width < 2 || pen.style != PenSolid) {
+        apply();
         painter_.drawEllipse(gdiBox(p1, p2, pen.style != PenClear));
         return;
     }
@@ -152,7 +209,9 @@ void PainterCanvas::ellipse(QPoint p1, QPoint p2) {
     const QRectF box = QRectF(gdiBox(p1, p2, false));
     const double half = pen.width / 2.0;
     if (brush.solid) {
-        painter_.setPen(Qt::NoPen);
+        useMode();
+        useNoPen();
+        useBrush(true, brush.color);
         painter_.drawEllipse(box);
     }
     QPainterPath ring;
@@ -176,16 +235,65 @@ void PainterCanvas::useFont() {
     lineHeight_ = fm.height();
 }
 
+// Fonts a canvas keeps painters for; more start the set again.
+static constexpr size_t MaxTextPainters = 32;
+
+PainterCanvas::TextPainter &PainterCanvas::textPainter() {
+    auto same = [&](const TextPainter &t) {
+        return font.name == t.font.name && font.size == t.font.size && font.style == t.font.style;
+    };
+    if (lastTextPainter_ < textPainters_.size() && same(*textPainters_[lastTextPainter_]))
+        return *textPainters_[lastTextPainter_];
+    for (size_t i = 0; i < textPainters_.size(); ++i) {
+        if (same(*textPainters_[i])) {
+            lastTextPainter_ = i;
+            return *textPainters_[i];
+        }
+    }
+    if (textPainters_.size() == MaxTextPainters)
+        textPainters_.clear();
+    auto t = std::make_unique<TextPainter>();
+    t->font = font;
+    t->image = QImage(image_->bits(), image_->width(), image_->height(), image_->bytesPerLine(), image_->format());
+    t->painter = std::make_unique<QPainter>(&t->image);
+    t->painter->setTransform(painter_.transform());
+    if (painter_.hasClipping())
+        t->painter->setClipRegion(painter_.clipRegion());
+    t->painter->setFont(FontTextMetrics::qfont(font));
+    const QFontMetrics fm = t->painter->fontMetrics();
+    t->ascent = fm.ascent();
+    t->lineHeight = fm.height();
+    textPainters_.push_back(std::move(t));
+    lastTextPainter_ = textPainters_.size() - 1;
+    return *textPainters_.back();
+}
+
 void PainterCanvas::textOut(QPoint p, const QString &text, bool opaque) {
+    if (image_) {
+        TextPainter &t = textPainter();
+        if (opaque) {
+            t.painter->fillRect(QRect(p.x(), p.y(), t.painter->fontMetrics().horizontalAdvance(text), t.lineHeight),
+                                ShapeColor::toQColor(brush.color));
+        }
+        if (!t.colored || t.color != font.color) {
+            t.painter->setPen(ShapeColor::toQColor(font.color));
+            t.color = font.color;
+            t.colored = true;
+        }
+        t.painter->drawText(QPoint(p.x(), p.y() + t.ascent), text);
+        return;
+    }
     useFont();
     if (opaque) {
         painter_.fillRect(QRect(p.x(), p.y(), painter_.fontMetrics().horizontalAdvance(text), lineHeight_),
                           ShapeColor::toQColor(brush.color));
     }
-    if (pen.mode != ModeCopy)
+    if (pen.mode != ModeCopy) {
         painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        modeHeld_ = false;
+    }
     painter_.setPen(ShapeColor::toQColor(font.color));
-    penApplied_ = false;  // the next figure sets its pen again
+    penHeld_ = false;  // the next figure sets its pen again
     painter_.drawText(QPoint(p.x(), p.y() + ascent_), text);
 }
 

@@ -1,5 +1,6 @@
 #include "TOpenGLPanel.h"
 
+#include "BandedPaint.h"
 #include "Modal.h"
 #include "MessageBoxFlags.h"
 #include "OGLEllipse.h"
@@ -144,22 +145,41 @@ void TOpenGLPanel::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     PainterCanvas canvas(painter);
     const bool moving = tool == ToolSelect && mouseDown && draggingShape && !draggingHandle;
-    if (!moving) {
+    // The background on an image of the surface's size; state takes the pen,
+    // brush and font it leaves.
+    auto background = [&](QImage &image, ShapeCanvas &state) {
+        if (image.size() != size())
+            image = QImage(size(), QImage::Format_RGB32);
+        QPainter imagePainter(&image);
+        PainterCanvas imageCanvas(imagePainter, image);
+        paintBackground(imageCanvas);
+        state.pen = imageCanvas.pen;
+        state.brush = imageCanvas.brush;
+        state.font = imageCanvas.font;
+    };
+    if (!moving && devicePixelRatioF() != 1.0) {
+        // A scaled screen: straight on the widget, at its resolution.
         dragCache_ = QImage();
+        frame_ = QImage();
         paintBackground(canvas);
         drawing_.PaintShapes(canvas);
+    } else if (!moving) {
+        dragCache_ = QImage();
+        background(frame_, canvas);
+        drawing_.PaintShapes(frame_, &canvas);
+        painter.drawImage(0, 0, frame_);
     } else {
         // The shapes that stay are painted once per drag; the moved ones on top.
         if (dragCache_.size() != size()) {
-            dragCache_ = QImage(size(), QImage::Format_RGB32);
-            QPainter cachePainter(&dragCache_);
-            PainterCanvas cacheCanvas(cachePainter);
-            paintBackground(cacheCanvas);
+            PainterCanvas cacheState(painter);
+            background(dragCache_, cacheState);
+            std::vector<BandedPaint::Item> staying;
             for (int i = 0; i < drawing_.shapeCount(); ++i) {
                 OGLShape *s = drawing_.shape(i);
                 if (Drawing::isVisible(s) && !s->selected)
-                    s->Draw(cacheCanvas);
+                    staying.push_back({s, BandedPaint::Draw});
             }
+            BandedPaint::paint(dragCache_, staying, &cacheState);
         }
         painter.drawImage(0, 0, dragCache_);
         for (int i = 0; i < drawing_.shapeCount(); ++i) {

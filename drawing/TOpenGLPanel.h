@@ -153,5 +153,7 @@ private:
     bool shapeMenuShown_ = false;
     // While the selection is moved: the shapes that stay, painted once.
     QImage dragCache_;
+    // The background and the shapes, painted in bands, then shown.
+    QImage frame_;
     Drawing drawing_;
 };

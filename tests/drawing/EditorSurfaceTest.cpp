@@ -2,9 +2,12 @@
 #include "OGLLine.h"
 #include "OGLRectangle.h"
 #include "OGLTexture.h"
+#include "PainterCanvas.h"
 #include "ScriptedAnswerer.h"
 
 #include <QLineEdit>
+#include <QPainter>
+#include <QRandomGenerator>
 #include <QMenu>
 #include <QScrollBar>
 #include <gtest/gtest.h>
@@ -280,6 +283,78 @@ TEST(SurfacePaint, ThePickedShapeIsPaintedLast) {
     const QColor c = image.pixelColor(50, 50);
     EXPECT_GT(c.red(), 200);
     EXPECT_LT(c.green(), 50);
+}
+
+namespace {
+
+// Enough shapes of every kind for the surface to paint them in bands, some
+// selected (their handles take the brush the shape before left).
+void fillSurface(Drawing &d) {
+    QRandomGenerator rng(11);
+    for (int i = 0; i < 300; ++i) {
+        const QPoint a(rng.bounded(-20, 500), rng.bounded(-20, 400));
+        const QPoint b = a + QPoint(rng.bounded(-90, 90), rng.bounded(-90, 90));
+        const quint32 color = rng.generate() & 0xFFFFFF;
+        const auto style = quint8(rng.bounded(3));
+        const float width = float(1 + rng.bounded(4));
+        switch (i % 5) {
+        case 0: d.CreateLine(a, b, color, width); break;
+        case 1: d.CreateRectangle(a, b, style, color, ~color & 0xFFFFFF, width); break;
+        case 2: d.CreateEllipse(a, b, style, color, ~color & 0xFFFFFF, width); break;
+        case 3: d.CreateSemiEllipse(a, b, style, color, ~color & 0xFFFFFF, width); break;
+        default: {
+            ShapeFont font;
+            font.size = 8 + rng.bounded(12);
+            font.color = color;
+            d.CommitText(QStringLiteral("施工 %1").arg(i), a, font);
+        }
+        }
+        d.shape(d.shapeCount() - 1)->selected = rng.bounded(8) == 0;
+    }
+}
+
+// The surface's background and then the shapes through one canvas.
+QImage paintedInOnePass(HostFixture &f, const std::function<void(PainterCanvas &)> &shapes) {
+    QImage image(f.surface().size(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    PainterCanvas canvas(painter);
+    canvas.brush = {true, 0xFFFFFF};
+    canvas.pen = {0x000000, 2, ShapeCanvas::PenSolid, ShapeCanvas::ModeCopy};
+    canvas.rectangle({0, 0}, {image.width(), image.height()});
+    shapes(canvas);
+    return image;
+}
+
+} // namespace
+
+TEST(SurfacePaint, ManyShapesPaintAsInOnePassStillAndWhileDragged) {
+    HostFixture f;
+    fillSurface(f.drawing());
+    f.surface().repaint();
+    const QImage still = paintedInOnePass(f, [&](PainterCanvas &c) { f.drawing().PaintShapes(c); });
+    EXPECT_TRUE(f.surface().grab().toImage().convertToFormat(QImage::Format_RGB32) == still);
+
+    // Dragging a selected shape: the staying shapes, then the moved ones on
+    // a canvas of their own.
+    f.drawing().DeselectAll();
+    OGLLine *moved = f.drawing().CreateLine({200, 150}, {300, 150}, 0x0000FF, 3);
+    moved->selected = true;
+    f.drawing().currentIndex = f.drawing().indexOf(moved);
+    QTest::mousePress(&f.surface(), Qt::LeftButton, {}, {250, 150});
+    f.move({260, 170});
+    const QImage during = f.surface().grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QTest::mouseRelease(&f.surface(), Qt::LeftButton, {}, {260, 170});
+    QImage expected = paintedInOnePass(f, [&](PainterCanvas &c) {
+        for (int i = 0; i < f.drawing().shapeCount(); ++i)
+            if (!f.drawing().shape(i)->selected)
+                f.drawing().shape(i)->Draw(c);
+    });
+    {
+        QPainter painter(&expected);
+        PainterCanvas c(painter);
+        moved->DrawSelected(c);
+    }
+    EXPECT_TRUE(during == expected);
 }
 
 // ---- Zoom, crop, scroll ------------------------------------------------------
