@@ -264,7 +264,9 @@ void BandedPaint::paint(QImage &image, const std::vector<Item> &items, ShapeCanv
         });
     }
 
-    // Note the steps for the bands as they paint.
+    // Note the steps for the bands as they paint. Drawing an item here also
+    // decodes a text shape's text and face name (GbField) on this thread,
+    // before noted lets a band read them.
     ExtentCanvas extents;
     if (state)
         copyState(*state, extents);

@@ -8,6 +8,7 @@
 #include "OGLSemiEllipse.h"
 #include "OGLTexture.h"
 #include "ShapeArena.h"
+#include "TwoByteTable.h"
 
 #include <QList>
 #include <QtEndian>
@@ -171,11 +172,19 @@ void semiEllipseImage(char *image, const OGLSemiEllipse &s) {
 void textImage(char *image, const OGLTexture &s) {
     Image m(image);
     common(m, s);
-    m.text(20, zeroTerminated(s.text, 255));
+    // Bytes as read are what encoding their text gives.
+    int length = 0;
+    if (const char *bytes = s.TextBytes(length))
+        m.text(20, QByteArray::fromRawData(bytes, length));
+    else
+        m.text(20, zeroTerminated(s.GetText(), 255));
     m.u8(275, s.charset);
     m.u32(276, s.fontColor);
     m.i32(280, s.baseFontHeight);
-    m.text(284, zeroTerminated(s.fontName, 52));
+    if (const char *bytes = s.FontNameBytes(length))
+        m.text(284, QByteArray::fromRawData(bytes, length));
+    else
+        m.text(284, zeroTerminated(s.GetFontName(), 52));
     m.i32(336, s.baseFontSize);
     m.u8(340, s.fontStyle);
     m.point(344, s.basePos);
@@ -184,85 +193,6 @@ void textImage(char *image, const OGLTexture &s) {
     m.point(368, s.basePos);
     m.i32(376, s.baseFontHeight);
     m.i32(380, s.baseFontSize);
-}
-
-// The GB18030 two-byte characters (lead 0x81..0xFE, trail 0x40..0x7E or
-// 0x80..0xFE), decoded once by the converter: texts made of ASCII and these
-// then decode without it.
-class TwoByteTable {
-public:
-    static const TwoByteTable &instance() {
-        static const TwoByteTable table;
-        return table;
-    }
-    bool ready() const { return ready_; }
-    static bool isLead(quint8 b) { return b >= 0x81 && b <= 0xFE; }
-    static bool isTrail(quint8 b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
-    char16_t at(quint8 lead, quint8 trail) const { return codes_[lead - 0x81][trail - 0x40]; }
-
-private:
-    TwoByteTable() {
-        QByteArray all;
-        all.reserve(126 * 190 * 2);
-        for (int lead = 0x81; lead <= 0xFE; ++lead) {
-            for (int trail = 0x40; trail <= 0xFE; ++trail) {
-                if (isTrail(quint8(trail))) {
-                    all.append(char(lead));
-                    all.append(char(trail));
-                }
-            }
-        }
-        const QString decoded = Gb18030::decode(all);
-        // One character per pair. The few beyond the BMP stay 0 and go to
-        // the converter.
-        qsizetype i = 0;
-        for (int lead = 0x81; lead <= 0xFE; ++lead) {
-            for (int trail = 0x40; trail <= 0xFE; ++trail) {
-                if (!isTrail(quint8(trail)))
-                    continue;
-                if (i >= decoded.size())
-                    return;
-                const QChar c = decoded[i++];
-                if (c.isHighSurrogate() && i < decoded.size() && decoded[i].isLowSurrogate()) {
-                    ++i;
-                    continue;
-                }
-                if (c.isSurrogate() || c == QChar::ReplacementCharacter)
-                    return;
-                codes_[lead - 0x81][trail - 0x40] = c.unicode();
-            }
-        }
-        ready_ = i == decoded.size();
-    }
-
-    char16_t codes_[126][191] = {};
-    bool ready_ = false;
-};
-
-// Decodes GB18030 bytes through the two-byte table; false (text untouched)
-// when they hold anything else, which the converter then decodes.
-bool decodeTwoByte(const char *bytes, int length, QString &text) {
-    const TwoByteTable &table = TwoByteTable::instance();
-    if (!table.ready())
-        return false;
-    QString out(length, Qt::Uninitialized);
-    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
-    int n = 0;
-    for (int i = 0; i < length; ++i) {
-        const quint8 b = quint8(bytes[i]);
-        if (b < 0x80) {
-            dst[n++] = b;
-        } else if (TwoByteTable::isLead(b) && i + 1 < length && TwoByteTable::isTrail(quint8(bytes[i + 1])) &&
-                   table.at(b, quint8(bytes[i + 1])) != 0) {
-            dst[n++] = table.at(b, quint8(bytes[i + 1]));
-            ++i;
-        } else {
-            return false;
-        }
-    }
-    out.truncate(n);
-    text = std::move(out);
-    return true;
 }
 
 // The last few decoded font names: drawings use one or two faces.
@@ -290,10 +220,32 @@ bool fieldText(const char *field, int size, QString &text, NameCache *cache = nu
             }
         }
     }
-    if (!decodeTwoByte(field, length, text))
+    if (!TwoByteTable::instance().decode(field, length, text))
         text = Gb18030::decode(QByteArray(field, length));
     if (cache && cache->size() < 8)
         cache->emplace_back(QByteArray(field, length), text);
+    return true;
+}
+
+// A zero-terminated text field as a text shape takes it: its bytes when
+// they round-trip (chars: their characters), else decoded as fieldText does
+// (chars: UTF-16 units); false when it has no NUL.
+bool fileText(const char *field, int size, OGLTexture::FileText &text, NameCache *cache = nullptr,
+              int *chars = nullptr) {
+    const void *nul = std::memchr(field, 0, size_t(size));
+    if (!nul)
+        return false;
+    const int length = int(static_cast<const char *>(nul) - field);
+    int count = 0;
+    if (TwoByteTable::instance().roundTrips(field, length, count)) {
+        text.bytes = field;
+        text.length = length;
+    } else {
+        fieldText(field, size, text.text, cache);
+        count = int(text.text.size());
+    }
+    if (chars)
+        *chars = count;
     return true;
 }
 
@@ -344,12 +296,14 @@ OGLShape *buildShape(int tag, const Reader &r, Drawing *owner, ShapeArena &arena
         return nullptr;
     };
     if (tag == OGLShape::TextKind) {
-        QString text, name;
-        if (!fieldText(r.at(20), 255, text))
+        OGLTexture::FileText text, name;
+        if (!fileText(r.at(20), 255, text))
             return damage(QStringLiteral("的文字没有结束符。"));
-        if (!fieldText(r.at(284), 52, name, &names))
+        int nameChars = 0;
+        if (!fileText(r.at(284), 52, name, &names, &nameChars))
             return damage(QStringLiteral("的字体名没有结束符。"));
-        if (name.size() > OGLTexture::MaxFontNameChars && name.toUcs4().size() > OGLTexture::MaxFontNameChars)
+        if (nameChars > OGLTexture::MaxFontNameChars &&
+            (name.bytes || name.text.toUcs4().size() > OGLTexture::MaxFontNameChars))
             return damage(QStringLiteral("的字体名太长。"));
         const qint32 height = r.i32(280), fontSize = r.i32(336);
         if (height == 0 || height < -1000 || height > 1000 || fontSize < 1 || fontSize > 1000)

@@ -11,16 +11,26 @@
 
 OGLTexture::OGLTexture(Drawing *owner, QString text, int x, int y, quint8 charset, quint32 fontColor, int fontHeight,
                        QString fontName, int fontSize, quint8 fontStyle)
-    : OGLShape(owner), text(std::move(text)), charset(charset), fontColor(fontColor),
-      fontHeight(boundedHeight(fontHeight)), fontName(std::move(fontName)), fontSize(boundedSize(fontSize)),
-      fontStyle(fontStyle & 0x0F), pos(x, y), originPos(pos), basePos(pos), baseFontHeight(this->fontHeight),
-      baseFontSize(this->fontSize) {
+    : OGLTexture(owner, FileText{std::move(text)}, x, y, charset, fontColor, fontHeight, FileText{std::move(fontName)},
+                 fontSize, fontStyle) {}
+
+OGLTexture::OGLTexture(Drawing *owner, FileText &&text, int x, int y, quint8 charset, quint32 fontColor,
+                       int fontHeight, FileText &&fontName, int fontSize, quint8 fontStyle)
+    : OGLShape(owner), charset(charset), fontColor(fontColor), fontHeight(boundedHeight(fontHeight)),
+      fontSize(boundedSize(fontSize)), fontStyle(fontStyle & 0x0F), pos(x, y), originPos(pos), basePos(pos),
+      baseFontHeight(this->fontHeight), baseFontSize(this->fontSize),
+      text_(std::move(text.text), text.bytes, text.length),
+      fontName_(std::move(fontName.text), fontName.bytes, fontName.length) {
+    cutFields();
+}
+
+void OGLTexture::cutFields() {
     // No GB18030 character takes more than four bytes per UTF-16 unit, so
-    // short texts and names need no cut.
-    if (this->text.size() * 4 > MaxTextBytes)
-        this->text = cutText(this->text);
-    if (this->fontName.size() * 4 > MaxFontNameBytes)
-        this->fontName = cutFontName(this->fontName);
+    // short texts and names need no cut; held bytes fit their fields.
+    if (!text_.bytes() && text_.text().size() * 4 > MaxTextBytes)
+        text_.setText(cutText(text_.text()));
+    if (!fontName_.bytes() && fontName_.text().size() * 4 > MaxFontNameBytes)
+        fontName_.setText(cutFontName(fontName_.text()));
 }
 
 QString OGLTexture::cutText(const QString &text) {
@@ -43,8 +53,8 @@ QString OGLTexture::cutFontName(const QString &name) {
 int OGLTexture::measure(int size, int height) const {
     if (!owner)
         return 0;
-    const ShapeFont f{charset, fontColor, height, fontName, size, fontStyle};
-    const double measured = owner->textMetrics().textWidth(f, text);
+    const ShapeFont f{charset, fontColor, height, GetFontName(), size, fontStyle};
+    const double measured = owner->textMetrics().textWidth(f, GetText());
     return int(measured + std::tan(20 * M_PI / 180) * -double(height));
 }
 
@@ -74,7 +84,7 @@ void OGLTexture::SetFontColor(quint32 value) {
 }
 
 void OGLTexture::SetFontName(const QString &value) {
-    fontName = cutFontName(value);
+    fontName_.setText(cutFontName(value));
     textChanged();
 }
 
@@ -94,7 +104,7 @@ bool OGLTexture::EditKeyDown(int key, const QString &editText) {
     if (key != 13)
         return false;
     if (!editText.isEmpty()) {
-        text = cutText(editText);
+        text_.setText(cutText(editText));
         textChanged();
     }
     return true;
@@ -103,7 +113,7 @@ bool OGLTexture::EditKeyDown(int key, const QString &editText) {
 void OGLTexture::drawText(ShapeCanvas &canvas, quint32 color, bool opaque) {
     canvas.font = font();
     canvas.font.color = color;
-    canvas.textOut(pos, text, opaque);
+    canvas.textOut(pos, GetText(), opaque);
 }
 
 void OGLTexture::Draw(ShapeCanvas &canvas) {

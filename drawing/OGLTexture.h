@@ -3,6 +3,7 @@
 // box runs from pos to (pos.x + textWidth, pos.y - fontHeight). Text holds at
 // most 254 GB18030 bytes; face names at most 31 characters and 51 bytes.
 
+#include "GbField.h"
 #include "OGLShape.h"
 #include "ShapeFont.h"
 
@@ -16,6 +17,17 @@ public:
 
     OGLTexture(Drawing *owner, QString text, int x, int y, quint8 charset, quint32 fontColor, int fontHeight,
                QString fontName, int fontSize, quint8 fontStyle);
+
+    // A text field as a drawing file holds it: its bytes when
+    // TwoByteTable::roundTrips accepts them (kept undecoded until read),
+    // else the decoded text.
+    struct FileText {
+        QString text;
+        const char *bytes = nullptr;
+        int length = 0;
+    };
+    OGLTexture(Drawing *owner, FileText &&text, int x, int y, quint8 charset, quint32 fontColor, int fontHeight,
+               FileText &&fontName, int fontSize, quint8 fontStyle);
 
     Kind kind() const override { return TextKind; }
     void Draw(ShapeCanvas &canvas) override;
@@ -34,11 +46,11 @@ public:
     void ZoomShape(double factor) override;
     void TranslateBy(int x1, int y1, int x2, int y2) override;
 
-    const QString &GetText() const { return text; }
+    const QString &GetText() const { return text_.text(); }
     quint8 GetCharset() const { return charset; }
     quint32 GetFontColor() const { return fontColor; }
     int GetFontHeight() const { return fontHeight; }
-    const QString &GetFontName() const { return fontName; }
+    const QString &GetFontName() const { return fontName_.text(); }
     int GetFontSize() const { return fontSize; }
     quint8 GetFontStyle() const { return fontStyle; }
     int GetX() const { return pos.x(); }
@@ -61,7 +73,17 @@ public:
     bool EditKeyDown(int key, const QString &editText);
 
     // The font the text is drawn in (current size and height).
-    ShapeFont font() const { return {charset, fontColor, fontHeight, fontName, fontSize, fontStyle}; }
+    ShapeFont font() const { return {charset, fontColor, fontHeight, GetFontName(), fontSize, fontStyle}; }
+    // The GB18030 bytes of the text and the face name as read from a file;
+    // null once they were changed.
+    const char *TextBytes(int &length) const {
+        length = text_.byteCount();
+        return text_.bytes();
+    }
+    const char *FontNameBytes(int &length) const {
+        length = fontName_.byteCount();
+        return fontName_.bytes();
+    }
     // Text cut on a whole character to the field's bytes.
     static QString cutText(const QString &text);
     // Face name cut to 31 characters and 51 bytes.
@@ -70,11 +92,9 @@ public:
     static int boundedSize(int size) { return qBound(1, size, 1000); }
     static int boundedHeight(int height) { return height < 0 ? -qBound(1, -height, 1000) : qBound(1, height, 1000); }
 
-    QString text;
     quint8 charset;
     quint32 fontColor;
     int fontHeight;
-    QString fontName;
     int fontSize;
     quint8 fontStyle;
     QPoint pos;
@@ -82,10 +102,14 @@ public:
     int baseFontHeight, baseFontSize;
 
 private:
+    // Cuts text and face name set as strings to their fields.
+    void cutFields();
     int measure(int size, int height) const;
     void textChanged() { widthValid_ = baseWidthValid_ = false; }
     void drawText(ShapeCanvas &canvas, quint32 color, bool opaque);
 
+    GbField<MaxTextBytes> text_;
+    GbField<MaxFontNameBytes> fontName_;
     mutable int textWidth_ = 0, baseTextWidth_ = 0;
     mutable bool widthValid_ = false, baseWidthValid_ = false;
 };
