@@ -19,8 +19,8 @@ OGLTexture::OGLTexture(Drawing *owner, FileText &&text, int x, int y, quint8 cha
     : OGLShape(owner), charset(charset), fontColor(fontColor), fontHeight(boundedHeight(fontHeight)),
       fontSize(boundedSize(fontSize)), fontStyle(fontStyle & 0x0F), pos(x, y), originPos(pos), basePos(pos),
       baseFontHeight(this->fontHeight), baseFontSize(this->fontSize),
-      text_(std::move(text.text), text.bytes, text.length),
-      fontName_(std::move(fontName.text), fontName.bytes, fontName.length) {
+      fontName_(std::move(fontName.text), fontName.bytes, fontName.length),
+      text_(std::move(text.text), text.bytes, text.length) {
     cutFields();
 }
 

@@ -108,8 +108,9 @@ private:
     void textChanged() { widthValid_ = baseWidthValid_ = false; }
     void drawText(ShapeCanvas &canvas, quint32 color, bool opaque);
 
-    GbField<MaxTextBytes> text_;
-    GbField<MaxFontNameBytes> fontName_;
     mutable int textWidth_ = 0, baseTextWidth_ = 0;
     mutable bool widthValid_ = false, baseWidthValid_ = false;
+    // The short name first: a short text then shares its cache lines.
+    GbField<MaxFontNameBytes> fontName_;
+    GbField<MaxTextBytes> text_;
 };

@@ -4,11 +4,6 @@
 
 #include <QByteArray>
 
-const TwoByteTable &TwoByteTable::instance() {
-    static const TwoByteTable table;
-    return table;
-}
-
 TwoByteTable::TwoByteTable() {
     QByteArray all;
     all.reserve(126 * 190 * 2);
@@ -64,7 +59,7 @@ void TwoByteTable::markRoundTrips() {
             if (c == 0)
                 continue;
             const char pair[2] = {char(lead), char(trail)};
-            roundTrip_[lead - 0x81][trail - 0x40] =
+            roundTrip_[lead][trail] =
                 whole || Gb18030::encode(QString(QChar(c))) == QByteArray(pair, 2);
         }
     }
@@ -91,16 +86,15 @@ bool TwoByteTable::decode(const char *bytes, int length, QString &text) const {
 }
 
 bool TwoByteTable::roundTrips(const char *bytes, int length, int &chars) const {
-    int n = 0;
-    for (int i = 0; i < length; ++i) {
-        const quint8 b = quint8(bytes[i]);
-        if (b == 0)
-            return false;
-        if (b >= 0x80) {
-            if (!ready_ || !isLead(b) || i + 1 >= length || !isTrail(quint8(bytes[i + 1])) ||
-                !roundTrip_[b - 0x81][quint8(bytes[i + 1]) - 0x40])
-                return false;
+    const auto *b = reinterpret_cast<const quint8 *>(bytes);
+    int n = 0, i = 0;
+    while (i < length) {
+        if (b[i] - 1u < 0x7Fu) {
             ++i;
+        } else if (i + 1 < length && roundTrip_[b[i]][b[i + 1]]) {
+            i += 2;
+        } else {
+            return false;
         }
         ++n;
     }

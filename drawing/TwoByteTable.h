@@ -9,7 +9,10 @@
 
 class TwoByteTable {
 public:
-    static const TwoByteTable &instance();
+    static const TwoByteTable &instance() {
+        static const TwoByteTable table;
+        return table;
+    }
 
     bool ready() const { return ready_; }
     static bool isLead(quint8 b) { return b >= 0x81 && b <= 0xFE; }
@@ -30,6 +33,7 @@ private:
     void markRoundTrips();
 
     char16_t codes_[126][191] = {};
-    bool roundTrip_[126][191] = {};
+    // By lead and trail byte: a pair the table decodes and that round-trips.
+    bool roundTrip_[256][256] = {};
     bool ready_ = false;
 };
