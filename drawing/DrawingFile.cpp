@@ -311,6 +311,8 @@ OGLShape *buildShape(int tag, const Reader &r, Drawing *owner, ShapeArena &arena
         const QPoint pos = r.point(344);
         if (!coordinateOk(pos))
             return damage(QStringLiteral("的位置超出范围。"));
+        if (!text.bytes || !name.bytes)
+            arena.markOwning();
         return arena.make<OGLTexture>(arenaAt, owner, std::move(text), pos.x(), pos.y(), r.u8(275), r.u32(276), height,
                                       std::move(name), fontSize, quint8(r.u8(340) & 0x0F));
     }

@@ -31,6 +31,8 @@ public:
     GbField(const GbField &) = delete;
     GbField &operator=(const GbField &) = delete;
 
+    // The text is held as a string (decoded or set).
+    bool hasString() const { return decoded_; }
     const QString &text() const {
         if (!decoded_) {
             TwoByteTable::instance().decode(bytes_, length_, text_);

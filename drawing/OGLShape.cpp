@@ -16,6 +16,11 @@ void OGLShape::operator delete(OGLShape *shape, std::destroying_delete_t, std::s
         ShapePool::release(shape, size);
 }
 
+void OGLShape::ownsMemory() const {
+    if (arena_)
+        arena_->markOwning();
+}
+
 double OGLShape::zoom() const {
     return owner ? owner->GetZoomFactor() : 1.0;
 }

@@ -92,6 +92,8 @@ private:
     ShapeArena *arena_ = nullptr;
 
 protected:
+    // The shape now holds memory its destructor frees.
+    void ownsMemory() const;
     double zoom() const;
     int handleSize() const;
     // Handle half-size for drawing: widened to the zoomed pen width.

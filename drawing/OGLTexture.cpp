@@ -85,6 +85,7 @@ void OGLTexture::SetFontColor(quint32 value) {
 
 void OGLTexture::SetFontName(const QString &value) {
     fontName_.setText(cutFontName(value));
+    ownsMemory();
     textChanged();
 }
 
@@ -105,6 +106,7 @@ bool OGLTexture::EditKeyDown(int key, const QString &editText) {
         return false;
     if (!editText.isEmpty()) {
         text_.setText(cutText(editText));
+        ownsMemory();
         textChanged();
     }
     return true;

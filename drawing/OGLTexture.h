@@ -46,11 +46,19 @@ public:
     void ZoomShape(double factor) override;
     void TranslateBy(int x1, int y1, int x2, int y2) override;
 
-    const QString &GetText() const { return text_.text(); }
+    const QString &GetText() const {
+        if (!text_.hasString())
+            ownsMemory();
+        return text_.text();
+    }
     quint8 GetCharset() const { return charset; }
     quint32 GetFontColor() const { return fontColor; }
     int GetFontHeight() const { return fontHeight; }
-    const QString &GetFontName() const { return fontName_.text(); }
+    const QString &GetFontName() const {
+        if (!fontName_.hasString())
+            ownsMemory();
+        return fontName_.text();
+    }
     int GetFontSize() const { return fontSize; }
     quint8 GetFontStyle() const { return fontStyle; }
     int GetX() const { return pos.x(); }

@@ -21,6 +21,7 @@ ShapeArena *ShapeArena::create(std::size_t bytes) {
             if (kept->capacity_ >= bytes) {
                 kept->refs_.store(1, std::memory_order_relaxed);
                 kept->plainBytes_ = 0;
+                kept->owning_.store(false, std::memory_order_relaxed);
                 return kept;
             }
             ::operator delete(kept);

@@ -7,7 +7,9 @@
 //
 // The reader puts the shapes whose destructor has nothing to do (no member
 // owns memory) at the start of the block and marks that part plain; destroy()
-// then passes over them without touching them.
+// then passes over them without touching them. The text shapes after them
+// own memory only once one of their strings holds some (markOwning); until
+// then the whole block is plain.
 
 #include <atomic>
 #include <cstddef>
@@ -39,6 +41,8 @@ public:
     // The shapes in the first bytes of the block have destructors with
     // nothing to do.
     void markPlain(std::size_t bytes) { plainBytes_ = bytes; }
+    // A shape beyond the plain part holds memory its destructor frees.
+    void markOwning() { owning_.store(true, std::memory_order_relaxed); }
 
     void addRefs(int count) { refs_.fetch_add(count, std::memory_order_relaxed); }
     // Drops count references; the last frees the block.
@@ -58,10 +62,12 @@ private:
     char *storage() { return reinterpret_cast<char *>(this) + slot(sizeof(ShapeArena)); }
     bool isPlain(const void *shape) {
         const char *at = static_cast<const char *>(shape);
-        return at >= storage() && at < storage() + plainBytes_;
+        const std::size_t plain = owning_.load(std::memory_order_relaxed) ? plainBytes_ : capacity_;
+        return at >= storage() && at < storage() + plain;
     }
 
     std::atomic<int> refs_{1};
     std::size_t capacity_;
     std::size_t plainBytes_ = 0;
+    std::atomic<bool> owning_{false};
 };

@@ -8,6 +8,7 @@
 #include "Gb18030.h"
 #include "OGLTexture.h"
 #include "PainterCanvas.h"
+#include "ShapePool.h"
 
 #include <QFile>
 #include <QImage>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -251,6 +253,54 @@ TEST(FileTextTest, ReadTextEditsPastesAndZooms) {
     const QByteArray written = DrawingFile::Write(*d);
     EXPECT_EQ(QByteArray(written.constData() + Header + 1 + 20, 3), gb("新") + '\0');
     EXPECT_EQ(QByteArray(written.constData() + Header + Record + 1 + 20, 7), QByteArray("ab") + gb("\xEF\xBF\xBD") + '\0');
+}
+
+// Resident memory of the process in bytes (0 where it cannot be read).
+qint64 residentBytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+// Strings a loaded text comes to hold (read, edited, renamed, or decoded at
+// load) are freed with its drawing, also when only some texts hold one.
+TEST(FileTextTest, TextStringsAreFreedWithTheirDrawing) {
+    std::vector<QByteArray> plain, malformed;
+    for (int i = 0; i < 1000; ++i) {
+        plain.push_back(gb("施工资料 C30"));
+        malformed.push_back(i % 50 == 7 ? QByteArray("bad\xCA") : gb("施工资料 C30"));
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("texts.kdg")), eager = dir.filePath(QStringLiteral("eager.kdg"));
+    for (const auto &[file, bytes] : {std::pair(path, textsFile(plain)), std::pair(eager, textsFile(malformed))}) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    auto d = testDrawing();
+    auto round = [&](int i) {
+        ASSERT_TRUE(d->LoadFromFile(i % 4 == 3 ? eager : path));
+        auto *t = static_cast<OGLTexture *>(d->shape(i % 1000));
+        switch (i % 4) {
+        case 0:
+            for (int k = 0; k < d->shapeCount(); ++k)
+                static_cast<OGLTexture *>(d->shape(k))->GetText();
+            break;
+        case 1: t->EditKeyDown(13, QStringLiteral("新的文字 %1").arg(i)); break;
+        case 2: t->SetFontName(QStringLiteral("黑体%1").arg(i)); break;
+        default: break;
+        }
+    };
+    for (int i = 0; i < 40; ++i)
+        round(i);
+    const qint64 settled = residentBytes();
+    if (!ShapePool::Pooled || settled == 0)
+        GTEST_SKIP() << "no resident size to compare here";
+    for (int i = 40; i < 440; ++i)
+        round(i);
+    EXPECT_LT(residentBytes() - settled, 4 * 1024 * 1024);
 }
 
 } // namespace
