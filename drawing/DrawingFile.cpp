@@ -232,16 +232,14 @@ bool fieldText(const char *field, int size, QString &text, NameCache *cache = nu
 // (chars: UTF-16 units); false when it has no NUL.
 bool fileText(const char *field, int size, OGLTexture::FileText &text, NameCache *cache = nullptr,
               int *chars = nullptr) {
-    const void *nul = std::memchr(field, 0, size_t(size));
-    if (!nul)
-        return false;
-    const int length = int(static_cast<const char *>(nul) - field);
     int count = 0;
-    if (TwoByteTable::instance().roundTrips(field, length, count)) {
+    const int length = TwoByteTable::instance().roundTripLength(field, size, count);
+    if (length >= 0) {
         text.bytes = field;
         text.length = length;
     } else {
-        fieldText(field, size, text.text, cache);
+        if (!fieldText(field, size, text.text, cache))
+            return false;
         count = int(text.text.size());
     }
     if (chars)

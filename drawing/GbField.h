@@ -1,8 +1,8 @@
 #pragma once
 // A text field of a shape read from a drawing file, held as its GB18030
 // bytes until the text is first read, or a text set as a string. Only bytes
-// that TwoByteTable::roundTrips accepts are held, so the decoded text is what
-// an eager decode gives and the bytes are what encoding it gives.
+// that TwoByteTable::roundTripLength accepts are held, so the decoded text
+// is what an eager decode gives and the bytes are what encoding it gives.
 //
 // The first read decodes and keeps the text without a lock: a shape is read
 // on one thread first (BandedPaint's note pass draws every item before the
@@ -20,7 +20,7 @@ public:
     GbField() = default;
     explicit GbField(QString text) : text_(std::move(text)) {}
     // The text as bytes[0 .. length - 1] (length <= Capacity, accepted by
-    // roundTrips) or, when bytes is null, as text.
+    // roundTripLength) or, when bytes is null, as text.
     GbField(QString text, const char *bytes, int length) : text_(std::move(text)) {
         if (bytes) {
             decoded_ = false;

@@ -19,7 +19,7 @@ public:
                QString fontName, int fontSize, quint8 fontStyle);
 
     // A text field as a drawing file holds it: its bytes when
-    // TwoByteTable::roundTrips accepts them (kept undecoded until read),
+    // TwoByteTable::roundTripLength accepts them (kept undecoded until read),
     // else the decoded text.
     struct FileText {
         QString text;

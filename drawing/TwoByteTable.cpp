@@ -84,20 +84,3 @@ bool TwoByteTable::decode(const char *bytes, int length, QString &text) const {
     text = std::move(out);
     return true;
 }
-
-bool TwoByteTable::roundTrips(const char *bytes, int length, int &chars) const {
-    const auto *b = reinterpret_cast<const quint8 *>(bytes);
-    int n = 0, i = 0;
-    while (i < length) {
-        if (b[i] - 1u < 0x7Fu) {
-            ++i;
-        } else if (i + 1 < length && roundTrip_[b[i]][b[i + 1]]) {
-            i += 2;
-        } else {
-            return false;
-        }
-        ++n;
-    }
-    chars = n;
-    return true;
-}

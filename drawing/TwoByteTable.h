@@ -23,10 +23,29 @@ public:
     // Decodes bytes through the table; false (text untouched) when they hold
     // anything else, which the converter then decodes.
     bool decode(const char *bytes, int length, QString &text) const;
-    // The bytes are ASCII (no NUL) and round-tripping pairs only: the table
-    // decodes them, and the converter encodes the text back to them. chars
-    // then holds the number of characters (UTF-16 units) of the text.
-    bool roundTrips(const char *bytes, int length, int &chars) const;
+    // The length of the zero-terminated text that field[0 .. size - 1]
+    // starts with, when it is made of ASCII and round-tripping pairs only:
+    // the table decodes it, and the converter encodes the decoded text back
+    // to it. chars then holds its number of characters (UTF-16 units). -1
+    // for any other text, or when the field holds no NUL.
+    int roundTripLength(const char *field, int size, int &chars) const {
+        const auto *b = reinterpret_cast<const quint8 *>(field);
+        int n = 0, i = 0;
+        while (i < size) {
+            if (b[i] == 0) {
+                chars = n;
+                return i;
+            }
+            if (b[i] < 0x80)
+                ++i;
+            else if (i + 1 < size && roundTrip_[b[i]][b[i + 1]])
+                i += 2;
+            else
+                return -1;
+            ++n;
+        }
+        return -1;
+    }
 
 private:
     TwoByteTable();
