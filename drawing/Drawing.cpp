@@ -498,7 +498,7 @@ void Drawing::replaceShapes(std::vector<std::unique_ptr<OGLShape>> shapes, int p
     adoptShapes(std::move(shapes), pinned);
 }
 
-void Drawing::adoptShapes(std::vector<std::unique_ptr<OGLShape>> shapes, int pinned) {
+void Drawing::adoptShapes(std::vector<std::unique_ptr<OGLShape>> shapes, int pinned, OGLShape *const *lastOfKind) {
     clipboard_.clear();
     lastLine = nullptr;
     lastRectangle = nullptr;
@@ -516,6 +516,13 @@ void Drawing::adoptShapes(std::vector<std::unique_ptr<OGLShape>> shapes, int pin
     if (zoomFactor != 1.0) {
         for (auto &s : shapes_)
             s->ZoomShape(zoomFactor);
+    }
+    if (lastOfKind) {
+        for (int kind = OGLShape::TextKind; kind <= OGLShape::SemiEllipseKind; ++kind) {
+            if (lastOfKind[kind])
+                remember(lastOfKind[kind]);
+        }
+        return;
     }
     // The last shape of each kind, found from the end.
     int unseen = 5;
@@ -587,7 +594,7 @@ bool Drawing::LoadFromFile(const QString &fileName, QString *error) {
     baseBounds = contents.baseBounds;
     cropped = contents.cropped;
     // The reader built the shapes with this drawing as their owner.
-    adoptShapes(std::move(contents.shapes), contents.pinnedCount);
+    adoptShapes(std::move(contents.shapes), contents.pinnedCount, contents.lastOfKind);
     modified = false;
     if (error)
         error->clear();

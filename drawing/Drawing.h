@@ -170,7 +170,10 @@ public:
 
 private:
     // replaceShapes for shapes whose owner is already this drawing.
-    void adoptShapes(std::vector<std::unique_ptr<OGLShape>> shapes, int pinned);
+    // lastOfKind: the last shape of each kind by tag, when the caller knows
+    // them; else they are looked for.
+    void adoptShapes(std::vector<std::unique_ptr<OGLShape>> shapes, int pinned,
+                     OGLShape *const *lastOfKind = nullptr);
     bool pick(OGLShape::Kind kind, int n);
     void notify();
     // Copy of a shape for paste, offset by pasteOffset at the current zoom.

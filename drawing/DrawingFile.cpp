@@ -11,6 +11,7 @@
 #include "TwoByteTable.h"
 
 #include <QList>
+#include <algorithm>
 #include <QtEndian>
 #include <utility>
 #include <vector>
@@ -401,6 +402,7 @@ bool DrawingFile::Read(const QByteArray &bytes, Drawing *owner, Contents &conten
         if (reason)
             *reason = why;
         contents.shapes.clear();
+        std::fill(std::begin(contents.lastOfKind), std::end(contents.lastOfKind), nullptr);
         return false;
     };
     const qint64 size = bytes.size();
@@ -442,6 +444,7 @@ bool DrawingFile::Read(const QByteArray &bytes, Drawing *owner, Contents &conten
     std::size_t plainAt = 0, textAt = blockBytes;
     contents.shapes.clear();
     contents.shapes.reserve(size_t(n));
+    std::fill(std::begin(contents.lastOfKind), std::end(contents.lastOfKind), nullptr);
     NameCache names;
     QString failure;
     const char *data = bytes.constData();
@@ -471,6 +474,7 @@ bool DrawingFile::Read(const QByteArray &bytes, Drawing *owner, Contents &conten
             break;
         }
         contents.shapes.emplace_back(shape);
+        contents.lastOfKind[tag] = shape;
         at += 1 + imageBytes;
         if (text)
             textAt -= slot;

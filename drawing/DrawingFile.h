@@ -27,6 +27,8 @@ public:
         // Read keeps the capacity it finds here.
         std::vector<std::unique_ptr<OGLShape>> shapes;
         int pinnedCount = 0;
+        // The last shape of each kind, by tag (null: none).
+        OGLShape *lastOfKind[6] = {};
     };
 
     // The image size of a record tag (1..5), 0 for any other tag.

@@ -73,7 +73,8 @@ bool TwoByteTable::decode(const char *bytes, int length, QString &text) const {
         const quint8 b = quint8(bytes[i]);
         if (b < 0x80) {
             dst[n++] = b;
-        } else if (ready_ && isLead(b) && i + 1 < length && isTrail(quint8(bytes[i + 1])) && at(b, quint8(bytes[i + 1])) != 0) {
+        } else if (ready_ && isLead(b) && i + 1 < length && isTrail(quint8(bytes[i + 1])) &&
+                   at(b, quint8(bytes[i + 1])) != 0) {
             dst[n++] = at(b, quint8(bytes[i + 1]));
             ++i;
         } else {

@@ -133,6 +133,10 @@ TEST(FileTextTest, TextsReadWrittenAndReadAgainAsDecoded) {
                                                            t->GetFontName(), t->GetFontSize(), t->GetFontStyle()));
     }
     typed->replaceShapes(std::move(typedShapes), 0);
+    // Only texts: the last of them is the last text, no other kind has one.
+    EXPECT_EQ(read->lastText, read->shape(read->shapeCount() - 1));
+    EXPECT_EQ(read->lastLine, nullptr);
+    EXPECT_EQ(read->lastSemiEllipse, nullptr);
     const QByteArray writtenRead = DrawingFile::Write(*read);
     EXPECT_EQ(writtenUnread, writtenRead);
     EXPECT_EQ(writtenRead, DrawingFile::Write(*typed));
@@ -149,7 +153,8 @@ TEST(FileTextTest, TextsReadWrittenAndReadAgainAsDecoded) {
     ASSERT_TRUE(back->LoadFromFile(again, &error)) << error.toStdString();
     EXPECT_EQ(DrawingFile::Write(*back), writtenRead);
     for (size_t i = 0; i < cases.size(); ++i)
-        EXPECT_EQ(static_cast<OGLTexture *>(back->shape(int(i)))->GetText(), decodedField(cases[i].bytes)) << cases[i].name;
+        EXPECT_EQ(static_cast<OGLTexture *>(back->shape(int(i)))->GetText(), decodedField(cases[i].bytes))
+            << cases[i].name;
 }
 
 TEST(FileTextTest, FaceNamesReadAsDecoded) {
@@ -183,7 +188,8 @@ TEST(FileTextTest, FaceNamesReadAsDecoded) {
     auto d = testDrawing();
     DrawingFile::Contents contents;
     QString why;
-    EXPECT_FALSE(DrawingFile::Read(textsFile({gb("施工")}, gb("宋").repeated(10) + QByteArray(22, 'a')), d.get(), contents, &why));
+    const QByteArray longName = gb("宋").repeated(10) + QByteArray(22, 'a');
+    EXPECT_FALSE(DrawingFile::Read(textsFile({gb("施工")}, longName), d.get(), contents, &why));
     EXPECT_EQ(why, QStringLiteral("第 1 个图形的字体名太长。"));
 }
 
@@ -252,7 +258,8 @@ TEST(FileTextTest, ReadTextEditsPastesAndZooms) {
     d->SetZoomFactor(1.0);
     const QByteArray written = DrawingFile::Write(*d);
     EXPECT_EQ(QByteArray(written.constData() + Header + 1 + 20, 3), gb("新") + '\0');
-    EXPECT_EQ(QByteArray(written.constData() + Header + Record + 1 + 20, 7), QByteArray("ab") + gb("\xEF\xBF\xBD") + '\0');
+    EXPECT_EQ(QByteArray(written.constData() + Header + Record + 1 + 20, 7),
+              QByteArray("ab") + gb("\xEF\xBF\xBD") + '\0');
 }
 
 // Resident memory of the process in bytes (0 where it cannot be read).
