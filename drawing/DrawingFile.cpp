@@ -11,8 +11,8 @@
 #include "TwoByteTable.h"
 
 #include <QList>
-#include <algorithm>
 #include <QtEndian>
+#include <algorithm>
 #include <utility>
 #include <vector>
 #include <cmath>

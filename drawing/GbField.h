@@ -17,8 +17,6 @@
 template <int Capacity>
 class GbField {
 public:
-    GbField() = default;
-    explicit GbField(QString text) : text_(std::move(text)) {}
     // The text as bytes[0 .. length - 1] (length <= Capacity, accepted by
     // roundTripLength) or, when bytes is null, as text.
     GbField(QString text, const char *bytes, int length) : text_(std::move(text)) {
