@@ -26,9 +26,18 @@ public:
     }
 };
 
-// Lets the platform paint what is pending (it paints at its next frame).
-void settle() {
-    QTest::qWait(40);
+// Lets the platform paint what is pending (it paints at its next frame):
+// waits until a whole frame passes without the widget painting, which a slow
+// (sanitizer) build may take several frames to reach.
+void settle(QWidget &w) {
+    for (int frame = 0; frame < 50; ++frame) {
+        PaintedRegion seen;
+        w.installEventFilter(&seen);
+        QTest::qWait(40);
+        w.removeEventFilter(&seen);
+        if (seen.region.isEmpty())
+            return;
+    }
 }
 
 QRect blockRect(const TCell &t, int c, int r) {
@@ -86,11 +95,11 @@ TEST(WidgetRepaint, ChangesRepaintTheirCellOrEverythingThatShowsThem) {
             t->S(3, 3, 0, QStringLiteral("=B3*2"));
         t->ShowPageBreak(c.pageBreaks ? 1 : 0);
         t->MoveToCell(2, 3);
-        settle();
+        settle(*t);
         PaintedRegion painted;
         t->installEventFilter(&painted);
         c.change(*t);
-        settle();
+        settle(*t);
         t->removeEventFilter(&painted);
         const QRect cell = blockRect(*t, 2, 3);
         switch (c.repaint) {
@@ -113,13 +122,13 @@ TEST(WidgetRepaint, FocusAloneRepaintsNothing) {
     auto t = shownCell();
     QWidget other;
     other.show();
-    settle();
+    settle(*t);
     PaintedRegion painted;
     t->installEventFilter(&painted);
     t->setFocus();
-    settle();
+    settle(*t);
     other.activateWindow();
     other.setFocus();
-    settle();
+    settle(*t);
     EXPECT_TRUE(painted.region.isEmpty());
 }
