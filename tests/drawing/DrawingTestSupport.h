@@ -1,15 +1,19 @@
 #pragma once
 // Helpers of the drawing tests: a canvas that records every call with the
-// pen and brush in force, and text metrics of a fixed width per character.
+// pen and brush in force, text metrics of a fixed width per character, and
+// the process's resident memory.
 
 #include "Drawing.h"
 #include "ShapeCanvas.h"
 #include "TextMetrics.h"
 
+#include <QFile>
 #include <QPoint>
 #include <QString>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 class FixedTextMetrics : public TextMetrics {
 public:
@@ -65,4 +69,13 @@ inline std::unique_ptr<Drawing> testDrawing() {
     d->setTextMetrics(std::make_shared<FixedTextMetrics>());
     d->backColor = 0xFFFFFF;
     return d;
+}
+
+// Resident memory of the process in bytes (0 where it cannot be read).
+inline qint64 residentBytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
 }

@@ -262,15 +262,6 @@ TEST(FileTextTest, ReadTextEditsPastesAndZooms) {
               QByteArray("ab") + gb("\xEF\xBF\xBD") + '\0');
 }
 
-// Resident memory of the process in bytes (0 where it cannot be read).
-qint64 residentBytes() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
-}
-
 // Strings a loaded text comes to hold (read, edited, renamed, or decoded at
 // load) are freed with its drawing, also when only some texts hold one.
 TEST(FileTextTest, TextStringsAreFreedWithTheirDrawing) {

@@ -59,15 +59,6 @@ void writeFile(const QString &path, const QByteArray &bytes) {
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
-// Resident memory of the process in bytes (0 where it cannot be read).
-qint64 residentBytes() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
-}
-
 TEST(LargeDrawingTest, DrawingsOfEveryMixLoadWhole) {
     // One block holds the shapes of a file whatever their kinds: all lines
     // need the most room per file byte, all texts the least. Loaded one after
