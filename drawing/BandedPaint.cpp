@@ -11,7 +11,6 @@
 
 #include "BandedPaint.h"
 
-#include "Drawing.h"
 #include "FontTextMetrics.h"
 #include "OGLEllipse.h"
 #include "OGLLine.h"
@@ -288,17 +287,4 @@ void BandedPaint::paint(QImage &image, const std::vector<Item> &items, ShapeCanv
 
     paintBands();
     done.acquire(bandCount);
-}
-
-void Drawing::PaintShapes(QImage &image, ShapeCanvas *state, int bands) {
-    std::vector<BandedPaint::Item> items;
-    items.reserve(shapes_.size());
-    OGLShape *picked = pickedShape();
-    for (auto &s : shapes_) {
-        if (!s->hidden && s.get() != picked)
-            items.push_back({s.get(), s->selected ? BandedPaint::DrawSelected : BandedPaint::Draw});
-    }
-    if (picked && !picked->hidden)
-        items.push_back({picked, BandedPaint::DrawSelected});
-    BandedPaint::paint(image, items, state, bands);
 }

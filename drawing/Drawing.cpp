@@ -1,6 +1,7 @@
 #include "Drawing.h"
 
 #include "AtomicFile.h"
+#include "BandedPaint.h"
 #include "DrawingFile.h"
 #include "FontTextMetrics.h"
 #include "OGLEllipse.h"
@@ -478,6 +479,19 @@ void Drawing::PaintShapes(ShapeCanvas &canvas) {
     }
     if (picked && !picked->hidden)
         picked->DrawSelected(canvas);
+}
+
+void Drawing::PaintShapes(QImage &image, ShapeCanvas *state, int bands) {
+    std::vector<BandedPaint::Item> items;
+    items.reserve(shapes_.size());
+    OGLShape *picked = pickedShape();
+    for (auto &s : shapes_) {
+        if (!s->hidden && s.get() != picked)
+            items.push_back({s.get(), s->selected ? BandedPaint::DrawSelected : BandedPaint::Draw});
+    }
+    if (picked && !picked->hidden)
+        items.push_back({picked, BandedPaint::DrawSelected});
+    BandedPaint::paint(image, items, state, bands);
 }
 
 // ---- Files ----------------------------------------------------------------

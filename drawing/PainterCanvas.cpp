@@ -142,14 +142,14 @@ void PainterCanvas::wideSolidPolyline(int n) {
         band_[i] = here + offset;
         band_[2 * n - 1 - i] = here - offset;
     }
-    fillWithPenColour();
+    fillWith(pen.color);
     painter_.drawPolygon(band_.data(), int(band_.size()), Qt::WindingFill);
 }
 
-void PainterCanvas::fillWithPenColour() {
+void PainterCanvas::fillWith(quint32 color) {
     useMode();
     useNoPen();
-    useBrush(true, pen.color);
+    useBrush(true, color);
 }
 
 void PainterCanvas::polygon(const QPoint *points, int count) {
@@ -184,9 +184,7 @@ void PainterCanvas::rectangle(QPoint p1, QPoint p2) {
     const QRectF box = QRectF(gdiBox(p1, p2, true));
     const double half = pen.width / 2.0;
     if (brush.solid) {
-        useMode();
-        useNoPen();
-        useBrush(true, brush.color);
+        fillWith(brush.color);
         painter_.drawRect(box);
     }
     QPainterPath frame;
@@ -195,7 +193,7 @@ void PainterCanvas::rectangle(QPoint p1, QPoint p2) {
     const QRectF inside = box.adjusted(half, half, -half, -half);
     if (inside.width() > 0 && inside.height() > 0)
         frame.addRect(inside);
-    fillWithPenColour();
+    fillWith(pen.color);
     painter_.drawPath(frame);
 }
 
@@ -209,9 +207,7 @@ void PainterCanvas::ellipse(QPoint p1, QPoint p2) {
     const QRectF box = QRectF(gdiBox(p1, p2, false));
     const double half = pen.width / 2.0;
     if (brush.solid) {
-        useMode();
-        useNoPen();
-        useBrush(true, brush.color);
+        fillWith(brush.color);
         painter_.drawEllipse(box);
     }
     QPainterPath ring;
@@ -219,7 +215,7 @@ void PainterCanvas::ellipse(QPoint p1, QPoint p2) {
     ring.addEllipse(box.adjusted(-half, -half, half, half));
     if (box.width() > pen.width && box.height() > pen.width)
         ring.addEllipse(box.adjusted(half, half, -half, -half));
-    fillWithPenColour();
+    fillWith(pen.color);
     painter_.drawPath(ring);
 }
 

@@ -41,8 +41,8 @@ private:
     // Puts the canvas font on the painter (only when it changed).
     void useFont();
     void wideSolidPolyline(int count);
-    // Fills the next figure in the pen colour, without outline.
-    void fillWithPenColour();
+    // Fills the next figure in color, without outline.
+    void fillWith(quint32 color);
 
     // A painter of image_ holding one font.
     struct TextPainter {
