@@ -4,8 +4,9 @@
 
 #include <cstdlib>
 
-void BoxHandles::update(QPoint (&h)[8], QPoint p1, QPoint p2) {
+BoxHandles::Points BoxHandles::of(QPoint p1, QPoint p2) {
     const int mx = (p1.x() + p2.x()) / 2, my = (p1.y() + p2.y()) / 2;
+    Points h;
     h[0] = p1;
     h[1] = QPoint(mx, p1.y());
     h[2] = QPoint(p2.x(), p1.y());
@@ -14,9 +15,10 @@ void BoxHandles::update(QPoint (&h)[8], QPoint p1, QPoint p2) {
     h[5] = QPoint(mx, p2.y());
     h[6] = QPoint(p1.x(), p2.y());
     h[7] = QPoint(p1.x(), my);
+    return h;
 }
 
-int BoxHandles::hitTest(const QPoint (&h)[8], int x, int y, int halfSize, int &active) {
+int BoxHandles::hitTest(const Points &h, int x, int y, int halfSize, int &active) {
     static constexpr int cursors[8] = {OGLShape::crSizeNWSE, OGLShape::crSizeNS, OGLShape::crSizeNESW, OGLShape::crSizeWE,
                                        OGLShape::crSizeNWSE, OGLShape::crSizeNS, OGLShape::crSizeNESW, OGLShape::crSizeWE};
     for (int i = 0; i < 8; ++i) {
@@ -28,7 +30,7 @@ int BoxHandles::hitTest(const QPoint (&h)[8], int x, int y, int halfSize, int &a
     return OGLShape::crNo;
 }
 
-void BoxHandles::drag(const QPoint (&h)[8], int active, int dx, int dy, QPoint &p1, QPoint &p2) {
+void BoxHandles::drag(const Points &h, int active, int dx, int dy, QPoint &p1, QPoint &p2) {
     QPoint tl = h[0], br = h[4];
     switch (active) {
     case 1: tl += QPoint(dx, dy); break;
@@ -46,7 +48,7 @@ void BoxHandles::drag(const QPoint (&h)[8], int active, int dx, int dy, QPoint &
     p2 = br;
 }
 
-void BoxHandles::draw(ShapeCanvas &canvas, const QPoint (&h)[8], int halfSize) {
+void BoxHandles::draw(ShapeCanvas &canvas, const Points &h, int halfSize) {
     for (const QPoint &p : h)
         DrawHandle(canvas, p, halfSize);
 }

@@ -117,8 +117,7 @@ void rectangleImage(char *image, const OGLRectangle &s) {
     for (int at : {28, 128, 148})
         m.point(at, b);
     styleFields(m, s.fillStyle, s.penColor, s.fillColor, s.baseWidth);
-    QPoint handles[8];
-    BoxHandles::update(handles, a, b);
+    const BoxHandles::Points handles = BoxHandles::of(a, b);
     for (int i = 0; i < 8; ++i)
         m.point(52 + 8 * i, handles[i]);
     m.f32(136, s.baseWidth);
@@ -129,7 +128,7 @@ void ellipseImage(char *image, const OGLEllipse &s) {
     common(m, s);
     const QPoint a = s.base1, b = s.base2;
     const QPoint c = OGLEllipse::centerOf(a, b);
-    const double rx = (double(b.x()) - a.x()) * 0.5, ry = (double(b.y()) - a.y()) * 0.5;
+    const double rx = OGLEllipse::radiusXOf(a, b), ry = OGLEllipse::radiusYOf(a, b);
     for (int at : {20, 148, 196})
         m.point(at, a);
     for (int at : {28, 156, 204})
@@ -138,8 +137,7 @@ void ellipseImage(char *image, const OGLEllipse &s) {
     m.point(52, c);
     m.f64(64, rx);
     m.f64(72, ry);
-    QPoint handles[8];
-    BoxHandles::update(handles, a, b);
+    const BoxHandles::Points handles = BoxHandles::of(a, b);
     for (int i = 0; i < 8; ++i)
         m.point(80 + 8 * i, handles[i]);
     m.point(164, c);

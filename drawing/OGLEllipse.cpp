@@ -10,42 +10,17 @@ OGLEllipse::OGLEllipse(Drawing *owner, int x1, int y1, int x2, int y2, quint8 fi
                        quint32 fillColor, float width)
     : OGLShape(owner), pt1(x1, y1), pt2(x2, y2), fillStyle(fillStyle), penColor(penColor), fillColor(fillColor),
       width(fillStyle == 2 ? 1.0f : width), base1(pt1), base2(pt2), baseWidth(this->width), origin1(pt1),
-      origin2(pt2) {
-    derive();
-    // The base corners are the corners.
-    baseCenter = center;
-    baseRadiusX = radiusX;
-    baseRadiusY = radiusY;
-    UpdateHandles();
-}
-
-void OGLEllipse::derive() {
-    center = centerOf(pt1, pt2);
-    radiusX = (double(pt2.x()) - pt1.x()) * 0.5;
-    radiusY = (double(pt2.y()) - pt1.y()) * 0.5;
-}
-
-void OGLEllipse::deriveBase() {
-    baseCenter = centerOf(base1, base2);
-    baseRadiusX = (double(base2.x()) - base1.x()) * 0.5;
-    baseRadiusY = (double(base2.y()) - base1.y()) * 0.5;
-}
-
-void OGLEllipse::UpdateHandles() {
-    BoxHandles::update(handles, pt1, pt2);
-}
+      origin2(pt2) {}
 
 void OGLEllipse::currentChanged() {
-    derive();
     origin1 = pt1;
     origin2 = pt2;
     base1 = toBase(pt1);
     base2 = toBase(pt2);
-    deriveBase();
-    UpdateHandles();
 }
 
 void OGLEllipse::drawCross(ShapeCanvas &canvas, quint32 color) {
+    const QPoint center = GetCenter();
     canvas.pen = {color, 1, ShapeCanvas::PenSolid, ShapeCanvas::ModeCopy};
     canvas.moveTo(QPoint(center.x() - 4, center.y()));
     canvas.lineTo(QPoint(center.x() + 4, center.y()));
@@ -71,6 +46,8 @@ void OGLEllipse::DrawToCanvas(ShapeCanvas &canvas) {
 
 QPoint OGLEllipse::outlinePoint(double xDegrees, double yDegrees) const {
     const double k = M_PI / 180;
+    const QPoint center = GetCenter();
+    const double radiusX = GetRadiusX(), radiusY = GetRadiusY();
     return QPoint(int(center.x() + radiusX * std::cos(xDegrees * k)), int(center.y() + radiusY * std::sin(yDegrees * k)));
 }
 
@@ -101,7 +78,7 @@ void OGLEllipse::DrawSelected(ShapeCanvas &canvas) {
     }
     drawCross(canvas, markColor);
     const int hs = drawnHandleSize(width);
-    BoxHandles::draw(canvas, handles, hs);
+    BoxHandles::draw(canvas, GetHandles(), hs);
 }
 
 void OGLEllipse::MoveBy(int x1, int y1, int x2, int y2) {
@@ -115,11 +92,8 @@ void OGLEllipse::MoveConstrained(int x1, int y1, int x2, int y2) {
     const QPoint d = constrainedOffset(x1, y1, x2, y2);
     pt1 = origin1 + d;
     pt2 = origin2 + d;
-    derive();
     base1 = toBase(pt1);
     base2 = toBase(pt2);
-    deriveBase();
-    UpdateHandles();
 }
 
 int OGLEllipse::BodyCursor(int x, int y) {
@@ -128,12 +102,13 @@ int OGLEllipse::BodyCursor(int x, int y) {
 
 int OGLEllipse::HandleHitTest(int x, int y) {
     const int h = hitHandleSize(width);
-    return BoxHandles::hitTest(handles, x, y, h, activeHandle);
+    return BoxHandles::hitTest(GetHandles(), x, y, h, activeHandle);
 }
 
 bool OGLEllipse::ringHit(int x, int y, double t) const {
+    const QPoint center = GetCenter();
     const double dx = double(x) - center.x(), dy = double(y) - center.y();
-    const double rx = std::abs(radiusX), ry = std::abs(radiusY);
+    const double rx = std::abs(GetRadiusX()), ry = std::abs(GetRadiusY());
     const double ox = rx + t, oy = ry + t;
     if (std::pow(dx * oy, 2) + std::pow(dy * ox, 2) > std::pow(ox * oy, 2))
         return false;
@@ -142,8 +117,9 @@ bool OGLEllipse::ringHit(int x, int y, double t) const {
 }
 
 bool OGLEllipse::insideHit(double x, double y) const {
+    const QPoint center = GetCenter();
     const double dx = x - center.x(), dy = y - center.y();
-    const double rx = std::abs(radiusX), ry = std::abs(radiusY);
+    const double rx = std::abs(GetRadiusX()), ry = std::abs(GetRadiusY());
     return std::pow(dx * ry, 2) + std::pow(dy * rx, 2) < std::pow(rx * ry, 2);
 }
 
@@ -158,6 +134,7 @@ bool OGLEllipse::IntersectsRect(int left, int top, int right, int bottom) {
     const double l = std::min(pt1.x(), pt2.x()) - w, r = std::max(pt1.x(), pt2.x()) + w;
     const double t = std::min(pt1.y(), pt2.y()) - w, b = std::max(pt1.y(), pt2.y()) + w;
     auto inSel = [&](double x, double y) { return inRect(x, y, left, top, right, bottom); };
+    const QPoint center = GetCenter();
     if (inSel(l, t) && inSel(r, b))
         return true;
     if (inSel(center.x(), b) || inSel(center.x(), t) || inSel(r, center.y()) || inSel(l, center.y()))
@@ -170,6 +147,8 @@ bool OGLEllipse::NearHitTest(int x, int y) {
 }
 
 QPoint OGLEllipse::SnapPoint(int x, int y) {
+    const QPoint center = GetCenter();
+    const double radiusX = GetRadiusX(), radiusY = GetRadiusY();
     if (!NearHitTest(x, y) || radiusX == 0)
         return QPoint(x, y);
     const double dx = double(x) - center.x();
@@ -181,7 +160,7 @@ QPoint OGLEllipse::SnapPoint(int x, int y) {
 }
 
 void OGLEllipse::DragHandle(int x1, int y1, int x2, int y2) {
-    BoxHandles::drag(handles, activeHandle, x2 - x1, y2 - y1, pt1, pt2);
+    BoxHandles::drag(GetHandles(), activeHandle, x2 - x1, y2 - y1, pt1, pt2);
     currentChanged();
 }
 
@@ -190,28 +169,20 @@ void OGLEllipse::ZoomShape(double factor) {
         pt1 = base1;
         pt2 = base2;
         width = baseWidth;
-        center = baseCenter;
-        radiusX = baseRadiusX;
-        radiusY = baseRadiusY;
     } else if (factor > 0) {
         pt1 = scaled(base1, factor);
         pt2 = scaled(base2, factor);
-        derive();
     }
     origin1 = pt1;
     origin2 = pt2;
-    UpdateHandles();
 }
 
 void OGLEllipse::TranslateBy(int x1, int y1, int x2, int y2) {
     const QPoint d(x1 - x2, y1 - y2);
     pt1 += d;
     pt2 += d;
-    derive();
     base1 = translatedBase(base1, x1, y1, x2, y2);
     base2 = translatedBase(base2, x1, y1, x2, y2);
-    deriveBase();
-    UpdateHandles();
 }
 
 void PreviewEllipseOutline(ShapeCanvas &canvas, double zoom, int x1, int y1, int x2, int y2, quint8,

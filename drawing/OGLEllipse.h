@@ -3,6 +3,7 @@
 // order given (the radii are negative for a box drawn right to left or
 // bottom to top); the hit tests use the radii's magnitudes.
 
+#include "BoxHandles.h"
 #include "OGLShape.h"
 
 class OGLEllipse : public OGLShape {
@@ -27,8 +28,8 @@ public:
     void ZoomShape(double factor) override;
     void TranslateBy(int x1, int y1, int x2, int y2) override;
 
-    // Recomputes the eight handle points from pt1 and pt2.
-    void UpdateHandles();
+    // The eight handle points, always those of pt1 and pt2.
+    BoxHandles::Points GetHandles() const { return BoxHandles::of(pt1, pt2); }
 
     QPoint GetTopLeft() const { return pt1; }
     QPoint GetBottomRight() const { return pt2; }
@@ -39,24 +40,25 @@ public:
 
     // The centre and radii of a box, as the shape derives them.
     static QPoint centerOf(QPoint p1, QPoint p2) { return QPoint((p1.x() + p2.x()) / 2, (p1.y() + p2.y()) / 2); }
+    static double radiusXOf(QPoint p1, QPoint p2) { return (double(p2.x()) - p1.x()) * 0.5; }
+    static double radiusYOf(QPoint p1, QPoint p2) { return (double(p2.y()) - p1.y()) * 0.5; }
+
+    // Centre and radii, always those of pt1 and pt2 (the base ones those of
+    // base1 and base2).
+    QPoint GetCenter() const { return centerOf(pt1, pt2); }
+    double GetRadiusX() const { return radiusXOf(pt1, pt2); }
+    double GetRadiusY() const { return radiusYOf(pt1, pt2); }
 
     QPoint pt1, pt2;
     quint8 fillStyle;
     quint32 penColor, fillColor;
     float width;
-    QPoint center;
-    double radiusX = 0, radiusY = 0;
-    QPoint handles[8];
     int activeHandle = 0;
     QPoint base1, base2;
-    QPoint baseCenter;
-    double baseRadiusX = 0, baseRadiusY = 0;
     float baseWidth;
     QPoint origin1, origin2;
 
 private:
-    void derive();
-    void deriveBase();
     void currentChanged();
     // The point lies in the ring around the outline of half-width t.
     bool ringHit(int x, int y, double t) const;

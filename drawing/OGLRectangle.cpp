@@ -14,11 +14,6 @@ OGLRectangle::OGLRectangle(Drawing *owner, int x1, int y1, int x2, int y2, quint
     base1 = origin1 = pt1;
     base2 = origin2 = pt2;
     baseWidth = this->width;
-    UpdateHandles();
-}
-
-void OGLRectangle::UpdateHandles() {
-    BoxHandles::update(handles, pt1, pt2);
 }
 
 void OGLRectangle::currentChanged() {
@@ -26,7 +21,6 @@ void OGLRectangle::currentChanged() {
     origin2 = pt2;
     base1 = toBase(pt1);
     base2 = toBase(pt2);
-    UpdateHandles();
 }
 
 void OGLRectangle::draw(ShapeCanvas &canvas, int penWidth) {
@@ -66,7 +60,7 @@ void OGLRectangle::DrawSelected(ShapeCanvas &canvas) {
     }
     canvas.pen.color = fillStyle == 0 ? sel : ShapeColor::inverse(fillColor);
     const int hs = drawnHandleSize(width);
-    BoxHandles::draw(canvas, handles, hs);
+    BoxHandles::draw(canvas, GetHandles(), hs);
 }
 
 void OGLRectangle::MoveBy(int x1, int y1, int x2, int y2) {
@@ -82,7 +76,6 @@ void OGLRectangle::MoveConstrained(int x1, int y1, int x2, int y2) {
     pt2 = origin2 + d;
     base1 = toBase(pt1);
     base2 = toBase(pt2);
-    UpdateHandles();
 }
 
 int OGLRectangle::BodyCursor(int x, int y) {
@@ -91,7 +84,7 @@ int OGLRectangle::BodyCursor(int x, int y) {
 
 int OGLRectangle::HandleHitTest(int x, int y) {
     const int h = hitHandleSize(width);
-    return BoxHandles::hitTest(handles, x, y, h, activeHandle);
+    return BoxHandles::hitTest(GetHandles(), x, y, h, activeHandle);
 }
 
 bool OGLRectangle::outlineHit(int x, int y, double t) const {
@@ -145,7 +138,7 @@ QPoint OGLRectangle::SnapPoint(int x, int y) {
 }
 
 void OGLRectangle::DragHandle(int x1, int y1, int x2, int y2) {
-    BoxHandles::drag(handles, activeHandle, x2 - x1, y2 - y1, pt1, pt2);
+    BoxHandles::drag(GetHandles(), activeHandle, x2 - x1, y2 - y1, pt1, pt2);
     currentChanged();
 }
 
@@ -160,7 +153,6 @@ void OGLRectangle::ZoomShape(double factor) {
     }
     origin1 = pt1;
     origin2 = pt2;
-    UpdateHandles();
 }
 
 void OGLRectangle::TranslateBy(int x1, int y1, int x2, int y2) {
@@ -169,7 +161,6 @@ void OGLRectangle::TranslateBy(int x1, int y1, int x2, int y2) {
     pt2 += d;
     base1 = translatedBase(base1, x1, y1, x2, y2);
     base2 = translatedBase(base2, x1, y1, x2, y2);
-    UpdateHandles();
 }
 
 void PreviewRectangleOutline(ShapeCanvas &canvas, double zoom, int x1, int y1, int x2, int y2, quint8,

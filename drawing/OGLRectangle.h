@@ -1,6 +1,7 @@
 #pragma once
 // An axis-parallel rectangle; pt1 is always the top-left corner.
 
+#include "BoxHandles.h"
 #include "OGLShape.h"
 
 class OGLRectangle : public OGLShape {
@@ -25,8 +26,8 @@ public:
     void ZoomShape(double factor) override;
     void TranslateBy(int x1, int y1, int x2, int y2) override;
 
-    // Recomputes the eight handle points from pt1 and pt2.
-    void UpdateHandles();
+    // The eight handle points, always those of pt1 and pt2.
+    BoxHandles::Points GetHandles() const { return BoxHandles::of(pt1, pt2); }
 
     QPoint GetTopLeft() const { return pt1; }
     QPoint GetBottomRight() const { return pt2; }
@@ -39,7 +40,6 @@ public:
     quint8 fillStyle;
     quint32 penColor, fillColor;
     float width;
-    QPoint handles[8];
     int activeHandle = 0;
     QPoint base1, base2;
     float baseWidth;

@@ -14,7 +14,7 @@ TEST(RectangleTest, CornersNormalisedFromEveryOrder) {
         OGLRectangle r(d.get(), c[0].x(), c[0].y(), c[1].x(), c[1].y(), 0, 0, 0, 1.0f);
         EXPECT_EQ(r.GetTopLeft(), QPoint(10, 20));
         EXPECT_EQ(r.GetBottomRight(), QPoint(50, 80));
-        EXPECT_EQ(r.handles[3], QPoint(50, 50));
+        EXPECT_EQ(r.GetHandles()[3], QPoint(50, 50));
     }
 }
 
@@ -58,7 +58,7 @@ TEST(RectangleTest, HandlesFollowACropShift) {
     d->SetZoomFactor(2.0);
     OGLRectangle *r = d->CreateRectangle({20, 20}, {100, 60}, 0, 0, 0, 1.0f);
     d->TranslateBy(0, 0, 10, 10);
-    EXPECT_EQ(r->handles[0], QPoint(10, 10));
+    EXPECT_EQ(r->GetHandles()[0], QPoint(10, 10));
     ASSERT_EQ(r->HandleHitTest(90, 50), OGLShape::crSizeNWSE);
     r->DragHandle(90, 50, 94, 50);
     EXPECT_EQ(r->GetTopLeft(), QPoint(10, 10));
@@ -88,9 +88,9 @@ TEST(RectangleTest, BandInsideOutlineSelectsIt) {
 TEST(EllipseTest, CentreRadiiAndCross) {
     auto d = testDrawing();
     OGLEllipse e(d.get(), 100, 100, 200, 150, 0, 0x112233, 0, 1.0f);
-    EXPECT_EQ(e.center, QPoint(150, 125));
-    EXPECT_EQ(e.radiusX, 50);
-    EXPECT_EQ(e.radiusY, 25);
+    EXPECT_EQ(e.GetCenter(), QPoint(150, 125));
+    EXPECT_EQ(e.GetRadiusX(), 50);
+    EXPECT_EQ(e.GetRadiusY(), 25);
     RecordingCanvas canvas;
     e.Draw(canvas);
     const auto moves = canvas.of(CanvasCall::MoveTo);
@@ -133,7 +133,7 @@ TEST(EllipseTest, RightToLeftTestsLikeItsTwin) {
     auto d = testDrawing();
     OGLEllipse twin(d.get(), 100, 100, 200, 150, 0, 0, 0, 1.0f);
     OGLEllipse reversed(d.get(), 200, 150, 100, 100, 0, 0, 0, 1.0f);
-    EXPECT_LT(reversed.radiusX, 0);
+    EXPECT_LT(reversed.GetRadiusX(), 0);
     const QPoint probes[] = {{202, 125}, {150, 125}, {150, 99}, {150, 104}, {120, 140}, {100, 125}};
     for (const QPoint &p : probes) {
         EXPECT_EQ(reversed.HitTest(p.x(), p.y()), twin.HitTest(p.x(), p.y())) << p.x() << "," << p.y();
