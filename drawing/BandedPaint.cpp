@@ -135,7 +135,9 @@ std::pair<qint64, qint64> roughRows(const OGLShape *s) {
     }
     case OGLShape::SemiEllipseKind: {
         auto *h = static_cast<const OGLSemiEllipse *>(s);
-        return {h->center.y() - qint64(h->radius), h->center.y() + qint64(h->radius)};
+        const int y = h->GetCenter().y();
+        const qint64 r = qint64(h->GetRadius());
+        return {y - r, y + r};
     }
     case OGLShape::TextKind: {
         auto *t = static_cast<const OGLTexture *>(s);

@@ -159,12 +159,12 @@ void semiEllipseImage(char *image, const OGLSemiEllipse &s) {
     styleFields(m, s.fillStyle, s.penColor, s.fillColor, s.baseWidth);
     m.point(52, c);
     m.f64(64, r);
-    m.i32(72, s.baseStartAngle);
-    m.i32(76, s.baseEndAngle);
+    m.i32(72, s.GetBaseStartAngle());
+    m.i32(76, s.GetBaseEndAngle());
     m.point(100, c);
     m.f64(112, r);
-    m.i32(120, s.baseStartAngle);
-    m.i32(124, s.baseEndAngle);
+    m.i32(120, s.GetBaseStartAngle());
+    m.i32(124, s.GetBaseEndAngle());
     m.f32(128, s.baseWidth);
 }
 

@@ -69,25 +69,25 @@ OGLSemiEllipse::OGLSemiEllipse(Drawing *owner, int x1, int y1, int x2, int y2, q
                                quint32 fillColor, float width)
     : OGLShape(owner), pt1(x1, y1), pt2(x2, y2), fillStyle(fillStyle), penColor(penColor), fillColor(fillColor),
       width(fillStyle == 2 ? 1.0f : width), base1(pt1), base2(pt2), baseWidth(this->width), origin1(pt1),
-      origin2(pt2) {
-    derive();
-    // The base ends are the ends.
-    baseCenter = center;
-    baseRadius = radius;
-    baseStartAngle = startAngle;
-    baseEndAngle = endAngle;
+      origin2(pt2) {}
+
+void OGLSemiEllipse::settle() const {
+    auto *self = const_cast<OGLSemiEllipse *>(this);
+    self->derive();
+    self->deriveBase();
+    settled_ = true;
 }
 
 void OGLSemiEllipse::derive() {
-    center = QPoint((pt1.x() + pt2.x()) / 2, (pt1.y() + pt2.y()) / 2);
-    radius = radiusOf(pt1, pt2);
-    SemiEllipseAngles(pt1.x(), pt1.y(), pt2.x(), pt2.y(), startAngle, endAngle);
+    d_.center = QPoint((pt1.x() + pt2.x()) / 2, (pt1.y() + pt2.y()) / 2);
+    d_.radius = radiusOf(pt1, pt2);
+    SemiEllipseAngles(pt1.x(), pt1.y(), pt2.x(), pt2.y(), d_.startAngle, d_.endAngle);
 }
 
 void OGLSemiEllipse::deriveBase() {
-    baseCenter = QPoint((base1.x() + base2.x()) / 2, (base1.y() + base2.y()) / 2);
-    baseRadius = radiusOf(base1, base2);
-    SemiEllipseAngles(base1.x(), base1.y(), base2.x(), base2.y(), baseStartAngle, baseEndAngle);
+    d_.baseCenter = QPoint((base1.x() + base2.x()) / 2, (base1.y() + base2.y()) / 2);
+    d_.baseRadius = radiusOf(base1, base2);
+    SemiEllipseAngles(base1.x(), base1.y(), base2.x(), base2.y(), d_.baseStartAngle, d_.baseEndAngle);
 }
 
 void OGLSemiEllipse::currentChanged() {
@@ -103,12 +103,15 @@ void OGLSemiEllipse::currentChanged() {
 thread_local std::array<QPoint, 181> OGLSemiEllipse::arc_;
 
 int OGLSemiEllipse::arc() {
-    return ArcPoints(center, radius, startAngle, endAngle, arc_);
+    const Derived &d = settled();
+    return ArcPoints(d.center, d.radius, d.startAngle, d.endAngle, arc_);
 }
 
 QPoint OGLSemiEllipse::arcPoint(double xDegrees, double yDegrees) const {
     const double k = M_PI / 180;
-    return QPoint(int(std::cos(xDegrees * k) * radius + center.x()), int(std::sin(yDegrees * k) * radius + center.y()));
+    const Derived &d = settled();
+    return QPoint(int(std::cos(xDegrees * k) * d.radius + d.center.x()),
+                  int(std::sin(yDegrees * k) * d.radius + d.center.y()));
 }
 
 void OGLSemiEllipse::draw(ShapeCanvas &canvas, int penWidth) {
@@ -134,10 +137,11 @@ void OGLSemiEllipse::DrawSelected(ShapeCanvas &canvas) {
     const int penWidth = int(width * zoom());
     const quint32 sel = selectionColor(penColor);
     const double g = std::max(0.0, double(width) * z);
+    const Derived &d = settled();
     auto dashedArc = [&] {
         canvas.pen = {sel, penWidth, ShapeCanvas::PenSolid, ShapeCanvas::ModeCopy};
-        double j = startAngle;
-        while (endAngle >= j + g) {
+        double j = d.startAngle;
+        while (d.endAngle >= j + g) {
             canvas.moveTo(arcPoint(j, j));
             canvas.lineTo(arcPoint(j + 2, j + 1));
             j = std::trunc(j + 2 + g);
@@ -201,6 +205,7 @@ void OGLSemiEllipse::DrawSelected(ShapeCanvas &canvas) {
 }
 
 void OGLSemiEllipse::MoveBy(int x1, int y1, int x2, int y2) {
+    settled();
     const QPoint d(x2 - x1, y2 - y1);
     pt1 += d;
     pt2 += d;
@@ -208,6 +213,7 @@ void OGLSemiEllipse::MoveBy(int x1, int y1, int x2, int y2) {
 }
 
 void OGLSemiEllipse::MoveConstrained(int x1, int y1, int x2, int y2) {
+    settled();
     const QPoint d = constrainedOffset(x1, y1, x2, y2);
     pt1 = origin1 + d;
     pt2 = origin2 + d;
@@ -246,28 +252,31 @@ bool OGLSemiEllipse::sideTest(double x, double y) const {
 bool OGLSemiEllipse::HitTest(int x, int y) {
     if (!sideTest(x, y))
         return false;
-    const double d = std::hypot(double(x) - center.x(), double(y) - center.y());
+    const Derived &g = settled();
+    const double d = std::hypot(double(x) - g.center.x(), double(y) - g.center.y());
     if (fillStyle == 0)
-        return std::abs(d - radius) <= width + 1.0;
-    return d <= radius;
+        return std::abs(d - g.radius) <= width + 1.0;
+    return d <= g.radius;
 }
 
 bool OGLSemiEllipse::NearHitTest(int x, int y) {
     if (!sideTest(x, y))
         return false;
-    const double d = std::hypot(double(x) - center.x(), double(y) - center.y());
-    return std::abs(d - radius) <= width + double(snapTolerance() / 2);
+    const Derived &g = settled();
+    const double d = std::hypot(double(x) - g.center.x(), double(y) - g.center.y());
+    return std::abs(d - g.radius) <= width + double(snapTolerance() / 2);
 }
 
 QPoint OGLSemiEllipse::SnapPoint(int x, int y) {
     if (!NearHitTest(x, y))
         return QPoint(x, y);
-    const double dx = double(x) - center.x();
-    const double q = radius * radius - dx * dx;
+    const Derived &g = settled();
+    const double dx = double(x) - g.center.x();
+    const double q = g.radius * g.radius - dx * dx;
     if (q < 0)
         return QPoint(x, y);
     const double s = std::sqrt(q);
-    return QPoint(x, y < center.y() ? int(center.y() - s) : int(s + center.y()));
+    return QPoint(x, y < g.center.y() ? int(g.center.y() - s) : int(s + g.center.y()));
 }
 
 int OGLSemiEllipse::BodyCursor(int x, int y) {
@@ -292,7 +301,8 @@ bool OGLSemiEllipse::IntersectsRect(int left, int top, int right, int bottom) {
         if (left <= p.x() - w && p.x() + w <= right && top <= p.y() - w && p.y() + w <= bottom)
             return true;
     }
-    const double cx = center.x(), cy = center.y(), r2 = radius * radius;
+    const Derived &g = settled();
+    const double cx = g.center.x(), cy = g.center.y(), r2 = g.radius * g.radius;
     if (fillStyle == 0) {
         if (pt1 == pt2)
             return false;
@@ -350,6 +360,7 @@ bool OGLSemiEllipse::IntersectsRect(int left, int top, int right, int bottom) {
 }
 
 void OGLSemiEllipse::DragHandle(int x1, int y1, int x2, int y2) {
+    settled();
     const QPoint d(x2 - x1, y2 - y1);
     if (activeHandle == 1)
         pt1 += d;
@@ -359,13 +370,14 @@ void OGLSemiEllipse::DragHandle(int x1, int y1, int x2, int y2) {
 }
 
 void OGLSemiEllipse::ZoomShape(double factor) {
+    settled();
     if (factor == 1.0) {
         pt1 = base1;
         pt2 = base2;
-        center = baseCenter;
-        radius = baseRadius;
-        startAngle = baseStartAngle;
-        endAngle = baseEndAngle;
+        d_.center = d_.baseCenter;
+        d_.radius = d_.baseRadius;
+        d_.startAngle = d_.baseStartAngle;
+        d_.endAngle = d_.baseEndAngle;
         width = baseWidth;
     } else if (factor > 0) {
         pt1 = scaled(base1, factor);
@@ -377,11 +389,12 @@ void OGLSemiEllipse::ZoomShape(double factor) {
 }
 
 void OGLSemiEllipse::TranslateBy(int x1, int y1, int x2, int y2) {
+    settled();
     const QPoint d(x1 - x2, y1 - y2);
     pt1 += d;
     pt2 += d;
-    center = QPoint((pt1.x() + pt2.x()) / 2, (pt1.y() + pt2.y()) / 2);
-    radius = radiusOf(pt1, pt2);
+    d_.center = QPoint((pt1.x() + pt2.x()) / 2, (pt1.y() + pt2.y()) / 2);
+    d_.radius = radiusOf(pt1, pt2);
     base1 = translatedBase(base1, x1, y1, x2, y2);
     base2 = translatedBase(base2, x1, y1, x2, y2);
     deriveBase();

@@ -35,6 +35,15 @@ public:
     quint32 GetPenColor() const { return penColor; }
     quint32 GetFillColor() const { return fillColor; }
     float GetWidth() const { return width; }
+    // Centre, radius and arc angles of the ends, current and base.
+    QPoint GetCenter() const { return settled().center; }
+    double GetRadius() const { return settled().radius; }
+    int GetStartAngle() const { return settled().startAngle; }
+    int GetEndAngle() const { return settled().endAngle; }
+    QPoint GetBaseCenter() const { return settled().baseCenter; }
+    double GetBaseRadius() const { return settled().baseRadius; }
+    int GetBaseStartAngle() const { return settled().baseStartAngle; }
+    int GetBaseEndAngle() const { return settled().baseEndAngle; }
 
     // The arc's points at 1-degree steps from start to end (at most 181) into
     // buffer; the number of points.
@@ -45,18 +54,32 @@ public:
     quint8 fillStyle;
     quint32 penColor, fillColor;
     float width;
-    QPoint center;
-    double radius = 0;
-    int startAngle = 0, endAngle = 0;
     int activeHandle = 0;
     QPoint base1, base2;
-    QPoint baseCenter;
-    double baseRadius = 0;
-    int baseStartAngle = 0, baseEndAngle = 0;
     float baseWidth;
     QPoint origin1, origin2;
 
 private:
+    // What the ends give. A new shape derives it when it is first needed
+    // (the angles of coincident ends are then 0 and 0); an edit settles it
+    // first and then keeps it up to date, so that coincident ends keep the
+    // angles they had.
+    struct Derived {
+        QPoint center;
+        double radius = 0;
+        int startAngle = 0, endAngle = 0;
+        QPoint baseCenter;
+        double baseRadius = 0;
+        int baseStartAngle = 0, baseEndAngle = 0;
+    };
+    // Read on one thread first (BandedPaint measures every shape on the
+    // calling thread before its bands draw them), then on any.
+    const Derived &settled() const {
+        if (!settled_)
+            settle();
+        return d_;
+    }
+    void settle() const;
     void derive();
     void deriveBase();
     void currentChanged();
@@ -68,6 +91,9 @@ private:
     QPoint arcPoint(double xDegrees, double yDegrees) const;
 
     static thread_local std::array<QPoint, 181> arc_;
+
+    mutable bool settled_ = false;
+    mutable Derived d_;
 };
 
 // The arc's angles for a diameter from (x1, y1) to (x2, y2); coincident ends

@@ -5,6 +5,9 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -46,8 +49,8 @@ TEST(SemiEllipseTest, ArcPointsAtEveryDegree) {
 TEST(SemiEllipseTest, ExampleDiameters) {
     auto d = testDrawing();
     OGLSemiEllipse up(d.get(), 0, 100, 200, 100, 0, 0, 0, 1.0f);
-    EXPECT_EQ(up.center, QPoint(100, 100));
-    EXPECT_EQ(up.radius, 100.0);
+    EXPECT_EQ(up.GetCenter(), QPoint(100, 100));
+    EXPECT_EQ(up.GetRadius(), 100.0);
     RecordingCanvas canvas;
     up.Draw(canvas);
     const auto lines = canvas.of(CanvasCall::Polyline);
@@ -55,13 +58,13 @@ TEST(SemiEllipseTest, ExampleDiameters) {
     ASSERT_EQ(lines[0].points.size(), 181u);
     EXPECT_EQ(lines[0].points[90], QPoint(100, 0));
     OGLSemiEllipse down(d.get(), 200, 100, 0, 100, 0, 0, 0, 1.0f);
-    EXPECT_EQ(down.startAngle, 0);
+    EXPECT_EQ(down.GetStartAngle(), 0);
     EXPECT_TRUE(down.HitTest(100, 200));
     OGLSemiEllipse right(d.get(), 100, 0, 100, 200, 0, 0, 0, 1.0f);
     EXPECT_TRUE(right.HitTest(200, 100));
     EXPECT_FALSE(right.HitTest(0, 100));
     OGLSemiEllipse odd(d.get(), -3, 0, 0, 0, 0, 0, 0, 1.0f);
-    EXPECT_EQ(odd.center.x(), -1);
+    EXPECT_EQ(odd.GetCenter().x(), -1);
     OGLSemiEllipse fillOnly(d.get(), 0, 0, 10, 0, 2, 0, 0, 3.0f);
     EXPECT_EQ(fillOnly.GetWidth(), 1.0f);
 }
@@ -95,6 +98,74 @@ TEST(SemiEllipseTest, ZoomTwoAndBack) {
     EXPECT_EQ(s.pt1, QPoint(3, 7));
     EXPECT_EQ(s.pt2, QPoint(101, 55));
     EXPECT_EQ(s.width, 2.5f);
+}
+
+// The centre, radius and angles, current and base, after each edit are
+// those of a new half circle on the same ends, whether or not they were
+// asked for before the edit.
+TEST(SemiEllipseTest, DerivedValuesFollowEveryEdit) {
+    auto d = testDrawing();
+    d->SetZoomFactor(2.0);  // base ends differ from the ends after an edit
+    using Edit = std::function<void(OGLSemiEllipse &)>;
+    const std::pair<const char *, Edit> edits[] = {
+        {"MoveBy", [](OGLSemiEllipse &s) { s.MoveBy(0, 0, 13, -7); }},
+        {"MoveConstrained", [](OGLSemiEllipse &s) { s.MoveConstrained(0, 0, 40, 3); }},
+        {"DragHandle start", [](OGLSemiEllipse &s) {
+             s.HandleHitTest(s.pt1.x(), s.pt1.y());
+             s.DragHandle(0, 0, 150, 90);  // across the other end
+         }},
+        {"DragHandle end", [](OGLSemiEllipse &s) {
+             s.HandleHitTest(s.pt2.x(), s.pt2.y());
+             s.DragHandle(0, 0, -31, 77);
+         }},
+        {"ZoomShape 3", [](OGLSemiEllipse &s) { s.ZoomShape(3.0); }},
+        {"ZoomShape 1 after a move", [](OGLSemiEllipse &s) {
+             s.MoveBy(0, 0, 9, 9);
+             s.ZoomShape(1.0);
+         }},
+        {"ZoomShape 0", [](OGLSemiEllipse &s) { s.ZoomShape(0.0); }},
+        {"TranslateBy", [](OGLSemiEllipse &s) { s.TranslateBy(10, 20, 3, 5); }},
+    };
+    for (const auto &[name, edit] : edits) {
+        for (bool askedBefore : {false, true}) {
+            OGLSemiEllipse s(d.get(), 20, 100, 120, 60, 0, 0, 0, 1.0f);
+            if (askedBefore)
+                s.GetRadius();
+            edit(s);
+            const OGLSemiEllipse now(d.get(), s.pt1.x(), s.pt1.y(), s.pt2.x(), s.pt2.y(), 0, 0, 0, 1.0f);
+            const OGLSemiEllipse base(d.get(), s.base1.x(), s.base1.y(), s.base2.x(), s.base2.y(), 0, 0, 0, 1.0f);
+            SCOPED_TRACE(std::string(name) + (askedBefore ? ", asked before" : ""));
+            EXPECT_EQ(s.GetCenter(), now.GetCenter());
+            EXPECT_EQ(s.GetRadius(), now.GetRadius());
+            EXPECT_EQ(s.GetStartAngle(), now.GetStartAngle());
+            EXPECT_EQ(s.GetEndAngle(), now.GetEndAngle());
+            EXPECT_EQ(s.GetBaseCenter(), base.GetCenter());
+            EXPECT_EQ(s.GetBaseRadius(), base.GetRadius());
+            EXPECT_EQ(s.GetBaseStartAngle(), base.GetStartAngle());
+            EXPECT_EQ(s.GetBaseEndAngle(), base.GetEndAngle());
+        }
+    }
+}
+
+// Ends dragged together keep the angles they had, also on a shape whose
+// angles were never asked for.
+TEST(SemiEllipseTest, CoincidentEndsKeepTheirAngles) {
+    auto d = testDrawing();
+    const OGLSemiEllipse before(d.get(), 20, 100, 120, 60, 0, 0, 0, 1.0f);
+    ASSERT_EQ(before.GetStartAngle(), 159);
+    for (bool askedBefore : {false, true}) {
+        OGLSemiEllipse s(d.get(), 20, 100, 120, 60, 0, 0, 0, 1.0f);
+        if (askedBefore)
+            s.GetStartAngle();
+        s.HandleHitTest(120, 60);
+        s.DragHandle(0, 0, -100, 40);
+        ASSERT_EQ(s.pt1, s.pt2);
+        EXPECT_EQ(s.GetStartAngle(), before.GetStartAngle()) << askedBefore;
+        EXPECT_EQ(s.GetEndAngle(), before.GetEndAngle());
+        EXPECT_EQ(s.GetBaseStartAngle(), before.GetStartAngle());
+        EXPECT_EQ(s.GetBaseEndAngle(), before.GetEndAngle());
+        EXPECT_EQ(s.GetRadius(), 0.0);
+    }
 }
 
 TEST(SemiEllipseTest, SelectedDashesEndForThinWidths) {
