@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 OGLLine::OGLLine(Drawing *owner, int x1, int y1, int x2, int y2, quint32 color, float width)
-    : OGLShape(owner), pt1(x1, y1), pt2(x2, y2), penColor(color), width(width), handle1(pt1), handle2(pt2),
-      origin1(pt1), origin2(pt2), base1(pt1), base2(pt2), baseWidth(width) {}
+    : OGLShape(owner), pt1(x1, y1), pt2(x2, y2), penColor(color), width(width), handle1(x1, y1), handle2(x2, y2),
+      origin1(x1, y1), origin2(x2, y2), base1(x1, y1), base2(x2, y2), baseWidth(width) {}
 
 void OGLLine::currentChanged() {
     handle1 = pt1;

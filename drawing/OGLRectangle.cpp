@@ -8,12 +8,12 @@
 
 OGLRectangle::OGLRectangle(Drawing *owner, int x1, int y1, int x2, int y2, quint8 fillStyle, quint32 penColor,
                            quint32 fillColor, float width)
-    : OGLShape(owner), pt1(x1, y1), pt2(x2, y2), fillStyle(fillStyle), penColor(penColor), fillColor(fillColor),
-      width(fillStyle == 2 ? 1.0f : width) {
-    BoxHandles::normalise(pt1, pt2);
-    base1 = origin1 = pt1;
-    base2 = origin2 = pt2;
-    baseWidth = this->width;
+    : OGLShape(owner), fillStyle(fillStyle), penColor(penColor), fillColor(fillColor),
+      width(fillStyle == 2 ? 1.0f : width), baseWidth(this->width) {
+    // The corners normalised.
+    const QPoint a(std::min(x1, x2), std::min(y1, y2)), b(std::max(x1, x2), std::max(y1, y2));
+    pt1 = base1 = origin1 = a;
+    pt2 = base2 = origin2 = b;
 }
 
 void OGLRectangle::currentChanged() {

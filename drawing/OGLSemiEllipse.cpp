@@ -68,8 +68,8 @@ int OGLSemiEllipse::ArcPoints(QPoint center, double radius, int startAngle, int 
 OGLSemiEllipse::OGLSemiEllipse(Drawing *owner, int x1, int y1, int x2, int y2, quint8 fillStyle, quint32 penColor,
                                quint32 fillColor, float width)
     : OGLShape(owner), pt1(x1, y1), pt2(x2, y2), fillStyle(fillStyle), penColor(penColor), fillColor(fillColor),
-      width(fillStyle == 2 ? 1.0f : width), base1(pt1), base2(pt2), baseWidth(this->width), origin1(pt1),
-      origin2(pt2) {}
+      width(fillStyle == 2 ? 1.0f : width), base1(x1, y1), base2(x2, y2), baseWidth(this->width), origin1(x1, y1),
+      origin2(x2, y2) {}
 
 void OGLSemiEllipse::settle() const {
     auto *self = const_cast<OGLSemiEllipse *>(this);

@@ -17,7 +17,7 @@ OGLTexture::OGLTexture(Drawing *owner, QString text, int x, int y, quint8 charse
 OGLTexture::OGLTexture(Drawing *owner, FileText &&text, int x, int y, quint8 charset, quint32 fontColor,
                        int fontHeight, FileText &&fontName, int fontSize, quint8 fontStyle)
     : OGLShape(owner), charset(charset), fontColor(fontColor), fontHeight(boundedHeight(fontHeight)),
-      fontSize(boundedSize(fontSize)), fontStyle(fontStyle & 0x0F), pos(x, y), originPos(pos), basePos(pos),
+      fontSize(boundedSize(fontSize)), fontStyle(fontStyle & 0x0F), pos(x, y), originPos(x, y), basePos(x, y),
       baseFontHeight(this->fontHeight), baseFontSize(this->fontSize),
       fontName_(std::move(fontName.text), fontName.bytes, fontName.length),
       text_(std::move(text.text), text.bytes, text.length) {
