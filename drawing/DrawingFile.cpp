@@ -246,6 +246,17 @@ bool fileText(const char *field, int size, OGLTexture::FileText &text, NameCache
     return true;
 }
 
+// A zero-terminated text field as a text shape takes it: its bytes, looked
+// at when first used; false when it has no NUL.
+bool heldText(const char *field, int size, OGLTexture::FileText &text) {
+    const void *nul = std::memchr(field, 0, size_t(size));
+    if (!nul)
+        return false;
+    text.bytes = field;
+    text.length = int(static_cast<const char *>(nul) - field);
+    return true;
+}
+
 bool coordinateOk(QPoint p) {
     const int m = DrawingFile::MaxCoordinate;
     return p.x() >= -m && p.x() <= m && p.y() >= -m && p.y() <= m;
@@ -294,14 +305,20 @@ OGLShape *buildShape(int tag, const Reader &r, Drawing *owner, ShapeArena &arena
     };
     if (tag == OGLShape::TextKind) {
         OGLTexture::FileText text, name;
-        if (!fileText(r.at(20), 255, text))
+        if (!heldText(r.at(20), 255, text))
             return damage(QStringLiteral("的文字没有结束符。"));
-        int nameChars = 0;
-        if (!fileText(r.at(284), 52, name, &names, &nameChars))
+        // A name of no more bytes than the characters allowed has no more
+        // characters either.
+        if (!heldText(r.at(284), 52, name))
             return damage(QStringLiteral("的字体名没有结束符。"));
-        if (nameChars > OGLTexture::MaxFontNameChars &&
-            (name.bytes || name.text.toUcs4().size() > OGLTexture::MaxFontNameChars))
-            return damage(QStringLiteral("的字体名太长。"));
+        if (name.length > OGLTexture::MaxFontNameChars) {
+            int nameChars = 0;
+            name = {};
+            fileText(r.at(284), 52, name, &names, &nameChars);
+            if (nameChars > OGLTexture::MaxFontNameChars &&
+                (name.bytes || name.text.toUcs4().size() > OGLTexture::MaxFontNameChars))
+                return damage(QStringLiteral("的字体名太长。"));
+        }
         const qint32 height = r.i32(280), fontSize = r.i32(336);
         if (height == 0 || height < -1000 || height > 1000 || fontSize < 1 || fontSize > 1000)
             return damage(QStringLiteral("的字号不正确。"));

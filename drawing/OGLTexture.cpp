@@ -26,10 +26,10 @@ OGLTexture::OGLTexture(Drawing *owner, FileText &&text, int x, int y, quint8 cha
 
 void OGLTexture::cutFields() {
     // No GB18030 character takes more than four bytes per UTF-16 unit, so
-    // short texts and names need no cut; held bytes fit their fields.
-    if (!text_.bytes() && text_.text().size() * 4 > MaxTextBytes)
+    // short texts and names need no cut; held bytes are cut when decoded.
+    if (text_.hasString() && text_.text().size() * 4 > MaxTextBytes)
         text_.setText(cutText(text_.text()));
-    if (!fontName_.bytes() && fontName_.text().size() * 4 > MaxFontNameBytes)
+    if (fontName_.hasString() && fontName_.text().size() * 4 > MaxFontNameBytes)
         fontName_.setText(cutFontName(fontName_.text()));
 }
 

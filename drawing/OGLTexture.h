@@ -18,9 +18,9 @@ public:
     OGLTexture(Drawing *owner, QString text, int x, int y, quint8 charset, quint32 fontColor, int fontHeight,
                QString fontName, int fontSize, quint8 fontStyle);
 
-    // A text field as a drawing file holds it: its bytes when
-    // TwoByteTable::roundTripLength accepts them (kept undecoded until read),
-    // else the decoded text.
+    // A text field as a drawing file holds it: its bytes up to the NUL
+    // (looked at and decoded when first used, see GbField), or the decoded
+    // text.
     struct FileText {
         QString text;
         const char *bytes = nullptr;
@@ -82,16 +82,10 @@ public:
 
     // The font the text is drawn in (current size and height).
     ShapeFont font() const { return {charset, fontColor, fontHeight, GetFontName(), fontSize, fontStyle}; }
-    // The GB18030 bytes of the text and the face name as read from a file;
-    // null once they were changed.
-    const char *TextBytes(int &length) const {
-        length = text_.byteCount();
-        return text_.bytes();
-    }
-    const char *FontNameBytes(int &length) const {
-        length = fontName_.byteCount();
-        return fontName_.bytes();
-    }
+    // The GB18030 bytes of the text and the face name as read from a file
+    // when they round-trip; null once they were changed.
+    const char *TextBytes(int &length) const { return fieldBytes(text_, length); }
+    const char *FontNameBytes(int &length) const { return fieldBytes(fontName_, length); }
     // Text cut on a whole character to the field's bytes.
     static QString cutText(const QString &text);
     // Face name cut to 31 characters and 51 bytes.
@@ -116,9 +110,26 @@ private:
     void textChanged() { widthValid_ = baseWidthValid_ = false; }
     void drawText(ShapeCanvas &canvas, quint32 color, bool opaque);
 
+    template <class Field>
+    const char *fieldBytes(const Field &field, int &length) const {
+        const char *bytes = field.bytes();
+        // Bytes that do not round-trip became a string.
+        if (field.hasString())
+            ownsMemory();
+        length = field.byteCount();
+        return bytes;
+    }
+
+    struct CutText {
+        static QString apply(const QString &text) { return cutText(text); }
+    };
+    struct CutFontName {
+        static QString apply(const QString &name) { return cutFontName(name); }
+    };
+
     mutable int textWidth_ = 0, baseTextWidth_ = 0;
     mutable bool widthValid_ = false, baseWidthValid_ = false;
     // The short name first: a short text then shares its cache lines.
-    GbField<MaxFontNameBytes> fontName_;
-    GbField<MaxTextBytes> text_;
+    GbField<MaxFontNameBytes, CutFontName> fontName_;
+    GbField<MaxTextBytes, CutText> text_;
 };

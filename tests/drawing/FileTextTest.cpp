@@ -169,10 +169,12 @@ TEST(FileTextTest, FaceNamesReadAsDecoded) {
     };
     for (const auto &[name, bytes] : names) {
         SCOPED_TRACE(name);
-        auto d = testDrawing();
-        DrawingFile::Contents contents;
+        auto d = testDrawing(), unread = testDrawing();
+        DrawingFile::Contents contents, unreadContents;
         QString why;
         ASSERT_TRUE(DrawingFile::Read(textsFile({gb("施工")}, bytes), d.get(), contents, &why)) << why.toStdString();
+        ASSERT_TRUE(DrawingFile::Read(textsFile({gb("施工")}, bytes), unread.get(), unreadContents, &why));
+        unread->replaceShapes(std::move(unreadContents.shapes), 0);
         auto *t = static_cast<OGLTexture *>(contents.shapes[0].get());
         const QString expected = OGLTexture::cutFontName(Gb18030::decode(bytes));
         EXPECT_EQ(t->GetFontName(), expected);
@@ -182,6 +184,9 @@ TEST(FileTextTest, FaceNamesReadAsDecoded) {
         const QByteArray written = DrawingFile::Write(*typed);
         d->replaceShapes(std::move(contents.shapes), 0);
         EXPECT_EQ(QByteArray(DrawingFile::Write(*d).constData() + Header + 1 + 284, 52),
+                  QByteArray(written.constData() + Header + 1 + 284, 52));
+        // Written without the name read first: the same.
+        EXPECT_EQ(QByteArray(DrawingFile::Write(*unread).constData() + Header + 1 + 284, 52),
                   QByteArray(written.constData() + Header + 1 + 284, 52));
     }
     // A name of 32 characters is refused as before.
