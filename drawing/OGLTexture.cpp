@@ -21,7 +21,8 @@ OGLTexture::OGLTexture(Drawing *owner, FileText &&text, int x, int y, quint8 cha
       baseFontHeight(this->fontHeight), baseFontSize(this->fontSize),
       fontName_(std::move(fontName.text), fontName.bytes, fontName.length),
       text_(std::move(text.text), text.bytes, text.length) {
-    cutFields();
+    if (text_.hasString() || fontName_.hasString())
+        cutFields();
 }
 
 void OGLTexture::cutFields() {

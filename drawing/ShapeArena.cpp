@@ -3,6 +3,8 @@
 #include "OGLShape.h"
 #include "ShapePool.h"
 
+#include <cstdint>
+
 namespace {
 
 static_assert(ShapeArena::Align <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
@@ -40,14 +42,17 @@ void ShapeArena::release(int count) {
 }
 
 void ShapeArena::destroy(std::unique_ptr<OGLShape> *shapes, std::size_t count) {
-    // The block of the shapes met last, and the references they drop.
+    // The block of the shapes met last, its plain part, and the references
+    // they drop.
     ShapeArena *arena = nullptr;
+    std::uintptr_t plainFrom = 0, plainTo = 0;
     int dropped = 0;
     for (std::size_t i = 0; i < count; ++i) {
         OGLShape *shape = shapes[i].release();
         if (!shape)
             continue;
-        if (arena && arena->isPlain(shape)) {
+        const auto at = reinterpret_cast<std::uintptr_t>(shape);
+        if (at >= plainFrom && at < plainTo) {
             ++dropped;
             continue;
         }
@@ -60,6 +65,8 @@ void ShapeArena::destroy(std::unique_ptr<OGLShape> *shapes, std::size_t count) {
                 arena->release(dropped);
             arena = shape->arena_;
             dropped = 0;
+            plainFrom = reinterpret_cast<std::uintptr_t>(arena->storage());
+            plainTo = plainFrom + arena->plainSize();
         }
         if (!arena->isPlain(shape))
             shape->~OGLShape();

@@ -60,10 +60,11 @@ public:
 private:
     explicit ShapeArena(std::size_t capacity) : capacity_(capacity) {}
     char *storage() { return reinterpret_cast<char *>(this) + slot(sizeof(ShapeArena)); }
+    // The bytes at the start of the block whose shapes need no destructor.
+    std::size_t plainSize() const { return owning_.load(std::memory_order_relaxed) ? plainBytes_ : capacity_; }
     bool isPlain(const void *shape) {
         const char *at = static_cast<const char *>(shape);
-        const std::size_t plain = owning_.load(std::memory_order_relaxed) ? plainBytes_ : capacity_;
-        return at >= storage() && at < storage() + plain;
+        return at >= storage() && at < storage() + plainSize();
     }
 
     std::atomic<int> refs_{1};
