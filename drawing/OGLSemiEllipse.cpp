@@ -72,19 +72,18 @@ OGLSemiEllipse::OGLSemiEllipse(Drawing *owner, int x1, int y1, int x2, int y2, q
       origin2(x2, y2) {}
 
 void OGLSemiEllipse::settle() const {
-    auto *self = const_cast<OGLSemiEllipse *>(this);
-    self->derive();
-    self->deriveBase();
+    derive();
+    deriveBase();
     settled_ = true;
 }
 
-void OGLSemiEllipse::derive() {
+void OGLSemiEllipse::derive() const {
     d_.center = QPoint((pt1.x() + pt2.x()) / 2, (pt1.y() + pt2.y()) / 2);
     d_.radius = radiusOf(pt1, pt2);
     SemiEllipseAngles(pt1.x(), pt1.y(), pt2.x(), pt2.y(), d_.startAngle, d_.endAngle);
 }
 
-void OGLSemiEllipse::deriveBase() {
+void OGLSemiEllipse::deriveBase() const {
     d_.baseCenter = QPoint((base1.x() + base2.x()) / 2, (base1.y() + base2.y()) / 2);
     d_.baseRadius = radiusOf(base1, base2);
     SemiEllipseAngles(base1.x(), base1.y(), base2.x(), base2.y(), d_.baseStartAngle, d_.baseEndAngle);

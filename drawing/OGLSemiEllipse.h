@@ -80,8 +80,8 @@ private:
         return d_;
     }
     void settle() const;
-    void derive();
-    void deriveBase();
+    void derive() const;
+    void deriveBase() const;
     void currentChanged();
     // The point lies on the arc's side of the diameter's line (line included).
     bool sideTest(double x, double y) const;
