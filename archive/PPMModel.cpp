@@ -72,9 +72,33 @@ void PPMModel::ClearMask() {
     std::memset(charMask_, 0, sizeof(charMask_));
 }
 
+int PPMModel::OrderOf(uint32_t c) const {
+    int order = 0;
+    for (c = Suffix(c); c; c = Suffix(c))
+        ++order;
+    return order;
+}
+
+bool PPMModel::ReserveUnit() {
+    const uint32_t unit = mem_.AllocContext();
+    if (!unit)
+        return false;
+    reserved_.push_back(unit);
+    return true;
+}
+
+uint32_t PPMModel::TakeContext() {
+    if (reserved_.empty())
+        return mem_.AllocContext();
+    const uint32_t unit = reserved_.back();
+    reserved_.pop_back();
+    return unit;
+}
+
 void PPMModel::RestartModel() {
     ClearMask();
     mem_.Reset();
+    reserved_.clear();
     text_ = 0;
     initRL_ = -(maxOrder_ < 12 ? maxOrder_ : 12) - 1;
     runLength_ = initRL_;
@@ -266,8 +290,9 @@ NoLoop:
         } else {
             upFreq = Freq(OneState(c));
         }
+        int order = OrderOf(c);
         do {
-            const uint32_t c1 = mem_.AllocContext();
+            const uint32_t c1 = TakeContext();
             if (!c1)
                 return 0;
             SetNumStats(c1, 1);
@@ -275,6 +300,8 @@ NoLoop:
             *P(one) = upSymbol;
             Freq(one) = upFreq;
             SetSuccessor(one, upSuccessor);
+            if (++order < maxOrder_ && !ReserveUnit())
+                return 0;
             SetSuffix(c1, c);
             SetSuccessor(ps[--numPs], c1);
             c = c1;
@@ -336,10 +363,14 @@ bool PPMModel::UpdateModel() {
         }
     } else {
         SetSuccessor(foundState_, successor);
+        if (!ReserveUnit())
+            return false;
         fSuccessor = minContext_;
     }
     const uint32_t ns = NumStats(minContext_);
     const uint32_t s0 = SummFreq(minContext_) - ns - (fFreq - 1);
+    // Only the top of the chain can be at the highest order.
+    const bool topAtMax = IsText(successor) && OrderOf(maxContext_) == maxOrder_;
     for (c = maxContext_; c != minContext_; c = Suffix(c)) {
         uint32_t ns1 = NumStats(c);
         if (ns1 != 1) {
@@ -377,6 +408,8 @@ bool PPMModel::UpdateModel() {
         *P(s) = fSymbol;
         Freq(s) = static_cast<uint8_t>(cf);
         SetNumStats(c, ns1 + 1);
+        if (IsText(successor) && !(topAtMax && c == maxContext_) && !ReserveUnit())
+            return false;
     }
     maxContext_ = minContext_ = fSuccessor;
     return true;

@@ -65,6 +65,13 @@ private:
     uint32_t TextRef() const { return TextTag | text_; }
     static constexpr uint32_t TextTag = 0x80000000u;
 
+    // Order of a context: the length of its suffix chain.
+    int OrderOf(uint32_t c) const;
+    // A state below the highest order whose successor is still a place in
+    // the text holds one unit for the context it may become; that unit is
+    // handed to the next context built.
+    bool ReserveUnit();
+    uint32_t TakeContext();
     void RestartModel();
     bool StartModel();
     void ClearMask();
@@ -93,6 +100,7 @@ private:
     int maxOrder_;
     std::vector<uint8_t> textBuf_;
     uint32_t text_ = 0;
+    std::vector<uint32_t> reserved_;
 
     uint32_t minContext_ = 0, maxContext_ = 0, foundState_ = 0;
     int orderFall_ = 0, runLength_ = 0, initRL_ = 0;
