@@ -72,13 +72,6 @@ void PPMModel::ClearMask() {
     std::memset(charMask_, 0, sizeof(charMask_));
 }
 
-int PPMModel::OrderOf(uint32_t c) const {
-    int order = 0;
-    for (c = Suffix(c); c; c = Suffix(c))
-        ++order;
-    return order;
-}
-
 bool PPMModel::ReserveUnit() {
     const uint32_t unit = mem_.AllocContext();
     if (!unit)
@@ -290,7 +283,9 @@ NoLoop:
         } else {
             upFreq = Freq(OneState(c));
         }
-        int order = OrderOf(c);
+        // The new contexts end with the successor of the found state: one
+        // order above the current context, or the highest order itself.
+        int order = (skip ? maxOrder_ : maxOrder_ - orderFall_ + 1) - numPs;
         do {
             const uint32_t c1 = TakeContext();
             if (!c1)
@@ -369,8 +364,9 @@ bool PPMModel::UpdateModel() {
     }
     const uint32_t ns = NumStats(minContext_);
     const uint32_t s0 = SummFreq(minContext_) - ns - (fFreq - 1);
-    // Only the top of the chain can be at the highest order.
-    const bool topAtMax = IsText(successor) && OrderOf(maxContext_) == maxOrder_;
+    // Only the top of the chain can be at the highest order: when the
+    // symbol was looked for there first.
+    const bool topAtMax = stepFall_ == 0;
     for (c = maxContext_; c != minContext_; c = Suffix(c)) {
         uint32_t ns1 = NumStats(c);
         if (ns1 != 1) {
@@ -498,6 +494,7 @@ void PPMModel::Update2(uint32_t s) {
 }
 
 bool PPMModel::Encode(PPMRangeCoder &rc, int symbol) {
+    stepFall_ = orderFall_;
     uint32_t c = minContext_;
     uint32_t ns = NumStats(c);
     if (ns != 1) {
@@ -586,6 +583,7 @@ bool PPMModel::Encode(PPMRangeCoder &rc, int symbol) {
 }
 
 int PPMModel::Decode(PPMRangeCoder &rc) {
+    stepFall_ = orderFall_;
     uint32_t c = minContext_;
     uint32_t ns = NumStats(c);
     if (ns != 1) {

@@ -65,8 +65,6 @@ private:
     uint32_t TextRef() const { return TextTag | text_; }
     static constexpr uint32_t TextTag = 0x80000000u;
 
-    // Order of a context: the length of its suffix chain.
-    int OrderOf(uint32_t c) const;
     // A state below the highest order whose successor is still a place in
     // the text holds one unit for the context it may become; that unit is
     // handed to the next context built.
@@ -104,6 +102,8 @@ private:
 
     uint32_t minContext_ = 0, maxContext_ = 0, foundState_ = 0;
     int orderFall_ = 0, runLength_ = 0, initRL_ = 0;
+    // orderFall_ when the current symbol began, in its first context.
+    int stepFall_ = 0;
     uint32_t initEsc_ = 0, numMasked_ = 0;
     uint8_t escCount_ = 1, prevSuccess_ = 0;
     uint8_t charMask_[256];
