@@ -76,22 +76,24 @@ bool PPMModel::ReserveUnit() {
     const uint32_t unit = mem_.AllocContext();
     if (!unit)
         return false;
-    reserved_.push_back(unit);
+    // Held units form a stack through their first four bytes.
+    Store<uint32_t>(unit, reserved_);
+    reserved_ = unit;
     return true;
 }
 
 uint32_t PPMModel::TakeContext() {
-    if (reserved_.empty())
+    if (!reserved_)
         return mem_.AllocContext();
-    const uint32_t unit = reserved_.back();
-    reserved_.pop_back();
+    const uint32_t unit = reserved_;
+    reserved_ = Load<uint32_t>(unit);
     return unit;
 }
 
 void PPMModel::RestartModel() {
     ClearMask();
     mem_.Reset();
-    reserved_.clear();
+    reserved_ = 0;
     text_ = 0;
     initRL_ = -(maxOrder_ < 12 ? maxOrder_ : 12) - 1;
     runLength_ = initRL_;

@@ -98,7 +98,7 @@ private:
     int maxOrder_;
     std::vector<uint8_t> textBuf_;
     uint32_t text_ = 0;
-    std::vector<uint32_t> reserved_;
+    uint32_t reserved_ = 0;
 
     uint32_t minContext_ = 0, maxContext_ = 0, foundState_ = 0;
     int orderFall_ = 0, runLength_ = 0, initRL_ = 0;
