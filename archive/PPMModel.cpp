@@ -72,9 +72,28 @@ void PPMModel::ClearMask() {
     std::memset(charMask_, 0, sizeof(charMask_));
 }
 
+bool PPMModel::ReserveUnit() {
+    const uint32_t unit = mem_.AllocContext();
+    if (!unit)
+        return false;
+    // Held units form a stack through their first four bytes.
+    Store<uint32_t>(unit, reserved_);
+    reserved_ = unit;
+    return true;
+}
+
+uint32_t PPMModel::TakeContext() {
+    if (!reserved_)
+        return mem_.AllocContext();
+    const uint32_t unit = reserved_;
+    reserved_ = Load<uint32_t>(unit);
+    return unit;
+}
+
 void PPMModel::RestartModel() {
     ClearMask();
     mem_.Reset();
+    reserved_ = 0;
     text_ = 0;
     initRL_ = -(maxOrder_ < 12 ? maxOrder_ : 12) - 1;
     runLength_ = initRL_;
@@ -266,8 +285,11 @@ NoLoop:
         } else {
             upFreq = Freq(OneState(c));
         }
+        // The new contexts end with the successor of the found state: one
+        // order above the current context, or the highest order itself.
+        int order = (skip ? maxOrder_ : maxOrder_ - orderFall_ + 1) - numPs;
         do {
-            const uint32_t c1 = mem_.AllocContext();
+            const uint32_t c1 = TakeContext();
             if (!c1)
                 return 0;
             SetNumStats(c1, 1);
@@ -275,6 +297,8 @@ NoLoop:
             *P(one) = upSymbol;
             Freq(one) = upFreq;
             SetSuccessor(one, upSuccessor);
+            if (++order < maxOrder_ && !ReserveUnit())
+                return 0;
             SetSuffix(c1, c);
             SetSuccessor(ps[--numPs], c1);
             c = c1;
@@ -336,10 +360,15 @@ bool PPMModel::UpdateModel() {
         }
     } else {
         SetSuccessor(foundState_, successor);
+        if (!ReserveUnit())
+            return false;
         fSuccessor = minContext_;
     }
     const uint32_t ns = NumStats(minContext_);
     const uint32_t s0 = SummFreq(minContext_) - ns - (fFreq - 1);
+    // Only the top of the chain can be at the highest order: when the
+    // symbol was looked for there first.
+    const bool topAtMax = stepFall_ == 0;
     for (c = maxContext_; c != minContext_; c = Suffix(c)) {
         uint32_t ns1 = NumStats(c);
         if (ns1 != 1) {
@@ -377,6 +406,8 @@ bool PPMModel::UpdateModel() {
         *P(s) = fSymbol;
         Freq(s) = static_cast<uint8_t>(cf);
         SetNumStats(c, ns1 + 1);
+        if (IsText(successor) && !(topAtMax && c == maxContext_) && !ReserveUnit())
+            return false;
     }
     maxContext_ = minContext_ = fSuccessor;
     return true;
@@ -465,6 +496,7 @@ void PPMModel::Update2(uint32_t s) {
 }
 
 bool PPMModel::Encode(PPMRangeCoder &rc, int symbol) {
+    stepFall_ = orderFall_;
     uint32_t c = minContext_;
     uint32_t ns = NumStats(c);
     if (ns != 1) {
@@ -553,6 +585,7 @@ bool PPMModel::Encode(PPMRangeCoder &rc, int symbol) {
 }
 
 int PPMModel::Decode(PPMRangeCoder &rc) {
+    stepFall_ = orderFall_;
     uint32_t c = minContext_;
     uint32_t ns = NumStats(c);
     if (ns != 1) {

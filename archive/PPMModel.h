@@ -65,6 +65,11 @@ private:
     uint32_t TextRef() const { return TextTag | text_; }
     static constexpr uint32_t TextTag = 0x80000000u;
 
+    // A state below the highest order whose successor is still a place in
+    // the text holds one unit for the context it may become; that unit is
+    // handed to the next context built.
+    bool ReserveUnit();
+    uint32_t TakeContext();
     void RestartModel();
     bool StartModel();
     void ClearMask();
@@ -93,9 +98,12 @@ private:
     int maxOrder_;
     std::vector<uint8_t> textBuf_;
     uint32_t text_ = 0;
+    uint32_t reserved_ = 0;
 
     uint32_t minContext_ = 0, maxContext_ = 0, foundState_ = 0;
     int orderFall_ = 0, runLength_ = 0, initRL_ = 0;
+    // orderFall_ when the current symbol began, in its first context.
+    int stepFall_ = 0;
     uint32_t initEsc_ = 0, numMasked_ = 0;
     uint8_t escCount_ = 1, prevSuccess_ = 0;
     uint8_t charMask_[256];

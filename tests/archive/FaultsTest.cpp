@@ -268,11 +268,12 @@ TEST(ArchiveFaults, EncipheredAndPpmEntriesAreRefusedClearly) {
                 ADD_FAILURE() << name << " was extracted";
             } catch (const EKARException &e) {
                 EXPECT_EQ(e.NativeError(), 8);
-                if (name == QString("secret"))
+                if (name == QString("secret")) {
                     EXPECT_TRUE(e.Message().contains("enciphered")) << e.Message().toStdString();
-                else if (!coderInstalled)
+                } else if (!coderInstalled) {
                     EXPECT_TRUE(e.Message().contains("PPM compression method is not supported"))
                         << e.Message().toStdString();
+                }
             }
         }
     }

@@ -315,8 +315,9 @@ TEST(HostileArchives, DirectoryGrowsGeometrically) {
     for (int n = 1; n <= 60000; ++n) {
         a.SetCount(n);
         if (a.Capacity() != last) {
-            if (last > 0)
+            if (last > 0) {
                 EXPECT_GE(a.Capacity(), last + last / 2) << "at " << n;
+            }
             last = a.Capacity();
             ++changes;
         }

@@ -263,6 +263,45 @@ TEST(PPMVectors, SumsMatch) {
     EXPECT_EQ(vectors().size(), 75u);
 }
 
+// Where the model runs out of memory and starts afresh depends only on the
+// contexts and symbol lists it keeps, not on the coded bytes: on random input
+// our restarts fall after exactly the bytes where the reference's do.
+TEST(PPMVectors, RestartsFallWhereTheReferenceRestarts) {
+    const QStringList cases = {"xorshift512k.o2.m2", "xorshift512k.o3.m3", "xorshift512k.o4.m7",
+                               "xorshift64k.o16.m1"};
+    QFile f(VectorDir + "manifest.tsv");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    f.readLine();
+    int checked = 0;
+    while (!f.atEnd()) {
+        const QStringList cols = QString::fromUtf8(f.readLine()).trimmed().split('\t');
+        ASSERT_GE(cols.size(), 12);
+        const QString name = cols[0].chopped(4) + QStringLiteral(".o%1.m%2").arg(cols[1], cols[2]);
+        if (!cases.contains(name))
+            continue;
+        std::vector<long> expected;
+        for (const QString &k : cols[11].split(','))
+            expected.push_back(k.toLong());
+        const QByteArray input = readFile(VectorDir + "inputs/" + cols[0]);
+        PPMSubAllocator memory;
+        ASSERT_TRUE(memory.Start(cols[2].toUInt() << 20));
+        PPMModel model(memory, cols[1].toInt(), input.size());
+        std::vector<uint8_t> sink(PPMOutputBound(input.size()));
+        PPMRangeCoder coder;
+        coder.StartEncoding(sink.data(), sink.size());
+        std::vector<long> ours;
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            const int before = model.Restarts();
+            model.Encode(coder, static_cast<uint8_t>(input[i]));
+            if (model.Restarts() != before)
+                ours.push_back(static_cast<long>(i));
+        }
+        EXPECT_EQ(ours, expected) << name.toStdString();
+        ++checked;
+    }
+    EXPECT_EQ(checked, cases.size());
+}
+
 // The vectors our model already reproduces byte for byte, both ways.
 TEST(PPMVectors, ExactOnTheMatchingVectors) {
     const QStringList exact = {"empty.",
