@@ -17,6 +17,9 @@
 #include <vector>
 #include <cmath>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -249,10 +252,20 @@ bool fileText(const char *field, int size, OGLTexture::FileText &text, NameCache
 // A zero-terminated text field as a text shape takes it: its bytes, looked
 // at when first used; false when it has no NUL.
 bool heldText(const char *field, int size, OGLTexture::FileText &text) {
+    text.bytes = field;
+#ifdef __SSE2__
+    // Most texts and names end within their first 16 bytes.
+    if (size >= 16) {
+        const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i *>(field));
+        if (const int nuls = _mm_movemask_epi8(_mm_cmpeq_epi8(head, _mm_setzero_si128()))) {
+            text.length = __builtin_ctz(unsigned(nuls));
+            return true;
+        }
+    }
+#endif
     const void *nul = std::memchr(field, 0, size_t(size));
     if (!nul)
         return false;
-    text.bytes = field;
     text.length = int(static_cast<const char *>(nul) - field);
     return true;
 }
