@@ -202,6 +202,8 @@ namespace {
 struct Vector {
     QString input, name;
     int order = 0, mib = 0;
+    // Input bytes after which the reference's model restarted.
+    std::vector<long> restartsAfter;
 };
 
 std::vector<Vector> vectors() {
@@ -219,6 +221,9 @@ std::vector<Vector> vectors() {
         v.order = cols[1].toInt();
         v.mib = cols[2].toInt();
         v.name = v.input.chopped(4) + QStringLiteral(".o%1.m%2.ppm").arg(v.order).arg(v.mib);
+        if (cols.size() > 11 && cols[11] != QStringLiteral("-"))
+            for (const QString &k : cols[11].split(','))
+                v.restartsAfter.push_back(k.toLong());
         all.push_back(v);
     }
     return all;
@@ -267,25 +272,16 @@ TEST(PPMVectors, SumsMatch) {
 // contexts and symbol lists it keeps, not on the coded bytes: on random input
 // our restarts fall after exactly the bytes where the reference's do.
 TEST(PPMVectors, RestartsFallWhereTheReferenceRestarts) {
-    const QStringList cases = {"xorshift512k.o2.m2", "xorshift512k.o3.m3", "xorshift512k.o4.m7",
-                               "xorshift64k.o16.m1"};
-    QFile f(VectorDir + "manifest.tsv");
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    f.readLine();
+    const QStringList cases = {"xorshift512k.o2.m2.ppm", "xorshift512k.o3.m3.ppm", "xorshift512k.o4.m7.ppm",
+                               "xorshift64k.o16.m1.ppm"};
     int checked = 0;
-    while (!f.atEnd()) {
-        const QStringList cols = QString::fromUtf8(f.readLine()).trimmed().split('\t');
-        ASSERT_GE(cols.size(), 12);
-        const QString name = cols[0].chopped(4) + QStringLiteral(".o%1.m%2").arg(cols[1], cols[2]);
-        if (!cases.contains(name))
+    for (const Vector &v : vectors()) {
+        if (!cases.contains(v.name))
             continue;
-        std::vector<long> expected;
-        for (const QString &k : cols[11].split(','))
-            expected.push_back(k.toLong());
-        const QByteArray input = readFile(VectorDir + "inputs/" + cols[0]);
+        const QByteArray input = readFile(VectorDir + "inputs/" + v.input);
         PPMSubAllocator memory;
-        ASSERT_TRUE(memory.Start(cols[2].toUInt() << 20));
-        PPMModel model(memory, cols[1].toInt(), input.size());
+        ASSERT_TRUE(memory.Start(uint32_t(v.mib) << 20));
+        PPMModel model(memory, v.order, input.size());
         std::vector<uint8_t> sink(PPMOutputBound(input.size()));
         PPMRangeCoder coder;
         coder.StartEncoding(sink.data(), sink.size());
@@ -296,7 +292,7 @@ TEST(PPMVectors, RestartsFallWhereTheReferenceRestarts) {
             if (model.Restarts() != before)
                 ours.push_back(static_cast<long>(i));
         }
-        EXPECT_EQ(ours, expected) << name.toStdString();
+        EXPECT_EQ(ours, v.restartsAfter) << v.name.toStdString();
         ++checked;
     }
     EXPECT_EQ(checked, cases.size());
