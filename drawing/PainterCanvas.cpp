@@ -162,6 +162,10 @@ void PainterCanvas::polygon(const QPoint *points, int count) {
 
 namespace {
 
+// Wider or taller rings than this are filled from Qt's curves, which follow
+// a huge ellipse closely where it crosses the image.
+constexpr double MaxPolygonRingSize = 2000;
+
 // The pixel box a GDI figure from p1 to p2 covers, for the outline pen.
 QRect gdiBox(QPoint p1, QPoint p2, bool outlined) {
     const int l = qMin(p1.x(), p2.x()), r = qMax(p1.x(), p2.x());
@@ -210,13 +214,42 @@ void PainterCanvas::ellipse(QPoint p1, QPoint p2) {
         fillWith(brush.color);
         painter_.drawEllipse(box);
     }
-    QPainterPath ring;
-    ring.setFillRule(Qt::OddEvenFill);
-    ring.addEllipse(box.adjusted(-half, -half, half, half));
-    if (box.width() > pen.width && box.height() > pen.width)
-        ring.addEllipse(box.adjusted(half, half, -half, -half));
+    const QRectF outer = box.adjusted(-half, -half, half, half);
+    const bool hollow = box.width() > pen.width && box.height() > pen.width;
     fillWith(pen.color);
-    painter_.drawPath(ring);
+    if (std::max(outer.width(), outer.height()) > MaxPolygonRingSize) {
+        QPainterPath ring;
+        ring.setFillRule(Qt::OddEvenFill);
+        ring.addEllipse(outer);
+        if (hollow)
+            ring.addEllipse(box.adjusted(half, half, -half, -half));
+        painter_.drawPath(ring);
+        return;
+    }
+    // The ring as one polygon: the outer ellipse, a bridge to the inner one
+    // and the inner one backwards; the bridge is crossed twice and so fills
+    // nothing. Chords of about 0.63 * sqrt(r) px stay within 0.05 px of the
+    // curve.
+    const double rx = outer.width() / 2, ry = outer.height() / 2;
+    const int n = 4 * std::max(2, int(std::ceil(M_PI * std::sqrt(10 * std::max(rx, ry)) / 4)));
+    const double step = 2 * M_PI / n, cs = std::cos(step), sn = std::sin(step);
+    const double irx = rx - pen.width, iry = ry - pen.width;
+    const QPointF c = outer.center();
+    band_.resize(size_t(hollow ? 2 * n + 2 : n));
+    double x = 1, y = 0;
+    for (int i = 0; i < n; ++i) {
+        band_[size_t(i)] = QPointF(c.x() + rx * x, c.y() + ry * y);
+        if (hollow)
+            band_[size_t(2 * n + 1 - i)] = QPointF(c.x() + irx * x, c.y() + iry * y);
+        const double nx = x * cs - y * sn;
+        y = x * sn + y * cs;
+        x = nx;
+    }
+    if (hollow) {
+        band_[size_t(n)] = band_[0];
+        band_[size_t(n + 1)] = band_[size_t(2 * n + 1)];
+    }
+    painter_.drawPolygon(band_.data(), int(band_.size()), Qt::OddEvenFill);
 }
 
 void PainterCanvas::useFont() {

@@ -2,8 +2,11 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -49,3 +52,67 @@ TEST(PainterCanvasTest, WideRectangleOutlinesHaveTheStrokersPixels) {
 }
 
 } // namespace
+
+// Wide solid ellipse outlines are filled as one polygon ring: they cover
+// Qt's curve-filled ring except for pixels on its edges (nothing across the
+// ring, no lost inside), with or without a fill.
+TEST(PainterCanvasTest, WideEllipseOutlinesFollowQtsCurves) {
+    QRandomGenerator rng(7);
+    for (int i = 0; i < 600; ++i) {
+        const QPoint p1(rng.bounded(-20, 150), rng.bounded(-20, 150));
+        const QPoint p2 = p1 + QPoint(rng.bounded(1, 150), rng.bounded(1, 150));
+        const int width = 2 + rng.bounded(11);
+        const bool filled = rng.bounded(2);
+        QImage curved(200, 200, QImage::Format_RGB32), ring(200, 200, QImage::Format_RGB32);
+        curved.fill(Qt::white);
+        ring.fill(Qt::white);
+        {
+            QPainter painter(&curved);
+            const QRectF exact(p1.x(), p1.y(), p2.x() - p1.x(), p2.y() - p1.y());
+            const double half = width / 2.0;
+            painter.setPen(Qt::NoPen);
+            if (filled) {
+                painter.setBrush(Qt::red);
+                painter.drawEllipse(exact);
+            }
+            QPainterPath path;
+            path.setFillRule(Qt::OddEvenFill);
+            path.addEllipse(exact.adjusted(-half, -half, half, half));
+            if (exact.width() > width && exact.height() > width)
+                path.addEllipse(exact.adjusted(half, half, -half, -half));
+            painter.setBrush(Qt::blue);
+            painter.drawPath(path);
+        }
+        {
+            QPainter painter(&ring);
+            PainterCanvas canvas(painter);
+            canvas.pen = {0xFF0000, width, ShapeCanvas::PenSolid, ShapeCanvas::ModeCopy};
+            canvas.brush = {filled, 0x0000FF};
+            canvas.ellipse(p1, p2);
+        }
+        int differing = 0, covered = 0;
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 200; ++x) {
+                const QRgb want = curved.pixel(x, y);
+                covered += want != qRgb(255, 255, 255);
+                if (ring.pixel(x, y) == want)
+                    continue;
+                ++differing;
+                // Distance from the pixel's centre to the outer and inner curves.
+                const QPointF c((p1.x() + p2.x()) / 2.0, (p1.y() + p2.y()) / 2.0);
+                const double rx = (p2.x() - p1.x()) / 2.0, ry = (p2.y() - p1.y()) / 2.0;
+                double nearest = 1e9;
+                for (double r : {width / 2.0, -width / 2.0}) {
+                    for (int k = 0; k < 720; ++k) {
+                        const double a = k * M_PI / 360;
+                        const QPointF on(c.x() + (rx + r) * std::cos(a), c.y() + (ry + r) * std::sin(a));
+                        nearest = std::min(nearest, std::hypot(x + 0.5 - on.x(), y + 0.5 - on.y()));
+                    }
+                }
+                ASSERT_LE(nearest, 1.0) << "pixel " << x << "," << y << " of " << p1.x() << "," << p1.y() << " to "
+                                        << p2.x() << "," << p2.y() << " width " << width;
+            }
+        }
+        ASSERT_LE(differing, covered / 8 + 8) << p1.x() << "," << p1.y() << " to " << p2.x() << "," << p2.y();
+    }
+}
