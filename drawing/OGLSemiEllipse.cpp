@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 void SemiEllipseAngles(int x1, int y1, int x2, int y2, int &start, int &end) {
     const double dx = double(x2) - x1, dy = double(y2) - y1;
     const int m = int(std::atan2(std::abs(dy), std::abs(dx)) * 180 / M_PI);
@@ -31,15 +35,15 @@ double OGLSemiEllipse::radiusOf(QPoint p1, QPoint p2) {
 namespace {
 
 // Cosine and sine of the whole degrees an arc can run through (-180..540),
-// the same values std::cos and std::sin give for them.
+// the same values std::cos and std::sin give for them, side by side.
 struct DegreeTable {
     static constexpr int First = -180, Last = 540;
-    double cos[Last - First + 1], sin[Last - First + 1];
+    double cosSin[Last - First + 1][2];
     DegreeTable() {
         const double k = M_PI / 180;
         for (int d = First; d <= Last; ++d) {
-            cos[d - First] = std::cos(d * k);
-            sin[d - First] = std::sin(d * k);
+            cosSin[d - First][0] = std::cos(d * k);
+            cosSin[d - First][1] = std::sin(d * k);
         }
     }
 };
@@ -53,14 +57,26 @@ const DegreeTable &degrees() {
 
 int OGLSemiEllipse::ArcPoints(QPoint center, double radius, int startAngle, int endAngle, std::array<QPoint, 181> &buffer) {
     const int count = qBound(1, endAngle - startAngle + 1, 181);
+    if (startAngle >= DegreeTable::First && startAngle + count - 1 <= DegreeTable::Last) {
+        const double(*cs)[2] = degrees().cosSin + (startAngle - DegreeTable::First);
+#ifdef __SSE2__
+        // x and y of a point side by side: the same products, sums and
+        // truncations as the plain loop below.
+        const __m128d r = _mm_set1_pd(radius), c = _mm_set_pd(center.y(), center.x());
+        for (int i = 0; i < count; ++i) {
+            const __m128i p = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_loadu_pd(cs[i]), r), c));
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(&buffer[size_t(i)]), p);
+        }
+#else
+        for (int i = 0; i < count; ++i)
+            buffer[size_t(i)] = QPoint(int(cs[i][0] * radius + center.x()), int(cs[i][1] * radius + center.y()));
+#endif
+        return count;
+    }
     const double k = M_PI / 180;
-    const DegreeTable &t = degrees();
-    const bool tabled = startAngle >= DegreeTable::First && startAngle + count - 1 <= DegreeTable::Last;
     for (int i = 0; i < count; ++i) {
         const int d = startAngle + i;
-        const double c = tabled ? t.cos[d - DegreeTable::First] : std::cos(d * k);
-        const double s = tabled ? t.sin[d - DegreeTable::First] : std::sin(d * k);
-        buffer[i] = QPoint(int(c * radius + center.x()), int(s * radius + center.y()));
+        buffer[size_t(i)] = QPoint(int(std::cos(d * k) * radius + center.x()), int(std::sin(d * k) * radius + center.y()));
     }
     return count;
 }

@@ -89,12 +89,20 @@ void PainterCanvas::lineTo(QPoint p) {
 // The points without repeats of the point before: the same figure, fewer
 // segments (arcs of small circles repeat many of their points).
 static int withoutRepeats(const QPoint *points, int count, std::vector<QPoint> &out) {
-    out.clear();
-    for (int i = 0; i < count; ++i) {
-        if (out.empty() || out.back() != points[i])
-            out.push_back(points[i]);
+    if (count < 1) {
+        out.clear();
+        return 0;
     }
-    return int(out.size());
+    out.resize(size_t(count));
+    QPoint *to = out.data();
+    int n = 1;
+    to[0] = points[0];
+    for (int i = 1; i < count; ++i) {
+        if (points[i] != to[n - 1])
+            to[n++] = points[i];
+    }
+    out.resize(size_t(n));
+    return n;
 }
 
 void PainterCanvas::polyline(const QPoint *points, int count) {
@@ -112,38 +120,83 @@ void PainterCanvas::polyline(const QPoint *points, int count) {
         painter_.drawPolyline(scratch_.data(), n);
 }
 
+namespace {
+
+// The unit normal (-dy, dx) / length of a segment.
+QPointF unitNormal(double dx, double dy) {
+    const double len = std::sqrt(dx * dx + dy * dy);
+    return len > 0 ? QPointF(-dy / len, dx / len) : QPointF(0, 0);
+}
+
+// Unit normals of the short segments arcs are made of, worked out once.
+struct ShortNormals {
+    static constexpr int Reach = 8;
+    QPointF normal[2 * Reach + 1][2 * Reach + 1];
+    ShortNormals() {
+        for (int dy = -Reach; dy <= Reach; ++dy) {
+            for (int dx = -Reach; dx <= Reach; ++dx)
+                normal[dy + Reach][dx + Reach] = unitNormal(dx, dy);
+        }
+    }
+};
+
+const ShortNormals &shortNormals() {
+    static const ShortNormals table;
+    return table;
+}
+
+} // namespace
+
 // A wide solid polyline filled as one band: each vertex offset by half the
 // pen width along the mean normal of its segments (flat ends, mitred
 // joins). The same pixels as stroking for the gentle turns of an arc, at a
 // fraction of the stroker's cost.
 void PainterCanvas::wideSolidPolyline(int n) {
     const double half = pen.width / 2.0;
-    // Unit normal of each segment; the points are whole pixels, so the
-    // squared length is exact.
-    normals_.resize(size_t(std::max(1, n - 1)));
-    for (int i = 0; i + 1 < n; ++i) {
-        const double dx = double(scratch_[i + 1].x()) - scratch_[i].x(), dy = double(scratch_[i + 1].y()) - scratch_[i].y();
-        const double len = std::sqrt(dx * dx + dy * dy);
-        normals_[size_t(i)] = len > 0 ? QPointF(-dy / len, dx / len) : QPointF(0, 0);
+    {
+        // A point on the straight line on from the one before adds nothing.
+        QPoint *p = scratch_.data();
+        int kept = std::min(n, 2);
+        for (int i = 2; i < n; ++i) {
+            const qint64 ax = qint64(p[kept - 1].x()) - p[kept - 2].x(), ay = qint64(p[kept - 1].y()) - p[kept - 2].y();
+            const qint64 bx = qint64(p[i].x()) - p[kept - 1].x(), by = qint64(p[i].y()) - p[kept - 1].y();
+            if (ax * by == ay * bx && ax * bx + ay * by > 0)
+                p[kept - 1] = p[i];
+            else
+                p[kept++] = p[i];
+        }
+        n = kept;
     }
-    band_.resize(2 * n);
+    normals_.resize(size_t(std::max(1, n - 1)));
+    band_.resize(2 * size_t(n));
+    const QPoint *points = scratch_.data();
+    QPointF *normals = normals_.data();
+    QPointF *band = band_.data();
+    const ShortNormals &table = shortNormals();
+    constexpr int R = ShortNormals::Reach;
+    for (int i = 0; i + 1 < n; ++i) {
+        // The points are whole pixels, so the squared length is exact.
+        const qint64 dx = qint64(points[i + 1].x()) - points[i].x(), dy = qint64(points[i + 1].y()) - points[i].y();
+        normals[i] = dx >= -R && dx <= R && dy >= -R && dy <= R ? table.normal[dy + R][dx + R]
+                                                                : unitNormal(double(dx), double(dy));
+    }
     for (int i = 0; i < n; ++i) {
-        const QPointF here = scratch_[i];
+        const QPointF here = points[i];
         QPointF offset;
         if (i == 0 || i == n - 1) {
-            offset = normals_[size_t(i == 0 ? 0 : n - 2)] * half;
+            offset = normals[i == 0 ? 0 : n - 2] * half;
         } else {
             // The sum of the two unit normals has length 2 cos(turn / 2);
             // the mitre reaches half / cos(turn / 2) along it.
-            const QPointF sum = normals_[size_t(i - 1)] + normals_[size_t(i)];
+            const QPointF sum = normals[i - 1] + normals[i];
             const double len2 = sum.x() * sum.x() + sum.y() * sum.y();
-            offset = len2 > 0.25 ? sum * (2 * half / len2) : normals_[size_t(i - 1)] * half;
+            offset = len2 > 0.25 ? sum * (2 * half / len2) : normals[i - 1] * half;
         }
-        band_[i] = here + offset;
-        band_[2 * n - 1 - i] = here - offset;
+        band[i] = here + offset;
+        band[2 * n - 1 - i] = here - offset;
     }
     fillWith(pen.color);
-    painter_.drawPolygon(band_.data(), int(band_.size()), Qt::WindingFill);
+    painter_.drawPolygon(band, 2 * n, Qt::WindingFill);
 }
 
 void PainterCanvas::fillWith(quint32 color) {
