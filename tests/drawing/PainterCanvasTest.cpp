@@ -10,16 +10,42 @@
 
 namespace {
 
+// A random wide outline of a box from p1 to p2 (exclusive), filled or not.
+struct Outline {
+    QPoint p1, p2;
+    int width;
+    bool filled;
+};
+
+Outline randomOutline(QRandomGenerator &rng, int maxSide, int maxWidth) {
+    Outline o;
+    o.p1 = QPoint(rng.bounded(-20, 150), rng.bounded(-20, 150));
+    o.p2 = o.p1 + QPoint(rng.bounded(1, maxSide), rng.bounded(1, maxSide));
+    o.width = 2 + rng.bounded(maxWidth - 1);
+    o.filled = rng.bounded(2);
+    return o;
+}
+
+// The outline through the canvas in solid red (filled in blue), clipped or not.
+template <class Figure>
+void paintOnCanvas(QImage &image, const Outline &o, const QRect *clip, Figure figure) {
+    QPainter painter(&image);
+    if (clip)
+        painter.setClipRect(*clip);
+    PainterCanvas canvas(painter);
+    canvas.pen = {0xFF0000, o.width, ShapeCanvas::PenSolid, ShapeCanvas::ModeCopy};
+    canvas.brush = {o.filled, 0x0000FF};
+    figure(canvas);
+}
+
 // Wide solid rectangle outlines are filled as frames: the pixels of Qt's
 // stroke with flat caps and mitred joins, filled or not, cut by a clip or
 // not, down to boxes thinner than the pen.
 TEST(PainterCanvasTest, WideRectangleOutlinesHaveTheStrokersPixels) {
     QRandomGenerator rng(3);
     for (int i = 0; i < 1500; ++i) {
-        const QPoint p1(rng.bounded(-20, 150), rng.bounded(-20, 150));
-        const QPoint p2 = p1 + QPoint(rng.bounded(1, 100), rng.bounded(1, 100));
-        const int width = 2 + rng.bounded(9);
-        const bool filled = rng.bounded(2);
+        const Outline o = randomOutline(rng, 100, 10);
+        const auto [p1, p2, width, filled] = o;
         const QRect clip(0, rng.bounded(0, 150), 160, rng.bounded(1, 160));
         const bool clipped = rng.bounded(2);
         QImage stroked(160, 160, QImage::Format_RGB32), framed(160, 160, QImage::Format_RGB32);
@@ -37,21 +63,11 @@ TEST(PainterCanvasTest, WideRectangleOutlinesHaveTheStrokersPixels) {
             painter.setBrush(filled ? QBrush(Qt::red) : QBrush(Qt::NoBrush));
             painter.drawRect(QRect(p1, p2 - QPoint(1, 1)));
         }
-        {
-            QPainter painter(&framed);
-            if (clipped)
-                painter.setClipRect(clip);
-            PainterCanvas canvas(painter);
-            canvas.pen = {0xFF0000, width, ShapeCanvas::PenSolid, ShapeCanvas::ModeCopy};
-            canvas.brush = {filled, 0x0000FF};
-            canvas.rectangle(p1, p2);
-        }
+        paintOnCanvas(framed, o, clipped ? &clip : nullptr, [&o](ShapeCanvas &c) { c.rectangle(o.p1, o.p2); });
         ASSERT_TRUE(stroked == framed) << p1.x() << "," << p1.y() << " to " << p2.x() << "," << p2.y() << " width "
                                        << width << (filled ? " filled" : "") << (clipped ? " clipped" : "");
     }
 }
-
-} // namespace
 
 // Wide solid ellipse outlines are filled as one polygon ring: they cover
 // Qt's curve-filled ring except for pixels on its edges (nothing across the
@@ -59,10 +75,8 @@ TEST(PainterCanvasTest, WideRectangleOutlinesHaveTheStrokersPixels) {
 TEST(PainterCanvasTest, WideEllipseOutlinesFollowQtsCurves) {
     QRandomGenerator rng(7);
     for (int i = 0; i < 600; ++i) {
-        const QPoint p1(rng.bounded(-20, 150), rng.bounded(-20, 150));
-        const QPoint p2 = p1 + QPoint(rng.bounded(1, 150), rng.bounded(1, 150));
-        const int width = 2 + rng.bounded(11);
-        const bool filled = rng.bounded(2);
+        const Outline o = randomOutline(rng, 150, 12);
+        const auto [p1, p2, width, filled] = o;
         QImage curved(200, 200, QImage::Format_RGB32), ring(200, 200, QImage::Format_RGB32);
         curved.fill(Qt::white);
         ring.fill(Qt::white);
@@ -83,13 +97,7 @@ TEST(PainterCanvasTest, WideEllipseOutlinesFollowQtsCurves) {
             painter.setBrush(Qt::blue);
             painter.drawPath(path);
         }
-        {
-            QPainter painter(&ring);
-            PainterCanvas canvas(painter);
-            canvas.pen = {0xFF0000, width, ShapeCanvas::PenSolid, ShapeCanvas::ModeCopy};
-            canvas.brush = {filled, 0x0000FF};
-            canvas.ellipse(p1, p2);
-        }
+        paintOnCanvas(ring, o, nullptr, [&o](ShapeCanvas &c) { c.ellipse(o.p1, o.p2); });
         int differing = 0, covered = 0;
         for (int y = 0; y < 200; ++y) {
             for (int x = 0; x < 200; ++x) {
@@ -116,3 +124,5 @@ TEST(PainterCanvasTest, WideEllipseOutlinesFollowQtsCurves) {
         ASSERT_LE(differing, covered / 8 + 8) << p1.x() << "," << p1.y() << " to " << p2.x() << "," << p2.y();
     }
 }
+
+} // namespace
