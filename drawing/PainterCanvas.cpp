@@ -122,6 +122,21 @@ void PainterCanvas::polyline(const QPoint *points, int count) {
 
 namespace {
 
+// Drops the points that lie straight on from the one before, in place: the
+// same figure with fewer corners. Answers how many points are left.
+int withoutStraightRuns(QPoint *p, int n) {
+    int kept = std::min(n, 2);
+    for (int i = 2; i < n; ++i) {
+        const qint64 ax = qint64(p[kept - 1].x()) - p[kept - 2].x(), ay = qint64(p[kept - 1].y()) - p[kept - 2].y();
+        const qint64 bx = qint64(p[i].x()) - p[kept - 1].x(), by = qint64(p[i].y()) - p[kept - 1].y();
+        if (ax * by == ay * bx && ax * bx + ay * by > 0)
+            p[kept - 1] = p[i];
+        else
+            p[kept++] = p[i];
+    }
+    return kept;
+}
+
 // The unit normal (-dy, dx) / length of a segment.
 QPointF unitNormal(double dx, double dy) {
     const double len = std::sqrt(dx * dx + dy * dy);
@@ -153,20 +168,7 @@ const ShortNormals &shortNormals() {
 // fraction of the stroker's cost.
 void PainterCanvas::wideSolidPolyline(int n) {
     const double half = pen.width / 2.0;
-    {
-        // A point on the straight line on from the one before adds nothing.
-        QPoint *p = scratch_.data();
-        int kept = std::min(n, 2);
-        for (int i = 2; i < n; ++i) {
-            const qint64 ax = qint64(p[kept - 1].x()) - p[kept - 2].x(), ay = qint64(p[kept - 1].y()) - p[kept - 2].y();
-            const qint64 bx = qint64(p[i].x()) - p[kept - 1].x(), by = qint64(p[i].y()) - p[kept - 1].y();
-            if (ax * by == ay * bx && ax * bx + ay * by > 0)
-                p[kept - 1] = p[i];
-            else
-                p[kept++] = p[i];
-        }
-        n = kept;
-    }
+    n = withoutStraightRuns(scratch_.data(), n);
     normals_.resize(size_t(std::max(1, n - 1)));
     band_.resize(2 * size_t(n));
     const QPoint *points = scratch_.data();
