@@ -582,21 +582,31 @@ bool Drawing::LoadFromFile(const QString &fileName, QString *error) {
         return false;
     }
     QByteArray &bytes = readBuffer();
-    const bool read = readWhole(file, bytes);
     // Kept for the next load unless large.
     const auto release = qScopeGuard([&bytes] {
         if (bytes.capacity() > KeptReadBuffer)
             bytes = QByteArray();
     });
-    if (!read) {
-        if (error)
-            *error = QStringLiteral("不能读取图形文件“%1”：%2").arg(fileName, file.errorString());
-        return false;
-    }
     DrawingFile::Contents contents;
     contents.shapes = std::move(spareList_);
     QString reason;
-    if (!DrawingFile::Read(bytes, this, contents, &reason)) {
+    DrawingFile::Outcome outcome = DrawingFile::Unread;
+    // A large file is read and built by two threads.
+    if (file.size() >= DrawingFile::MinSplitSize) {
+        if (const HelperThread::Claim helper = HelperThread::claim())
+            outcome = DrawingFile::ReadFile(file.handle(), file.size(), bytes, *helper, this, contents, &reason);
+    }
+    if (outcome == DrawingFile::Unread) {
+        if (!readWhole(file, bytes)) {
+            spareList_ = std::move(contents.shapes);
+            if (error)
+                *error = QStringLiteral("不能读取图形文件“%1”：%2").arg(fileName, file.errorString());
+            return false;
+        }
+        outcome = DrawingFile::Read(bytes, this, contents, &reason) ? DrawingFile::Loaded : DrawingFile::Damaged;
+    }
+    if (outcome == DrawingFile::Damaged) {
+        spareList_ = std::move(contents.shapes);
         if (error)
             *error = QStringLiteral("图形文件“%1”已损坏：%2").arg(fileName, reason);
         return false;

@@ -5,6 +5,7 @@
 // fields that define a shape.
 
 #include "Drawing.h"
+#include "HelperThread.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,6 +19,12 @@ public:
     static constexpr int EmptySize = 58;
     static constexpr int MaxShapes = 100000;
     static constexpr int MaxCoordinate = 1 << 24;
+    // Files of fewer shapes are read on the calling thread alone.
+    static constexpr int MinSplitShapes = 400;
+    // Where the helper's part of a file starts (percent of its size).
+    static constexpr int SplitShare = 50;
+    // The smallest file that can hold MinSplitShapes.
+    static constexpr qint64 MinSplitSize = EmptySize + 101 * qint64(MinSplitShapes);
 
     // What a valid file holds.
     struct Contents {
@@ -29,6 +36,8 @@ public:
         int pinnedCount = 0;
         // The last shape of each kind, by tag (null: none).
         OGLShape *lastOfKind[6] = {};
+        // How many of the shapes a helper built.
+        int helperShapes = 0;
     };
 
     // The image size of a record tag (1..5), 0 for any other tag.
@@ -40,4 +49,19 @@ public:
     // Parses and validates bytes; shapes are built with owner. False with a
     // reason when the file is damaged.
     static bool Read(const QByteArray &bytes, Drawing *owner, Contents &contents, QString *reason);
+
+    enum Outcome { Loaded, Damaged, Unread };
+    // Read of a large file of size bytes open as fd, with the claimed helper
+    // reading the file's later part and building the shapes there while this
+    // thread reads and builds the earlier part; the result is Read's. Unread
+    // when the file is smaller than MinSplitSize, or the reads did not give
+    // exactly size bytes (it changed, or a read failed): then nothing is
+    // parsed, and the caller reads the file the usual way. bytes receives the
+    // file.
+    static Outcome ReadFile(int fd, qint64 size, QByteArray &bytes, HelperThread &helper, Drawing *owner,
+                            Contents &contents, QString *reason);
+
+private:
+    struct HelperPart;
+    static bool read(const QByteArray &bytes, Drawing *owner, Contents &contents, QString *reason, HelperPart *part);
 };

@@ -12,21 +12,27 @@ static_assert(ShapeArena::Align <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 // A block is kept for the next load if it is no larger than this.
 constexpr std::size_t MaxSpareBytes = 8 * 1024 * 1024;
 
-// The kept block (trivially destroyed, so a release during exit is safe).
-std::atomic<ShapeArena *> spare{nullptr};
+// The kept blocks (trivially destroyed, so a release during exit is safe):
+// a load may fill two.
+std::atomic<ShapeArena *> spare[2] = {nullptr, nullptr};
 
 } // namespace
 
 ShapeArena *ShapeArena::create(std::size_t bytes) {
     if (ShapePool::Pooled) {
-        if (ShapeArena *kept = spare.exchange(nullptr, std::memory_order_acquire)) {
+        for (std::atomic<ShapeArena *> &slot : spare) {
+            ShapeArena *kept = slot.exchange(nullptr, std::memory_order_acquire);
+            if (!kept)
+                continue;
             if (kept->capacity_ >= bytes) {
                 kept->refs_.store(1, std::memory_order_relaxed);
                 kept->plainBytes_ = 0;
                 kept->owning_.store(false, std::memory_order_relaxed);
                 return kept;
             }
-            ::operator delete(kept);
+            // Too small for this load; kept for another if there is room.
+            if (ShapeArena *other = slot.exchange(kept, std::memory_order_acq_rel))
+                ::operator delete(other);
         }
     }
     return new (::operator new(slot(sizeof(ShapeArena)) + bytes)) ShapeArena(bytes);
@@ -36,8 +42,13 @@ void ShapeArena::release(int count) {
     if (refs_.fetch_sub(count, std::memory_order_acq_rel) != count)
         return;
     ShapeArena *block = this;
-    if (ShapePool::Pooled && capacity_ <= MaxSpareBytes)
-        block = spare.exchange(block, std::memory_order_acq_rel);
+    if (ShapePool::Pooled && capacity_ <= MaxSpareBytes) {
+        for (std::atomic<ShapeArena *> &slot : spare) {
+            block = slot.exchange(block, std::memory_order_acq_rel);
+            if (!block)
+                return;
+        }
+    }
     ::operator delete(block);
 }
 

@@ -2,8 +2,9 @@
 // One block of memory for the shapes a drawing file is read into, so that a
 // load of ten thousand shapes neither allocates nor frees them one by one.
 // Each shape built here holds a reference; the last one destroyed frees the
-// block, on whichever thread that happens. One freed block is kept for the
-// next load (not in sanitizer builds, whose checks should see every block).
+// block, on whichever thread that happens. Two freed blocks are kept for the
+// next load, which may fill two (not in sanitizer builds, whose checks
+// should see every block).
 //
 // The reader puts the shapes whose destructor has nothing to do (no member
 // owns memory) at the start of the block and marks that part plain; destroy()
