@@ -4,7 +4,9 @@
 
 #include "DrawingFile.h"
 #include "DrawingTestSupport.h"
+#include "HelperThread.h"
 #include "OGLLine.h"
+#include "OGLSemiEllipse.h"
 #include "OGLShape.h"
 #include "OGLTexture.h"
 #include "ShapePool.h"
@@ -14,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <functional>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <thread>
@@ -51,6 +55,11 @@ QByteArray fileOf(int kind, int count) {
     auto d = testDrawing();
     fill(*d, kind, count);
     return DrawingFile::Write(*d);
+}
+
+QByteArray readFileBytes(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 void writeFile(const QString &path, const QByteArray &bytes) {
@@ -185,6 +194,298 @@ TEST(LargeDrawingTest, RepeatedLoadsKeepMemoryFlat) {
     for (int i = 100; i < 1000; ++i)
         round(i);
     EXPECT_LT(residentBytes() - settled, 4 * 1024 * 1024);
+}
+
+// What a read gave: the file the shapes write back to, the last shape of
+// each kind by index, how many shapes the helper built, or the damage.
+struct ReadResult {
+    bool valid = false;
+    QString reason;
+    QByteArray written;
+    int lastIndex[6] = {-1, -1, -1, -1, -1, -1};
+    int helperShapes = 0;
+    bool operator==(const ReadResult &o) const {
+        return valid == o.valid && reason == o.reason && written == o.written &&
+               std::equal(std::begin(lastIndex), std::end(lastIndex), std::begin(o.lastIndex));
+    }
+};
+
+ReadResult resultOf(bool valid, const QString &reason, DrawingFile::Contents &contents) {
+    ReadResult r;
+    r.valid = valid;
+    r.reason = reason;
+    r.helperShapes = contents.helperShapes;
+    if (!valid)
+        return r;
+    for (int kind = 1; kind < 6; ++kind) {
+        for (size_t i = 0; i < contents.shapes.size(); ++i) {
+            if (contents.shapes[i].get() == contents.lastOfKind[kind])
+                r.lastIndex[kind] = int(i);
+        }
+    }
+    auto d = testDrawing();
+    d->replaceShapes(std::move(contents.shapes), contents.pinnedCount);
+    d->SetBaseBounds(contents.baseBounds);
+    r.written = DrawingFile::Write(*d);
+    return r;
+}
+
+// The reader alone on the calling thread.
+ReadResult readAlone(const QByteArray &bytes) {
+    auto d = testDrawing();
+    DrawingFile::Contents contents;
+    QString why;
+    const bool valid = DrawingFile::Read(bytes, d.get(), contents, &why);
+    return resultOf(valid, why, contents);
+}
+
+// The file read and built with the helper; valid false and reason "unread"
+// when the reads were left to the caller.
+ReadResult readSplit(const QString &path, qint64 size = -1) {
+    HelperThread::Claim helper = HelperThread::claim();
+    EXPECT_TRUE(helper);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    auto d = testDrawing();
+    DrawingFile::Contents contents;
+    QString why;
+    QByteArray bytes;
+    const DrawingFile::Outcome outcome = DrawingFile::ReadFile(int(file.handle()), size < 0 ? file.size() : size, bytes,
+                                                               *helper, d.get(), contents, &why);
+    if (outcome == DrawingFile::Unread) {
+        ReadResult unread;
+        unread.reason = QStringLiteral("unread");
+        return unread;
+    }
+    EXPECT_EQ(bytes, readFileBytes(path));
+    return resultOf(outcome == DrawingFile::Loaded, why, contents);
+}
+
+bool helperAvailable() {
+    return bool(HelperThread::claim());
+}
+
+// The offset of every record of a file.
+std::vector<int> recordOffsets(const QByteArray &bytes) {
+    std::vector<int> at;
+    for (int offset = DrawingFile::HeaderSize; offset < bytes.size() - 4;
+         offset += 1 + DrawingFile::imageSize(quint8(bytes[offset])))
+        at.push_back(offset);
+    return at;
+}
+
+void putI32(QByteArray &b, int at, qint32 v) {
+    std::memcpy(b.data() + at, &v, 4);
+}
+
+TEST(LargeDrawingTest, FilesReadByTwoThreadsEqualTheReaderAlone) {
+    if (!helperAvailable())
+        GTEST_SKIP() << "one processor: no helper";
+    struct Case {
+        const char *name;
+        int kind, count;
+        int pinned;
+    };
+    const Case cases[] = {
+        {"mixed", 0, 5000, 3}, {"texts", OGLShape::TextKind, 3000, 0}, {"lines", OGLShape::LineKind, 4000, 4000},
+        {"half circles", OGLShape::SemiEllipseKind, 1000, 1}, {"mixed, few", 0, 450, 0},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        auto d = testDrawing();
+        fill(*d, c.kind, c.count);
+        d->pinnedCount = c.pinned;
+        // Groups are written but not read back.
+        for (int i = 0; i < c.count; i += 7)
+            d->shape(i)->selected = true;
+        d->GroupSelected();
+        d->DeselectAll();
+        const QByteArray bytes = DrawingFile::Write(*d);
+        const QString path = dir.filePath(QStringLiteral("%1.kdg").arg(c.name));
+        writeFile(path, bytes);
+
+        const ReadResult alone = readAlone(bytes), split = readSplit(path);
+        ASSERT_TRUE(alone.valid) << c.name << " " << alone.reason.toStdString();
+        EXPECT_TRUE(split == alone) << c.name << " " << split.reason.toStdString();
+        // The helper built the later shapes.
+        EXPECT_GT(split.helperShapes, c.count / 4) << c.name;
+        EXPECT_LT(split.helperShapes, c.count) << c.name;
+
+        // Loaded into a document: the same shapes, last-created members and
+        // pinned count.
+        auto loaded = testDrawing();
+        QString error;
+        ASSERT_TRUE(loaded->LoadFromFile(path, &error)) << c.name << " " << error.toStdString();
+        EXPECT_EQ(DrawingFile::Write(*loaded), alone.written) << c.name;
+        EXPECT_EQ(loaded->pinnedCount, c.pinned) << c.name;
+        EXPECT_EQ(loaded->indexOf(loaded->lastLine), alone.lastIndex[OGLShape::LineKind]) << c.name;
+        EXPECT_EQ(loaded->indexOf(loaded->lastText), alone.lastIndex[OGLShape::TextKind]) << c.name;
+        EXPECT_EQ(loaded->indexOf(loaded->lastSemiEllipse), alone.lastIndex[OGLShape::SemiEllipseKind]) << c.name;
+        EXPECT_FALSE(loaded->modified);
+    }
+}
+
+TEST(LargeDrawingTest, DamageReadByTwoThreadsGivesTheEarliestMessage) {
+    if (!helperAvailable())
+        GTEST_SKIP() << "one processor: no helper";
+    // Lines and half circles in turn: record i is a line for even i.
+    auto d = testDrawing();
+    d->SetBaseBounds({0, 0, 800, 520});
+    for (int i = 0; i < 2000; ++i) {
+        if (i % 2 == 0)
+            d->CreateLine({i % 700, 10}, {i % 700 + 20, 40}, 0xFF, 1.0f);
+        else
+            d->CreateSemiEllipse({i % 700, 50}, {i % 700 + 30, 50}, 0, 0xFF, 0, 2.0f);
+    }
+    const QByteArray good = DrawingFile::Write(*d);
+    const std::vector<int> at = recordOffsets(good);
+    ASSERT_EQ(at.size(), 2000u);
+    auto narrowLine = [&](QByteArray &b, int record) {
+        const float w = 0.1f;
+        std::memcpy(b.data() + at[size_t(record)] + 1 + 40, &w, 4);
+    };
+    const QString narrow = QStringLiteral("第 %1 个图形的线宽不正确。");
+    struct Damage {
+        const char *name;
+        std::function<void(QByteArray &)> apply;
+        QString reason;
+    };
+    const Damage damages[] = {
+        {"early line", [&](QByteArray &b) { narrowLine(b, 100); }, narrow.arg(101)},
+        {"late line", [&](QByteArray &b) { narrowLine(b, 1800); }, narrow.arg(1801)},
+        {"both", [&](QByteArray &b) { narrowLine(b, 1800); narrowLine(b, 100); }, narrow.arg(101)},
+        {"just before the middle", [&](QByteArray &b) { narrowLine(b, 998); }, narrow.arg(999)},
+        {"just after the middle", [&](QByteArray &b) { narrowLine(b, 1002); }, narrow.arg(1003)},
+        {"late coordinate", [&](QByteArray &b) { putI32(b, at[1501] + 1 + 28, 1 << 25); },
+         QStringLiteral("第 1502 个图形的坐标超出范围。")},
+        {"late unknown tag", [&](QByteArray &b) { b[at[1700]] = 6; }, QStringLiteral("未知的图形类型 6。")},
+        {"early unknown tag, late line", [&](QByteArray &b) { b[at[10]] = 0; narrowLine(b, 1900); },
+         QStringLiteral("未知的图形类型 0。")},
+        {"count one more", [](QByteArray &b) { putI32(b, 50, 2001); }, QStringLiteral("文件不完整。")},
+        {"count one less", [](QByteArray &b) { putI32(b, 50, 1999); }, QStringLiteral("文件长度与图形记录不符。")},
+        {"count half", [](QByteArray &b) { putI32(b, 50, 1000); }, QStringLiteral("文件长度与图形记录不符。")},
+        {"count 300", [](QByteArray &b) { putI32(b, 50, 300); }, QStringLiteral("文件长度与图形记录不符。")},
+        {"pinned count", [](QByteArray &b) { putI32(b, b.size() - 4, 2001); },
+         QStringLiteral("置顶图形个数不正确。")},
+        {"cut by one byte", [](QByteArray &b) { b.chop(1); }, QStringLiteral("文件不完整。")},
+        {"last record cut", [&](QByteArray &b) { b.truncate(at[1999] + 50); }, QStringLiteral("文件不完整。")},
+        {"one byte more", [](QByteArray &b) { b.append('\0'); }, QStringLiteral("文件长度与图形记录不符。")},
+        {"header", [](QByteArray &b) { putI32(b, 9, 0); }, QStringLiteral("画布位置或大小不正确。")},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("damaged.kdg"));
+    const QString small = dir.filePath(QStringLiteral("small.kdg"));
+    auto kept = testDrawing();
+    kept->CreateLine({1, 2}, {3, 4}, 0, 1.0f);
+    writeFile(small, DrawingFile::Write(*kept));
+    ASSERT_TRUE(kept->LoadFromFile(small));
+    const QByteArray before = DrawingFile::Write(*kept);
+    for (const Damage &damage : damages) {
+        QByteArray b = good;
+        damage.apply(b);
+        writeFile(path, b);
+        const ReadResult alone = readAlone(b), split = readSplit(path);
+        EXPECT_FALSE(alone.valid) << damage.name;
+        EXPECT_EQ(alone.reason, damage.reason) << damage.name << " " << alone.reason.toStdString();
+        EXPECT_TRUE(split == alone) << damage.name << " " << split.reason.toStdString();
+        // The document keeps what it had.
+        QString error;
+        EXPECT_FALSE(kept->LoadFromFile(path, &error)) << damage.name;
+        EXPECT_TRUE(error.endsWith(damage.reason)) << damage.name << " " << error.toStdString();
+        EXPECT_EQ(DrawingFile::Write(*kept), before) << damage.name;
+    }
+}
+
+// A file whose text near the middle holds bytes that look like a record
+// start: the helper starts there, and the records before show it was not
+// one.
+TEST(LargeDrawingTest, AStartThatOnlyLooksLikeARecordIsCaught) {
+    if (!helperAvailable())
+        GTEST_SKIP() << "one processor: no helper";
+    // Texts only: the helper's part starts inside the text of text `mid`,
+    // among 207 letters 'a'. Record r: tag at r, image from r + 1, its text
+    // from r + 21.
+    constexpr int Record = 385, Letters = 207;
+    int count = 1000, mid = 0;
+    for (;; ++count) {
+        const qint64 size = DrawingFile::EmptySize + qint64(Record) * count;
+        const qint64 from = size * DrawingFile::SplitShare / 100 - DrawingFile::HeaderSize;
+        mid = int(from / Record);
+        if (from % Record >= 21 && from % Record < 21 + Letters)
+            break;
+    }
+    auto fileWith = [&](const QString &odd) {
+        auto d = testDrawing();
+        ShapeFont font;
+        // As binary32, the bits of 1.0.
+        font.color = 0x3F800000;
+        for (int i = 0; i < count; ++i)
+            d->CommitText(i == mid ? odd : QStringLiteral("施工%1").arg(i), {i % 700, i % 400}, font);
+        return DrawingFile::Write(*d);
+    };
+    // After the letters, tag 3 and a zero word: a rectangle of 156 bytes
+    // ending where the next text starts, its width the font colour's 1.0.
+    const QByteArray looksLikeRecord = fileWith(QString(Letters, QLatin1Char('a')) + QChar(3));
+    const QByteArray plain = fileWith(QString(Letters, QLatin1Char('a')) + QLatin1Char('b'));
+    QTemporaryDir dir;
+    for (const bool odd : {true, false}) {
+        const QByteArray &bytes = odd ? looksLikeRecord : plain;
+        const QString path = dir.filePath(QStringLiteral("texts.kdg"));
+        writeFile(path, bytes);
+        const ReadResult alone = readAlone(bytes), split = readSplit(path);
+        ASSERT_TRUE(alone.valid) << alone.reason.toStdString();
+        EXPECT_EQ(alone.written, bytes);
+        EXPECT_TRUE(split == alone) << split.reason.toStdString();
+        // The helper's shapes are taken only when it started at a record.
+        if (odd)
+            EXPECT_EQ(split.helperShapes, 0);
+        else
+            EXPECT_GT(split.helperShapes, 0);
+    }
+}
+
+TEST(LargeDrawingTest, ReadsThatDoNotGiveTheSizeAreLeftToTheCaller) {
+    if (!helperAvailable())
+        GTEST_SKIP() << "one processor: no helper";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mixed.kdg"));
+    const QByteArray bytes = fileOf(0, 1000);
+    writeFile(path, bytes);
+    // A file longer or shorter than its size said, or small.
+    for (qint64 size : {qint64(bytes.size()) - 10, qint64(bytes.size()) + 10, DrawingFile::MinSplitSize - 1})
+        EXPECT_EQ(readSplit(path, size).reason, QStringLiteral("unread")) << size;
+    EXPECT_TRUE(readSplit(path).valid);
+}
+
+TEST(LargeDrawingTest, FailedLoadsByTwoThreadsKeepMemoryFlat) {
+    if (!ShapePool::Pooled)
+        GTEST_SKIP() << "sanitizer builds keep freed memory in quarantine";
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("good.kdg"));
+    const QString late = dir.filePath(QStringLiteral("late.kdg"));
+    const QString early = dir.filePath(QStringLiteral("early.kdg"));
+    QByteArray bytes = fileOf(0, 5000);
+    writeFile(good, bytes);
+    const std::vector<int> at = recordOffsets(bytes);
+    // Damage in the helper's part, then in both.
+    bytes[at[4000]] = 9;
+    writeFile(late, bytes);
+    bytes[at[100]] = 9;
+    writeFile(early, bytes);
+    auto d = testDrawing();
+    auto round = [&](int i) {
+        ASSERT_TRUE(d->LoadFromFile(good));
+        EXPECT_FALSE(d->LoadFromFile(i % 2 ? late : early));
+    };
+    for (int i = 0; i < 50; ++i)
+        round(i);
+    const qint64 settled = residentBytes();
+    if (settled == 0)
+        GTEST_SKIP() << "no resident size here";
+    for (int i = 50; i < 500; ++i)
+        round(i);
+    EXPECT_LT(residentBytes() - settled, 4 * 1024 * 1024);
+    EXPECT_EQ(d->shapeCount(), 5000);
 }
 
 } // namespace
