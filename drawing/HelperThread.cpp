@@ -2,7 +2,6 @@
 
 #include <QThread>
 
-#include <chrono>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -11,10 +10,6 @@
 #endif
 
 namespace {
-
-// How long the woken helper waits for its job before it sleeps again: longer
-// than the read of a large drawing file from the page cache.
-constexpr std::chrono::microseconds SpinTime(1000);
 
 void spinPause() {
 #ifdef __SSE2__
@@ -34,8 +29,8 @@ HelperThread::HelperThread() {
 }
 
 HelperThread::~HelperThread() {
-    stopping_.store(true, std::memory_order_release);
-    wake();
+    state_.store(Stopping, std::memory_order_release);
+    state_.notify_all();
     thread_.join();
 }
 
@@ -53,21 +48,14 @@ HelperThread::Claim HelperThread::claim() {
     int idle = Idle;
     if (!helper || !helper->state_.compare_exchange_strong(idle, Claimed, std::memory_order_acquire))
         return Claim();
-    helper->wake();
     return Claim(helper);
-}
-
-void HelperThread::wake() {
-    wakes_.fetch_add(1, std::memory_order_release);
-    wakes_.notify_one();
 }
 
 void HelperThread::run(Job job, void *context) {
     job_ = job;
     context_ = context;
     state_.store(Posted, std::memory_order_release);
-    // A helper past its spin time sleeps until woken.
-    wake();
+    state_.notify_one();
 }
 
 void HelperThread::wait() {
@@ -90,33 +78,21 @@ void HelperThread::waitWhile(const std::atomic<int> &flag, int value) {
 
 void HelperThread::release() {
     wait();
-    // A spinning helper sees the claim end and sleeps.
     state_.store(Idle, std::memory_order_release);
 }
 
 void HelperThread::loop() {
-    unsigned seen = 0;
-    while (!stopping_.load(std::memory_order_acquire)) {
-        wakes_.wait(seen, std::memory_order_acquire);
-        seen = wakes_.load(std::memory_order_acquire);
-        serve();
-    }
-}
-
-void HelperThread::serve() {
-    const auto until = std::chrono::steady_clock::now() + SpinTime;
-    for (unsigned spins = 1;; ++spins) {
+    for (;;) {
         const int state = state_.load(std::memory_order_acquire);
+        if (state == Stopping)
+            return;
         if (state == Posted) {
             job_(context_);
             state_.store(Done, std::memory_order_release);
             state_.notify_all();
-            return;
+            continue;
         }
-        if (state != Claimed || stopping_.load(std::memory_order_relaxed))
-            return;
-        spinPause();
-        if (spins % 64 == 0 && std::chrono::steady_clock::now() > until)
-            return;
+        // Sleeps until the state changes and it is woken.
+        state_.wait(state, std::memory_order_acquire);
     }
 }

@@ -1,10 +1,8 @@
 #pragma once
-// A thread of the process that takes part of one large load's work. A load
-// claims it before it reads the file, which wakes it: a sleeping thread takes
-// tens of microseconds to wake, so it then waits for its job spinning, for a
-// bounded time, and sleeps again when none came or the claim went. One claim
-// at a time; a caller that finds the helper claimed does its work alone. The
-// thread starts with the first claim and is stopped and joined at exit.
+// A thread of the process that takes part of one large load's work: one
+// claim at a time, and a caller that finds the helper claimed does its work
+// alone. The thread starts with the first claim, sleeps between jobs, and is
+// stopped and joined at exit.
 
 #include <atomic>
 #include <memory>
@@ -20,11 +18,11 @@ public:
     };
     using Claim = std::unique_ptr<HelperThread, Release>;
 
-    // Claims the helper and wakes it; empty when another caller holds it or
-    // the process may run on one processor only.
+    // Claims the helper; empty when another caller holds it or the process
+    // may run on one processor only.
     static Claim claim();
 
-    // Runs job(context) on the helper; at most one job per claim.
+    // Wakes the helper to run job(context); at most one job per claim.
     void run(Job job, void *context);
     // Waits until the job given to run has returned; what it wrote is then
     // seen by the caller.
@@ -36,7 +34,7 @@ public:
     HelperThread &operator=(const HelperThread &) = delete;
 
 private:
-    enum State { Idle, Claimed, Posted, Done };
+    enum State { Idle, Claimed, Posted, Done, Stopping };
 
     HelperThread();
     ~HelperThread();
@@ -44,15 +42,8 @@ private:
     // Waits for the job, if any, and ends the claim.
     void release();
     void loop();
-    // Waits for a job of the claim, runs it, and returns; also when the
-    // claim ends or the spin time is up.
-    void serve();
-    void wake();
 
     std::atomic<int> state_{Idle};
-    // Counts the wake-ups the thread sleeps on.
-    std::atomic<unsigned> wakes_{0};
-    std::atomic<bool> stopping_{false};
     Job job_ = nullptr;
     void *context_ = nullptr;
     std::thread thread_;
