@@ -11,6 +11,7 @@
 #include "TwoByteTable.h"
 
 #include <QList>
+#include <QScopeGuard>
 #include <QtEndian>
 #include <algorithm>
 #include <utility>
@@ -648,15 +649,14 @@ DrawingFile::Outcome DrawingFile::ReadFile(int fd, qint64 size, QByteArray &byte
     part.size = size;
     part.run.owner = owner;
     helper.run(&HelperPart::job, &part);
+    // The helper's job ends before part does.
+    const auto settle = qScopeGuard([&part] { part.discard(); });
     const bool mine = readAt(fd, bytes.data(), part.from, 0) == part.from;
     HelperThread::waitWhile(part.stage, HelperPart::Reading);
-    Outcome outcome = Unread;
-    if (mine && part.stage.load(std::memory_order_acquire) == HelperPart::Read) {
-        bytes.resize(size);
-        outcome = read(bytes, owner, contents, reason, &part) ? Loaded : Damaged;
-    }
-    part.discard();
-    return outcome;
+    if (!mine || part.stage.load(std::memory_order_acquire) != HelperPart::Read)
+        return Unread;
+    bytes.resize(size);
+    return read(bytes, owner, contents, reason, &part) ? Loaded : Damaged;
 }
 
 bool DrawingFile::Read(const QByteArray &bytes, Drawing *owner, Contents &contents, QString *reason) {
