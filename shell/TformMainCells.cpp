@@ -226,14 +226,10 @@ void TformMain::TB_FontAlignLeftClick() {
 }
 
 void TformMain::TB_BackColorClick() {
-    IDocumentWindow *document = ActiveWorksheet();
-    if (!document)
-        return;
-    // The colour dialog lets events run: the window may be gone afterwards.
-    const QPointer<QWidget> window(document->GetWindow());
-    document->ActionCellBgColorExecute(TB_BackColor);
-    if (window)
-        document->SetDocModified(true);
+    // The worksheet's own action marks it modified when a colour is applied;
+    // a cancelled dialog leaves it as it was.
+    if (IDocumentWindow *document = ActiveWorksheet())
+        document->ActionCellBgColorExecute(TB_BackColor);
 }
 
 // --- Grid lines, borders and slashes -------------------------------------------------------

@@ -190,6 +190,16 @@ TEST_F(CellToolsTest, PerCellToolsWriteTheControlsCodes) {
     emit main->Combo_FontName->textActivated(font);
     EXPECT_EQ(Count([&](int c, int r) { return cell->GetFontName(cell->GetCellFont(c, r, sheet)) == font; }), 5);
 
+    // A cancelled colour dialog changes nothing, so nothing asks to be saved.
+    doc->SetDocModified(false);
+    {
+        ScriptedAnswerer cancelled;
+        cancelled.expect(Modal::Kind::Color).cancel();
+        main->TB_BackColor->trigger();
+    }
+    EXPECT_EQ(Count([&](int c, int r) { return cell->GetCellBackColor(c, r, sheet) >= 0; }), 0);
+    EXPECT_FALSE(doc->IsDocModified());
+
     ScriptedAnswerer answers;
     answers.expect(Modal::Kind::Color).replyColor(QColor(0x12, 0x34, 0x56));
     main->TB_BackColor->trigger();
