@@ -4,6 +4,7 @@
 #include "BandedPaint.h"
 #include "DrawingFile.h"
 #include "FontTextMetrics.h"
+#include "HelperThread.h"
 #include "OGLEllipse.h"
 #include "OGLLine.h"
 #include "OGLRectangle.h"

@@ -2,6 +2,7 @@
 
 #include "BoxHandles.h"
 #include "Gb18030.h"
+#include "HelperThread.h"
 #include "OGLEllipse.h"
 #include "OGLLine.h"
 #include "OGLRectangle.h"

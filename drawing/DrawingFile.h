@@ -5,12 +5,13 @@
 // fields that define a shape.
 
 #include "Drawing.h"
-#include "HelperThread.h"
 
 #include <QByteArray>
 #include <QString>
 #include <memory>
 #include <vector>
+
+class HelperThread;
 
 class DrawingFile {
 public:
