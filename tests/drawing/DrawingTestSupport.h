@@ -1,11 +1,13 @@
 #pragma once
 // Helpers of the drawing tests: a canvas that records every call with the
-// pen and brush in force, text metrics of a fixed width per character, and
-// the process's resident memory.
+// pen and brush in force, text metrics of a fixed width per character, the
+// process's resident memory and a check that it stays flat.
 
 #include "Drawing.h"
 #include "ShapeCanvas.h"
 #include "TextMetrics.h"
+
+#include <gtest/gtest.h>
 
 #include <QFile>
 #include <QPoint>
@@ -78,4 +80,20 @@ inline qint64 residentBytes() {
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+// Runs round(0 .. warm - 1), then round(warm .. total - 1), and expects the
+// resident memory to grow by less than 4 MiB over the later rounds. Returns
+// false (skip the test) where the resident size cannot be read.
+template <class Round>
+bool memoryStaysFlat(int warm, int total, Round &&round) {
+    for (int i = 0; i < warm; ++i)
+        round(i);
+    const qint64 settled = residentBytes();
+    if (settled == 0)
+        return false;
+    for (int i = warm; i < total; ++i)
+        round(i);
+    EXPECT_LT(residentBytes() - settled, 4 * 1024 * 1024);
+    return true;
 }

@@ -186,14 +186,8 @@ TEST(LargeDrawingTest, RepeatedLoadsKeepMemoryFlat) {
         ASSERT_TRUE(other->LoadFromFile(i % 2 ? large : small));
         d->CreateLine({0, 0}, {i % 100, 5}, 0, 1.0f);
     };
-    for (int i = 0; i < 100; ++i)
-        round(i);
-    const qint64 settled = residentBytes();
-    if (settled == 0)
+    if (!memoryStaysFlat(100, 1000, round))
         GTEST_SKIP() << "no resident size here";
-    for (int i = 100; i < 1000; ++i)
-        round(i);
-    EXPECT_LT(residentBytes() - settled, 4 * 1024 * 1024);
 }
 
 // What a read gave: the file the shapes write back to, the last shape of
@@ -477,14 +471,8 @@ TEST(LargeDrawingTest, FailedLoadsByTwoThreadsKeepMemoryFlat) {
         ASSERT_TRUE(d->LoadFromFile(good));
         EXPECT_FALSE(d->LoadFromFile(i % 2 ? late : early));
     };
-    for (int i = 0; i < 50; ++i)
-        round(i);
-    const qint64 settled = residentBytes();
-    if (settled == 0)
+    if (!memoryStaysFlat(50, 500, round))
         GTEST_SKIP() << "no resident size here";
-    for (int i = 50; i < 500; ++i)
-        round(i);
-    EXPECT_LT(residentBytes() - settled, 4 * 1024 * 1024);
     EXPECT_EQ(d->shapeCount(), 5000);
 }
 
