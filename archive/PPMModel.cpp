@@ -313,28 +313,26 @@ bool PPMModel::UpdateModel() {
     uint32_t fSuccessor = Successor(foundState_);
     uint32_t p = 0;
     uint32_t c;
-    // A binary context seen again at the highest order leaves its suffix
-    // alone; only its first hit there is passed down.
-    const bool passDown = NumStats(minContext_) != 1 || orderFall_ != 0 || fFreq < 3;
-    if (passDown && fFreq < MaxFreq / 4 && (c = Suffix(minContext_)) != 0) {
-        if (NumStats(c) != 1) {
-            p = Stats(c);
-            if (Sym(p) != fSymbol) {
-                do {
-                    p += 6;
-                } while (Sym(p) != fSymbol);
-                if (Freq(p) >= Freq(p - 6)) {
+    if (fFreq < MaxFreq / 4 && (c = Suffix(minContext_)) != 0) {
+        uint32_t s = NumStats(c) != 1 ? Stats(c) : OneState(c);
+        while (Sym(s) != fSymbol)
+            s += 6;
+        // At the highest order the suffix's state is raised only while it
+        // still waits for the same successor as the found state.
+        if (orderFall_ != 0 || Successor(s) == fSuccessor) {
+            p = s;
+            if (NumStats(c) != 1) {
+                if (p != Stats(c) && Freq(p) >= Freq(p - 6)) {
                     SwapStates(p, p - 6);
                     p -= 6;
                 }
+                if (Freq(p) < MaxFreq - 9) {
+                    Freq(p) += 2;
+                    SetSummFreq(c, SummFreq(c) + 2);
+                }
+            } else {
+                Freq(p) += (Freq(p) < 32);
             }
-            if (Freq(p) < MaxFreq - 9) {
-                Freq(p) += 2;
-                SetSummFreq(c, SummFreq(c) + 2);
-            }
-        } else {
-            p = OneState(c);
-            Freq(p) += (Freq(p) < 32);
         }
     }
     if (orderFall_ == 0) {

@@ -302,14 +302,7 @@ TEST(PPMVectors, RestartsFallWhereTheReferenceRestarts) {
 TEST(PPMVectors, ExactOnTheMatchingVectors) {
     const QStringList exact = {"empty.",
                                "a.",
-                               "abracadabra100.o2.",
-                               "abracadabra100.o3.",
-                               "abracadabra100.o4.",
-                               "abracadabra100.o7.",
-                               "abracadabra100.o8.",
-                               "abracadabra100.o10.",
-                               "abracadabra100.o13.",
-                               "abracadabra100.o16.",
+                               "abracadabra100.",
                                "bytes256.",
                                "bytes256x4."};
     int checked = 0;
@@ -322,7 +315,7 @@ TEST(PPMVectors, ExactOnTheMatchingVectors) {
         EXPECT_EQ(checkVector(v), QString()) << v.name.toStdString();
         ++checked;
     }
-    EXPECT_EQ(checked, 49);
+    EXPECT_EQ(checked, 50);
 }
 
 // Every vector, restart vectors included. Our model still departs from the
