@@ -455,6 +455,13 @@ struct RecordRun {
     QString failureOf(qint32 index) const {
         return numbered ? QStringLiteral("第 %1 个图形").arg(index + 1) + failure : failure;
     }
+    // Takes the last shapes of the kinds that records after ours had.
+    void takeLastOfKind(OGLShape *const later[6]) {
+        for (int tag = 0; tag < 6; ++tag) {
+            if (later[tag])
+                lastOfKind[tag] = later[tag];
+        }
+    }
 };
 
 void buildRun(RecordRun &run) {
@@ -508,10 +515,7 @@ void buildRun(RecordRun &run) {
     run.next = i;
     run.failure = std::move(failure);
     run.numbered = numbered;
-    for (int tag = 0; tag < 6; ++tag) {
-        if (lastOfKind[tag])
-            run.lastOfKind[tag] = lastOfKind[tag];
-    }
+    run.takeLastOfKind(lastOfKind);
 }
 
 // The start of a record at or shortly after offset `from`, as this program
@@ -741,10 +745,7 @@ bool DrawingFile::read(const QByteArray &bytes, Drawing *owner, Contents &conten
             const qint32 taken = std::min(rest.next, n - from);
             std::move(rest.shapes, rest.shapes + taken, contents.shapes.begin() + from);
             contents.helperShapes = taken;
-            for (int tag = 0; tag < 6; ++tag) {
-                if (rest.lastOfKind[tag])
-                    run.lastOfKind[tag] = rest.lastOfKind[tag];
-            }
+            run.takeLastOfKind(rest.lastOfKind);
             if (rest.next > n - from) {
                 // The n-th record ends before the end of the file.
                 run.at = -1;
