@@ -5,6 +5,8 @@
 namespace {
 
 constexpr uint32_t MaxFreq = 124;
+// A suffix's state is raised by 2 only while its count is below this.
+constexpr uint32_t SuffixRaiseLimit = 108;
 constexpr int IntBits = 7;
 constexpr int PeriodBits = 7;
 constexpr uint32_t BinScale = 1u << (IntBits + PeriodBits);
@@ -326,7 +328,7 @@ bool PPMModel::UpdateModel() {
                     SwapStates(p, p - 6);
                     p -= 6;
                 }
-                if (Freq(p) < MaxFreq - 9) {
+                if (Freq(p) < SuffixRaiseLimit) {
                     Freq(p) += 2;
                     SetSummFreq(c, SummFreq(c) + 2);
                 }

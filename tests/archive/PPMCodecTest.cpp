@@ -304,7 +304,8 @@ TEST(PPMVectors, ExactOnTheMatchingVectors) {
                                "a.",
                                "abracadabra100.",
                                "bytes256.",
-                               "bytes256x4."};
+                               "bytes256x4.",
+                               "english64k."};
     int checked = 0;
     for (const Vector &v : vectors()) {
         bool listed = false;
@@ -315,7 +316,7 @@ TEST(PPMVectors, ExactOnTheMatchingVectors) {
         EXPECT_EQ(checkVector(v), QString()) << v.name.toStdString();
         ++checked;
     }
-    EXPECT_EQ(checked, 50);
+    EXPECT_EQ(checked, 60);
 }
 
 // Every vector, restart vectors included. Our model still departs from the
