@@ -26,10 +26,11 @@ struct Tables {
         for (int n = 1; n <= 256; ++n)
             ns2BSIndx[n - 1] = static_cast<uint8_t>(2 * (n < 7 ? n - 1 : n < 256 ? 6 : 7));
         // Estimator row: counts 1..4 each, then two counts per row up to
-        // row 7, then four per row.
+        // row 7, four per row up to row 15 and eight per row from there,
+        // which ends at row 42 with 256 counts.
         for (int i = 0; i < 256; ++i) {
-            const int row = i < 4 ? i : i < 12 ? 4 + (i - 4) / 2 : 8 + (i - 12) / 4;
-            ns2Indx[i] = static_cast<uint8_t>(row < 42 ? row : 42);
+            const int row = i < 4 ? i : i < 12 ? 4 + (i - 4) / 2 : i < 44 ? 8 + (i - 12) / 4 : 16 + (i - 44) / 8;
+            ns2Indx[i] = static_cast<uint8_t>(row);
         }
     }
 };

@@ -305,7 +305,8 @@ TEST(PPMVectors, ExactOnTheMatchingVectors) {
                                "abracadabra100.",
                                "bytes256.",
                                "bytes256x4.",
-                               "english64k."};
+                               "english64k.",
+                               "mixed3m.o7."};
     int checked = 0;
     for (const Vector &v : vectors()) {
         bool listed = false;
@@ -316,7 +317,7 @@ TEST(PPMVectors, ExactOnTheMatchingVectors) {
         EXPECT_EQ(checkVector(v), QString()) << v.name.toStdString();
         ++checked;
     }
-    EXPECT_EQ(checked, 60);
+    EXPECT_EQ(checked, 61);
 }
 
 // Every vector, restart vectors included. Our model still departs from the
