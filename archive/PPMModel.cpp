@@ -21,10 +21,10 @@ struct Tables {
     uint8_t ns2BSIndx[256]; // suffix symbol count - 1 -> binary column (even)
     uint8_t ns2Indx[256];   // unmasked symbol count - 1 -> escape estimator row
     Tables() {
-        // Binary column: the suffix's symbol count 1..6 each, 7..255, and a
-        // suffix holding every symbol.
+        // Binary column: the suffix's symbol count 1..6 each, 7..50, and
+        // 51 or more.
         for (int n = 1; n <= 256; ++n)
-            ns2BSIndx[n - 1] = static_cast<uint8_t>(2 * (n < 7 ? n - 1 : n < 256 ? 6 : 7));
+            ns2BSIndx[n - 1] = static_cast<uint8_t>(2 * (n < 7 ? n - 1 : n <= 50 ? 6 : 7));
         // Estimator row: counts 1..4 each, then two counts per row up to
         // row 7, four per row up to row 15 and eight per row from there,
         // which ends at row 42 with 256 counts.

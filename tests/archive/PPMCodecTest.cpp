@@ -306,7 +306,10 @@ TEST(PPMVectors, ExactOnTheMatchingVectors) {
                                "bytes256.",
                                "bytes256x4.",
                                "english64k.",
-                               "mixed3m.o7."};
+                               "mixed3m.o7.",
+                               "xorshift64k.",
+                               "xorshift512k.o3.",
+                               "xorshift512k.o4."};
     int checked = 0;
     for (const Vector &v : vectors()) {
         bool listed = false;
@@ -317,7 +320,7 @@ TEST(PPMVectors, ExactOnTheMatchingVectors) {
         EXPECT_EQ(checkVector(v), QString()) << v.name.toStdString();
         ++checked;
     }
-    EXPECT_EQ(checked, 61);
+    EXPECT_EQ(checked, 73);
 }
 
 // Every vector, restart vectors included. Our model still departs from the
