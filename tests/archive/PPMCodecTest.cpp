@@ -324,8 +324,9 @@ TEST(PPMVectors, ExactOnTheMatchingVectors) {
 }
 
 // Every vector, restart vectors included. Our model still departs from the
-// reference on the larger inputs (the first differing byte is reported), so
-// this runs only on request: --gtest_also_run_disabled_tests.
+// reference on xorshift512k at order 2 and on the 1 MiB restarts of mixed3m
+// (the first differing byte is reported), so this runs only on request:
+// --gtest_also_run_disabled_tests.
 TEST(PPMVectors, DISABLED_ExactOnEveryVector) {
     int exact = 0;
     for (const Vector &v : vectors()) {
