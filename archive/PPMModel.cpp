@@ -117,24 +117,27 @@ void PPMModel::RestartModel() {
     minContext_ = maxContext_ = c;
     foundState_ = stats;
     // The initial model also holds a chain of binary contexts for symbol 0
-    // up to the highest order; coding starts one below its top, whose
-    // state has been seen twice.
+    // up to one below the highest order, where coding starts. The top
+    // state's successor is the start of the text: the context above it is
+    // built, like any other, once that state is found, and then holds the
+    // first symbol written after the (re)start.
     uint32_t parentState = stats;
     uint32_t below = c;
-    for (int order = 1; order <= maxOrder_; ++order) {
+    for (int order = 1; order < maxOrder_; ++order) {
         const uint32_t child = mem_.AllocContext();
         SetNumStats(child, 1);
         const uint32_t one = OneState(child);
         *P(one) = *P(parentState);
-        Freq(one) = order == maxOrder_ ? 2 : 1;
+        Freq(one) = 1;
         SetSuccessor(one, 0);
         SetSuffix(child, below);
         SetSuccessor(parentState, child);
-        if (order == maxOrder_ - 1)
-            maxContext_ = minContext_ = child;
         below = child;
         parentState = one;
     }
+    maxContext_ = minContext_ = below;
+    SetSuccessor(parentState, TextRef());
+    ReserveUnit();
     orderFall_ = 1;
 
     for (int i = 0; i < 128; ++i)

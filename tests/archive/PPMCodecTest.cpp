@@ -308,8 +308,7 @@ TEST(PPMVectors, ExactOnTheMatchingVectors) {
                                "english64k.",
                                "mixed3m.o7.",
                                "xorshift64k.",
-                               "xorshift512k.o3.",
-                               "xorshift512k.o4."};
+                               "xorshift512k."};
     int checked = 0;
     for (const Vector &v : vectors()) {
         bool listed = false;
@@ -320,13 +319,12 @@ TEST(PPMVectors, ExactOnTheMatchingVectors) {
         EXPECT_EQ(checkVector(v), QString()) << v.name.toStdString();
         ++checked;
     }
-    EXPECT_EQ(checked, 73);
+    EXPECT_EQ(checked, 74);
 }
 
 // Every vector, restart vectors included. Our model still departs from the
-// reference on xorshift512k at order 2 and on the 1 MiB restarts of mixed3m
-// (the first differing byte is reported), so this runs only on request:
-// --gtest_also_run_disabled_tests.
+// reference on the 1 MiB restarts of mixed3m (the first differing byte is
+// reported), so this runs only on request: --gtest_also_run_disabled_tests.
 TEST(PPMVectors, DISABLED_ExactOnEveryVector) {
     int exact = 0;
     for (const Vector &v : vectors()) {
