@@ -97,6 +97,7 @@ void PPMModel::RestartModel() {
     ClearMask();
     mem_.Reset();
     reserved_ = 0;
+    owed_ = 0;
     text_ = 0;
     initRL_ = -(maxOrder_ < 12 ? maxOrder_ : 12) - 1;
     runLength_ = initRL_;
@@ -314,6 +315,11 @@ NoLoop:
 }
 
 bool PPMModel::UpdateModel() {
+    if (owed_) {
+        --owed_;
+        if (!ReserveUnit())
+            return false;
+    }
     const uint8_t fSymbol = Sym(foundState_);
     const uint8_t fFreq = Freq(foundState_);
     uint32_t fSuccessor = Successor(foundState_);
@@ -410,8 +416,8 @@ bool PPMModel::UpdateModel() {
         *P(s) = fSymbol;
         Freq(s) = static_cast<uint8_t>(cf);
         SetNumStats(c, ns1 + 1);
-        if (IsText(successor) && !(topAtMax && c == maxContext_) && !ReserveUnit())
-            return false;
+        if (IsText(successor) && !(topAtMax && c == maxContext_))
+            ++owed_;
     }
     maxContext_ = minContext_ = fSuccessor;
     return true;

@@ -66,8 +66,9 @@ private:
     static constexpr uint32_t TextTag = 0x80000000u;
 
     // A state below the highest order whose successor is still a place in
-    // the text holds one unit for the context it may become; that unit is
-    // handed to the next context built.
+    // the text holds one unit for the context it may become (states added
+    // after an escape owe it until a later update); held units are handed
+    // to the next contexts built.
     bool ReserveUnit();
     uint32_t TakeContext();
     void RestartModel();
@@ -99,6 +100,9 @@ private:
     std::vector<uint8_t> textBuf_;
     uint32_t text_ = 0;
     uint32_t reserved_ = 0;
+    // Units still to be held for states added after an escape: each update
+    // takes one of them before anything else.
+    uint32_t owed_ = 0;
 
     uint32_t minContext_ = 0, maxContext_ = 0, foundState_ = 0;
     int orderFall_ = 0, runLength_ = 0, initRL_ = 0;
