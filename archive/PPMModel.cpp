@@ -97,7 +97,6 @@ void PPMModel::RestartModel() {
     ClearMask();
     mem_.Reset();
     reserved_ = 0;
-    owed_ = 0;
     text_ = 0;
     initRL_ = -(maxOrder_ < 12 ? maxOrder_ : 12) - 1;
     runLength_ = initRL_;
@@ -315,11 +314,6 @@ NoLoop:
 }
 
 bool PPMModel::UpdateModel() {
-    if (owed_) {
-        --owed_;
-        if (!ReserveUnit())
-            return false;
-    }
     const uint8_t fSymbol = Sym(foundState_);
     const uint8_t fFreq = Freq(foundState_);
     uint32_t fSuccessor = Successor(foundState_);
@@ -358,6 +352,11 @@ bool PPMModel::UpdateModel() {
     uint32_t successor = TextRef();
     if (text_ + 1 >= textBuf_.size())
         return false;
+    // The place just written holds one unit for a context that may be built
+    // from it, unless this symbol takes the model back to the highest order
+    // (then no state is left pointing there).
+    if (!(fSuccessor && orderFall_ == 1) && !ReserveUnit())
+        return false;
     if (fSuccessor) {
         if (IsText(fSuccessor)) {
             fSuccessor = CreateSuccessors(false, p);
@@ -370,15 +369,10 @@ bool PPMModel::UpdateModel() {
         }
     } else {
         SetSuccessor(foundState_, successor);
-        if (!ReserveUnit())
-            return false;
         fSuccessor = minContext_;
     }
     const uint32_t ns = NumStats(minContext_);
     const uint32_t s0 = SummFreq(minContext_) - ns - (fFreq - 1);
-    // Only the top of the chain can be at the highest order: when the
-    // symbol was looked for there first.
-    const bool topAtMax = stepFall_ == 0;
     for (c = maxContext_; c != minContext_; c = Suffix(c)) {
         uint32_t ns1 = NumStats(c);
         if (ns1 != 1) {
@@ -416,8 +410,6 @@ bool PPMModel::UpdateModel() {
         *P(s) = fSymbol;
         Freq(s) = static_cast<uint8_t>(cf);
         SetNumStats(c, ns1 + 1);
-        if (IsText(successor) && !(topAtMax && c == maxContext_))
-            ++owed_;
     }
     maxContext_ = minContext_ = fSuccessor;
     return true;
@@ -506,7 +498,6 @@ void PPMModel::Update2(uint32_t s) {
 }
 
 bool PPMModel::Encode(PPMRangeCoder &rc, int symbol) {
-    stepFall_ = orderFall_;
     uint32_t c = minContext_;
     uint32_t ns = NumStats(c);
     if (ns != 1) {
@@ -595,7 +586,6 @@ bool PPMModel::Encode(PPMRangeCoder &rc, int symbol) {
 }
 
 int PPMModel::Decode(PPMRangeCoder &rc) {
-    stepFall_ = orderFall_;
     uint32_t c = minContext_;
     uint32_t ns = NumStats(c);
     if (ns != 1) {

@@ -65,10 +65,10 @@ private:
     uint32_t TextRef() const { return TextTag | text_; }
     static constexpr uint32_t TextTag = 0x80000000u;
 
-    // A state below the highest order whose successor is still a place in
-    // the text holds one unit for the context it may become (states added
-    // after an escape owe it until a later update); held units are handed
-    // to the next contexts built.
+    // Every place written to the text, and every new context's state below
+    // the highest order (its successor a place in the text), holds one unit
+    // for a context that may be built from it; held units are handed to the
+    // next contexts built.
     bool ReserveUnit();
     uint32_t TakeContext();
     void RestartModel();
@@ -100,14 +100,9 @@ private:
     std::vector<uint8_t> textBuf_;
     uint32_t text_ = 0;
     uint32_t reserved_ = 0;
-    // Units still to be held for states added after an escape: each update
-    // takes one of them before anything else.
-    uint32_t owed_ = 0;
 
     uint32_t minContext_ = 0, maxContext_ = 0, foundState_ = 0;
     int orderFall_ = 0, runLength_ = 0, initRL_ = 0;
-    // orderFall_ when the current symbol began, in its first context.
-    int stepFall_ = 0;
     uint32_t initEsc_ = 0, numMasked_ = 0;
     uint8_t escCount_ = 1, prevSuccess_ = 0;
     uint8_t charMask_[256];

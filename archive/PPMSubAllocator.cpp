@@ -44,8 +44,7 @@ void PPMSubAllocator::Reset() {
     std::memset(freeList_, 0, sizeof(freeList_));
     reserveReleased_ = false;
     loUnit_ = HeapStart + ReserveBlocks * ReserveBlockUnits * UnitSize;
-    // The heap's last whole unit is never handed out.
-    hiUnit_ = HeapStart + (size_ / UnitSize - 1) * UnitSize;
+    hiUnit_ = HeapStart + size_ / UnitSize * UnitSize;
 }
 
 uint32_t PPMSubAllocator::RemoveNode(int index) {
