@@ -85,6 +85,13 @@ bool PPMModel::ReserveUnit() {
     return true;
 }
 
+bool PPMModel::TakeOwedUnits() {
+    for (; owedUnits_ != 0; --owedUnits_)
+        if (!ReserveUnit())
+            return false;
+    return true;
+}
+
 uint32_t PPMModel::TakeContext() {
     if (!reserved_)
         return mem_.AllocContext();
@@ -303,8 +310,8 @@ NoLoop:
             *P(one) = upSymbol;
             Freq(one) = upFreq;
             SetSuccessor(one, upSuccessor);
-            if (++order < maxOrder_ && !ReserveUnit())
-                return 0;
+            if (++order < maxOrder_)
+                ++owedUnits_;
             SetSuffix(c1, c);
             SetSuccessor(ps[--numPs], c1);
             c = c1;
@@ -319,6 +326,7 @@ bool PPMModel::UpdateModel() {
     uint32_t fSuccessor = Successor(foundState_);
     uint32_t p = 0;
     uint32_t c;
+    owedUnits_ = 0;
     if (fFreq < MaxFreq / 4 && (c = Suffix(minContext_)) != 0) {
         uint32_t s = NumStats(c) != 1 ? Stats(c) : OneState(c);
         while (Sym(s) != fSymbol)
@@ -346,7 +354,7 @@ bool PPMModel::UpdateModel() {
         if (!minContext_)
             return false;
         SetSuccessor(foundState_, minContext_);
-        return true;
+        return TakeOwedUnits();
     }
     textBuf_[text_++] = fSymbol;
     uint32_t successor = TextRef();
@@ -412,7 +420,7 @@ bool PPMModel::UpdateModel() {
         SetNumStats(c, ns1 + 1);
     }
     maxContext_ = minContext_ = fSuccessor;
-    return true;
+    return TakeOwedUnits();
 }
 
 void PPMModel::NextContext() {

@@ -68,8 +68,10 @@ private:
     // Every place written to the text, and every new context's state below
     // the highest order (its successor a place in the text), holds one unit
     // for a context that may be built from it; held units are handed to the
-    // next contexts built.
+    // next contexts built. The units of new contexts' states are taken at the
+    // end of the update, after its symbol lists have grown.
     bool ReserveUnit();
+    bool TakeOwedUnits();
     uint32_t TakeContext();
     void RestartModel();
     bool StartModel();
@@ -100,6 +102,7 @@ private:
     std::vector<uint8_t> textBuf_;
     uint32_t text_ = 0;
     uint32_t reserved_ = 0;
+    uint32_t owedUnits_ = 0;
 
     uint32_t minContext_ = 0, maxContext_ = 0, foundState_ = 0;
     int orderFall_ = 0, runLength_ = 0, initRL_ = 0;

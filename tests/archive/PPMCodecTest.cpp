@@ -270,29 +270,18 @@ TEST(PPMVectors, SumsMatch) {
 
 // Where the model runs out of memory and starts afresh depends only on the
 // contexts and symbol lists it keeps, not on the coded bytes: our restarts
-// fall after exactly the bytes where the reference's do. On mixed3m at order
-// 16 only the first restarts are checked (the seventh still comes early).
+// fall after exactly the bytes where the reference's do.
 TEST(PPMVectors, RestartsFallWhereTheReferenceRestarts) {
-    const struct {
-        const char *name;
-        int restarts; // leading restarts compared; -1 all
-    } cases[] = {{"xorshift512k.o2.m2.ppm", -1},
-                 {"xorshift512k.o3.m3.ppm", -1},
-                 {"xorshift512k.o4.m7.ppm", -1},
-                 {"xorshift64k.o16.m1.ppm", -1},
-                 {"mixed3m.o16.m1.ppm", 6}};
+    const char *cases[] = {"xorshift512k.o2.m2.ppm", "xorshift512k.o3.m3.ppm", "xorshift512k.o4.m7.ppm",
+                           "xorshift64k.o16.m1.ppm", "mixed3m.o16.m1.ppm",     "mixed3m.o7.m22.ppm"};
     int checked = 0;
     for (const Vector &v : vectors()) {
-        for (const auto &c : cases) {
-            if (v.name != QLatin1String(c.name))
+        for (const char *name : cases) {
+            if (v.name != QLatin1String(name))
                 continue;
-            QByteArray input = readFile(VectorDir + "inputs/" + v.input);
-            std::vector<long> expected = v.restartsAfter;
-            if (c.restarts >= 0) {
-                ASSERT_GE(expected.size(), size_t(c.restarts));
-                expected.resize(c.restarts);
-                input.truncate(expected.back() + 2);
-            }
+            const QByteArray input = readFile(VectorDir + "inputs/" + v.input);
+            const std::vector<long> &expected = v.restartsAfter;
+            ASSERT_FALSE(expected.empty()) << name;
             PPMSubAllocator memory;
             ASSERT_TRUE(memory.Start(uint32_t(v.mib) << 20));
             PPMModel model(memory, v.order, input.size());
@@ -313,39 +302,13 @@ TEST(PPMVectors, RestartsFallWhereTheReferenceRestarts) {
     EXPECT_EQ(checked, int(std::size(cases)));
 }
 
-// The vectors our model already reproduces byte for byte, both ways.
-TEST(PPMVectors, ExactOnTheMatchingVectors) {
-    const QStringList exact = {"empty.",
-                               "a.",
-                               "abracadabra100.",
-                               "bytes256.",
-                               "bytes256x4.",
-                               "english64k.",
-                               "mixed3m.o7.",
-                               "xorshift64k.",
-                               "xorshift512k."};
+// Every vector byte for byte, both ways: our encoder writes the reference's
+// stream and our decoder restores the input from it.
+TEST(PPMVectors, ExactOnEveryVector) {
     int checked = 0;
     for (const Vector &v : vectors()) {
-        bool listed = false;
-        for (const QString &prefix : exact)
-            listed = listed || v.name.startsWith(prefix);
-        if (!listed)
-            continue;
         EXPECT_EQ(checkVector(v), QString()) << v.name.toStdString();
         ++checked;
     }
-    EXPECT_EQ(checked, 74);
-}
-
-// Every vector, restart vectors included. Our model still departs from the
-// reference on the 1 MiB restarts of mixed3m (the first differing byte is
-// reported), so this runs only on request: --gtest_also_run_disabled_tests.
-TEST(PPMVectors, DISABLED_ExactOnEveryVector) {
-    int exact = 0;
-    for (const Vector &v : vectors()) {
-        const QString problems = checkVector(v);
-        exact += problems.isEmpty();
-        EXPECT_TRUE(problems.isEmpty()) << v.name.toStdString() << problems.toStdString();
-    }
-    std::printf("exact vectors: %d of %zu\n", exact, vectors().size());
+    EXPECT_EQ(checked, 75);
 }
