@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -272,34 +271,31 @@ TEST(PPMVectors, SumsMatch) {
 // contexts and symbol lists it keeps, not on the coded bytes: our restarts
 // fall after exactly the bytes where the reference's do.
 TEST(PPMVectors, RestartsFallWhereTheReferenceRestarts) {
-    const char *cases[] = {"xorshift512k.o2.m2.ppm", "xorshift512k.o3.m3.ppm", "xorshift512k.o4.m7.ppm",
-                           "xorshift64k.o16.m1.ppm", "mixed3m.o16.m1.ppm",     "mixed3m.o7.m22.ppm"};
+    const QStringList cases = {"xorshift512k.o2.m2.ppm", "xorshift512k.o3.m3.ppm", "xorshift512k.o4.m7.ppm",
+                               "xorshift64k.o16.m1.ppm", "mixed3m.o16.m1.ppm",     "mixed3m.o7.m22.ppm"};
     int checked = 0;
     for (const Vector &v : vectors()) {
-        for (const char *name : cases) {
-            if (v.name != QLatin1String(name))
-                continue;
-            const QByteArray input = readFile(VectorDir + "inputs/" + v.input);
-            const std::vector<long> &expected = v.restartsAfter;
-            ASSERT_FALSE(expected.empty()) << name;
-            PPMSubAllocator memory;
-            ASSERT_TRUE(memory.Start(uint32_t(v.mib) << 20));
-            PPMModel model(memory, v.order, input.size());
-            std::vector<uint8_t> sink(PPMOutputBound(input.size()));
-            PPMRangeCoder coder;
-            coder.StartEncoding(sink.data(), sink.size());
-            std::vector<long> ours;
-            for (qsizetype i = 0; i < input.size(); ++i) {
-                const int before = model.Restarts();
-                model.Encode(coder, static_cast<uint8_t>(input[i]));
-                if (model.Restarts() != before)
-                    ours.push_back(static_cast<long>(i));
-            }
-            EXPECT_EQ(ours, expected) << v.name.toStdString();
-            ++checked;
+        if (!cases.contains(v.name))
+            continue;
+        ASSERT_FALSE(v.restartsAfter.empty()) << v.name.toStdString();
+        const QByteArray input = readFile(VectorDir + "inputs/" + v.input);
+        PPMSubAllocator memory;
+        ASSERT_TRUE(memory.Start(uint32_t(v.mib) << 20));
+        PPMModel model(memory, v.order, input.size());
+        std::vector<uint8_t> sink(PPMOutputBound(input.size()));
+        PPMRangeCoder coder;
+        coder.StartEncoding(sink.data(), sink.size());
+        std::vector<long> ours;
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            const int before = model.Restarts();
+            model.Encode(coder, static_cast<uint8_t>(input[i]));
+            if (model.Restarts() != before)
+                ours.push_back(static_cast<long>(i));
         }
+        EXPECT_EQ(ours, v.restartsAfter) << v.name.toStdString();
+        ++checked;
     }
-    EXPECT_EQ(checked, int(std::size(cases)));
+    EXPECT_EQ(checked, cases.size());
 }
 
 // Every vector byte for byte, both ways: our encoder writes the reference's
