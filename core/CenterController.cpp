@@ -257,8 +257,8 @@ void CenterController::OnAutoSaveTimer() {
         IEditWindow *active = main ? main->ActiveEditWindow() : nullptr;
         IDocumentWindow *document = active ? active->AsDocument() : nullptr;
         if (document && !(document->GetProjectFile() && document->GetProjectFile()->IsBusy()))
-            if (QAction *save = document->GetDocSaveAction())
-                save->trigger();
+            if (QAction *save = document->GetDocSaveAction(); save && save->isEnabled())
+                document->AutoSaveDocument(false);
         break;
     }
     default:

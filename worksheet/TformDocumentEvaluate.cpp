@@ -305,5 +305,5 @@ void TformDocument::InstallEvaluationMarks() {
         ShowMessageBox(QString(), QStringLiteral("评估标记图片无法读取，评估结果将不画标记。"), mkWarning, mbOK,
                        unreadable.join(QStringLiteral("\r\n")));
     if (added)
-        SaveDocument(true);
+        Save(true, false);
 }

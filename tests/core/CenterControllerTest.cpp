@@ -220,6 +220,7 @@ TEST_F(CenterControllerTest, AutoSaveModes) {
     EXPECT_EQ(QFileInfo(a->GetFileName()).lastModified(), fileA);
     EXPECT_TRUE(FakeDocumentWindow::Log().contains(QStringLiteral("save 甲表")));
     EXPECT_TRUE(windowA->IsDocModified()); // a working-copy save keeps the mark
+    EXPECT_EQ(windowA->autoSaves, 1);      // the program's own save: a cell being typed stays open
 
     // Mode 1: the active project only (the second page).
     const QDateTime before = QFileInfo(a->tempFileName).lastModified();
@@ -228,12 +229,13 @@ TEST_F(CenterControllerTest, AutoSaveModes) {
     env->controller->OnAutoSaveTimer();
     EXPECT_EQ(QFileInfo(a->tempFileName).lastModified(), before);
 
-    // Mode 2: the active worksheet window, through its save action.
+    // Mode 2: the active worksheet window, as its save action would (clearing the mark).
     setAutoSave(true, 2);
     FakeDocumentWindow::Log().clear();
     env->main.activeWindow = windowA;
     env->controller->OnAutoSaveTimer();
     EXPECT_EQ(FakeDocumentWindow::Log(), QStringList{QStringLiteral("save 甲表")});
+    EXPECT_EQ(windowA->autoSaves, 2);
     EXPECT_FALSE(windowA->IsDocModified());
     IEditWindow *outside = a->OpenDocument(77, nullptr, 50);
     env->main.activeWindow = outside;
