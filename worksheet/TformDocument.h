@@ -520,6 +520,9 @@ private:
     // Evaluation helpers.
     bool HasFailedCell() const;
     void RecheckQualified();
+    // The verdict and the node's picture judged again from every cell
+    // (after cells went or came back whole: a sheet deleted, an undo).
+    void Rejudge();
     void SetOwnNodeImage(int image);
     bool IsMarkPicture(int index) const;
     void RemoveMarkPicture(int col, int row, int sheet);
