@@ -42,8 +42,14 @@ QWidget *OwningWidget(QObject *receiver) {
     return nullptr;
 }
 
-// Whether w is the dialog the work shows, or inside it (its drop-down lists included).
+// Whether w belongs to the dialog the work shows: inside it, or a popup
+// (a drop-down list, a completer's list, a menu), which only that dialog
+// can have opened while the rest of the program takes no input.
 bool InsideModal(QWidget *w) {
+    if (!w)
+        return false;
+    if (w->window()->windowType() == Qt::Popup)
+        return true;
     QWidget *modal = QApplication::activeModalWidget();
     if (!modal)
         return false;
