@@ -8,7 +8,7 @@
 // - drags on the editor's surface over 2,000 shapes, each pointer move
 //   repainted at once: moving a selected shape, and drawing a rectangle with
 //   the rectangle tool (targets: the first frame under 50 ms; the mean and
-//   the worst of the later frames under 16 ms).
+//   the worst of the later frames under 16 ms), beside a whole repaint.
 // Run it on one core: taskset -c 0 build/bin/drawing_bench
 
 #include "BenchSupport.h"
@@ -193,6 +193,14 @@ struct Surface {
     int frames = 0;
 };
 
+// A whole repaint of the surface, as after any change outside a drag.
+void BM_FullPaint(benchmark::State &state) {
+    Surface s;
+    for (auto _ : state)
+        s.surface().repaint();
+}
+BENCHMARK(BM_FullPaint)->Unit(benchmark::kMillisecond);
+
 // A selected shape moved over the others.
 void BM_MoveDrag(benchmark::State &state) {
     Surface s;
@@ -255,6 +263,8 @@ public:
         std::printf("save / plain QSaveFile write: %.2f\n", ratio("BM_SaveDrawing", "BM_SaveSameBytesPlain"));
         std::printf("load / plain QFile::readAll:  %.2f (target <= 4)\n", ratio("BM_LoadDrawing", "BM_ReadAllPlain"));
         std::printf("reload / plain QFile::readAll: %.2f\n", ratio("BM_ReloadDrawing", "BM_ReadAllPlain"));
+        if (seconds.count("BM_FullPaint"))
+            std::printf("a whole repaint of %d shapes: %.2f ms\n", DragShapes, seconds["BM_FullPaint"] * 1e3);
         for (const char *name : {"BM_MoveDrag", "BM_CreationDrag"}) {
             if (!counters.count(name))
                 continue;

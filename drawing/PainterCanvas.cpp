@@ -18,7 +18,7 @@ void PainterCanvas::usePen() {
         return;
     }
     painter_.setPen(QPen(ShapeColor::toQColor(pen.color), pen.width <= 1 ? 0 : pen.width,
-                         pen.style == PenDot ? Qt::DotLine : Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                         pen.style == PenDot ? Qt::DotLine : Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
 }
 
 void PainterCanvas::apply() {

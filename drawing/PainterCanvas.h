@@ -1,6 +1,7 @@
 #pragma once
 // The shape canvas on a QPainter: the drawing surface and bitmap exports.
-// Wide pens draw with round ends and joins, as a geometric pen does.
+// Wide pens draw with round ends (lines meeting at their ends leave no
+// notch) and mitred joins.
 
 #include "ShapeCanvas.h"
 
