@@ -20,7 +20,7 @@
 
 namespace {
 
-struct Editor {
+struct Editor : Gestures<Editor> {
     Editor() {
         form.show();
         form.activateWindow();
@@ -38,23 +38,6 @@ struct Editor {
     }
     TOpenGLPanel &surface() { return *form.surface(); }
     Drawing &drawing() { return surface().drawing(); }
-    void press(QPoint p, Qt::KeyboardModifiers mods = {}) { QTest::mousePress(&surface(), Qt::LeftButton, mods, p); }
-    void release(QPoint p, Qt::KeyboardModifiers mods = {}) { QTest::mouseRelease(&surface(), Qt::LeftButton, mods, p); }
-    void move(QPoint p, Qt::KeyboardModifiers mods = {}) {
-        QMouseEvent e(QEvent::MouseMove, QPointF(p), surface().mapToGlobal(QPointF(p)), Qt::NoButton, Qt::LeftButton,
-                      mods);
-        QApplication::sendEvent(&surface(), &e);
-    }
-    void drag(QPoint a, QPoint b, Qt::KeyboardModifiers mods = {}) {
-        press(a, mods);
-        move((a + b) / 2, mods);
-        move(b, mods);
-        release(b, mods);
-    }
-    void click(QPoint p, Qt::KeyboardModifiers mods = {}) {
-        press(p, mods);
-        release(p, mods);
-    }
     // A right click choosing the shape menu's item of that caption.
     void rightClick(QPoint p, const QString &item) {
         chosen = item;
