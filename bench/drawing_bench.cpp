@@ -113,15 +113,17 @@ void BM_SaveSameBytesPlain(benchmark::State &state) {
 BENCHMARK(BM_SaveSameBytesPlain)->Unit(benchmark::kMillisecond);
 
 // A load into a new drawing, as the editor's dialog opens one; the drawing
-// is destroyed outside the time.
+// of the load before is destroyed outside the time, as a dialog closed
+// earlier gave its memory back.
 void BM_LoadDrawing(benchmark::State &state) {
     benchDrawing();
+    std::unique_ptr<Drawing> before;
     for (auto _ : state) {
         auto d = std::make_unique<Drawing>();
         if (!d->LoadFromFile(benchFile()))
             state.SkipWithError("load failed");
         state.PauseTiming();
-        d.reset();
+        before = std::move(d);
         state.ResumeTiming();
     }
 }
