@@ -27,7 +27,7 @@
 #include <memory>
 #include <optional>
 
-class KARReplaceFile;
+class ReplaceFile;
 
 class TBaseArchiver {
 public:
@@ -200,7 +200,7 @@ private:
     // Update writer.
     bool WriteNewEntry(int index, QIODevice *dest, TKARAction &action);
     void CopyOldEntry(int index, QIODevice *source, QIODevice *dest);
-    void finishCommit(QIODevice *dest, KARReplaceFile *saveFile, qint64 cut);
+    void finishCommit(QIODevice *dest, ReplaceFile *saveFile, qint64 cut);
     qint64 localRecordEnd(const TDirItem &item) const;
 
     // Entry operations' building blocks.
