@@ -17,10 +17,13 @@
 namespace {
 
 std::atomic<qint64> spaceForTests{-1};
+QString fullFolderForTests; // with a trailing "/"; empty: every folder
 
-// ::write, short of the space a test left.
-ssize_t writeSome(int fd, const char *data, size_t length) {
+// ::write of a file for target, short of the space a test left.
+ssize_t writeSome(const QString &target, int fd, const char *data, size_t length) {
     qint64 space = spaceForTests.load();
+    if (space >= 0 && !fullFolderForTests.isEmpty() && !target.startsWith(fullFolderForTests))
+        space = -1;
     if (space >= 0) {
         if (space == 0) {
             errno = ENOSPC;
@@ -123,7 +126,7 @@ protected:
         const qint64 start = pos();
         qint64 done = 0;
         while (done < length) {
-            const ssize_t n = writeSome(handle(), data + done, size_t(length - done));
+            const ssize_t n = writeSome(owner_->target_, handle(), data + done, size_t(length - done));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
@@ -183,7 +186,8 @@ QString ReplaceFile::DeviceFailure(const QIODevice *device) {
     return own ? own->failure() : QString();
 }
 
-void ReplaceFile::SetSpaceForTests(qint64 bytes) {
+void ReplaceFile::SetSpaceForTests(qint64 bytes, const QString &folder) {
+    fullFolderForTests = folder.isEmpty() ? QString() : QDir(folder).absolutePath() + u'/';
     spaceForTests.store(bytes < 0 ? -1 : bytes);
 }
 

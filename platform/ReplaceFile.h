@@ -77,10 +77,11 @@ public:
     // or one without a failure.
     static QString DeviceFailure(const QIODevice *device);
 
-    // For tests: from now on all writes through this class together find
-    // only `bytes` bytes of free space; a write past them writes what fits
-    // and fails with ENOSPC, as on a full disk. A negative value ends it.
-    static void SetSpaceForTests(qint64 bytes);
+    // For tests: from now on all writes through this class of files in
+    // folder (and below it; every folder when empty) together find only
+    // `bytes` bytes of free space; a write past them writes what fits and
+    // fails with ENOSPC, as on a full disk. A negative value ends it.
+    static void SetSpaceForTests(qint64 bytes, const QString &folder = QString());
 
 private:
     class Device;
