@@ -127,6 +127,7 @@ void TBaseArchiver::OpenArchive(quint16 mode) {
     externalStream_ = false;
     openMode_ = mode;
     pendingFailure_.reset();
+    createFailed_ = false;
 
     if (mode == fmCreate || inMemory_) {
         // Nothing is written yet: a file archive is written at its first
@@ -244,7 +245,7 @@ void TBaseArchiver::CloseArchive() {
     try {
         ForceUpdate();
         // A created archive to which nothing was added becomes a valid empty one.
-        if (stream_->size() == 0) {
+        if (stream_->size() == 0 && !createFailed_) {
             if (externalStream_ || inMemory_) {
                 dirManager_->SaveDir(stream_);
             } else {

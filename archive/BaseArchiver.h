@@ -251,5 +251,8 @@ private:
     std::unique_ptr<TKARDirManager> dirManager_;
     std::optional<EKARException> pendingFailure_;
     bool committing_ = false; // writing entries in a commit
+    // A created file archive whose commit failed: closing it writes no
+    // empty archive over a file that was there.
+    bool createFailed_ = false;
     QByteArray inBuffer_, outBuffer_;
 };

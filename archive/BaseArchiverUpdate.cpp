@@ -146,8 +146,10 @@ void TBaseArchiver::ForceUpdate() {
 
     bool aborted = false;
     auto rollBack = [&]() {
-        if (saveFile)
+        if (saveFile) {
             saveFile->cancel();
+            createFailed_ = createFailed_ || openMode_ == fmCreate;
+        }
         items.Assign(saved);
         image.restore(dm);
         dm.Stream = stream_;

@@ -323,9 +323,12 @@ bool write(const Workbook &book, const QString &path, QString *why) {
             }
             w.writeSheet(s, ws);
         }
-        if (const lxw_error rc = workbook_close(wb); rc != LXW_NO_ERROR)
-            return failed(QStringLiteral("%1（%2）").arg(ReplaceFile::FailureText(staged, EIO),
+        errno = 0;
+        if (const lxw_error rc = workbook_close(wb); rc != LXW_NO_ERROR) {
+            const int code = errno;
+            return failed(QStringLiteral("%1（%2）").arg(ReplaceFile::FailureText(staged, code ? code : EIO),
                                                      QString::fromUtf8(lxw_strerror(rc))));
+        }
     }
     QFile in(staged);
     if (!in.open(QIODevice::ReadOnly))
