@@ -18,6 +18,7 @@
 #include "ProgramGlobals.h"
 #include "RegistryKeys.h"
 #include "RegistryStore.h"
+#include "ReplaceFile.h"
 #include "SysDataDef.h"
 #include "TField.h"
 #include "TRegistry.h"
@@ -352,13 +353,13 @@ bool ProjectFile::Open() {
 
     QDir().mkpath(projectsFolder());
     tempFileName = freshName(projectsFolder() + QStringLiteral("/~"), QString(), 7, QStringLiteral(".kpt"));
-    if (!QFile::copy(fileName, tempFileName)) {
+    if (QString why; !ReplaceFile::Copy(fileName, tempFileName, &why)) {
         const QString copy = tempFileName;
         tempFileName.clear();
         table->Close();
         lookupTable->Close();
         DiscardWorkFolder();
-        throw EProjectError(QStringLiteral("不能建立工作副本：%1").arg(copy));
+        throw EProjectError(QStringLiteral("不能建立工作副本：%1").arg(copy), why);
     }
     QFile(tempFileName).setPermissions(QFile(tempFileName).permissions() | QFileDevice::WriteOwner);
     progress.stop(QStringLiteral("打开完成。"));

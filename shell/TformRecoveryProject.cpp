@@ -177,7 +177,7 @@ bool TformRecoveryProject::Restore(int row) {
     if (!newerFolder.isEmpty()) {
         packed.path = QFileInfo(target).absolutePath() + QStringLiteral("/.pack") + RandomLetters(8);
         try {
-            if (!QFile::copy(entry.tempFileName, packed.path) ||
+            if (!ReplaceFile::Copy(entry.tempFileName, packed.path) ||
                 !QFile(packed.path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
                 !ProjectFile::PackWorkFolder(newerFolder, packed.path))
                 return failed(QStringLiteral("不能整理工作文件夹") + Quote + newerFolder + Quote);
