@@ -4,6 +4,7 @@
 // permissions, replaces the file a link points to, and never replaces a
 // file when told not to.
 
+#include "FileSizeLimit.h"
 #include "ReplaceFile.h"
 #include "TestHome.h"
 
@@ -14,9 +15,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
 
 namespace {
 
@@ -33,27 +32,6 @@ QStringList Names(const QString &folder) {
 
 struct SpaceGuard {
     ~SpaceGuard() { ReplaceFile::SetSpaceForTests(-1); }
-};
-
-// The file size limit of the process, with SIGXFSZ ignored so that a write
-// past it fails with EFBIG instead of ending the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_ {};
-    void (*oldHandler_)(int) = nullptr;
 };
 
 // Each way of writing × no space at all, space for part of the file, and a

@@ -11,6 +11,7 @@
 #include "Drawing.h"
 #include "EIniFileException.h"
 #include "ExchangeArchive.h"
+#include "FileSizeLimit.h"
 #include "IDocumentWindow.h"
 #include "KArchiver.h"
 #include "MessageDialogTypes.h"
@@ -38,9 +39,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
 
 using namespace shelltest;
 
@@ -63,27 +62,6 @@ IDocumentWindow *WindowOf(Workbench &bench, double pt) {
     IEditWindow *window = bench.main->centerController->FindDocumentWindow(bench.active()->GetFileName(), pt);
     return window ? window->AsDocument() : nullptr;
 }
-
-// The process's file size limit, with SIGXFSZ ignored: a write past it
-// fails with EFBIG as the kernel gives it.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_ {};
-    void (*oldHandler_)(int) = nullptr;
-};
 
 // A workbook with a large cell, as file bytes.
 QByteArray LargeWorkbook() {
@@ -261,21 +239,38 @@ TEST(FullDisk, EveryWriterReportsAndKeepsTheOldFile) {
     EXPECT_FALSE(project->modified);
 }
 
+// A saved project with one open worksheet, its file on a disk of its own;
+// a value typed into the worksheet.
+struct SavedProject {
+    SavedProject() {
+        project = bench.NewProject(QStringLiteral("满盘"), 0x1);
+        EXPECT_NE(project, nullptr);
+        ws = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("一层"));
+        file = disk.filePath(QStringLiteral("full.kpj"));
+        bench.SaveAs(project, file);
+        saved = TestHome::readBytes(file);
+    }
+    void Type(const QString &value) {
+        IDocumentWindow *window = WindowOf(bench, ws);
+        window->GetDocCell()->SetCellString(2, 2, 0, value);
+        window->SetDocModified(true);
+    }
+
+    Workbench bench;
+    ProjectFile *project = nullptr;
+    double ws = 0;
+    QTemporaryDir disk;
+    QString file;
+    QByteArray saved;
+};
+
 // The road of the clerk: a project on a full disk, values typed, the save
 // command. It says why, the file is as it was, the project stays modified
 // with its working copy; closing asks again, and a save with room writes.
 TEST(FullDisk, AFailedProjectSaveKeepsEverythingAndClosingAsksAgain) {
-    Workbench bench;
-    ProjectFile *project = bench.NewProject(QStringLiteral("满盘"), 0x1);
-    ASSERT_NE(project, nullptr);
-    const double ws = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("一层"));
-    QTemporaryDir disk;
-    const QString file = disk.filePath(QStringLiteral("full.kpj"));
-    bench.SaveAs(project, file);
-    const QByteArray saved = TestHome::readBytes(file);
-
-    WindowOf(bench, ws)->GetDocCell()->SetCellString(2, 2, 0, QStringLiteral("12"));
-    WindowOf(bench, ws)->SetDocModified(true);
+    SavedProject p;
+    auto &[bench, project, ws, disk, file, saved] = p;
+    p.Type(QStringLiteral("12"));
     ReplaceFile::SetSpaceForTests(4096, disk.path());
     {
         ScriptedAnswerer answers;
@@ -314,17 +309,9 @@ TEST(FullDisk, AFailedProjectSaveKeepsEverythingAndClosingAsksAgain) {
 // A worksheet that cannot be written stops the project save: the project
 // file keeps the last save and the project stays modified.
 TEST(FullDisk, AWorksheetThatCannotBeWrittenStopsTheProjectSave) {
-    Workbench bench;
-    ProjectFile *project = bench.NewProject(QStringLiteral("满盘"), 0x1);
-    ASSERT_NE(project, nullptr);
-    const double ws = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("一层"));
-    QTemporaryDir disk;
-    const QString file = disk.filePath(QStringLiteral("p.kpj"));
-    bench.SaveAs(project, file);
-    const QByteArray saved = TestHome::readBytes(file);
-
-    WindowOf(bench, ws)->GetDocCell()->SetCellString(2, 2, 0, QStringLiteral("12"));
-    WindowOf(bench, ws)->SetDocModified(true);
+    SavedProject p;
+    auto &[bench, project, ws, disk, file, saved] = p;
+    p.Type(QStringLiteral("12"));
     ReplaceFile::SetSpaceForTests(0, project->GetWorkFolder());
     {
         ScriptedAnswerer answers;
