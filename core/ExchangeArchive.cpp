@@ -1,17 +1,10 @@
 #include "ExchangeArchive.h"
 
-#include "EProjectError.h"
 #include "KArchiver.h"
 #include "KeyText.h"
 #include "NameValueLines.h"
-#include "TableFiles.h"
 
-#include <QFile>
 #include <QStringList>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace ExchangeArchive {
 
@@ -42,22 +35,16 @@ ExchangeProperty ReadProperty(const QByteArray &bytes) {
 
 void Write(const QString &path, const QString &entryName, const QByteArray &workbook,
            const ExchangeProperty &property) {
-    const QString pending = TableFiles::TemporaryNameBeside(path);
-    try {
-        TKArchiver archive;
-        archive.FileName = pending;
-        archive.OpenArchive(KAR::fmCreate);
-        archive.BeginUpdate();
-        archive.AddFromString(entryName, workbook, 0x20);
-        archive.AddFromString(PropertyEntry, PropertyBytes(property), 0x20);
-        archive.EndUpdate();
-        archive.CloseArchive();
-        if (std::rename(QFile::encodeName(pending).constData(), QFile::encodeName(path).constData()) != 0)
-            throw EProjectError(QString::fromLocal8Bit(std::strerror(errno)));
-    } catch (...) {
-        QFile::remove(pending);
-        throw;
-    }
+    // The archive is written whole at its commit and only then replaces an
+    // existing file; a failure leaves that file (or no file) behind.
+    TKArchiver archive;
+    archive.FileName = path;
+    archive.OpenArchive(KAR::fmCreate);
+    archive.BeginUpdate();
+    archive.AddFromString(entryName, workbook, 0x20);
+    archive.AddFromString(PropertyEntry, PropertyBytes(property), 0x20);
+    archive.EndUpdate();
+    archive.CloseArchive();
 }
 
 bool Read(const QString &path, const QString &workbookMask, QByteArray &workbook, ExchangeProperty &property) {

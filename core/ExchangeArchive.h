@@ -28,10 +28,9 @@ inline const QString WorksheetMask = QStringLiteral("*.cll");
 QByteArray PropertyBytes(const ExchangeProperty &property);
 ExchangeProperty ReadProperty(const QByteArray &bytes);
 
-// Writes an archive holding workbook under entryName and "property". The
-// archive is built beside path and renamed over it, so an existing file at
-// path is replaced only by a complete archive. Raises on failure (the
-// target then is as it was).
+// Writes an archive holding workbook under entryName and "property". An
+// existing file at path is replaced only by a complete archive. Raises on
+// failure (the target then is as it was).
 void Write(const QString &path, const QString &entryName, const QByteArray &workbook,
            const ExchangeProperty &property);
 

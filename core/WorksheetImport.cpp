@@ -170,7 +170,7 @@ WorksheetImportResult ImportWorksheets(ProjectFile *target, TTable &source, cons
         }
     }
     // The workbooks are on the disk before their records are. A file system
-    // that cannot sync does not stop the import (nor does it QSaveFile).
+    // that cannot sync does not stop the import.
     adoption.SyncMoved();
     if (ownTransaction) {
         try {

@@ -16,6 +16,7 @@
 #include "NameValueLines.h"
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
+#include "ReplaceFile.h"
 #include "SysDataDef.h"
 #include "TCell.h"
 #include "TField.h"
@@ -202,12 +203,12 @@ IDocumentWindow *TformContent::AddDocFromTemplateFile(TTable *table, QTreeWidget
     const QString sourceFile = AppFolder() + LibFolderName + u'/' + source + QStringLiteral(".cll");
     const QString newName = FreshWorkbookName(folder);
     const QString newFile = folder + u'/' + newName + QStringLiteral(".cll");
-    if (source.isEmpty() || !QFile::copy(sourceFile, newFile)) {
+    QString why;
+    if (source.isEmpty() || !ReplaceFile::Copy(sourceFile, newFile, &why)) {
         ShowMessageBox(QStringLiteral("错误"), QStringLiteral("模板的工作表文件不存在或者不能复制，不能增加工作表。"),
-                       mkError, mbOK, sourceFile);
+                       mkError, mbOK, why.isEmpty() ? sourceFile : why);
         return nullptr;
     }
-    QFile(newFile).setPermissions(QFile(newFile).permissions() | QFileDevice::WriteOwner);
     const auto dropCopy = [&] { QFile::remove(newFile); };
 
     if (!LocateKey(table, templateKey)) {
@@ -382,12 +383,12 @@ void TformContent::mnuCloneClick() {
     const QString sourceFile = folder + u'/' + sourceName + QStringLiteral(".cll");
     const QString newName = FreshWorkbookName(folder);
     const QString newFile = folder + u'/' + newName + QStringLiteral(".cll");
-    if (sourceName.isEmpty() || !QFile::copy(sourceFile, newFile)) {
+    QString why;
+    if (sourceName.isEmpty() || !ReplaceFile::Copy(sourceFile, newFile, &why)) {
         ShowMessageBox(QStringLiteral("克隆错误"), QStringLiteral("源工作表的文件不存在或者不能复制。"), mkError, mbOK,
-                       sourceFile);
+                       why.isEmpty() ? sourceFile : why);
         return;
     }
-    QFile(newFile).setPermissions(QFile(newFile).permissions() | QFileDevice::WriteOwner);
 
     double newPt = 0;
     QTreeWidgetItem *clone =

@@ -18,6 +18,7 @@
 #include "TIniFile.h"
 #include "TTable.h"
 #include "Utility.h"
+#include "WriteFailure.h"
 #include "WorkbookAdoption.h"
 
 #include <QDir>
@@ -87,8 +88,10 @@ bool IsLibraryKey(TTable *library, double key) {
     }
 }
 
-void ReportExportFailure(const QString &detail) {
-    ShowMessageBox(QStringLiteral("错误"), QStringLiteral("导出工作表失败。"), mkError, mbOK, detail);
+void ReportExportFailure(const QString &detail, const QString &cause = QString()) {
+    ShowMessageBox(QStringLiteral("错误"),
+                   QStringLiteral("导出工作表失败。") + (cause.isEmpty() ? QString() : u'\n' + cause), mkError, mbOK,
+                   detail);
 }
 
 } // namespace
@@ -154,7 +157,7 @@ void TformContent::mnuExportCellClick() {
     try {
         ExchangeArchive::Write(target, entry, workbook, property);
     } catch (const std::exception &e) {
-        ReportExportFailure(target + u'\n' + QString::fromUtf8(e.what()));
+        ReportExportFailure(target + u'\n' + QString::fromUtf8(e.what()), WriteFailureCause(e));
         return;
     }
     ShowMessageBox(QStringLiteral("成功"), QStringLiteral("成功导出工作表。"), mkInformation, mbOK);

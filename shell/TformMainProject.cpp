@@ -36,11 +36,6 @@ namespace {
 const QString SysProperty = QStringLiteral("SysProperty");
 const QString ProjectFilter = QStringLiteral("资料管理工程文件(*.kpj)|*.kpj|所有文件(*.*)|*.*");
 
-
-void SaveFailed(const std::exception &e) {
-    ShowMessageBox(QStringLiteral("错误"), QStringLiteral("保存工程失败。"), mkError, mbOK, QString::fromUtf8(e.what()));
-}
-
 } // namespace
 
 ProjectFile *TformMain::ActiveProject() const { return contentForm ? contentForm->ActiveProject() : nullptr; }
@@ -150,7 +145,7 @@ void TformMain::FileSaveActionExecut() {
     try {
         project->Save(false);
     } catch (const std::exception &e) {
-        SaveFailed(e);
+        ProjectFile::ShowSaveFailure(e);
     }
 }
 
@@ -160,7 +155,7 @@ void TformMain::FileSaveAllActionExecute() {
     try {
         centerController->SaveAll(false);
     } catch (const std::exception &e) {
-        SaveFailed(e);
+        ProjectFile::ShowSaveFailure(e);
     }
 }
 
@@ -180,7 +175,7 @@ void TformMain::FileSaveAsActionExecute() {
         try {
             project->Save(false);
         } catch (const std::exception &e) {
-            SaveFailed(e);
+            ProjectFile::ShowSaveFailure(e);
         }
         return;
     }
@@ -203,7 +198,7 @@ void TformMain::FileSaveAsActionExecute() {
     try {
         written = project->Save(false);
     } catch (const std::exception &e) {
-        SaveFailed(e);
+        ProjectFile::ShowSaveFailure(e);
     }
     if (written != 1) {
         project->SetFileName(oldFileName);
