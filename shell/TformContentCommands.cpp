@@ -16,6 +16,7 @@
 #include "NameValueLines.h"
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
+#include "SketchFiles.h"
 #include "SysDataDef.h"
 #include "TCell.h"
 #include "TField.h"
@@ -388,6 +389,13 @@ void TformContent::mnuCloneClick() {
         return;
     }
     QFile(newFile).setPermissions(QFile(newFile).permissions() | QFileDevice::WriteOwner);
+    // The clone's drawings are its own copies of the source's.
+    SketchFiles::Staged sketches(folder);
+    if (!sketches.AddFilesOf(folder, rec->Pt)) {
+        QFile::remove(newFile);
+        ShowMessageBox(QStringLiteral("克隆错误"), SketchFiles::CopyFailed, mkError, mbOK, sketches.Error());
+        return;
+    }
 
     double newPt = 0;
     QTreeWidgetItem *clone =
@@ -398,6 +406,8 @@ void TformContent::mnuCloneClick() {
         table->Post();
         project->SetModified(true);
         tree->setCurrentItem(clone);
+        if (!sketches.Place(newPt))
+            ShowMessageBox(QStringLiteral("克隆错误"), SketchFiles::CopyFailed, mkError, mbOK, sketches.Error());
     } else {
         QFile::remove(newFile);
         Modal::messageBox(this, QStringLiteral("没有定位到节点。"), QString(), MB_OK | MB_ICONERROR);
