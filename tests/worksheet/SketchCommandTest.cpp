@@ -49,8 +49,8 @@ protected:
     // A sketch of the cell: draw() runs in the editor, which then leaves
     // through the button named.
     void Sketch(int col, int row, const std::function<void(TFormDraw *)> &draw,
-                const QString &button = QStringLiteral("btnSaveExit")) {
-        cell->SetCurSheet(0);
+                const QString &button = QStringLiteral("btnSaveExit"), int sheet = 0) {
+        cell->SetCurSheet(sheet);
         cell->MoveToCell(col, row);
         answers.expectForm(QStringLiteral("TFormDraw")).withForm<TFormDraw>([&](TFormDraw *form) {
             lastPicture = form->pictureFile;
@@ -328,4 +328,39 @@ TEST_F(SketchCommandTest, TheMenuSketchesTheCellClicked) {
     EXPECT_EQ(SketchNames::FilesIn(project->GetWorkFolder()),
               QStringList{SketchNames::FileName(doc->pt, QStringLiteral("0!C3"))});
     EXPECT_EQ(LinesOf(doc->CellDrawingFile(3, 3, 0)), QList<QLine>{QLine(10, 10, 110, 10)});
+}
+
+// A cell copied with its note (here by cloning the sheet) shares the
+// drawing: clearing the copy keeps it, and sketching the copy gives the
+// copy a drawing of its own that starts from the shared one.
+TEST_F(SketchCommandTest, ACopiedCellGetsADrawingOfItsOwn) {
+    Sketch(2, 2, [](TFormDraw *f) { DrawLine(f); });
+    const QString original = doc->CellDrawingFile(2, 2, 0);
+    cell->SetCurSheet(0);
+    doc->mnuCloneSheetClick(nullptr);
+    doc->mnuCloneSheetClick(nullptr);
+    const int first = 1, second = 2;
+    ASSERT_EQ(cell->GetTotalSheets(), 3);
+    EXPECT_EQ(doc->CellDrawingFile(2, 2, second), original);
+
+    env.main.fullEdit = true;
+    cell->SetCurSheet(second);
+    cell->MoveToCell(2, 2);
+    doc->ClearCellGraphics();
+    EXPECT_LT(cell->GetCellImageIndex(2, 2, second), 0);
+    EXPECT_EQ(LinesOf(original).size(), 1);
+
+    Sketch(2, 2, [](TFormDraw *f) {
+        EXPECT_EQ(f->surface()->drawing().shapeCount(), 1);
+        DrawLine(f, {10, 50}, {110, 50});
+    }, QStringLiteral("btnSaveExit"), first);
+    EXPECT_EQ(GetCellNoteValue(cell, first, 2, 2, QStringLiteral("Sketch")), QStringLiteral("1!B2"));
+    EXPECT_EQ(LinesOf(doc->CellDrawingFile(2, 2, first)).size(), 2);
+    EXPECT_EQ(LinesOf(original).size(), 1);
+
+    cell->SetCurSheet(0);
+    cell->MoveToCell(2, 2);
+    doc->ClearCellGraphics();
+    EXPECT_FALSE(QFileInfo::exists(original));
+    EXPECT_EQ(LinesOf(doc->CellDrawingFile(2, 2, first)).size(), 2);
 }
