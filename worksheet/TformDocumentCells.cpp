@@ -240,9 +240,9 @@ void TformDocument::actCellDrawExecute(QObject *) {
     }
     const QString folder = projectFile->GetWorkFolder();
     QString part = SketchCellPart(col, row, sheet);
-    if (PartsOfOtherCells(*docCell, col, row, sheet).contains(part)) {
+    if (const QStringList others = PartsOfOtherCells(*docCell, col, row, sheet); others.contains(part)) {
         // Shared with a copied cell: this cell goes on with a drawing of its own.
-        const QString own = FreePart(PartsOfOtherCells(*docCell, col, row, sheet), sheet, docCell->CellToLabel(col, row));
+        const QString own = FreePart(others, sheet, docCell->CellToLabel(col, row));
         const QString from = folder + u'/' + SketchNames::FileName(pt, part);
         const QString to = folder + u'/' + SketchNames::FileName(pt, own);
         if (QFileInfo::exists(from)) {
