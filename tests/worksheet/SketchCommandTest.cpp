@@ -312,22 +312,33 @@ TEST_F(SketchCommandTest, TheMenuSketchesTheCellClicked) {
     doc->actCellDrawExecute(nullptr);
     EXPECT_TRUE(SketchNames::FilesIn(project->GetWorkFolder()).isEmpty());
 
+    const auto rightClickSketch = [&](int col, int row) {
+        int left, top, right, bottom;
+        cell->GetCellRect(col, row, left, top, right, bottom);
+        answers.expect(Modal::Kind::Custom).named(QStringLiteral("TCell.PopupMenu")).reply(1211);
+        answers.expectForm(QStringLiteral("TFormDraw")).withForm<TFormDraw>([](TFormDraw *form) {
+            DrawLine(form);
+            ScriptedAnswerer::click(form, QStringLiteral("btnSaveExit"));
+            return form->result();
+        });
+        QTest::mouseClick(cell, Qt::RightButton, Qt::NoModifier, QPoint((left + right) / 2, (top + bottom) / 2));
+        ASSERT_EQ(answers.pending(), 0);
+    };
     // A right click on C3, no left click before it.
-    int left, top, right, bottom;
-    cell->GetCellRect(3, 3, left, top, right, bottom);
-    answers.expect(Modal::Kind::Custom).named(QStringLiteral("TCell.PopupMenu")).reply(1211);
-    answers.expectForm(QStringLiteral("TFormDraw")).withForm<TFormDraw>([](TFormDraw *form) {
-        DrawLine(form);
-        ScriptedAnswerer::click(form, QStringLiteral("btnSaveExit"));
-        return form->result();
-    });
-    QTest::mouseClick(cell, Qt::RightButton, Qt::NoModifier, QPoint((left + right) / 2, (top + bottom) / 2));
-    ASSERT_EQ(answers.pending(), 0);
+    rightClickSketch(3, 3);
     EXPECT_EQ(GetCellNoteValue(cell, 0, 3, 3, QStringLiteral("Sketch")), QStringLiteral("0!C3"));
     EXPECT_GE(cell->GetCellImageIndex(3, 3, 0), 0);
     EXPECT_EQ(SketchNames::FilesIn(project->GetWorkFolder()),
               QStringList{SketchNames::FileName(doc->pt, QStringLiteral("0!C3"))});
     EXPECT_EQ(LinesOf(doc->CellDrawingFile(3, 3, 0)), QList<QLine>{QLine(10, 10, 110, 10)});
+
+    // A right click on another cell of the selection C3:E5 sketches that
+    // cell, not the current one.
+    cell->MoveToCell(3, 3);
+    cell->SetSelectRange(3, 3, 5, 5);
+    rightClickSketch(5, 4);
+    EXPECT_EQ(GetCellNoteValue(cell, 0, 5, 4, QStringLiteral("Sketch")), QStringLiteral("0!E4"));
+    EXPECT_EQ(SketchNames::FilesIn(project->GetWorkFolder()).size(), 2);
 }
 
 // A cell copied with its note (here by cloning the sheet) shares the
