@@ -17,6 +17,7 @@
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
 #include "ReplaceFile.h"
+#include "SketchFiles.h"
 #include "SysDataDef.h"
 #include "TCell.h"
 #include "TField.h"
@@ -389,6 +390,13 @@ void TformContent::mnuCloneClick() {
                        why.isEmpty() ? sourceFile : why);
         return;
     }
+    // The clone's drawings are its own copies of the source's.
+    SketchFiles::Staged sketches(folder);
+    if (!sketches.AddFilesOf(folder, rec->Pt)) {
+        QFile::remove(newFile);
+        ShowMessageBox(QStringLiteral("克隆错误"), SketchFiles::CopyFailed, mkError, mbOK, sketches.Error());
+        return;
+    }
 
     double newPt = 0;
     QTreeWidgetItem *clone =
@@ -399,6 +407,8 @@ void TformContent::mnuCloneClick() {
         table->Post();
         project->SetModified(true);
         tree->setCurrentItem(clone);
+        if (!sketches.Place(newPt))
+            ShowMessageBox(QStringLiteral("克隆错误"), SketchFiles::CopyFailed, mkError, mbOK, sketches.Error());
     } else {
         QFile::remove(newFile);
         Modal::messageBox(this, QStringLiteral("没有定位到节点。"), QString(), MB_OK | MB_ICONERROR);

@@ -128,7 +128,11 @@ void TformMain::actionFileImportExecute() {
     if (!result.skipped.isEmpty())
         ShowMessageBox(QStringLiteral("警告"),
                        QStringLiteral("导入工程工作表完成。有%1个工作表没有导入。").arg(result.skipped.size()), mkWarning,
-                       mbOK, result.skipped.join(u'\n'));
+                       mbOK, (result.skipped + result.sketchesLeft).join(u'\n'));
+    else if (!result.sketchesLeft.isEmpty())
+        ShowMessageBox(QStringLiteral("警告"),
+                       QStringLiteral("导入工程工作表完成。有%1个工作表的草图没有导入。").arg(result.sketchesLeft.size()),
+                       mkWarning, mbOK, result.sketchesLeft.join(u'\n'));
 }
 
 void TformMain::FileCloseActionExecute() {
