@@ -121,6 +121,9 @@ public:
     // edit is neither committed nor ended. The file holds the cell as it was
     // before the edit; the editor keeps its text and cursor.
     int SaveFileKeepingEdit(const QString &path);
+    // Why the last SaveFile or ExportExcelFile could not write its file
+    // ("磁盘空间不足，不能写入“…”。"); empty after a success.
+    QString SaveErrorText() const { return saveError_; }
     void SetFilePassword(const QString &password);
     void closefile();
     QString GetFileName() const;
@@ -429,6 +432,7 @@ private:
     Workbook book_;
     QString fileName_;
     QString password_;
+    QString saveError_;
     bool modified_ = false;
     // The workbook is the empty one a failed OpenFile left and nothing has
     // changed it since (SaveFile refuses to write it).

@@ -316,6 +316,7 @@ TEST_F(WorksheetExchangeTest, AnImportThatFailsAfterTheWorkbookPutsItBack) {
     window->GetDocCell()->SetCellString(1, 1, 0, QStringLiteral("未保存"));
     window->SetDocModified(true);
     const QByteArray before = Bytes(FileOf(target));
+    const QStringList files = QDir(project->GetWorkFolder()).entryList(QDir::Files | QDir::Hidden);
 
     TTable *table = project->table;
     table->Close();
@@ -331,8 +332,7 @@ TEST_F(WorksheetExchangeTest, AnImportThatFailsAfterTheWorkbookPutsItBack) {
     table->Open();
 
     EXPECT_EQ(Bytes(FileOf(target)), before);
-    EXPECT_EQ(QDir(project->GetWorkFolder()).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden),
-              QStringList());
+    EXPECT_EQ(QDir(project->GetWorkFolder()).entryList(QDir::Files | QDir::Hidden), files);
     EXPECT_EQ(RecordField(project, target, QStringLiteral("Title")).toString(), QStringLiteral("目标"));
     EXPECT_EQ(NodeOf(bench.tree(), target)->text(0), QStringLiteral("目标"));
     EXPECT_EQ(window->GetDocCell()->GetCellString(1, 1, 0), QStringLiteral("未保存"));
