@@ -179,7 +179,8 @@ bool TformContent::OpenProject(const QString &path) {
     try {
         opened = project->Open();
     } catch (const EKARException &e) {
-        ProjectFile::ReportUnreadable(path, QString::fromUtf8(e.what()));
+        // After a conversion into a new file, that file is the one opened.
+        ProjectFile::ReportUnreadable(project->GetFileName(), QString::fromUtf8(e.what()));
         opened = false;
     } catch (const std::exception &e) {
         ShowMessageBox(QString(), QStringLiteral("打开工程失败。"), mkError, mbOK, QString::fromUtf8(e.what()));
