@@ -330,6 +330,12 @@ void TformContent::CreatePopups() {
     projectPopup = new QMenu(this);
     projectPopup->setObjectName(QStringLiteral("projectPopup"));
     connect(projectPopup, &QMenu::aboutToShow, this, &TformContent::projectPopupPopup);
+    // The move keys act on whatever node is selected later (MoveSibling
+    // checks it), not only while the menu offers them.
+    connect(projectPopup, &QMenu::aboutToHide, this, [this] {
+        mnuMoveUp->setVisible(true);
+        mnuMoveDown->setVisible(true);
+    });
     const auto item = [this](QAction *&member, const char *name, const QString &caption) {
         member = projectPopup->addAction(caption);
         member->setObjectName(QString::fromLatin1(name));
@@ -376,11 +382,12 @@ void TformContent::CreatePopups() {
     item(mnuDeleteTemplate, "mnuDeleteTemplate", QStringLiteral("删除模板(&V)..."));
     item(mnuClearDeletedDoc, "mnuClearDeletedDoc", QStringLiteral("清除所有已删除工作表(&X)..."));
     separator(N4, "N4");
+    // Keys no other command of the program uses (Ctrl+- and Ctrl+= zoom),
+    // acting in the project trees only.
     item(mnuMoveUp, "mnuMoveUp", QStringLiteral("向上移动"));
-    mnuMoveUp->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    mnuMoveUp->setShortcut(QKeySequence(Qt::ALT | Qt::Key_PageUp));
     item(mnuMoveDown, "mnuMoveDown", QStringLiteral("向下移动"));
-    mnuMoveDown->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal));
-    // Ctrl+- and Ctrl+= zoom elsewhere: here they act in the project trees only.
+    mnuMoveDown->setShortcut(QKeySequence(Qt::ALT | Qt::Key_PageDown));
     mnuMoveUp->setShortcutContext(Qt::WidgetShortcut);
     mnuMoveDown->setShortcutContext(Qt::WidgetShortcut);
     item(mniRepairTemplate, "mniRepairTemplate", QStringLiteral("修正模板"));
