@@ -495,9 +495,11 @@ TEST_F(ProjectFileTest, DamagedWorksheetEntryIsTheUsersChoice) {
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }();
+    // Named by its title and place, in Chinese; the entry and the archive's
+    // words in the details.
     auto question = [&]() -> ScriptedAnswerer::Expectation & {
         return answers.expect(Modal::Kind::SystemMessageBox)
-            .textContains(badEntry)
+            .textContains(QStringLiteral("工作表“损坏”已损坏，不能读取。"))
             .buttons(MB_ABORTRETRYIGNORE | MB_ICONERROR);
     };
 
@@ -506,6 +508,13 @@ TEST_F(ProjectFileTest, DamagedWorksheetEntryIsTheUsersChoice) {
     ProjectFile *opened = env->OpenProject(path);
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(answers.pending(), 0);
+    const ScriptedAnswerer::Recorded asked = answers.questions().value(answers.questions().size() - 1);
+    EXPECT_FALSE(asked.text.contains(badEntry)) << asked.text.toStdString();
+    const QString templateTitle = FindNode(opened->treeView, TjTemplateB)->text(0);
+    EXPECT_TRUE(asked.text.contains(QStringLiteral("位置：")) && asked.text.contains(templateTitle))
+        << asked.text.toStdString();
+    EXPECT_TRUE(asked.detail.contains(badEntry)) << asked.detail.toStdString();
+    EXPECT_TRUE(asked.detail.contains(QStringLiteral("Native error"))) << asked.detail.toStdString();
     EXPECT_TRUE(QFileInfo(WorksheetFile(opened, good)).isFile());
     EXPECT_FALSE(QFileInfo::exists(WorksheetFile(opened, bad)));
     EXPECT_NE(FindNode(opened->treeView, bad), nullptr);

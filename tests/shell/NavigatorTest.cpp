@@ -358,6 +358,59 @@ TEST(Navigator, RefusedOpensLeaveNoPage) {
     EXPECT_TRUE(QDir(AppFolder() + ProjectsFolderName).entryList({QStringLiteral("*.kpt")}).isEmpty());
 }
 
+// A project file cut short is called incomplete or damaged wherever the
+// cut falls, never a file of the wrong format or one without a table. One
+// cut after its table opens with what it holds and names the worksheets
+// it lost.
+TEST(Navigator, TruncatedProjectIsCalledIncomplete) {
+    Workbench bench;
+    ProjectFile *project = bench.NewProject(QStringLiteral("截断"), 0x1);
+    bench.AddWorksheet(ExcavationTemplate, QStringLiteral("开挖"));
+    bench.AddWorksheet(BackfillTemplate, QStringLiteral("回填"));
+    const QString whole = bench.home.file(QStringLiteral("截断.kpj"));
+    bench.SaveAs(project, whole);
+    bench.CloseWithoutSaving();
+    const QByteArray bytes = TestHome::readBytes(whole);
+    int incomplete = 0;
+    for (int i = 1; i < 16; ++i) {
+        const QString cut = bench.home.file(QStringLiteral("截断%1.kpj").arg(i));
+        {
+            QFile file(cut);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes.left(bytes.size() * i / 16));
+        }
+        QStringList texts;
+        Modal::Answerer before = Modal::setAnswerer([&](const Modal::Question &q) {
+            texts.append(q.text);
+            return Modal::cancelled(q); // 中止 for a damaged entry
+        });
+        const bool opened = bench.navigator()->OpenProject(cut);
+        Modal::setAnswerer(before);
+        SCOPED_TRACE(QStringLiteral("%1/16: ").arg(i).toStdString() + texts.join(u'|').toStdString());
+        for (const QString &text : texts) {
+            EXPECT_FALSE(text.contains(QStringLiteral("格式不正确")));
+            EXPECT_FALSE(text.contains(QStringLiteral("没有工程的表")));
+        }
+        if (opened) {
+            // Whatever was lost is named; a worksheet is lost or there.
+            const int kept = int(QDir(bench.active()->GetWorkFolder()).entryList({QStringLiteral("*.cll")}).size());
+            const QString warning = texts.value(0);
+            EXPECT_EQ(texts.size(), kept == 2 ? 0 : 1);
+            EXPECT_EQ(warning.contains(QStringLiteral("“开挖”")) + warning.contains(QStringLiteral("“回填”")), 2 - kept);
+            if (kept < 2)
+                EXPECT_TRUE(warning.startsWith(QStringLiteral("工程文件不完整或已损坏"))) << warning.toStdString();
+            bench.CloseWithoutSaving();
+            continue;
+        }
+        ASSERT_FALSE(texts.isEmpty());
+        if (texts.first() == QStringLiteral("工程文件不完整或已损坏，不能打开工程。"))
+            ++incomplete;
+        else
+            EXPECT_TRUE(texts.first().contains(QStringLiteral("已损坏，不能读取。"))) << texts.first().toStdString();
+    }
+    EXPECT_GT(incomplete, 0);
+}
+
 // Clicks on nodes: a template and a worksheet without window are
 // previewed; a folder hides the active worksheet's sheet, its node shows it
 // again; a closing project takes the preview's link to it along.
