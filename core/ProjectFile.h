@@ -173,6 +173,9 @@ public:
     // specialities the mask "CheckStatus" leaves out, or (tree-form toggle
     // up) a flat list of the worksheets of the checked specialities.
     void RefreshTree();
+    // The same, keeping the nodes that were expanded, the current node (or
+    // its nearest ancestor still there) and the scroll position.
+    void RefreshTreeKeepingView();
     void BuildTreeBySpeciality();
     // Adds the worksheets below rootPt, at any depth, as top-level nodes.
     void AddSubtree(QTreeWidget *tree, double rootPt);

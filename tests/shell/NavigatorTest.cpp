@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -46,6 +47,7 @@
 #include <QTest>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QTreeWidgetItemIterator>
 #include <QTreeWidget>
 
 using namespace shelltest;
@@ -409,6 +411,52 @@ TEST(Navigator, TruncatedProjectIsCalledIncomplete) {
             EXPECT_TRUE(texts.first().contains(QStringLiteral("已损坏，不能读取。"))) << texts.first().toStdString();
     }
     EXPECT_GT(incomplete, 0);
+}
+
+// Showing and hiding the recycle bin keeps what the clerk had open: the
+// expanded nodes and the current worksheet. The roots of specialities the
+// project does not show are never shown on the way.
+TEST(Navigator, RecycleBinViewKeepsTheTree) {
+    Workbench bench;
+    bench.NewProject(QStringLiteral("回收视图"), 0x1);
+    const double kept = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("留"));
+    const double recycled = bench.AddWorksheet(BackfillTemplate, QStringLiteral("弃"));
+    ASSERT_TRUE(bench.Select(recycled));
+    ScriptedAnswerer answers;
+    answers.expectMessageDialog(QStringLiteral("确实要把工作表放入回收站？")).reply(mrYes);
+    bench.navigator()->mnuDeleteDocClick();
+    QTreeWidget *tree = bench.tree();
+    tree->collapseAll();
+    for (const double pt : {TjRoot, TjFolder, ExcavationTemplate})
+        NodeOf(tree, pt)->setExpanded(true);
+    ASSERT_TRUE(bench.Select(kept));
+    const auto expandedKeys = [tree] {
+        QList<double> keys;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if ((*it)->isExpanded())
+                keys.append(GetNodeRec(*it)->Pt);
+        return keys;
+    };
+    const QList<double> before = expandedKeys();
+    QStringList shownRoots;
+    QObject::connect(tree->model(), &QAbstractItemModel::rowsInserted, tree,
+                     [&](const QModelIndex &parent, int first, int last) {
+                         if (parent.isValid() || !tree->isVisible())
+                             return;
+                         for (int i = first; i <= last; ++i)
+                             shownRoots.append(tree->topLevelItem(i)->text(0));
+                     });
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown);
+        bench.main->mnuShowTrashDoc->trigger();
+        EXPECT_EQ(bench.main->mnuShowTrashDoc->isChecked(), shown);
+        EXPECT_EQ(NodeOf(tree, recycled) != nullptr, shown);
+        EXPECT_EQ(expandedKeys(), before);
+        const NodeRec *current = GetNodeRec(tree->currentItem());
+        EXPECT_EQ(current ? current->Pt : 0, kept);
+        EXPECT_TRUE(tree->isVisible());
+    }
+    EXPECT_TRUE(shownRoots.isEmpty()) << shownRoots.join(u',').toStdString();
 }
 
 // Clicks on nodes: a template and a worksheet without window are
