@@ -337,9 +337,11 @@ int ProjectFile::Close() {
             IDocumentWindow *document = window->AsDocument();
             if (!document || !documents.contains(window) || !document->IsDocModified())
                 continue;
-            const int answer = ShowMessageBox(QStringLiteral("确认"),
-                                              QStringLiteral("是否保存工作表\"%1\"的改动？").arg(document->GetTitle()),
-                                              mkQuestion, mbYes | mbNo);
+            // Its place in the tree tells worksheets of one title apart.
+            QString question = QStringLiteral("是否保存工作表\"%1\"的改动？").arg(document->GetTitle());
+            if (const QString place = WorksheetPlace(window->GetPt()); !place.isEmpty())
+                question += QStringLiteral("\n（%1）").arg(place);
+            const int answer = ShowMessageBox(QStringLiteral("确认"), question, mkQuestion, mbYes | mbNo);
             if (!documents.contains(window))
                 continue;
             if (answer == mrYes)

@@ -235,7 +235,7 @@ TEST_F(ProjectFileTest, CloseFollowsTheAnswers) {
         const QString key = project->recoveryKey;
         FakeDocumentWindow::Log().clear();
 
-        answers.expectMessageDialog(QStringLiteral("是否保存工作表\"新表\"的改动？"))
+        answers.expectMessageDialog(QStringLiteral("是否保存工作表\"新表\"的改动？\n（土建 > 地基与基础 > 土方开挖检验批）"))
             .caption(QStringLiteral("确认"))
             .icon(mkQuestion)
             .buttons(mbYes | mbNo)
@@ -454,6 +454,33 @@ TEST_F(ProjectFileTest, UnsoundArchivesAreRefused) {
     EXPECT_TRUE(env->controller->projects.isEmpty());
     EXPECT_EQ(env->navigator.PageCount(), 0);
     EXPECT_FALSE(QFileInfo::exists(GetTempFolder() + QStringLiteral("evil.cll")));
+}
+
+// The closing question names each unsaved worksheet with its place; two of
+// one title under one template are told apart by their rank.
+TEST_F(ProjectFileTest, CloseQuestionsTellWorksheetsOfOneTitleApart) {
+    ProjectFile *project = env->NewProject(QStringLiteral("同名"));
+    QStringList asked;
+    for (int i = 0; i < 2; ++i) {
+        const double ws = AddWorksheet(project, TjTemplateA, QStringLiteral("新表"));
+        auto *window = dynamic_cast<FakeDocumentWindow *>(project->OpenDocument(ws, nullptr, 0));
+        ASSERT_NE(window, nullptr);
+        window->SetDocModified(true);
+        answers.expect(Modal::Kind::MessageDialog)
+            .textContains(QStringLiteral("是否保存工作表\"新表\"的改动？"))
+            .handle([&asked](const Modal::Question &q) {
+                asked.append(q.text);
+                Modal::Answer a;
+                a.result = mrNo;
+                return a;
+            });
+    }
+    answers.expectMessageDialog(QStringLiteral("文件还没有保存,是否保存?")).reply(mrNo);
+    ASSERT_EQ(project->Close(), 1);
+    const QString place = QStringLiteral("土建 > 地基与基础 > 土方开挖检验批，同名的第%1张");
+    asked.sort();
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("是否保存工作表\"新表\"的改动？\n（%1）").arg(place.arg(1)),
+                                  QStringLiteral("是否保存工作表\"新表\"的改动？\n（%1）").arg(place.arg(2))}));
 }
 
 // One damaged worksheet entry is the user's choice, asked with its name:
