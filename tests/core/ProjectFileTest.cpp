@@ -456,16 +456,19 @@ TEST_F(ProjectFileTest, UnsoundArchivesAreRefused) {
     EXPECT_FALSE(QFileInfo::exists(GetTempFolder() + QStringLiteral("evil.cll")));
 }
 
-// The closing question names each unsaved worksheet with its place; two of
-// one title under one template are told apart by their rank.
+// The closing question names each unsaved worksheet as its record is now
+// (the second was renamed while open) with its place; two of one title
+// under one template are told apart by their rank.
 TEST_F(ProjectFileTest, CloseQuestionsTellWorksheetsOfOneTitleApart) {
     ProjectFile *project = env->NewProject(QStringLiteral("同名"));
     QStringList asked;
     for (int i = 0; i < 2; ++i) {
-        const double ws = AddWorksheet(project, TjTemplateA, QStringLiteral("新表"));
+        const double ws = AddWorksheet(project, TjTemplateA, i == 0 ? QStringLiteral("新表") : QStringLiteral("旧表"));
         auto *window = dynamic_cast<FakeDocumentWindow *>(project->OpenDocument(ws, nullptr, 0));
         ASSERT_NE(window, nullptr);
         window->SetDocModified(true);
+        if (i == 1)
+            project->RenameDocument(ws, QStringLiteral("新表"));
         answers.expect(Modal::Kind::MessageDialog)
             .textContains(QStringLiteral("是否保存工作表\"新表\"的改动？"))
             .handle([&asked](const Modal::Question &q) {
