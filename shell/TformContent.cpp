@@ -39,7 +39,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSplitter>
+#include <QSet>
 #include <QStackedWidget>
+#include <QStatusTipEvent>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
@@ -51,6 +53,40 @@
 #include <functional>
 
 namespace {
+
+// Shows a widget's status tip once the pointer moves over it, not when a
+// closing menu leaves the pointer resting there: the tip of a speciality
+// box ("显示建筑电气工程文档模板") would read as news about the project.
+class MovedOverStatusTip : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        switch (event->type()) {
+        case QEvent::StatusTip:
+            // Clearing the status bar always passes.
+            return !static_cast<QStatusTipEvent *>(event)->tip().isEmpty() && !movedOver_.contains(widget);
+        case QEvent::HoverMove:
+            if (widget && !movedOver_.contains(widget)) {
+                movedOver_.insert(widget);
+                QStatusTipEvent tip(widget->statusTip());
+                QCoreApplication::sendEvent(widget, &tip);
+            }
+            break;
+        case QEvent::Leave:
+            movedOver_.remove(widget);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QSet<QWidget *> movedOver_;
+};
 
 // The navigator's node pictures, by image index (ilTreeViewStatus).
 QList<QIcon> TreeImages() {
@@ -275,6 +311,7 @@ void TformContent::CreateBoxes() {
     grid->setHorizontalSpacing(4);
     grid->setVerticalSpacing(0);
 
+    auto *statusTips = new MovedOverStatusTip(pnlChkBox);
     // In mask bit order (Specialities.h), each with its member and root.
     const struct {
         QCheckBox **box;
@@ -310,6 +347,8 @@ void TformContent::CreateBoxes() {
         if (!hint.isEmpty()) {
             box->setToolTip(hint.section(u'|', 0, 0));
             box->setStatusTip(hint.section(u'|', 1));
+            box->setAttribute(Qt::WA_Hover);
+            box->installEventFilter(statusTips);
         }
         connect(box, &QCheckBox::clicked, this, [this, box] { chkDqClick(box); });
         grid->addWidget(box, int(i) / 3, int(i) % 3);

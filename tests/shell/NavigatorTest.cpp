@@ -36,6 +36,8 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEnterEvent>
+#include <QHoverEvent>
 #include <QFileInfo>
 #include <QDockWidget>
 #include <QFile>
@@ -414,8 +416,9 @@ TEST(Navigator, TruncatedProjectIsCalledIncomplete) {
 }
 
 // Showing and hiding the recycle bin keeps what the clerk had open: the
-// expanded nodes and the current worksheet. The roots of specialities the
-// project does not show are never shown on the way.
+// expanded nodes and the current worksheet. Nothing tells of a speciality
+// the project does not show: its root is never shown on the way, and the
+// status bar says nothing of its box when the menu closes over it.
 TEST(Navigator, RecycleBinViewKeepsTheTree) {
     Workbench bench;
     bench.NewProject(QStringLiteral("回收视图"), 0x1);
@@ -457,6 +460,18 @@ TEST(Navigator, RecycleBinViewKeepsTheTree) {
         EXPECT_TRUE(tree->isVisible());
     }
     EXPECT_TRUE(shownRoots.isEmpty()) << shownRoots.join(u',').toStdString();
+
+    // The menu closing over the box of 电气, which the project does not
+    // show, leaves the status bar alone; moving over the box shows its tip.
+    QCheckBox *box = bench.navigator()->chkDq;
+    ASSERT_FALSE(box->isChecked());
+    const QString status = bench.main->statusPanel0->text();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), box->mapToGlobal(QPointF(5, 5)));
+    QCoreApplication::sendEvent(box, &enter);
+    EXPECT_EQ(bench.main->statusPanel0->text(), status);
+    QHoverEvent move(QEvent::HoverMove, QPointF(6, 5), box->mapToGlobal(QPointF(6, 5)), QPointF(5, 5));
+    QCoreApplication::sendEvent(box, &move);
+    EXPECT_EQ(bench.main->statusPanel0->text(), QStringLiteral("显示建筑电气工程文档模板"));
 }
 
 // Clicks on nodes: a template and a worksheet without window are
