@@ -112,9 +112,9 @@ TEST(SiblingOrder, FailedExchangeChangesNothing) {
 }
 
 // Zoom keeps Ctrl+= and Ctrl+-, the tree's moves have keys of their own
-// that no other command of the program has. With the tree
-// focused and a worksheet open, Ctrl+= zooms and moves nothing; Alt+PgDn
-// and Alt+PgUp move the selected worksheet.
+// that no other command of the program has. With the tree focused and a
+// worksheet open, Ctrl+= zooms and moves nothing; Alt+PgDn and Alt+PgUp
+// move the selected worksheet, also after a menu that did not offer them.
 TEST(SiblingOrder, MoveKeysAreTheirOwn) {
     Workbench bench;
     ProjectFile *project = bench.NewProject(QStringLiteral("按键"), 0x1);
