@@ -99,15 +99,20 @@ bool FindSubItemHeading(TCell *cell, int &sheet, int &col, int &row) {
     return false;
 }
 
-// The text right of the merged range holding (c, r) of sheet s.
-QString RightOfMerge(TCell *cell, int s, int c, int r) {
+// The last column of the merged range holding (c, r) of sheet s.
+int MergeLastCol(TCell *cell, int s, int c, int r) {
     // Merged ranges are read on the current sheet.
     const int current = cell->GetCurSheet();
     int c1 = c, r1 = r, c2 = c, r2 = r;
     cell->SetCurSheet(s);
     cell->GetMergeRange(c, r, c1, r1, c2, r2);
     cell->SetCurSheet(current);
-    return cell->GetCellString(c2 + 1, r, s);
+    return c2;
+}
+
+// The text right of the merged range holding (c, r) of sheet s.
+QString RightOfMerge(TCell *cell, int s, int c, int r) {
+    return cell->GetCellString(MergeLastCol(cell, s, c, r) + 1, r, s);
 }
 
 // What a summary takes from an inspection worksheet: its place (the text
@@ -205,13 +210,9 @@ void WriteLotCount(TCell *cell, int count) {
             for (int r = 0; r < cell->GetRows(s); ++r) {
                 if (cell->GetCellString(c, r, s) != QStringLiteral("检验批数") || !IsCellReadOnly(cell, s, c, r))
                     continue;
-                const int current = cell->GetCurSheet();
-                int c1 = c, r1 = r, c2 = c, r2 = r;
-                cell->SetCurSheet(s);
-                cell->GetMergeRange(c, r, c1, r1, c2, r2);
-                cell->SetCurSheet(current);
-                if (c2 + 1 < cell->GetCols(s) && !IsCellReadOnly(cell, s, c2 + 1, r))
-                    cell->S(c2 + 1, r, s, QString::number(count));
+                const int value = MergeLastCol(cell, s, c, r) + 1;
+                if (value < cell->GetCols(s) && !IsCellReadOnly(cell, s, value, r))
+                    cell->S(value, r, s, QString::number(count));
             }
 }
 
