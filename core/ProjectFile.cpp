@@ -332,7 +332,7 @@ bool ProjectFile::ExtractArchive() {
 
 // Tells the clerk that the file was damaged and what did not come back.
 void ProjectFile::ReportDamagedFile() {
-    QString text = QStringLiteral("工程文件“%1”已经损坏，只恢复了其中能读出的内容。").arg(fileName);
+    QString text = QStringLiteral("工程文件“%1”不完整或已损坏，只恢复了其中能读出的内容。").arg(fileName);
     if (lostWorksheets_.isEmpty()) {
         text += QStringLiteral("\n所有工作表都已恢复。");
     } else {

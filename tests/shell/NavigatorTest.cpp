@@ -399,10 +399,9 @@ TEST(Navigator, TruncatedProjectIsCalledIncomplete) {
             // Whatever was lost is named; a worksheet is lost or there.
             const int kept = int(QDir(bench.active()->GetWorkFolder()).entryList({QStringLiteral("*.cll")}).size());
             const QString warning = texts.value(0);
-            EXPECT_EQ(texts.size(), kept == 2 ? 0 : 1);
+            EXPECT_EQ(texts.size(), 1);
             EXPECT_EQ(warning.contains(QStringLiteral("“开挖”")) + warning.contains(QStringLiteral("“回填”")), 2 - kept);
-            if (kept < 2)
-                EXPECT_TRUE(warning.startsWith(QStringLiteral("工程文件不完整或已损坏"))) << warning.toStdString();
+            EXPECT_TRUE(warning.startsWith(QStringLiteral("工程文件“%1”不完整或已损坏").arg(cut))) << warning.toStdString();
             bench.CloseWithoutSaving();
             continue;
         }
