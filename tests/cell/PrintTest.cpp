@@ -1,4 +1,5 @@
 #include "CellPrinter.h"
+#include "PdfInfo.h"
 #include "TCell.h"
 #include "TestHome.h"
 
@@ -14,29 +15,6 @@
 
 namespace {
 
-struct PdfInfo {
-    int pages = -1;
-    double width = 0, height = 0; // points
-};
-
-PdfInfo pdfInfo(const QString &path) {
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {path});
-    PdfInfo info;
-    if (!p.waitForFinished(20000) || p.exitCode() != 0)
-        return info;
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    const auto pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(out);
-    const auto size = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(out);
-    if (pages.hasMatch())
-        info.pages = pages.captured(1).toInt();
-    if (size.hasMatch()) {
-        info.width = size.captured(1).toDouble();
-        info.height = size.captured(2).toDouble();
-    }
-    return info;
-}
-
 // Every print job of a test lands as a numbered PDF in its own folder.
 class PrintToFolder : public ::testing::Test {
 protected:
@@ -48,7 +26,7 @@ protected:
     QStringList jobs() const {
         return QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
     }
-    PdfInfo job(int i) const { return pdfInfo(QDir(folder).filePath(jobs().value(i))); }
+    PdfInfo job(int i) const { return ReadPdfInfo(QDir(folder).filePath(jobs().value(i))); }
 
     TestHome home;
     QString folder;
