@@ -57,6 +57,24 @@ TEST_F(PrintToFolder, PrintSheetArgumentsChooseWorkbookOrOneSheet) {
     }
 }
 
+// A job is named by the print title; without one, by the tab of its first
+// sheet, never by the workbook's file.
+TEST_F(PrintToFolder, JobsAreNamedByThePrintTitleElseByTheFirstTab) {
+    TCell t;
+    t.InsertSheet(1, 1);
+    t.SetSheetLabel(0, QStringLiteral("检验批"));
+    t.SetSheetLabel(1, QStringLiteral("附页"));
+    ASSERT_GT(t.SaveFile(home.file(QStringLiteral("XLWWRSWG.cll")), 1), 0);
+    t.PrintSheet(0, 0);
+    t.PrintSheet(1, 1);
+    t.SetPrintTitle(QStringLiteral("土方开挖一段"));
+    t.PrintSheet(1, 1);
+    ASSERT_EQ(jobs().size(), 3);
+    EXPECT_EQ(job(0).title, QStringLiteral("检验批"));
+    EXPECT_EQ(job(1).title, QStringLiteral("附页"));
+    EXPECT_EQ(job(2).title, QStringLiteral("土方开挖一段"));
+}
+
 TEST_F(PrintToFolder, LongSheetsBreakIntoPagesAndManualBreaksApply) {
     TCell t;
     t.InsertRow(t.GetRows(0), 70, 0); // 100 rows of 20 px: 48 rows on a page

@@ -139,6 +139,7 @@ TEST_F(NavigatorPrint, SingleWorksheetIsOneJob) {
     ASSERT_EQ(Jobs().size(), 1);
     const int pages = Pages(Job(0));
     ASSERT_GT(pages, 0);
+    EXPECT_EQ(ReadPdfInfo(Job(0)).title, QStringLiteral("单页"));
     ASSERT_TRUE(bench.Select(three));
     nav->mnuPrintClick();
     ASSERT_EQ(Jobs().size(), 2);
@@ -189,7 +190,7 @@ TEST_F(NavigatorPrint, BatchIsOneJobOfTheTickedWorkbooks) {
 
 // "选择打印" of 地基与基础 with its templates: the summary forms (统表) and
 // the inspection records of the folder, seven forms on seven A4 pages,
-// no column of one on a page of its own.
+// no column of one on a page of its own; the job is named by the folder.
 TEST_F(NavigatorPrint, BatchOfAFolderPrintsEachFormOnOnePage) {
     ScriptedAnswerer answers;
     AnswerPrintSelect(answers, false);
@@ -197,6 +198,7 @@ TEST_F(NavigatorPrint, BatchOfAFolderPrintsEachFormOnOnePage) {
     nav->mnuPrintClick();
     ASSERT_EQ(Jobs().size(), 1);
     const PdfInfo info = ReadPdfInfo(Job(0));
+    EXPECT_EQ(info.title, QStringLiteral("地基与基础"));
     EXPECT_EQ(info.pages, 7);
     EXPECT_NEAR(info.width, 595.28, 1);
     EXPECT_NEAR(info.height, 841.89, 1);
@@ -239,6 +241,7 @@ TEST_F(NavigatorPrint, OverlayPrintsOnlyTheFilledInCells) {
     ASSERT_TRUE(bench.Select(ws));
     nav->mnuTaodaClick();
     ASSERT_EQ(Jobs().size(), 1);
+    EXPECT_EQ(ReadPdfInfo(Job(0)).title, QStringLiteral("套打"));
     const QString text = Text(Job(0));
     for (const auto &c : cells)
         EXPECT_EQ(text.contains(QString::fromUtf8(c.text)), c.printed) << c.text;
