@@ -3,7 +3,7 @@
 #include "EFileStreamError.h"
 #include "KARCodec.h"
 #include "KARNames.h"
-#include "KARReplaceFile.h"
+#include "ReplaceFile.h"
 #include "KARStreamIO.h"
 
 #include <QBuffer>
@@ -127,16 +127,24 @@ void TBaseArchiver::OpenArchive(quint16 mode) {
     externalStream_ = false;
     openMode_ = mode;
     pendingFailure_.reset();
+    createFailed_ = false;
 
     if (mode == fmCreate || inMemory_) {
         // Nothing is written yet: a file archive is written at its first
         // commit (or as an empty archive at close), so an existing file stays
-        // whole until then. The file must be creatable now.
+        // whole until then. The file must be creatable now; the check leaves
+        // nothing behind, so a commit that fails leaves no empty file.
         if (!inMemory_) {
-            QFile probe(FileName);
-            if (!probe.open(QIODevice::ReadWrite))
+            bool creatable = false;
+            if (QFileInfo::exists(FileName)) {
+                QFile probe(FileName);
+                creatable = probe.open(QIODevice::ReadWrite | QIODevice::ExistingOnly);
+            } else {
+                ReplaceFile probe(FileName);
+                creatable = probe.open();
+            }
+            if (!creatable)
                 throw EFCreateError(FileName);
-            probe.close();
         }
         auto buffer = std::make_unique<QBuffer>();
         buffer->open(QIODevice::ReadWrite);
@@ -237,16 +245,16 @@ void TBaseArchiver::CloseArchive() {
     try {
         ForceUpdate();
         // A created archive to which nothing was added becomes a valid empty one.
-        if (stream_->size() == 0) {
+        if (stream_->size() == 0 && !createFailed_) {
             if (externalStream_ || inMemory_) {
                 dirManager_->SaveDir(stream_);
             } else {
-                KARReplaceFile out(FileName, true);
+                ReplaceFile out(FileName);
                 if (!out.open())
-                    throw EKARException(19, {FileName}, Name, out.errorString());
+                    throw EKARException(19, {FileName}, Name, out.errorString()).WithCause(out.errorString());
                 dirManager_->SaveDir(out.device());
                 if (!out.commit())
-                    throw EKARException(46, {}, Name, out.errorString());
+                    throw EKARException(46, {}, Name, out.errorString()).WithCause(out.errorString());
             }
         }
     } catch (const EKARException &e) {
@@ -399,11 +407,11 @@ void TBaseArchiver::SetInMemory(bool value) {
     ForceUpdate();
     if (stream_->size() == 0)
         dirManager_->SaveDir(stream_);
-    KARReplaceFile out(FileName, true);
+    ReplaceFile out(FileName);
     if (!out.open())
-        throw EKARException(19, {FileName}, Name, out.errorString());
+        throw EKARException(19, {FileName}, Name, out.errorString()).WithCause(out.errorString());
     if (!KARCopyRange(stream_, 0, out.device(), stream_->size()) || !out.commit())
-        throw EKARException(46, {}, Name, out.errorString());
+        throw EKARException(46, {}, Name, out.errorString()).WithCause(out.errorString());
     releaseArchive();
     inMemory_ = false;
     OpenArchive(fmOpenReadWrite);

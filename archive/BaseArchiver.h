@@ -27,7 +27,7 @@
 #include <memory>
 #include <optional>
 
-class KARReplaceFile;
+class ReplaceFile;
 
 class TBaseArchiver {
 public:
@@ -200,7 +200,7 @@ private:
     // Update writer.
     bool WriteNewEntry(int index, QIODevice *dest, TKARAction &action);
     void CopyOldEntry(int index, QIODevice *source, QIODevice *dest);
-    void finishCommit(QIODevice *dest, KARReplaceFile *saveFile, qint64 cut);
+    void finishCommit(QIODevice *dest, ReplaceFile *saveFile, qint64 cut);
     qint64 localRecordEnd(const TDirItem &item) const;
 
     // Entry operations' building blocks.
@@ -251,5 +251,8 @@ private:
     std::unique_ptr<TKARDirManager> dirManager_;
     std::optional<EKARException> pendingFailure_;
     bool committing_ = false; // writing entries in a commit
+    // A created file archive whose commit failed: closing it writes no
+    // empty archive over a file that was there.
+    bool createFailed_ = false;
     QByteArray inBuffer_, outBuffer_;
 };

@@ -6,7 +6,7 @@
 #include "BaseArchiver.h"
 
 #include "KARNames.h"
-#include "KARReplaceFile.h"
+#include "ReplaceFile.h"
 #include "KARStreamIO.h"
 #include "TMask.h"
 
@@ -456,21 +456,21 @@ void TBaseArchiver::ExtractTaggedFile(int index, const QString &name, const QStr
     }
     // The data goes to a temporary file beside the target, which replaces the
     // target only once size and CRC-32 have checked out.
-    KARReplaceFile out(path);
+    ReplaceFile out(path, ReplaceFile::Unsynced);
     if (!out.open())
-        throw EKARException(19, {path}, Name, out.errorString());
+        throw EKARException(19, {path}, Name, out.errorString()).WithCause(out.errorString());
     ExtractItem(index, out.device());
     if (Cancelled || SkipFile)
         return;
     if (!out.device()->flush())
-        throw EKARException(46, {}, Name, out.device()->errorString());
+        throw EKARException(46, {}, Name, out.errorString()).WithCause(out.errorString());
     out.device()->setFileTime(DosToDateTime(entry.CentralDir.Date, entry.CentralDir.Time),
                               QFileDevice::FileModificationTime);
     // A new file is writable as created; only read-only needs a change.
     if (Options.SetAttributes && (attr & faReadOnly))
         makeReadOnly(out.device());
     if (!out.commit())
-        throw EKARException(19, {path}, Name, out.errorString());
+        throw EKARException(19, {path}, Name, out.errorString()).WithCause(out.errorString());
 }
 
 void TBaseArchiver::UpdateTaggedFile(int index, const QString &name, const QString &dir) {

@@ -10,7 +10,7 @@
 
 #include "EFileStreamError.h"
 #include "KARNames.h"
-#include "KARReplaceFile.h"
+#include "ReplaceFile.h"
 #include "KARStreamIO.h"
 
 #include <QBuffer>
@@ -121,15 +121,15 @@ void TBaseArchiver::ForceUpdate() {
 
     // The new archive is written into `dest`; the old one stays untouched
     // and serves as the source of every unchanged byte.
-    std::unique_ptr<KARReplaceFile> saveFile;
+    std::unique_ptr<ReplaceFile> saveFile;
     std::unique_ptr<QIODevice> tempDest;
     QIODevice *dest = nullptr;
     if (!externalStream_ && !inMemory_) {
         // What earlier commits killed on the way left beside the archive goes.
-        KARReplaceFile::RemoveStale(FileName);
-        saveFile = std::make_unique<KARReplaceFile>(FileName, true);
+        ReplaceFile::RemoveStale(FileName);
+        saveFile = std::make_unique<ReplaceFile>(FileName);
         if (!saveFile->open())
-            throw EKARException(19, {FileName}, Name, saveFile->errorString());
+            throw EKARException(19, {FileName}, Name, saveFile->errorString()).WithCause(saveFile->errorString());
         dest = saveFile->device();
     } else if (inMemory_) {
         auto b = std::make_unique<QBuffer>();
@@ -146,8 +146,10 @@ void TBaseArchiver::ForceUpdate() {
 
     bool aborted = false;
     auto rollBack = [&]() {
-        if (saveFile)
+        if (saveFile) {
             saveFile->cancel();
+            createFailed_ = createFailed_ || openMode_ == fmCreate;
+        }
         items.Assign(saved);
         image.restore(dm);
         dm.Stream = stream_;
@@ -227,11 +229,11 @@ void TBaseArchiver::ForceUpdate() {
 
 // Puts the written archive in place of the old one and makes it the stream
 // the object reads from.
-void TBaseArchiver::finishCommit(QIODevice *dest, KARReplaceFile *saveFile, qint64 cut) {
+void TBaseArchiver::finishCommit(QIODevice *dest, ReplaceFile *saveFile, qint64 cut) {
     TKARDirManager &dm = *dirManager_;
     if (saveFile) {
         if (!saveFile->commit())
-            throw EKARException(46, {}, Name, saveFile->errorString());
+            throw EKARException(46, {}, Name, saveFile->errorString()).WithCause(saveFile->errorString());
         auto file = std::make_unique<QFile>(FileName);
         if (!file->open((openMode_ & 3) == 0 ? QIODevice::ReadOnly : QIODevice::ReadWrite)) {
             // The new archive is in place but cannot be read back: close.

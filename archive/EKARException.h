@@ -23,6 +23,14 @@ public:
     int NativeError() const { return nativeError_; }
     const QString &Message() const { return message_; }
     const char *what() const noexcept override { return utf8_.constData(); }
+    // Why a file the archive writes could not be written, as the file
+    // routine tells it to the user ("磁盘空间不足，不能写入“…”。"); empty
+    // for every other failure.
+    const QString &Cause() const { return cause_; }
+    EKARException &WithCause(const QString &cause) {
+        cause_ = cause;
+        return *this;
+    }
 
 private:
     void build(const QVariantList *args, const QString &component, const QString &detail);
@@ -31,6 +39,7 @@ private:
     int nativeError_ = 0;
     QString message_;
     QByteArray utf8_;
+    QString cause_;
 };
 
 // The fixed message table (41 slots, 34 used) and the native-code map.

@@ -1,6 +1,7 @@
 #include "KARStreamIO.h"
 
 #include "EKARException.h"
+#include "ReplaceFile.h"
 
 #include <QBuffer>
 #include <QFileDevice>
@@ -30,8 +31,11 @@ void KARWriteAll(QIODevice *dev, const char *data, qint64 length) {
     qint64 done = 0;
     while (done < length) {
         const qint64 put = dev->write(data + done, length - done);
-        if (put <= 0)
-            throw EKARException(46);
+        if (put <= 0) {
+            // A file being replaced says why (a full disk ...).
+            const QString cause = ReplaceFile::DeviceFailure(dev);
+            throw EKARException(46, {}, QString(), cause).WithCause(cause);
+        }
         done += put;
     }
 }

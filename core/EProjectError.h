@@ -11,9 +11,14 @@ class EProjectError : public std::runtime_error {
 public:
     explicit EProjectError(const QString &message)
         : std::runtime_error(message.toStdString()), message_(message) {}
+    // A file that could not be written: cause is the file routine's reason.
+    EProjectError(const QString &message, const QString &cause)
+        : std::runtime_error(message.toStdString()), message_(message), cause_(cause) {}
 
     QString Message() const { return message_; }
+    QString Cause() const { return cause_; }
 
 private:
     QString message_;
+    QString cause_;
 };

@@ -1,17 +1,11 @@
 #include "ExchangeArchive.h"
 
-#include "EProjectError.h"
 #include "KArchiver.h"
 #include "KeyText.h"
 #include "NameValueLines.h"
-#include "TableFiles.h"
+#include "SketchNames.h"
 
-#include <QFile>
 #include <QStringList>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace ExchangeArchive {
 
@@ -41,26 +35,23 @@ ExchangeProperty ReadProperty(const QByteArray &bytes) {
 }
 
 void Write(const QString &path, const QString &entryName, const QByteArray &workbook,
-           const ExchangeProperty &property) {
-    const QString pending = TableFiles::TemporaryNameBeside(path);
-    try {
-        TKArchiver archive;
-        archive.FileName = pending;
-        archive.OpenArchive(KAR::fmCreate);
-        archive.BeginUpdate();
-        archive.AddFromString(entryName, workbook, 0x20);
-        archive.AddFromString(PropertyEntry, PropertyBytes(property), 0x20);
-        archive.EndUpdate();
-        archive.CloseArchive();
-        if (std::rename(QFile::encodeName(pending).constData(), QFile::encodeName(path).constData()) != 0)
-            throw EProjectError(QString::fromLocal8Bit(std::strerror(errno)));
-    } catch (...) {
-        QFile::remove(pending);
-        throw;
-    }
+           const ExchangeProperty &property, const Sketches &sketches) {
+    // The archive is written whole at its commit and only then replaces an
+    // existing file; a failure leaves that file (or no file) behind.
+    TKArchiver archive;
+    archive.FileName = path;
+    archive.OpenArchive(KAR::fmCreate);
+    archive.BeginUpdate();
+    archive.AddFromString(entryName, workbook, 0x20);
+    archive.AddFromString(PropertyEntry, PropertyBytes(property), 0x20);
+    for (const auto &[part, bytes] : sketches)
+        archive.AddFromString(SketchPrefix + part, bytes, 0x20);
+    archive.EndUpdate();
+    archive.CloseArchive();
 }
 
-bool Read(const QString &path, const QString &workbookMask, QByteArray &workbook, ExchangeProperty &property) {
+bool Read(const QString &path, const QString &workbookMask, QByteArray &workbook, ExchangeProperty &property,
+          Sketches *sketches) {
     TKArchiver archive;
     archive.FileName = path;
     archive.OpenArchive(KAR::fmOpenRead);
@@ -75,9 +66,21 @@ bool Read(const QString &path, const QString &workbookMask, QByteArray &workbook
     QByteArray propertyBytes;
     archive.ExtractToString(entry, workbookBytes);
     archive.ExtractToString(PropertyEntry, propertyBytes);
+    Sketches sketchBytes;
+    if (sketches) {
+        QStringList names;
+        for (bool found = archive.FindFirst(SketchPrefix + u'*', item, AnyEntry, QString()); found;
+             found = archive.FindNext(item))
+            if (item.FilePath.isEmpty() && SketchNames::IsCellPart(item.FileName.mid(SketchPrefix.size())))
+                names << item.FileName;
+        for (const QString &name : std::as_const(names))
+            archive.ExtractToString(name, sketchBytes[name.mid(SketchPrefix.size())]);
+    }
     archive.CloseArchive();
     workbook = workbookBytes;
     property = ReadProperty(propertyBytes);
+    if (sketches)
+        *sketches = std::move(sketchBytes);
     return true;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // Exchange archives: a worksheet travels as a ".kwt" archive (one "*.cll"
 // workbook entry), a template as a ".kwm" archive (workbook entry "cell");
-// both carry the "property" entry describing the node they came from.
+// both carry the "property" entry describing the node they came from. A
+// worksheet archive also carries the worksheet's sketch drawings, one entry
+// "sketch!<cell part>" each; an archive without them reads as one whose
+// worksheet has no sketches.
 //
 // "property" holds three GB18030 lines, each ending in CR LF:
 // "parent=" Fpt, "origin=" OriginPt, "title=" the node's caption. Names are
@@ -10,6 +13,8 @@
 
 #include <QByteArray>
 #include <QString>
+
+#include <map>
 
 struct ExchangeProperty {
     double parent = 0;
@@ -24,20 +29,26 @@ inline const QString PropertyEntry = QStringLiteral("property");
 inline const QString TemplateEntry = QStringLiteral("cell");
 // The workbook entry of a worksheet archive is the first entry matching this.
 inline const QString WorksheetMask = QStringLiteral("*.cll");
+// A sketch entry is this followed by the sketch's cell part.
+inline const QString SketchPrefix = QStringLiteral("sketch!");
+
+// Sketch drawings by cell part ("<sheet>!<label>[!n]").
+using Sketches = std::map<QString, QByteArray>;
 
 QByteArray PropertyBytes(const ExchangeProperty &property);
 ExchangeProperty ReadProperty(const QByteArray &bytes);
 
-// Writes an archive holding workbook under entryName and "property". The
-// archive is built beside path and renamed over it, so an existing file at
-// path is replaced only by a complete archive. Raises on failure (the
-// target then is as it was).
+// Writes an archive holding workbook under entryName, "property" and the
+// sketches. An existing file at path is replaced only by a complete
+// archive. Raises on failure (the target then is as it was).
 void Write(const QString &path, const QString &entryName, const QByteArray &workbook,
-           const ExchangeProperty &property);
+           const ExchangeProperty &property, const Sketches &sketches = {});
 
 // Reads the first entry matching workbookMask and "property" from the
-// archive at path. False when either entry is missing; raises when the file
-// is no readable archive.
-bool Read(const QString &path, const QString &workbookMask, QByteArray &workbook, ExchangeProperty &property);
+// archive at path, and, when sketches is given, the sketch entries. False
+// when either of the first two is missing; raises when the file is no
+// readable archive.
+bool Read(const QString &path, const QString &workbookMask, QByteArray &workbook, ExchangeProperty &property,
+          Sketches *sketches = nullptr);
 
 } // namespace ExchangeArchive

@@ -2,11 +2,11 @@
 
 #include "Utility.h"
 
+#include "ReplaceFile.h"
 #include "TRegistry.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -25,8 +25,7 @@ bool writeDefault(const QString &key, const QString &value) {
 
 bool writeFile(const QString &path, const QByteArray &contents) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size() && file.commit();
+    return ReplaceFile::Write(path, contents);
 }
 
 // A desktop-entry argument: quoted, with the characters the format

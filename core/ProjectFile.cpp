@@ -18,7 +18,9 @@
 #include "ProgramGlobals.h"
 #include "RegistryKeys.h"
 #include "RegistryStore.h"
+#include "ReplaceFile.h"
 #include "SysDataDef.h"
+#include "TField.h"
 #include "TRegistry.h"
 #include "TTable.h"
 #include "TableFiles.h"
@@ -271,6 +273,14 @@ bool ProjectFile::ExtractArchive() {
                 sketches << item.FileName;
         for (const QString &name : std::as_const(sketches))
             extract(name);
+        // Read through the recovery scan: the file lost its directory, and
+        // maybe entries with it.
+        damagedFile_.clear();
+        lostWorksheets_.clear();
+        if (archive.DirManager()->Recovered) {
+            damagedFile_ = fileName;
+            lostWorksheets_ = WorksheetsWithoutWorkbook();
+        }
         archive.CloseArchive();
     } catch (...) {
         table->Close();
@@ -279,6 +289,39 @@ bool ProjectFile::ExtractArchive() {
         throw;
     }
     return true;
+}
+
+// The titles of the worksheets whose workbook is not in the working folder.
+QStringList ProjectFile::WorksheetsWithoutWorkbook() {
+    QStringList lost;
+    TTable *t = lookupTable;
+    if (t->Filtered())
+        t->SetFiltered(false);
+    for (t->First(); !t->Eof(); t->Next()) {
+        TField *type = t->FindField(QStringLiteral("Type"));
+        TField *name = t->FindField(QStringLiteral("FileName"));
+        if (!type || !name || type->IsNull() || type->AsInteger() != ntWorksheet || name->AsString().isEmpty())
+            continue;
+        if (!QFileInfo::exists(workFolder + u'/' + name->AsString() + QStringLiteral(".cll")))
+            lost << t->FieldByName(QStringLiteral("Title"))->AsString();
+    }
+    return lost;
+}
+
+// Tells the clerk that the file was damaged and what did not come back.
+void ProjectFile::ReportDamagedFile() {
+    QString text = QStringLiteral("工程文件“%1”已经损坏，只恢复了其中能读出的内容。").arg(fileName);
+    if (lostWorksheets_.isEmpty()) {
+        text += QStringLiteral("\n所有工作表都已恢复。");
+    } else {
+        constexpr int Shown = 10;
+        text += QStringLiteral("\n下列%1个工作表没有恢复：\n").arg(lostWorksheets_.size()) +
+                lostWorksheets_.mid(0, Shown).join(u'\n');
+        if (lostWorksheets_.size() > Shown)
+            text += QStringLiteral("\n……");
+    }
+    text += QStringLiteral("\n\n原来的文件不会被自动替换，保存时可以另存为其他文件。");
+    ShowMessageBox(QStringLiteral("警告"), text, mkWarning, mbOK, lostWorksheets_.join(u'\n'));
 }
 
 bool ProjectFile::Open() {
@@ -310,13 +353,13 @@ bool ProjectFile::Open() {
 
     QDir().mkpath(projectsFolder());
     tempFileName = freshName(projectsFolder() + QStringLiteral("/~"), QString(), 7, QStringLiteral(".kpt"));
-    if (!QFile::copy(fileName, tempFileName)) {
+    if (QString why; !ReplaceFile::Copy(fileName, tempFileName, &why)) {
         const QString copy = tempFileName;
         tempFileName.clear();
         table->Close();
         lookupTable->Close();
         DiscardWorkFolder();
-        throw EProjectError(QStringLiteral("不能建立工作副本：%1").arg(copy));
+        throw EProjectError(QStringLiteral("不能建立工作副本：%1").arg(copy), why);
     }
     QFile(tempFileName).setPermissions(QFile(tempFileName).permissions() | QFileDevice::WriteOwner);
     progress.stop(QStringLiteral("打开完成。"));
@@ -327,6 +370,8 @@ bool ProjectFile::Open() {
     RegisterOpenProject();
     if (main)
         main->SetProjectPasswordMenuEnabled(true);
+    if (!damagedFile_.isEmpty())
+        ReportDamagedFile();
     return true;
 }
 

@@ -28,6 +28,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
+
 class IEditWindow;
 class QLockFile;
 class QTreeWidget;
@@ -81,9 +83,6 @@ public:
     // with every file as it was. No working folder stays behind: the caller
     // opens the converted file with Open.
     bool ConvertFromVersion1(const QString &target);
-    // Runs after the converted archive is complete and before it replaces
-    // the target (tests make it throw).
-    static std::function<void(const QString &archive)> convertBeforeReplace;
 
     // The first line's value of a name (no case), empty when absent; the
     // setters append name=value for an absent name, replace the first such
@@ -115,11 +114,24 @@ public:
     // copy alone (workingCopyOnly, auto-save: the project stays modified) or
     // into the working copy and the project file, asking for a file first
     // when the project has none. 1 when written, 0 when nothing was written
-    // (not modified, the file dialog cancelled, or the project busy).
+    // (not modified, the file dialog cancelled, the project busy, or a
+    // worksheet that could not be written, which has said so). A file that
+    // cannot be written raises; the project then stays modified.
     int Save(bool workingCopyOnly);
     // Why the last Save wrote nothing.
-    enum class SaveOutcome { Written, NotModified, Cancelled, Busy };
+    enum class SaveOutcome { Written, NotModified, Cancelled, Busy, Failed };
     SaveOutcome LastSaveOutcome() const { return lastSaveOutcome_; }
+    // Tells the clerk that a save failed, and why ("磁盘空间不足 ..."); the
+    // raw text of e goes to the detail.
+    static void ShowSaveFailure(const std::exception &e);
+
+    // The project file was damaged when it was opened (it opened only
+    // through the archive's recovery scan). Until the clerk agrees, it is
+    // not replaced: a save asks first and offers 另存为, and the writers
+    // that would write it write the working copy alone.
+    bool IsDamagedFileOpen() const;
+    // The worksheets whose workbook the damaged file no longer held.
+    QStringList LostWorksheets() const { return lostWorksheets_; }
 
     // The three writers: into the project file and the working copy when
     // workingCopyOnly is off and the project has a file, else into the
@@ -273,6 +285,8 @@ private:
 
     int SaveInternal(bool workingCopyOnly);
     void PublishWorkingCopy();
+    QStringList WorksheetsWithoutWorkbook();
+    void ReportDamagedFile();
     bool ActivateTables();
 
     int busy_ = 0;
@@ -282,4 +296,6 @@ private:
     QMetaObject::Connection doubleClick_;
     SaveOutcome lastSaveOutcome_ = SaveOutcome::NotModified;
     QString pageCaption_;
+    QString damagedFile_;
+    QStringList lostWorksheets_;
 };

@@ -12,6 +12,7 @@
 #include "NameValueLines.h"
 #include "NodeRec.h"
 #include "ProgramGlobals.h"
+#include "ReplaceFile.h"
 #include "SysDataDef.h"
 #include "TBlobField.h"
 #include "TCell.h"
@@ -21,6 +22,7 @@
 #include "Utility.h"
 #include "WaitCursor.h"
 #include "WorkbookAdoption.h"
+#include "WriteFailure.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,11 +31,7 @@
 
 #include <algorithm>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
-std::function<void(const QString &)> ProjectFile::convertBeforeReplace;
 
 namespace {
 
@@ -90,7 +88,6 @@ bool ProjectFile::ConvertFromVersion1(const QString &target) {
     IMainWindow *main = ProgramGlobals::formMain();
     const QString source = fileName;
     QString conversionFolder;
-    QString pending; // the archive written beside target, until it replaces it
     bool progressRunning = false;
     bool writing = false; // the walk is done; what fails now is the target's write
 
@@ -103,8 +100,6 @@ bool ProjectFile::ConvertFromVersion1(const QString &target) {
         DiscardWorkFolder();
         if (!conversionFolder.isEmpty())
             DeleteFolderTree(conversionFolder);
-        if (!pending.isEmpty())
-            QFile::remove(pending);
         if (progressRunning && main)
             main->StopBusyProgress(QString());
     };
@@ -170,11 +165,10 @@ bool ProjectFile::ConvertFromVersion1(const QString &target) {
             if (typed && type == ntWorksheet) {
                 const QString name = FreshWorkbookName(conversionFolder);
                 const QString path = conversionFolder + u'/' + name + QStringLiteral(".cll");
-                QFile file(path);
-                const QByteArray bytes = blobBytes(*table, "Content");
-                if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
-                    throw EProjectError(QStringLiteral("不能写入文件：%1").arg(path));
-                file.close();
+                // A copy in the conversion's own folder, packed below.
+                QString why;
+                if (!ReplaceFile::Write(path, blobBytes(*table, "Content"), &why, ReplaceFile::Unsynced))
+                    throw EProjectError(QStringLiteral("不能写入文件：%1").arg(path), why);
                 if (reprotect)
                     protectWorkbook(cell, path, password);
                 converted.Append();
@@ -234,12 +228,11 @@ bool ProjectFile::ConvertFromVersion1(const QString &target) {
         NameValueLines::Set(sys, QStringLiteral("version"), QStringLiteral("2"));
         sys.append(QStringLiteral("HasPassword=y"));
 
-        // The archive is written beside the target and replaces it whole.
+        // The archive replaces the target whole, once it is complete.
         writing = true;
-        pending = TableFiles::TemporaryNameBeside(target);
         {
             TKArchiver archive;
-            archive.FileName = pending;
+            archive.FileName = target;
             archive.BaseDir = conversionFolder + u'/';
             archive.OpenArchive(KAR::fmCreate);
             archive.BeginUpdate();
@@ -249,11 +242,6 @@ bool ProjectFile::ConvertFromVersion1(const QString &target) {
             archive.EndUpdate();
             archive.CloseArchive();
         }
-        if (convertBeforeReplace)
-            convertBeforeReplace(pending);
-        if (std::rename(QFile::encodeName(pending).constData(), QFile::encodeName(target).constData()) != 0)
-            throw EProjectError(QString::fromLocal8Bit(std::strerror(errno)));
-        pending.clear();
 
         properties = props;
         sysProperties = sys;
@@ -264,7 +252,8 @@ bool ProjectFile::ConvertFromVersion1(const QString &target) {
         cleanUp();
         const QString reason = QString::fromUtf8(e.what());
         if (writing)
-            ShowMessageBox(QStringLiteral("错误"), QStringLiteral("工程文件格式转换失败，原来的文件没有改变。"), mkError,
+            ShowMessageBox(QStringLiteral("错误"),
+                           WithWriteFailureCause(QStringLiteral("工程文件格式转换失败，原来的文件没有改变。"), e), mkError,
                            mbOK, target + u'\n' + reason);
         else
             ReportUnreadable(source, reason);

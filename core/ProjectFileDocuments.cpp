@@ -11,6 +11,7 @@
 #include "IOLEDocWindow.h"
 #include "IWorksheetFactory.h"
 #include "ProgramGlobals.h"
+#include "SketchFiles.h"
 #include "SysDataDef.h"
 #include "TField.h"
 #include "TTable.h"
@@ -176,6 +177,9 @@ bool ProjectFile::DeleteDocument(QTreeWidgetItem *node) {
     if (!CloseWindowsOn({pt}) || !LocateRecord(pt))
         return false;
     table->Delete();
+    // Its drawings go with it: a key set free must not bring them back to
+    // the next worksheet that gets it.
+    SketchFiles::Remove(workFolder, pt);
     DeleteNode(NodeAfterQuestions(node, pt));
     SetModified(true);
     return true;
@@ -216,17 +220,22 @@ int ProjectFile::EmptyRecycleBin() {
         table->SetFilter(QStringLiteral("Deleted=true"));
         table->SetFiltered(true);
         const int n = table->RecordCount();
+        QList<double> deletedKeys;
         if (n > 0) {
             table->StartTransaction();
             try {
-                for (table->First(); !table->IsEmpty(); table->First())
+                for (table->First(); !table->IsEmpty(); table->First()) {
+                    deletedKeys.append(table->FieldByName(QStringLiteral("Pt"))->AsFloat());
                     table->Delete();
+                }
                 table->Commit();
             } catch (...) {
                 table->Rollback();
                 throw;
             }
         }
+        for (double key : std::as_const(deletedKeys))
+            SketchFiles::Remove(workFolder, key);
         table->Close();
         table->Open();
         table->SetFiltered(false);

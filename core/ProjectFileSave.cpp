@@ -18,19 +18,20 @@
 #include "NameValueLines.h"
 #include "ProgramGlobals.h"
 #include "RegistryKeys.h"
+#include "ReplaceFile.h"
 #include "SketchNames.h"
 #include "SysDataDef.h"
 #include "TIniFile.h"
 #include "TRegistry.h"
 #include "TTable.h"
 #include "Utility.h"
+#include "WriteFailure.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTreeWidget>
 
 #include <cerrno>
@@ -70,9 +71,13 @@ private:
 } // namespace
 
 QStringList ProjectFile::TargetArchives(bool workingCopyOnly) const {
-    if (!workingCopyOnly && hasFile && fileName != tempFileName)
+    if (!workingCopyOnly && hasFile && fileName != tempFileName && !IsDamagedFileOpen())
         return {fileName, tempFileName};
     return {tempFileName};
+}
+
+bool ProjectFile::IsDamagedFileOpen() const {
+    return hasFile && !damagedFile_.isEmpty() && IsSameFile(fileName, damagedFile_);
 }
 
 QString ProjectFile::TableBaseName() const {
@@ -93,6 +98,10 @@ void ProjectFile::WriteProperties(bool workingCopyOnly) {
             sysProperties.removeAt(i);
     const QByteArray props = NameValueLines::ToBytes(properties);
     const QByteArray sys = NameValueLines::ToBytes(sysProperties);
+    // A damaged project file gets the lists with the next save it is
+    // allowed; until then the project has changes.
+    if (!workingCopyOnly && IsDamagedFileOpen())
+        SetModified(true);
     for (const QString &target : TargetArchives(workingCopyOnly)) {
         ArchiveUpdate archive(target, QString());
         archive->AddFromString(QStringLiteral("properties"), props, 0x20);
@@ -160,25 +169,12 @@ bool ProjectFile::PackWorkFolder(const QString &folder, const QString &archivePa
     return true;
 }
 
-// Replaces the project file with a copy of the working copy in one step:
-// the copy is written beside it and renamed over it, so the project file is
-// always the last complete save.
+// Replaces the project file with a copy of the working copy in one step
+// (the file routine), so the project file is always the last complete save.
 void ProjectFile::PublishWorkingCopy() {
-    QFile source(tempFileName);
-    if (!source.open(QIODevice::ReadOnly))
-        throw EProjectError(QStringLiteral("不能读取工作副本：%1").arg(tempFileName));
-    QSaveFile target(fileName);
-    if (!target.open(QIODevice::WriteOnly))
-        throw EProjectError(QStringLiteral("不能写入工程文件：%1").arg(fileName));
-    QByteArray chunk;
-    while (!(chunk = source.read(1 << 20)).isEmpty()) {
-        if (target.write(chunk) != chunk.size()) {
-            target.cancelWriting();
-            throw EProjectError(QStringLiteral("不能写入工程文件：%1").arg(fileName));
-        }
-    }
-    if (!target.commit())
-        throw EProjectError(QStringLiteral("不能写入工程文件：%1").arg(fileName));
+    QString why;
+    if (!ReplaceFile::Copy(tempFileName, fileName, &why))
+        throw EProjectError(QStringLiteral("不能写入工程文件：%1").arg(fileName), why);
     FileServices::FileSetAttr(fileName, FileServices::faNormal);
 }
 
@@ -213,6 +209,7 @@ int ProjectFile::Save(bool workingCopyOnly) {
 
 int ProjectFile::SaveInternal(bool workingCopyOnly) {
     const QList<IEditWindow *> windows = documents;
+    bool unsaved = false;
     const int n = int(windows.size());
     for (int i = 0; i < n; ++i) {
         IEditWindow *window = windows.at(i);
@@ -227,8 +224,20 @@ int ProjectFile::SaveInternal(bool workingCopyOnly) {
         if (workingCopyOnly) {
             document->docSaveActionExecute(nullptr);
         } else if (QAction *save = document->GetDocSaveAction()) {
+            const bool enabled = save->isEnabled();
             save->trigger();
+            // A workbook that could not be written keeps its window's mark
+            // (the window has said why).
+            if (enabled && documents.contains(window) && document->IsDocModified())
+                unsaved = true;
         }
+    }
+    // Without all its worksheets the project file is not written.
+    if (unsaved) {
+        showProgress(0, QStringLiteral("保存工作表失败。"));
+        SetModified(true);
+        lastSaveOutcome_ = SaveOutcome::Failed;
+        return 0;
     }
     showProgress(0, QStringLiteral("已保存工作表。"));
 
@@ -237,11 +246,39 @@ int ProjectFile::SaveInternal(bool workingCopyOnly) {
         return 0;
     }
     if (hasFile || workingCopyOnly) {
-        WriteEverything(workingCopyOnly);
+        if (!workingCopyOnly && IsDamagedFileOpen()) {
+            const int answer = ShowMessageBox(
+                QStringLiteral("警告"),
+                QStringLiteral("工程文件“%1”打开时已经损坏，有些内容没有恢复。保存会用现在的内容替换这个文件。\n\n"
+                               "是否另存为其他文件？选“否”将替换原来的文件。")
+                    .arg(fileName),
+                mkWarning, mbYes | mbNo | mbCancel);
+            if (answer == mrYes)
+                return SaveFirstTime(); // the damaged file stays as it is
+            if (answer != mrNo) {
+                SetModified(true);
+                lastSaveOutcome_ = SaveOutcome::Cancelled;
+                return 0;
+            }
+        }
+        try {
+            WriteEverything(workingCopyOnly);
+        } catch (...) {
+            showProgress(0, QStringLiteral("保存工程失败。"));
+            SetModified(true);
+            throw;
+        }
+        if (!workingCopyOnly)
+            damagedFile_.clear(); // replaced, as the clerk agreed
         lastSaveOutcome_ = SaveOutcome::Written;
         return 1;
     }
     return SaveFirstTime();
+}
+
+void ProjectFile::ShowSaveFailure(const std::exception &e) {
+    ShowMessageBox(QStringLiteral("错误"), WithWriteFailureCause(QStringLiteral("保存工程失败。"), e), mkError, mbOK,
+                   QString::fromUtf8(e.what()));
 }
 
 int ProjectFile::SaveFirstTime() {
@@ -342,8 +379,10 @@ int ProjectFile::Close() {
                                               mkQuestion, mbYes | mbNo);
             if (!documents.contains(window))
                 continue;
-            if (answer == mrYes)
-                document->SaveDocument(false);
+            // A worksheet that could not be written (it has said why) keeps
+            // the project open with its changes.
+            if (answer == mrYes && document->SaveDocument(false) == 0)
+                return 0;
             document->SetDocModified(false);
         }
 
@@ -353,7 +392,13 @@ int ProjectFile::Close() {
             QCoreApplication::processEvents();
             if (answer == mrYes) {
                 CloseWindows(true);
-                if (SaveInternal(false) == 0)
+                int saved = 0;
+                try {
+                    saved = SaveInternal(false);
+                } catch (const std::exception &e) {
+                    ShowSaveFailure(e);
+                }
+                if (saved == 0)
                     return 0;
             } else if (answer == mrNo) {
                 CloseWindows(true);

@@ -7,10 +7,10 @@
 #include "EProjectError.h"
 #include "KeyText.h"
 #include "ProjectFile.h"
+#include "ReplaceFile.h"
 #include "TCell.h"
 #include "TField.h"
 #include "TTable.h"
-#include "TableFiles.h"
 #include "Utility.h"
 
 #include <QFile>
@@ -21,9 +21,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
@@ -31,13 +28,6 @@
 namespace {
 
 const QString CllSuffix = QStringLiteral(".cll");
-
-bool renameOver(const QString &from, const QString &to, QString &error) {
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return true;
-    error = QString::fromLocal8Bit(std::strerror(errno));
-    return false;
-}
 
 // Makes the table stand on record pt with its filter off.
 bool locate(TTable *table, double pt) {
@@ -120,18 +110,8 @@ bool WorkbookAdoption::CheckFile(const QString &path, const QStringList &passwor
 }
 
 bool WorkbookAdoption::WriteAndOpen(const QByteArray &workbook, const QStringList &passwords) {
-    // On the disk before it is moved into the working folder (in batch
-    // mode only started here, and waited for in SyncMoved).
-    QFile out(file_);
-    if (!out.open(QIODevice::WriteOnly) || out.write(workbook) != workbook.size() || !out.flush())
-        error_ = out.errorString();
-    else if (batch_)
-        ::sync_file_range(out.handle(), 0, 0, SYNC_FILE_RANGE_WRITE); // under way while the batch goes on
-    else if (::fsync(out.handle()) != 0)
-        error_ = QString::fromLocal8Bit(std::strerror(errno));
-    out.close();
-    if (!error_.isEmpty()) {
-        QFile::remove(file_);
+    // A private copy, checked before it goes into the working folder.
+    if (!ReplaceFile::Write(file_, workbook, &error_, ReplaceFile::Unsynced)) {
         file_.clear();
         return false;
     }
@@ -210,24 +190,23 @@ bool WorkbookAdoption::MoveTo(const QString &target, bool replace) {
         error_ = target;
         return false;
     }
-    QString reason;
-    if (renameOver(file_, target, reason)) {
-        file_.clear();
-        if (batch_)
-            moved_.push_back(target);
-        return true;
-    }
-    // Another file system: a copy beside the target, renamed into place.
-    const QString pending = TableFiles::TemporaryNameBeside(target);
-    if (!QFile::copy(file_, pending) || !renameOver(pending, target, reason)) {
-        QFile::remove(pending);
-        error_ = target + u'\n' + reason;
+    // In batch mode the copy is only started on its way to the disk here
+    // and waited for in SyncMoved, together with the others.
+    QString why;
+    if (!ReplaceFile::Copy(file_, target, &why, batch_ ? ReplaceFile::Unsynced : ReplaceFile::Durable)) {
+        error_ = target + u'\n' + why;
         return false;
     }
     QFile::remove(file_);
     file_.clear();
-    if (batch_)
+    if (batch_) {
+        const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+            ::close(fd);
+        }
         moved_.push_back(target);
+    }
     return true;
 }
 

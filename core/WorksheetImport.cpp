@@ -6,12 +6,14 @@
 #include "NodeRec.h"
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
+#include "SketchFiles.h"
 #include "TBlobField.h"
 #include "TField.h"
 #include "TTable.h"
 #include "WorkbookAdoption.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QVariant>
 
 #include <algorithm>
@@ -25,6 +27,7 @@ namespace {
 const char *const TakenColumns[] = {"Jj", "Deleted", "CreateTime", "ModifyTime", "Type", "OriginPt"};
 
 struct SourceRecord {
+    double key = 0;
     bool worksheet = false; // false: passed over, or skipped for skipReason
     QString skipReason;
     QString title;
@@ -44,6 +47,7 @@ constexpr int BatchSize = CllCrypto::KeyCacheSize / 2;
 
 SourceRecord readRecord(TTable &source, double key) {
     SourceRecord record;
+    record.key = key;
     try {
         if (!source.FindKey({key})) {
             record.title = QString::number(key);
@@ -113,6 +117,7 @@ WorksheetImportResult ImportWorksheets(ProjectFile *target, TTable &source, cons
     QElapsedTimer sinceShown;
     const int n = keys.size();
     std::vector<SourceRecord> batch;
+    QStringList placedSketches;
     for (int first = 0; first < n; first += BatchSize) {
         const int count = std::min(BatchSize, n - first);
         batch.clear();
@@ -157,20 +162,31 @@ WorksheetImportResult ImportWorksheets(ProjectFile *target, TTable &source, cons
                 skip(adoption.ErrorText());
                 continue;
             }
+            // The worksheet's drawings come along under its new key.
+            SketchFiles::Staged sketches(target->GetWorkFolder());
+            if (!sketches.AddFilesOf(folder, record.key)) {
+                skip(sketches.Error());
+                continue;
+            }
             const auto fill = [&record](TTable &table) {
                 for (int c = 0; c < int(std::size(TakenColumns)); ++c)
                     if (TField *field = table.FindField(QLatin1String(TakenColumns[c])))
                         field->SetValue(record.values[c]);
             };
-            if (!adoption.Add(*templatePt, record.title, record.originPt, fill)) {
+            const std::optional<double> added = adoption.Add(*templatePt, record.title, record.originPt, fill);
+            if (!added) {
                 skip(adoption.ErrorText());
                 continue;
             }
             ++result.imported;
+            if (sketches.Place(*added))
+                placedSketches << sketches.Placed();
+            else
+                result.sketchesLeft.append(record.title + QStringLiteral("：") + sketches.Error());
         }
     }
     // The workbooks are on the disk before their records are. A file system
-    // that cannot sync does not stop the import (nor does it QSaveFile).
+    // that cannot sync does not stop the import.
     adoption.SyncMoved();
     if (ownTransaction) {
         try {
@@ -178,6 +194,8 @@ WorksheetImportResult ImportWorksheets(ProjectFile *target, TTable &source, cons
         } catch (const std::exception &e) {
             // Nothing of the run was kept.
             result.imported = 0;
+            for (const QString &file : std::as_const(placedSketches))
+                QFile::remove(file);
             result.skipped.append(QString::fromUtf8(e.what()));
         }
     }

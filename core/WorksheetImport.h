@@ -17,6 +17,8 @@ struct WorksheetImportResult {
     int imported = 0;
     // One line per worksheet left out: its title, "：" and the reason.
     QStringList skipped;
+    // The same for an imported worksheet whose drawings did not come along.
+    QStringList sketchesLeft;
 };
 
 // Imports the worksheet records keys of source (a table on the source's

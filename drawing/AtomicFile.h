@@ -1,6 +1,6 @@
 #pragma once
-// Writes a whole file through a temporary file in the same folder renamed
-// over the target, so a failed write leaves the old file as it was.
+// Writes a whole drawing or picture file through the program's file routine
+// (ReplaceFile), so a failed write leaves the old file as it was.
 
 #include <QByteArray>
 #include <QString>

@@ -1,27 +1,18 @@
 #include "Drawing.h"
 
 #include "AtomicFile.h"
-#include "BandedPaint.h"
 #include "DrawingFile.h"
 #include "FontTextMetrics.h"
-#include "HelperThread.h"
 #include "OGLEllipse.h"
 #include "OGLLine.h"
 #include "OGLRectangle.h"
 #include "OGLSemiEllipse.h"
 #include "OGLTexture.h"
-#include "ShapeArena.h"
 
 #include <QFile>
-#include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
 #include <utility>
-
-Drawing::Drawing() = default;
-Drawing::~Drawing() {
-    ShapeArena::destroy(shapes_.data(), shapes_.size());
-}
 
 void Drawing::notify() {
     if (changed)
@@ -108,10 +99,9 @@ OGLSemiEllipse *Drawing::CreateSemiEllipse(QPoint a, QPoint b, quint8 fillStyle,
     return create<OGLSemiEllipse>(a, b, fillStyle, penColor, fillColor, width);
 }
 
-OGLTexture *Drawing::CommitText(const QString &text, QPoint pos, const ShapeFont &font) {
+OGLTexture *Drawing::CommitTextAt(const QString &text, QPoint pos, const ShapeFont &font) {
     if (text.isEmpty())
         return nullptr;
-    pos = toBase(pos);
     return static_cast<OGLTexture *>(addCreated(std::make_unique<OGLTexture>(
         this, text, pos.x(), pos.y(), font.charset, font.color, font.height, font.name, font.size, font.style)));
 }
@@ -244,38 +234,13 @@ void Drawing::PasteShapes() {
         copy->selected = true;
         copies.push_back(addCreated(std::move(copy)));
     }
+    if (!copies.empty())
+        currentIndex = indexOf(copies.back());
     clipboard_ = std::move(copies);
     notify();
 }
 
 namespace {
-
-// A load reads the file into a buffer of its thread that stays for the next
-// load, up to this size: a new buffer each time costs more than reading.
-constexpr qsizetype KeptReadBuffer = 4 * 1024 * 1024;
-
-QByteArray &readBuffer() {
-    thread_local QByteArray buffer;
-    return buffer;
-}
-
-// Reads all of an open file into bytes, also when it grew since it was
-// opened; false on a read error.
-bool readWhole(QFile &file, QByteArray &bytes) {
-    const qint64 expected = file.size();
-    // One byte more than expected shows a file that grew.
-    if (bytes.capacity() < expected + 1 || !bytes.isDetached())
-        bytes = QByteArray(expected + 1, Qt::Uninitialized);
-    else
-        bytes.resize(expected + 1);
-    const qint64 got = file.read(bytes.data(), expected + 1);
-    if (got < 0)
-        return false;
-    bytes.resize(got);
-    if (got == expected + 1)
-        bytes.append(file.readAll());
-    return file.error() == QFileDevice::NoError;
-}
 
 // Key points of a shape for snapping a moved selection.
 std::vector<QPoint> keyPoints(OGLShape *shape) {
@@ -326,9 +291,13 @@ bool Drawing::FindSnapPoint(QPoint &snapFrom, QPoint &snapTo) {
     return false;
 }
 
-void Drawing::SelectInRect(QPoint corner1, QPoint corner2) {
+bool Drawing::SelectInRect(QPoint corner1, QPoint corner2) {
     const int left = std::min(corner1.x(), corner2.x()), right = std::max(corner1.x(), corner2.x());
     const int top = std::min(corner1.y(), corner2.y()), bottom = std::max(corner1.y(), corner2.y());
+    std::vector<bool> before(shapes_.size());
+    for (size_t i = 0; i < shapes_.size(); ++i)
+        before[i] = shapes_[i]->selected;
+    const bool picked = pickedShown;
     DeselectAll();
     PutPickedBack();
     for (auto &s : shapes_) {
@@ -352,6 +321,11 @@ void Drawing::SelectInRect(QPoint corner1, QPoint corner2) {
     if (count == 1)
         currentIndex = last;
     notify();
+    for (size_t i = 0; i < shapes_.size(); ++i) {
+        if (before[i] != shapes_[i]->selected)
+            return true;
+    }
+    return picked;
 }
 
 // ---- Groups and order -----------------------------------------------------
@@ -468,31 +442,18 @@ void Drawing::SetBaseBounds(const Bounds &b) {
 
 // ---- Painting -------------------------------------------------------------
 
-void Drawing::PaintShapes(ShapeCanvas &canvas) {
+void Drawing::PaintShapes(ShapeCanvas &canvas, const std::function<bool(const OGLShape *)> &skip) {
     OGLShape *picked = pickedShape();
     for (auto &s : shapes_) {
-        if (s->hidden || s.get() == picked)
+        if (s->hidden || s.get() == picked || (skip && skip(s.get())))
             continue;
         if (s->selected)
             s->DrawSelected(canvas);
         else
             s->Draw(canvas);
     }
-    if (picked && !picked->hidden)
+    if (picked && !picked->hidden && !(skip && skip(picked)))
         picked->DrawSelected(canvas);
-}
-
-void Drawing::PaintShapes(QImage &image, ShapeCanvas *state, int bands) {
-    std::vector<BandedPaint::Item> items;
-    items.reserve(shapes_.size());
-    OGLShape *picked = pickedShape();
-    for (auto &s : shapes_) {
-        if (!s->hidden && s.get() != picked)
-            items.push_back({s.get(), s->selected ? BandedPaint::DrawSelected : BandedPaint::Draw});
-    }
-    if (picked && !picked->hidden)
-        items.push_back({picked, BandedPaint::DrawSelected});
-    BandedPaint::paint(image, items, state, bands);
 }
 
 // ---- Files ----------------------------------------------------------------
@@ -510,20 +471,17 @@ int Drawing::writtenPinnedCount() const {
 void Drawing::replaceShapes(std::vector<std::unique_ptr<OGLShape>> shapes, int pinned) {
     for (auto &s : shapes)
         s->owner = this;
-    adoptShapes(std::move(shapes), pinned);
+    takeShapes(std::move(shapes), pinned);
 }
 
-void Drawing::adoptShapes(std::vector<std::unique_ptr<OGLShape>> shapes, int pinned, OGLShape *const *lastOfKind) {
+void Drawing::takeShapes(std::vector<std::unique_ptr<OGLShape>> shapes, int pinned) {
     clipboard_.clear();
     lastLine = nullptr;
     lastRectangle = nullptr;
     lastEllipse = nullptr;
     lastSemiEllipse = nullptr;
     lastText = nullptr;
-    std::vector<std::unique_ptr<OGLShape>> old = std::exchange(shapes_, std::move(shapes));
-    ShapeArena::destroy(old.data(), old.size());
-    old.clear();
-    spareList_ = std::move(old);
+    shapes_ = std::move(shapes);
     pinnedCount = std::clamp(pinned, 0, shapeCount());
     currentIndex = 0;
     pickedShown = false;
@@ -531,13 +489,6 @@ void Drawing::adoptShapes(std::vector<std::unique_ptr<OGLShape>> shapes, int pin
     if (zoomFactor != 1.0) {
         for (auto &s : shapes_)
             s->ZoomShape(zoomFactor);
-    }
-    if (lastOfKind) {
-        for (int kind = OGLShape::TextKind; kind <= OGLShape::SemiEllipseKind; ++kind) {
-            if (lastOfKind[kind])
-                remember(lastOfKind[kind]);
-        }
-        return;
     }
     // The last shape of each kind, found from the end.
     int unseen = 5;
@@ -582,32 +533,15 @@ bool Drawing::LoadFromFile(const QString &fileName, QString *error) {
             *error = QStringLiteral("图形文件“%1”已损坏：文件太大。").arg(fileName);
         return false;
     }
-    QByteArray &bytes = readBuffer();
-    // Kept for the next load unless large.
-    const auto release = qScopeGuard([&bytes] {
-        if (bytes.capacity() > KeptReadBuffer)
-            bytes = QByteArray();
-    });
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = QStringLiteral("不能读取图形文件“%1”：%2").arg(fileName, file.errorString());
+        return false;
+    }
     DrawingFile::Contents contents;
-    contents.shapes = std::move(spareList_);
     QString reason;
-    DrawingFile::Outcome outcome = DrawingFile::Unread;
-    // A large file is read and built by two threads.
-    if (file.size() >= DrawingFile::MinSplitSize) {
-        if (const HelperThread::Claim helper = HelperThread::claim())
-            outcome = DrawingFile::ReadFile(file.handle(), file.size(), bytes, *helper, this, contents, &reason);
-    }
-    if (outcome == DrawingFile::Unread) {
-        if (!readWhole(file, bytes)) {
-            spareList_ = std::move(contents.shapes);
-            if (error)
-                *error = QStringLiteral("不能读取图形文件“%1”：%2").arg(fileName, file.errorString());
-            return false;
-        }
-        outcome = DrawingFile::Read(bytes, this, contents, &reason) ? DrawingFile::Loaded : DrawingFile::Damaged;
-    }
-    if (outcome == DrawingFile::Damaged) {
-        spareList_ = std::move(contents.shapes);
+    if (!DrawingFile::Read(bytes, this, contents, &reason)) {
         if (error)
             *error = QStringLiteral("图形文件“%1”已损坏：%2").arg(fileName, reason);
         return false;
@@ -619,7 +553,7 @@ bool Drawing::LoadFromFile(const QString &fileName, QString *error) {
     baseBounds = contents.baseBounds;
     cropped = contents.cropped;
     // The reader built the shapes with this drawing as their owner.
-    adoptShapes(std::move(contents.shapes), contents.pinnedCount, contents.lastOfKind);
+    takeShapes(std::move(contents.shapes), contents.pinnedCount);
     modified = false;
     if (error)
         error->clear();

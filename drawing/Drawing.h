@@ -19,7 +19,6 @@ class OGLEllipse;
 class OGLSemiEllipse;
 class OGLTexture;
 class TextMetrics;
-class QImage;
 
 class Drawing {
 public:
@@ -34,8 +33,7 @@ public:
         int total() const { return texts + lines + rectangles + ellipses + semiEllipses; }
     };
 
-    Drawing();
-    ~Drawing();
+    Drawing() = default;
     Drawing(const Drawing &) = delete;
     Drawing &operator=(const Drawing &) = delete;
 
@@ -58,7 +56,11 @@ public:
                                       float width);
     // Commits a typed text at pos (surface coordinates) in font; an empty
     // text creates nothing (null).
-    OGLTexture *CommitText(const QString &text, QPoint pos, const ShapeFont &font);
+    OGLTexture *CommitText(const QString &text, QPoint pos, const ShapeFont &font) {
+        return CommitTextAt(text, toBase(pos), font);
+    }
+    // The same at a zoom-1 position.
+    OGLTexture *CommitTextAt(const QString &text, QPoint basePos, const ShapeFont &font);
 
     // -- Selection -------------------------------------------------------
     bool HasSelection() const;
@@ -69,13 +71,15 @@ public:
     void DeleteSelected();
     void CutSelected();
     void CopySelected();
+    // The copies become the selection, the last one the current shape.
     void PasteShapes();
     const std::vector<OGLShape *> &clipboard() const { return clipboard_; }
     // A key point of the selection within snap distance of another visible
     // shape: the first pair found.
     bool FindSnapPoint(QPoint &snapFrom, QPoint &snapTo);
-    // Selects the visible shapes the rectangle touches, whole groups.
-    void SelectInRect(QPoint corner1, QPoint corner2);
+    // Selects the visible shapes the rectangle touches, whole groups; true
+    // when the selection changed.
+    bool SelectInRect(QPoint corner1, QPoint corner2);
 
     // -- Groups and order ------------------------------------------------
     // Groups the selected visible shapes; false (and nothing changed) when
@@ -109,18 +113,15 @@ public:
     void TranslateBy(int x1, int y1, int x2, int y2);
     // Sets baseBounds, kept within what a drawing file may hold.
     void SetBaseBounds(const Bounds &bounds);
+    // The zoom-1 point of a surface point (each coordinate divided by the
+    // zoom, truncated).
+    QPoint toBase(QPoint p) const;
 
     // -- Painting --------------------------------------------------------
     // Paints the visible shapes in order (selected ones in the selected
-    // style), the picked shape last.
-    void PaintShapes(ShapeCanvas &canvas);
-    // The same pixels as PaintShapes on a PainterCanvas over the whole image,
-    // painted in horizontal bands on worker threads (bands: how many, 0 = as
-    // many as there are processors; a few shapes are painted in one pass).
-    // The pen, brush and font in force before the first shape come from
-    // state (a new canvas's when null), which is left holding those after
-    // the last, as the single pass leaves them.
-    void PaintShapes(QImage &image, ShapeCanvas *state = nullptr, int bands = 0);
+    // style), the picked shape last; those skip answers true for are left
+    // out.
+    void PaintShapes(ShapeCanvas &canvas, const std::function<bool(const OGLShape *)> &skip = {});
 
     // -- Files -------------------------------------------------------------
     // Writes the drawing file (temporary file renamed over the old one).
@@ -169,11 +170,8 @@ public:
     int surfaceLeft = 0, surfaceTop = 0, surfaceWidth = 1, surfaceHeight = 1;
 
 private:
-    // replaceShapes for shapes whose owner is already this drawing.
-    // lastOfKind: the last shape of each kind by tag, when the caller knows
-    // them; else they are looked for.
-    void adoptShapes(std::vector<std::unique_ptr<OGLShape>> shapes, int pinned,
-                     OGLShape *const *lastOfKind = nullptr);
+    // replaceShapes for shapes whose owner is this drawing.
+    void takeShapes(std::vector<std::unique_ptr<OGLShape>> shapes, int pinned);
     bool pick(OGLShape::Kind kind, int n);
     void notify();
     // Copy of a shape for paste, offset by pasteOffset at the current zoom.
@@ -181,15 +179,11 @@ private:
     void remember(OGLShape *shape);
     // Shows a new zoom-1 shape at the current zoom.
     OGLShape *addCreated(std::unique_ptr<OGLShape> shape);
-    QPoint toBase(QPoint p) const;
     // A new shape from surface corners a and b at the current zoom.
     template <class Shape, class... Args>
     Shape *create(QPoint a, QPoint b, Args... args);
 
     std::vector<std::unique_ptr<OGLShape>> shapes_;
-    // The emptied list of the shapes the last load replaced: its room serves
-    // the next load.
-    std::vector<std::unique_ptr<OGLShape>> spareList_;
     std::vector<OGLShape *> clipboard_;
     std::shared_ptr<TextMetrics> metrics_;
 };

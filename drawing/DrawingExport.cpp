@@ -4,7 +4,6 @@
 #include "Drawing.h"
 
 #include "AtomicFile.h"
-#include "BandedPaint.h"
 #include "MetafileCanvas.h"
 #include "MetafileTarget.h"
 #include "PainterCanvas.h"
@@ -20,23 +19,20 @@ QSize pictureSize(const Drawing::Bounds &b) {
     return QSize(qMax(1, int(b.width)), qMax(1, int(b.height)));
 }
 
-// The background and every non-deleted shape at zoom 1 (drawShapes draws
-// the shapes); the drawing's zoom is put back afterwards.
-template <typename DrawShapes>
-void paintPicture(Drawing &drawing, ShapeCanvas &canvas, QSize size, DrawShapes drawShapes) {
+// The background and every non-deleted shape at zoom 1, drawn by draw; the
+// drawing's zoom is put back afterwards.
+void paintPicture(Drawing &drawing, ShapeCanvas &canvas, QSize size, void (OGLShape::*draw)(ShapeCanvas &)) {
     const double zoom = drawing.GetZoomFactor();
     for (int i = 0; i < drawing.shapeCount(); ++i)
         drawing.shape(i)->ZoomShape(1.0);
     canvas.pen = {drawing.backColor, 1, ShapeCanvas::PenSolid, ShapeCanvas::ModeCopy};
     canvas.brush = {true, drawing.backColor};
     canvas.rectangle(QPoint(0, 0), QPoint(size.width(), size.height()));
-    std::vector<OGLShape *> shapes;
     for (int i = 0; i < drawing.shapeCount(); ++i) {
         OGLShape *s = drawing.shape(i);
         if (!s->hidden)
-            shapes.push_back(s);
+            (s->*draw)(canvas);
     }
-    drawShapes(shapes);
     if (zoom != 1.0) {
         for (int i = 0; i < drawing.shapeCount(); ++i)
             drawing.shape(i)->ZoomShape(zoom);
@@ -50,10 +46,7 @@ bool Drawing::SaveToMetafile(const QString &fileName, QString *error) {
     const QSize size = pictureSize(baseBounds);
     std::unique_ptr<MetafileTarget> target = MetafileTarget::forFileName(fileName, size);
     MetafileCanvas canvas(*target);
-    paintPicture(*this, canvas, size, [&](const std::vector<OGLShape *> &shapes) {
-        for (OGLShape *s : shapes)
-            s->DrawToCanvas(canvas);
-    });
+    paintPicture(*this, canvas, size, &OGLShape::DrawToCanvas);
     QString why;
     if (!AtomicFile::write(fileName, target->data(), &why)) {
         if (error)
@@ -73,15 +66,8 @@ bool Drawing::SaveToBitmap(const QString &fileName, QString *error) {
     QImage image(size, QImage::Format_RGB32);
     {
         QPainter painter(&image);
-        PainterCanvas canvas(painter, image);
-        paintPicture(*this, canvas, size, [&](const std::vector<OGLShape *> &shapes) {
-            painter.end();
-            std::vector<BandedPaint::Item> items;
-            items.reserve(shapes.size());
-            for (OGLShape *s : shapes)
-                items.push_back({s, BandedPaint::DrawToBitmap});
-            BandedPaint::paint(image, items, &canvas);
-        });
+        PainterCanvas canvas(painter);
+        paintPicture(*this, canvas, size, &OGLShape::DrawToBitmap);
     }
     QByteArray bytes;
     QBuffer buffer(&bytes);

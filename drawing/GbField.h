@@ -6,10 +6,6 @@
 // bytes are what encoding it gives; any others are decoded by the converter
 // (malformed bytes become U+FFFD), cut by Cut::apply to what the field
 // holds, and dropped.
-//
-// The first use decodes and keeps the text without a lock: a shape is read
-// on one thread first (BandedPaint's note pass draws every item before the
-// bands may), and only then on others.
 
 #include "Gb18030.h"
 #include "TwoByteTable.h"

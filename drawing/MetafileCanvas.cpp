@@ -7,6 +7,9 @@
 #include <QFontMetrics>
 #include <QPolygon>
 
+#include <algorithm>
+#include <cmath>
+
 MetafileCanvas::MetafileCanvas(MetafileTarget &target) : target_(target) {
     target_.setTextAlign(MetafileTarget::AlignLeft | MetafileTarget::AlignTop);
 }
@@ -63,6 +66,19 @@ void MetafileCanvas::rectangle(QPoint p1, QPoint p2) {
 void MetafileCanvas::ellipse(QPoint p1, QPoint p2) {
     apply(true);
     target_.ellipse(box(p1, p2));
+}
+
+void MetafileCanvas::arc(QPoint center, double radius, int startAngle, int endAngle, bool closed) {
+    QPolygon points;
+    for (int d = startAngle; d <= std::max(startAngle, endAngle); ++d) {
+        const double a = d * M_PI / 180;
+        points << QPoint(int(std::cos(a) * radius + center.x()), int(std::sin(a) * radius + center.y()));
+    }
+    apply(closed);
+    if (closed)
+        target_.polygon(points);
+    else
+        target_.polyline(points);
 }
 
 void MetafileCanvas::textOut(QPoint p, const QString &text, bool opaque) {

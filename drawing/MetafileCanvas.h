@@ -15,6 +15,8 @@ public:
     void polygon(const QPoint *points, int count) override;
     void rectangle(QPoint p1, QPoint p2) override;
     void ellipse(QPoint p1, QPoint p2) override;
+    // As points at whole degrees: a polyline, or a polygon when closed.
+    void arc(QPoint center, double radius, int startAngle, int endAngle, bool closed) override;
     void textOut(QPoint p, const QString &text, bool opaque) override;
     int textWidth(const QString &text) override;
 

@@ -1,23 +1,9 @@
 #include "OGLEllipse.h"
 
-#include "BoxHandles.h"
 #include "ShapeColor.h"
 
 #include <cmath>
 #include <cstdlib>
-
-OGLEllipse::OGLEllipse(Drawing *owner, int x1, int y1, int x2, int y2, quint8 fillStyle, quint32 penColor,
-                       quint32 fillColor, float width)
-    : OGLShape(owner), pt1(x1, y1), pt2(x2, y2), fillStyle(fillStyle), penColor(penColor), fillColor(fillColor),
-      width(fillStyle == 2 ? 1.0f : width), base1(x1, y1), base2(x2, y2), baseWidth(this->width), origin1(x1, y1),
-      origin2(x2, y2) {}
-
-void OGLEllipse::currentChanged() {
-    origin1 = pt1;
-    origin2 = pt2;
-    base1 = toBase(pt1);
-    base2 = toBase(pt2);
-}
 
 void OGLEllipse::drawCross(ShapeCanvas &canvas, quint32 color) {
     const QPoint center = GetCenter();
@@ -29,19 +15,15 @@ void OGLEllipse::drawCross(ShapeCanvas &canvas, quint32 color) {
 }
 
 void OGLEllipse::Draw(ShapeCanvas &canvas) {
-    if (applyFillStyle(canvas, fillStyle, penColor, fillColor, int(width * zoom()))) {
-        canvas.ellipse(pt1, pt2);
+    if (drawFigure(canvas, int(width * zoom())))
         drawCross(canvas, fillStyle == 0 ? penColor : ShapeColor::inverse(fillColor));
-    } else {
+    else
         drawCross(canvas, canvas.pen.color);
-    }
 }
 
 void OGLEllipse::DrawToCanvas(ShapeCanvas &canvas) {
-    if (!applyFillStyle(canvas, fillStyle, penColor, fillColor, int(width)))
-        return;
-    canvas.ellipse(pt1, pt2);
-    drawCross(canvas, fillStyle == 0 ? penColor : ShapeColor::complement(fillColor));
+    if (drawFigure(canvas, int(width)))
+        drawCross(canvas, fillStyle == 0 ? penColor : ShapeColor::complement(fillColor));
 }
 
 QPoint OGLEllipse::outlinePoint(double xDegrees, double yDegrees) const {
@@ -51,58 +33,15 @@ QPoint OGLEllipse::outlinePoint(double xDegrees, double yDegrees) const {
     return QPoint(int(center.x() + radiusX * std::cos(xDegrees * k)), int(center.y() + radiusY * std::sin(yDegrees * k)));
 }
 
-void OGLEllipse::DrawSelected(ShapeCanvas &canvas) {
-    const double z = zoom();
-    const quint32 sel = selectionColor(penColor);
-    const int penWidth = int(width * z);
-    const double g = std::max(0.0, double(width) * std::max(z, 1.0));
-    const quint32 markColor = fillStyle == 0 ? sel : ShapeColor::inverse(fillColor);
-    auto dashes = [&] {
-        canvas.pen = {markColor, penWidth, ShapeCanvas::PenSolid, ShapeCanvas::ModeCopy};
-        double a = 0;
-        while (a + g <= 360) {
-            canvas.moveTo(outlinePoint(a, a));
-            canvas.lineTo(outlinePoint(a + 2, a + 1));
-            a = std::trunc(a + 2 + g);
-        }
-    };
-    if (fillStyle == 0) {
-        canvas.brush.solid = false;
-        dashes();
-    } else if (fillStyle == 1 || fillStyle == 2) {
-        canvas.brush = {true, fillColor};
-        canvas.pen = {sel, penWidth, ShapeCanvas::PenClear, ShapeCanvas::ModeCopy};
-        canvas.ellipse(pt1, pt2);
-        if (fillStyle == 1)
-            dashes();
+void OGLEllipse::dashes(ShapeCanvas &canvas, double zoom) {
+    const double g = std::max(0.0, double(width) * std::max(zoom, 1.0));
+    canvas.pen.color = markColor();
+    double a = 0;
+    while (a + g <= 360) {
+        canvas.moveTo(outlinePoint(a, a));
+        canvas.lineTo(outlinePoint(a + 2, a + 1));
+        a = std::trunc(a + 2 + g);
     }
-    drawCross(canvas, markColor);
-    const int hs = drawnHandleSize(width);
-    BoxHandles::draw(canvas, GetHandles(), hs);
-}
-
-void OGLEllipse::MoveBy(int x1, int y1, int x2, int y2) {
-    const QPoint d(x2 - x1, y2 - y1);
-    pt1 += d;
-    pt2 += d;
-    currentChanged();
-}
-
-void OGLEllipse::MoveConstrained(int x1, int y1, int x2, int y2) {
-    const QPoint d = constrainedOffset(x1, y1, x2, y2);
-    pt1 = origin1 + d;
-    pt2 = origin2 + d;
-    base1 = toBase(pt1);
-    base2 = toBase(pt2);
-}
-
-int OGLEllipse::BodyCursor(int x, int y) {
-    return bodyCursor(x, y);
-}
-
-int OGLEllipse::HandleHitTest(int x, int y) {
-    const int h = hitHandleSize(width);
-    return BoxHandles::hitTest(GetHandles(), x, y, h, activeHandle);
 }
 
 bool OGLEllipse::ringHit(int x, int y, double t) const {
@@ -159,43 +98,17 @@ QPoint OGLEllipse::SnapPoint(int x, int y) {
     return QPoint(x, y >= center.y() ? int(center.y() + s) : int(center.y() - s));
 }
 
-void OGLEllipse::DragHandle(int x1, int y1, int x2, int y2) {
-    BoxHandles::drag(GetHandles(), activeHandle, x2 - x1, y2 - y1, pt1, pt2);
-    currentChanged();
-}
-
-void OGLEllipse::ZoomShape(double factor) {
-    if (factor == 1.0) {
-        pt1 = base1;
-        pt2 = base2;
-        width = baseWidth;
-    } else if (factor > 0) {
-        pt1 = scaled(base1, factor);
-        pt2 = scaled(base2, factor);
-    }
-    origin1 = pt1;
-    origin2 = pt2;
-}
-
-void OGLEllipse::TranslateBy(int x1, int y1, int x2, int y2) {
-    const QPoint d(x1 - x2, y1 - y2);
-    pt1 += d;
-    pt2 += d;
-    base1 = translatedBase(base1, x1, y1, x2, y2);
-    base2 = translatedBase(base2, x1, y1, x2, y2);
-}
-
 void PreviewEllipseOutline(ShapeCanvas &canvas, double zoom, int x1, int y1, int x2, int y2, quint8,
                            quint32 penColor, quint32 fillColor, float width) {
-    BoxHandles::preview(canvas, true, 0, zoom, x1, y1, x2, y2, penColor, fillColor, width);
+    PreviewBox(canvas, true, 0, zoom, x1, y1, x2, y2, penColor, fillColor, width);
 }
 
 void PreviewEllipseFilled(ShapeCanvas &canvas, double zoom, int x1, int y1, int x2, int y2, quint8,
                           quint32 penColor, quint32 fillColor, float width) {
-    BoxHandles::preview(canvas, true, 1, zoom, x1, y1, x2, y2, penColor, fillColor, width);
+    PreviewBox(canvas, true, 1, zoom, x1, y1, x2, y2, penColor, fillColor, width);
 }
 
 void PreviewEllipseFillOnly(ShapeCanvas &canvas, double zoom, int x1, int y1, int x2, int y2, quint8,
                             quint32 penColor, quint32 fillColor, float width) {
-    BoxHandles::preview(canvas, true, 2, zoom, x1, y1, x2, y2, penColor, fillColor, width);
+    PreviewBox(canvas, true, 2, zoom, x1, y1, x2, y2, penColor, fillColor, width);
 }

@@ -1,90 +1,25 @@
 #include "OGLRectangle.h"
 
-#include "BoxHandles.h"
-#include "ShapeColor.h"
-
 #include <cmath>
 #include <cstdlib>
 
+namespace {
+
+QPoint topLeft(int x1, int y1, int x2, int y2) { return QPoint(std::min(x1, x2), std::min(y1, y2)); }
+QPoint bottomRight(int x1, int y1, int x2, int y2) { return QPoint(std::max(x1, x2), std::max(y1, y2)); }
+
+} // namespace
+
 OGLRectangle::OGLRectangle(Drawing *owner, int x1, int y1, int x2, int y2, quint8 fillStyle, quint32 penColor,
                            quint32 fillColor, float width)
-    : OGLShape(owner), fillStyle(fillStyle), penColor(penColor), fillColor(fillColor),
-      width(fillStyle == 2 ? 1.0f : width), baseWidth(this->width) {
-    // The corners normalised.
-    const QPoint a(std::min(x1, x2), std::min(y1, y2)), b(std::max(x1, x2), std::max(y1, y2));
-    pt1 = base1 = origin1 = a;
-    pt2 = base2 = origin2 = b;
-}
+    : OGLBoxShape(owner, topLeft(x1, y1, x2, y2), bottomRight(x1, y1, x2, y2), fillStyle, penColor, fillColor, width) {}
 
-void OGLRectangle::currentChanged() {
-    origin1 = pt1;
-    origin2 = pt2;
-    base1 = toBase(pt1);
-    base2 = toBase(pt2);
-}
-
-void OGLRectangle::draw(ShapeCanvas &canvas, int penWidth) {
-    if (applyFillStyle(canvas, fillStyle, penColor, fillColor, penWidth))
-        canvas.rectangle(pt1, pt2);
-}
-
-void OGLRectangle::Draw(ShapeCanvas &canvas) {
-    draw(canvas, int(width * zoom()));
-}
-
-void OGLRectangle::DrawToCanvas(ShapeCanvas &canvas) {
-    draw(canvas, int(width));
-}
-
-void OGLRectangle::DrawSelected(ShapeCanvas &canvas) {
-    const double z = zoom();
-    const quint32 sel = selectionColor(penColor);
-    const int penWidth = int(width * z);
-    const double s = double(width) * 2 * std::max(z, 1.0);
-    auto dashes = [&] {
-        canvas.pen = {sel, penWidth, ShapeCanvas::PenSolid, ShapeCanvas::ModeCopy};
-        dashAlongX(canvas, pt1.y(), pt1.x(), pt2.x(), s);
-        dashAlongX(canvas, pt2.y(), pt1.x(), pt2.x(), s);
-        dashAlongY(canvas, pt1.x(), pt1.y(), pt2.y(), s);
-        dashAlongY(canvas, pt2.x(), pt1.y(), pt2.y(), s);
-    };
-    if (fillStyle == 0) {
-        canvas.brush.solid = false;
-        dashes();
-    } else if (fillStyle == 1 || fillStyle == 2) {
-        canvas.brush = {true, fillColor};
-        canvas.pen = {sel, penWidth, ShapeCanvas::PenClear, ShapeCanvas::ModeCopy};
-        canvas.rectangle(pt1, pt2);
-        if (fillStyle == 1)
-            dashes();
-    }
-    canvas.pen.color = fillStyle == 0 ? sel : ShapeColor::inverse(fillColor);
-    const int hs = drawnHandleSize(width);
-    BoxHandles::draw(canvas, GetHandles(), hs);
-}
-
-void OGLRectangle::MoveBy(int x1, int y1, int x2, int y2) {
-    const QPoint d(x2 - x1, y2 - y1);
-    pt1 += d;
-    pt2 += d;
-    currentChanged();
-}
-
-void OGLRectangle::MoveConstrained(int x1, int y1, int x2, int y2) {
-    const QPoint d = constrainedOffset(x1, y1, x2, y2);
-    pt1 = origin1 + d;
-    pt2 = origin2 + d;
-    base1 = toBase(pt1);
-    base2 = toBase(pt2);
-}
-
-int OGLRectangle::BodyCursor(int x, int y) {
-    return bodyCursor(x, y);
-}
-
-int OGLRectangle::HandleHitTest(int x, int y) {
-    const int h = hitHandleSize(width);
-    return BoxHandles::hitTest(GetHandles(), x, y, h, activeHandle);
+void OGLRectangle::dashes(ShapeCanvas &canvas, double zoom) {
+    const double s = double(width) * 2 * std::max(zoom, 1.0);
+    dashAlongX(canvas, pt1.y(), pt1.x(), pt2.x(), s);
+    dashAlongX(canvas, pt2.y(), pt1.x(), pt2.x(), s);
+    dashAlongY(canvas, pt1.x(), pt1.y(), pt2.y(), s);
+    dashAlongY(canvas, pt2.x(), pt1.y(), pt2.y(), s);
 }
 
 bool OGLRectangle::outlineHit(int x, int y, double t) const {
@@ -137,43 +72,17 @@ QPoint OGLRectangle::SnapPoint(int x, int y) {
     return QPoint(x, y);
 }
 
-void OGLRectangle::DragHandle(int x1, int y1, int x2, int y2) {
-    BoxHandles::drag(GetHandles(), activeHandle, x2 - x1, y2 - y1, pt1, pt2);
-    currentChanged();
-}
-
-void OGLRectangle::ZoomShape(double factor) {
-    if (factor == 1.0) {
-        pt1 = base1;
-        pt2 = base2;
-        width = baseWidth;
-    } else if (factor > 0) {
-        pt1 = scaled(base1, factor);
-        pt2 = scaled(base2, factor);
-    }
-    origin1 = pt1;
-    origin2 = pt2;
-}
-
-void OGLRectangle::TranslateBy(int x1, int y1, int x2, int y2) {
-    const QPoint d(x1 - x2, y1 - y2);
-    pt1 += d;
-    pt2 += d;
-    base1 = translatedBase(base1, x1, y1, x2, y2);
-    base2 = translatedBase(base2, x1, y1, x2, y2);
-}
-
 void PreviewRectangleOutline(ShapeCanvas &canvas, double zoom, int x1, int y1, int x2, int y2, quint8,
                              quint32 penColor, quint32 fillColor, float width) {
-    BoxHandles::preview(canvas, false, 0, zoom, x1, y1, x2, y2, penColor, fillColor, width);
+    PreviewBox(canvas, false, 0, zoom, x1, y1, x2, y2, penColor, fillColor, width);
 }
 
 void PreviewRectangleFilled(ShapeCanvas &canvas, double zoom, int x1, int y1, int x2, int y2, quint8,
                             quint32 penColor, quint32 fillColor, float width) {
-    BoxHandles::preview(canvas, false, 1, zoom, x1, y1, x2, y2, penColor, fillColor, width);
+    PreviewBox(canvas, false, 1, zoom, x1, y1, x2, y2, penColor, fillColor, width);
 }
 
 void PreviewRectangleFillOnly(ShapeCanvas &canvas, double zoom, int x1, int y1, int x2, int y2, quint8,
                               quint32 penColor, quint32 fillColor, float width) {
-    BoxHandles::preview(canvas, false, 2, zoom, x1, y1, x2, y2, penColor, fillColor, width);
+    PreviewBox(canvas, false, 2, zoom, x1, y1, x2, y2, penColor, fillColor, width);
 }

@@ -1,53 +1,25 @@
 #pragma once
 // An axis-parallel rectangle; pt1 is always the top-left corner.
 
-#include "BoxHandles.h"
-#include "OGLShape.h"
+#include "OGLBoxShape.h"
 
-class OGLRectangle : public OGLShape {
+class OGLRectangle : public OGLBoxShape {
 public:
     OGLRectangle(Drawing *owner, int x1, int y1, int x2, int y2, quint8 fillStyle, quint32 penColor, quint32 fillColor,
                  float width);
 
     Kind kind() const override { return RectangleKind; }
-    void Draw(ShapeCanvas &canvas) override;
-    void DrawSelected(ShapeCanvas &canvas) override;
+    void Draw(ShapeCanvas &canvas) override { drawFigure(canvas, int(width * zoom())); }
     void DrawToBitmap(ShapeCanvas &canvas) override { DrawToCanvas(canvas); }
-    void DrawToCanvas(ShapeCanvas &canvas) override;
-    void MoveBy(int x1, int y1, int x2, int y2) override;
-    void MoveConstrained(int x1, int y1, int x2, int y2) override;
-    int BodyCursor(int x, int y) override;
-    int HandleHitTest(int x, int y) override;
+    void DrawToCanvas(ShapeCanvas &canvas) override { drawFigure(canvas, int(width)); }
     bool HitTest(int x, int y) override;
     bool IntersectsRect(int left, int top, int right, int bottom) override;
     bool NearHitTest(int x, int y) override;
     QPoint SnapPoint(int x, int y) override;
-    void DragHandle(int x1, int y1, int x2, int y2) override;
-    void ZoomShape(double factor) override;
-    void TranslateBy(int x1, int y1, int x2, int y2) override;
-
-    // The eight handle points, always those of pt1 and pt2.
-    BoxHandles::Points GetHandles() const { return BoxHandles::of(pt1, pt2); }
-
-    QPoint GetTopLeft() const { return pt1; }
-    QPoint GetBottomRight() const { return pt2; }
-    quint8 GetFillStyle() const { return fillStyle; }
-    quint32 GetPenColor() const { return penColor; }
-    quint32 GetFillColor() const { return fillColor; }
-    float GetWidth() const { return width; }
-
-    QPoint pt1, pt2;
-    quint8 fillStyle;
-    quint32 penColor, fillColor;
-    float width;
-    int activeHandle = 0;
-    QPoint base1, base2;
-    float baseWidth;
-    QPoint origin1, origin2;
 
 private:
-    void draw(ShapeCanvas &canvas, int penWidth);
-    void currentChanged();
+    void figure(ShapeCanvas &canvas) override { canvas.rectangle(pt1, pt2); }
+    void dashes(ShapeCanvas &canvas, double zoom) override;
     bool outlineHit(int x, int y, double tolerance) const;
 };
 

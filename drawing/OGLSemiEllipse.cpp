@@ -5,10 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 void SemiEllipseAngles(int x1, int y1, int x2, int y2, int &start, int &end) {
     const double dx = double(x2) - x1, dy = double(y2) - y1;
     const int m = int(std::atan2(std::abs(dy), std::abs(dx)) * 180 / M_PI);
@@ -32,77 +28,28 @@ double OGLSemiEllipse::radiusOf(QPoint p1, QPoint p2) {
     return 0.5 * std::sqrt(dx * dx + dy * dy);
 }
 
-namespace {
-
-// Cosine and sine of the whole degrees an arc can run through (-180..540),
-// the same values std::cos and std::sin give for them, side by side.
-struct DegreeTable {
-    static constexpr int First = -180, Last = 540;
-    double cosSin[Last - First + 1][2];
-    DegreeTable() {
-        const double k = M_PI / 180;
-        for (int d = First; d <= Last; ++d) {
-            cosSin[d - First][0] = std::cos(d * k);
-            cosSin[d - First][1] = std::sin(d * k);
-        }
-    }
-};
-
-const DegreeTable &degrees() {
-    static const DegreeTable table;
-    return table;
-}
-
-} // namespace
-
-int OGLSemiEllipse::ArcPoints(QPoint center, double radius, int startAngle, int endAngle, std::array<QPoint, 181> &buffer) {
-    const int count = qBound(1, endAngle - startAngle + 1, 181);
-    if (startAngle >= DegreeTable::First && startAngle + count - 1 <= DegreeTable::Last) {
-        const double(*cs)[2] = degrees().cosSin + (startAngle - DegreeTable::First);
-#ifdef __SSE2__
-        // x and y of a point side by side: the same products, sums and
-        // truncations as the plain loop below.
-        const __m128d r = _mm_set1_pd(radius), c = _mm_set_pd(center.y(), center.x());
-        for (int i = 0; i < count; ++i) {
-            const __m128i p = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_loadu_pd(cs[i]), r), c));
-            _mm_storel_epi64(reinterpret_cast<__m128i *>(&buffer[size_t(i)]), p);
-        }
-#else
-        for (int i = 0; i < count; ++i)
-            buffer[size_t(i)] = QPoint(int(cs[i][0] * radius + center.x()), int(cs[i][1] * radius + center.y()));
-#endif
-        return count;
-    }
-    const double k = M_PI / 180;
-    for (int i = 0; i < count; ++i) {
-        const int d = startAngle + i;
-        buffer[size_t(i)] = QPoint(int(std::cos(d * k) * radius + center.x()), int(std::sin(d * k) * radius + center.y()));
-    }
-    return count;
-}
-
 OGLSemiEllipse::OGLSemiEllipse(Drawing *owner, int x1, int y1, int x2, int y2, quint8 fillStyle, quint32 penColor,
                                quint32 fillColor, float width)
     : OGLShape(owner), pt1(x1, y1), pt2(x2, y2), fillStyle(fillStyle), penColor(penColor), fillColor(fillColor),
       width(fillStyle == 2 ? 1.0f : width), base1(x1, y1), base2(x2, y2), baseWidth(this->width), origin1(x1, y1),
-      origin2(x2, y2) {}
-
-void OGLSemiEllipse::settle() const {
+      origin2(x2, y2) {
     derive();
-    deriveBase();
-    settled_ = true;
+    baseCenter = center;
+    baseRadius = radius;
+    baseStartAngle = startAngle;
+    baseEndAngle = endAngle;
 }
 
-void OGLSemiEllipse::derive() const {
-    d_.center = QPoint((pt1.x() + pt2.x()) / 2, (pt1.y() + pt2.y()) / 2);
-    d_.radius = radiusOf(pt1, pt2);
-    SemiEllipseAngles(pt1.x(), pt1.y(), pt2.x(), pt2.y(), d_.startAngle, d_.endAngle);
+void OGLSemiEllipse::derive() {
+    center = QPoint((pt1.x() + pt2.x()) / 2, (pt1.y() + pt2.y()) / 2);
+    radius = radiusOf(pt1, pt2);
+    SemiEllipseAngles(pt1.x(), pt1.y(), pt2.x(), pt2.y(), startAngle, endAngle);
 }
 
-void OGLSemiEllipse::deriveBase() const {
-    d_.baseCenter = QPoint((base1.x() + base2.x()) / 2, (base1.y() + base2.y()) / 2);
-    d_.baseRadius = radiusOf(base1, base2);
-    SemiEllipseAngles(base1.x(), base1.y(), base2.x(), base2.y(), d_.baseStartAngle, d_.baseEndAngle);
+void OGLSemiEllipse::deriveBase() {
+    baseCenter = QPoint((base1.x() + base2.x()) / 2, (base1.y() + base2.y()) / 2);
+    baseRadius = radiusOf(base1, base2);
+    SemiEllipseAngles(base1.x(), base1.y(), base2.x(), base2.y(), baseStartAngle, baseEndAngle);
 }
 
 void OGLSemiEllipse::currentChanged() {
@@ -114,29 +61,14 @@ void OGLSemiEllipse::currentChanged() {
     deriveBase();
 }
 
-// One buffer per drawing thread; every call fills it before using it.
-thread_local std::array<QPoint, 181> OGLSemiEllipse::arc_;
-
-int OGLSemiEllipse::arc() {
-    const Derived &d = settled();
-    return ArcPoints(d.center, d.radius, d.startAngle, d.endAngle, arc_);
-}
-
 QPoint OGLSemiEllipse::arcPoint(double xDegrees, double yDegrees) const {
     const double k = M_PI / 180;
-    const Derived &d = settled();
-    return QPoint(int(std::cos(xDegrees * k) * d.radius + d.center.x()),
-                  int(std::sin(yDegrees * k) * d.radius + d.center.y()));
+    return QPoint(int(std::cos(xDegrees * k) * radius + center.x()), int(std::sin(yDegrees * k) * radius + center.y()));
 }
 
 void OGLSemiEllipse::draw(ShapeCanvas &canvas, int penWidth) {
-    if (!applyFillStyle(canvas, fillStyle, penColor, fillColor, penWidth))
-        return;
-    const int n = arc();
-    if (fillStyle != 0)
-        canvas.polygon(arc_.data(), n);
-    if (fillStyle != 2)
-        canvas.polyline(arc_.data(), n);
+    if (applyFillStyle(canvas, fillStyle, penColor, fillColor, penWidth))
+        canvas.arc(center, radius, startAngle, endAngle, fillStyle != 0);
 }
 
 void OGLSemiEllipse::Draw(ShapeCanvas &canvas) {
@@ -152,11 +84,10 @@ void OGLSemiEllipse::DrawSelected(ShapeCanvas &canvas) {
     const int penWidth = int(width * zoom());
     const quint32 sel = selectionColor(penColor);
     const double g = std::max(0.0, double(width) * z);
-    const Derived &d = settled();
     auto dashedArc = [&] {
         canvas.pen = {sel, penWidth, ShapeCanvas::PenSolid, ShapeCanvas::ModeCopy};
-        double j = d.startAngle;
-        while (d.endAngle >= j + g) {
+        double j = startAngle;
+        while (endAngle >= j + g) {
             canvas.moveTo(arcPoint(j, j));
             canvas.lineTo(arcPoint(j + 2, j + 1));
             j = std::trunc(j + 2 + g);
@@ -168,8 +99,7 @@ void OGLSemiEllipse::DrawSelected(ShapeCanvas &canvas) {
     } else if (fillStyle == 1 || fillStyle == 2) {
         canvas.brush = {true, fillColor};
         canvas.pen = {sel, penWidth, ShapeCanvas::PenClear, ShapeCanvas::ModeCopy};
-        const int n = arc();
-        canvas.polygon(arc_.data(), n);
+        canvas.arc(center, radius, startAngle, endAngle, true);
         if (fillStyle == 1)
             dashedArc();
     }
@@ -220,7 +150,6 @@ void OGLSemiEllipse::DrawSelected(ShapeCanvas &canvas) {
 }
 
 void OGLSemiEllipse::MoveBy(int x1, int y1, int x2, int y2) {
-    settled();
     const QPoint d(x2 - x1, y2 - y1);
     pt1 += d;
     pt2 += d;
@@ -228,7 +157,6 @@ void OGLSemiEllipse::MoveBy(int x1, int y1, int x2, int y2) {
 }
 
 void OGLSemiEllipse::MoveConstrained(int x1, int y1, int x2, int y2) {
-    settled();
     const QPoint d = constrainedOffset(x1, y1, x2, y2);
     pt1 = origin1 + d;
     pt2 = origin2 + d;
@@ -267,31 +195,28 @@ bool OGLSemiEllipse::sideTest(double x, double y) const {
 bool OGLSemiEllipse::HitTest(int x, int y) {
     if (!sideTest(x, y))
         return false;
-    const Derived &g = settled();
-    const double d = std::hypot(double(x) - g.center.x(), double(y) - g.center.y());
+    const double d = std::hypot(double(x) - center.x(), double(y) - center.y());
     if (fillStyle == 0)
-        return std::abs(d - g.radius) <= width + 1.0;
-    return d <= g.radius;
+        return std::abs(d - radius) <= width + 1.0;
+    return d <= radius;
 }
 
 bool OGLSemiEllipse::NearHitTest(int x, int y) {
     if (!sideTest(x, y))
         return false;
-    const Derived &g = settled();
-    const double d = std::hypot(double(x) - g.center.x(), double(y) - g.center.y());
-    return std::abs(d - g.radius) <= width + double(snapTolerance() / 2);
+    const double d = std::hypot(double(x) - center.x(), double(y) - center.y());
+    return std::abs(d - radius) <= width + double(snapTolerance() / 2);
 }
 
 QPoint OGLSemiEllipse::SnapPoint(int x, int y) {
     if (!NearHitTest(x, y))
         return QPoint(x, y);
-    const Derived &g = settled();
-    const double dx = double(x) - g.center.x();
-    const double q = g.radius * g.radius - dx * dx;
+    const double dx = double(x) - center.x();
+    const double q = radius * radius - dx * dx;
     if (q < 0)
         return QPoint(x, y);
     const double s = std::sqrt(q);
-    return QPoint(x, y < g.center.y() ? int(g.center.y() - s) : int(s + g.center.y()));
+    return QPoint(x, y < center.y() ? int(center.y() - s) : int(s + center.y()));
 }
 
 int OGLSemiEllipse::BodyCursor(int x, int y) {
@@ -316,8 +241,7 @@ bool OGLSemiEllipse::IntersectsRect(int left, int top, int right, int bottom) {
         if (left <= p.x() - w && p.x() + w <= right && top <= p.y() - w && p.y() + w <= bottom)
             return true;
     }
-    const Derived &g = settled();
-    const double cx = g.center.x(), cy = g.center.y(), r2 = g.radius * g.radius;
+    const double cx = center.x(), cy = center.y(), r2 = radius * radius;
     if (fillStyle == 0) {
         if (pt1 == pt2)
             return false;
@@ -375,7 +299,6 @@ bool OGLSemiEllipse::IntersectsRect(int left, int top, int right, int bottom) {
 }
 
 void OGLSemiEllipse::DragHandle(int x1, int y1, int x2, int y2) {
-    settled();
     const QPoint d(x2 - x1, y2 - y1);
     if (activeHandle == 1)
         pt1 += d;
@@ -385,14 +308,13 @@ void OGLSemiEllipse::DragHandle(int x1, int y1, int x2, int y2) {
 }
 
 void OGLSemiEllipse::ZoomShape(double factor) {
-    settled();
     if (factor == 1.0) {
         pt1 = base1;
         pt2 = base2;
-        d_.center = d_.baseCenter;
-        d_.radius = d_.baseRadius;
-        d_.startAngle = d_.baseStartAngle;
-        d_.endAngle = d_.baseEndAngle;
+        center = baseCenter;
+        radius = baseRadius;
+        startAngle = baseStartAngle;
+        endAngle = baseEndAngle;
         width = baseWidth;
     } else if (factor > 0) {
         pt1 = scaled(base1, factor);
@@ -404,12 +326,11 @@ void OGLSemiEllipse::ZoomShape(double factor) {
 }
 
 void OGLSemiEllipse::TranslateBy(int x1, int y1, int x2, int y2) {
-    settled();
     const QPoint d(x1 - x2, y1 - y2);
     pt1 += d;
     pt2 += d;
-    d_.center = QPoint((pt1.x() + pt2.x()) / 2, (pt1.y() + pt2.y()) / 2);
-    d_.radius = radiusOf(pt1, pt2);
+    center = QPoint((pt1.x() + pt2.x()) / 2, (pt1.y() + pt2.y()) / 2);
+    radius = radiusOf(pt1, pt2);
     base1 = translatedBase(base1, x1, y1, x2, y2);
     base2 = translatedBase(base2, x1, y1, x2, y2);
     deriveBase();
@@ -422,15 +343,14 @@ void previewSemi(ShapeCanvas &canvas, int x1, int y1, int x2, int y2, bool fill,
         return;
     int start = 0, end = 0;
     SemiEllipseAngles(x1, y1, x2, y2, start, end);
-    std::array<QPoint, 181> points;
-    const int n = OGLSemiEllipse::ArcPoints(QPoint((x1 + x2) / 2, (y1 + y2) / 2),
-                                            OGLSemiEllipse::radiusOf(QPoint(x1, y1), QPoint(x2, y2)), start, end, points);
+    const QPoint center((x1 + x2) / 2, (y1 + y2) / 2);
+    const double radius = OGLSemiEllipse::radiusOf(QPoint(x1, y1), QPoint(x2, y2));
     canvas.moveTo(QPoint(x1, y1));
     canvas.lineTo(QPoint(x2, y2));
     if (fill)
-        canvas.polygon(points.data(), n);
+        canvas.arc(center, radius, start, end, true);
     if (outline)
-        canvas.polyline(points.data(), n);
+        canvas.arc(center, radius, start, end, false);
     canvas.pen.mode = ShapeCanvas::ModeCopy;
 }
 

@@ -5,8 +5,6 @@
 
 #include "OGLShape.h"
 
-#include <array>
-
 class OGLSemiEllipse : public OGLShape {
 public:
     OGLSemiEllipse(Drawing *owner, int x1, int y1, int x2, int y2, quint8 fillStyle, quint32 penColor,
@@ -36,18 +34,15 @@ public:
     quint32 GetFillColor() const { return fillColor; }
     float GetWidth() const { return width; }
     // Centre, radius and arc angles of the ends, current and base.
-    QPoint GetCenter() const { return settled().center; }
-    double GetRadius() const { return settled().radius; }
-    int GetStartAngle() const { return settled().startAngle; }
-    int GetEndAngle() const { return settled().endAngle; }
-    QPoint GetBaseCenter() const { return settled().baseCenter; }
-    double GetBaseRadius() const { return settled().baseRadius; }
-    int GetBaseStartAngle() const { return settled().baseStartAngle; }
-    int GetBaseEndAngle() const { return settled().baseEndAngle; }
+    QPoint GetCenter() const { return center; }
+    double GetRadius() const { return radius; }
+    int GetStartAngle() const { return startAngle; }
+    int GetEndAngle() const { return endAngle; }
+    QPoint GetBaseCenter() const { return baseCenter; }
+    double GetBaseRadius() const { return baseRadius; }
+    int GetBaseStartAngle() const { return baseStartAngle; }
+    int GetBaseEndAngle() const { return baseEndAngle; }
 
-    // The arc's points at 1-degree steps from start to end (at most 181) into
-    // buffer; the number of points.
-    static int ArcPoints(QPoint center, double radius, int startAngle, int endAngle, std::array<QPoint, 181> &buffer);
     static double radiusOf(QPoint p1, QPoint p2);
 
     QPoint pt1, pt2;
@@ -60,40 +55,18 @@ public:
     QPoint origin1, origin2;
 
 private:
-    // What the ends give. A new shape derives it when it is first needed
-    // (the angles of coincident ends are then 0 and 0); an edit settles it
-    // first and then keeps it up to date, so that coincident ends keep the
-    // angles they had.
-    struct Derived {
-        QPoint center;
-        double radius = 0;
-        int startAngle = 0, endAngle = 0;
-        QPoint baseCenter;
-        double baseRadius = 0;
-        int baseStartAngle = 0, baseEndAngle = 0;
-    };
-    // Read on one thread first (BandedPaint measures every shape on the
-    // calling thread before its bands draw them), then on any.
-    const Derived &settled() const {
-        if (!settled_)
-            settle();
-        return d_;
-    }
-    void settle() const;
-    void derive() const;
-    void deriveBase() const;
+    // What the ends give; coincident ends keep the angles they had.
+    void derive();
+    void deriveBase();
     void currentChanged();
     // The point lies on the arc's side of the diameter's line (line included).
     bool sideTest(double x, double y) const;
     void draw(ShapeCanvas &canvas, int penWidth);
-    // The arc's points in the buffer of the drawing thread; their number.
-    int arc();
     QPoint arcPoint(double xDegrees, double yDegrees) const;
 
-    static thread_local std::array<QPoint, 181> arc_;
-
-    mutable bool settled_ = false;
-    mutable Derived d_;
+    QPoint center, baseCenter;
+    double radius = 0, baseRadius = 0;
+    int startAngle = 0, endAngle = 0, baseStartAngle = 0, baseEndAngle = 0;
 };
 
 // The arc's angles for a diameter from (x1, y1) to (x2, y2); coincident ends

@@ -1,25 +1,10 @@
 #include "OGLShape.h"
 
 #include "Drawing.h"
-#include "ShapeArena.h"
 #include "ShapeColor.h"
 
 #include <cmath>
 #include <cstdlib>
-
-void OGLShape::operator delete(OGLShape *shape, std::destroying_delete_t, std::size_t size) {
-    ShapeArena *arena = shape->arena_;
-    shape->~OGLShape();
-    if (arena)
-        arena->release();
-    else
-        ShapePool::release(shape, size);
-}
-
-void OGLShape::ownsMemory() const {
-    if (arena_)
-        arena_->markOwning();
-}
 
 double OGLShape::zoom() const {
     return owner ? owner->GetZoomFactor() : 1.0;

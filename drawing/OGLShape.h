@@ -6,14 +6,11 @@
 // coordinate becomes trunc(current / zoom). Truncation is toward zero.
 
 #include "ShapeCanvas.h"
-#include "ShapePool.h"
 
 #include <QPoint>
 #include <algorithm>
-#include <new>
 
 class Drawing;
-class ShapeArena;
 
 class OGLShape {
 public:
@@ -30,14 +27,6 @@ public:
 
     explicit OGLShape(Drawing *owner) : owner(owner) {}
     virtual ~OGLShape() = default;
-    static void *operator new(std::size_t size) { return ShapePool::allocate(size); }
-    static void *operator new(std::size_t, void *place) { return place; }
-    // Frees what a constructor that threw leaves.
-    static void operator delete(void *shape, std::size_t size) { ShapePool::release(shape, size); }
-    static void operator delete(void *, void *) {}
-    // Destroys the shape and gives its memory back to the pool, or drops its
-    // reference to the block it was read into.
-    static void operator delete(OGLShape *shape, std::destroying_delete_t, std::size_t size);
     OGLShape(const OGLShape &) = delete;
     OGLShape &operator=(const OGLShape &) = delete;
 
@@ -86,14 +75,7 @@ public:
     int groupId = -1;
     Drawing *owner;
 
-private:
-    friend class ShapeArena;
-    // The block the shape was built in by a load; null for a pool slot.
-    ShapeArena *arena_ = nullptr;
-
 protected:
-    // The shape now holds memory its destructor frees.
-    void ownsMemory() const;
     double zoom() const;
     int handleSize() const;
     // Handle half-size for drawing: widened to the zoomed pen width.

@@ -86,7 +86,6 @@ void OGLTexture::SetFontColor(quint32 value) {
 
 void OGLTexture::SetFontName(const QString &value) {
     fontName_.setText(cutFontName(value));
-    ownsMemory();
     textChanged();
 }
 
@@ -107,7 +106,6 @@ bool OGLTexture::EditKeyDown(int key, const QString &editText) {
         return false;
     if (!editText.isEmpty()) {
         text_.setText(cutText(editText));
-        ownsMemory();
         textChanged();
     }
     return true;
@@ -170,18 +168,22 @@ bool OGLTexture::IntersectsRect(int left, int top, int right, int bottom) {
     return ys <= top && top <= ye && ys <= bottom && bottom <= ye && left <= xs && right >= xe;
 }
 
+ShapeFont OGLTexture::zoomedFont(ShapeFont font, double factor) {
+    if (factor == 1.0)
+        return font;
+    const int height = toInt(font.height * factor);
+    font.height = height != 0 ? height : font.height < 0 ? -1 : 1;
+    font.size = qMax(1, toInt(font.size * factor));
+    return font;
+}
+
 void OGLTexture::ZoomShape(double factor) {
-    if (factor == 1.0) {
-        pos = basePos;
-        fontHeight = baseFontHeight;
-        fontSize = baseFontSize;
-    } else if (factor > 0) {
-        pos = scaled(basePos, factor);
-        fontHeight = toInt(baseFontHeight * factor);
-        fontSize = toInt(baseFontSize * factor);
-        if (fontHeight == 0)
-            fontHeight = baseFontHeight < 0 ? -1 : 1;
-        fontSize = qMax(1, fontSize);
+    if (factor > 0) {
+        const ShapeFont zoomed =
+            zoomedFont({charset, fontColor, baseFontHeight, QString(), baseFontSize, fontStyle}, factor);
+        pos = factor == 1.0 ? basePos : scaled(basePos, factor);
+        fontHeight = zoomed.height;
+        fontSize = zoomed.size;
     }
     originPos = pos;
     widthValid_ = false;

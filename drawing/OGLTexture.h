@@ -46,19 +46,11 @@ public:
     void ZoomShape(double factor) override;
     void TranslateBy(int x1, int y1, int x2, int y2) override;
 
-    const QString &GetText() const {
-        if (!text_.hasString())
-            ownsMemory();
-        return text_.text();
-    }
+    const QString &GetText() const { return text_.text(); }
     quint8 GetCharset() const { return charset; }
     quint32 GetFontColor() const { return fontColor; }
     int GetFontHeight() const { return fontHeight; }
-    const QString &GetFontName() const {
-        if (!fontName_.hasString())
-            ownsMemory();
-        return fontName_.text();
-    }
+    const QString &GetFontName() const { return fontName_.text(); }
     int GetFontSize() const { return fontSize; }
     quint8 GetFontStyle() const { return fontStyle; }
     int GetX() const { return pos.x(); }
@@ -82,6 +74,8 @@ public:
 
     // The font the text is drawn in (current size and height).
     ShapeFont font() const { return {charset, fontColor, fontHeight, GetFontName(), fontSize, fontStyle}; }
+    // A zoom-1 font at the zoom factor (> 0), as a text shows it.
+    static ShapeFont zoomedFont(ShapeFont font, double factor);
     // The GB18030 bytes of the text and the face name as read from a file
     // when they round-trip; null once they were changed.
     const char *TextBytes(int &length) const { return fieldBytes(text_, length); }
@@ -111,11 +105,8 @@ private:
     void drawText(ShapeCanvas &canvas, quint32 color, bool opaque);
 
     template <class Field>
-    const char *fieldBytes(const Field &field, int &length) const {
+    static const char *fieldBytes(const Field &field, int &length) {
         const char *bytes = field.bytes();
-        // Bytes that do not round-trip became a string.
-        if (field.hasString())
-            ownsMemory();
         length = field.byteCount();
         return bytes;
     }

@@ -40,6 +40,11 @@ public:
     virtual void rectangle(QPoint p1, QPoint p2) = 0;
     // The ellipse in the box from p1 to p2.
     virtual void ellipse(QPoint p1, QPoint p2) = 0;
+    // The arc of the circle about center from startAngle to endAngle (whole
+    // degrees, growing clockwise on the screen: 90 points down). closed: the
+    // figure the arc and its chord bound, outlined with the pen and filled
+    // with the brush.
+    virtual void arc(QPoint center, double radius, int startAngle, int endAngle, bool closed) = 0;
     // Text with its top-left corner at p in the font; opaque fills the text's
     // cell in the brush colour first.
     virtual void textOut(QPoint p, const QString &text, bool opaque) = 0;

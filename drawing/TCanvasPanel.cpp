@@ -90,10 +90,19 @@ void TCanvasPanel::scrolled(QScrollBar *bar, int value, int &last) {
         surface->scaledBounds.top += shift;
         surface->move(surface->x(), int(surface->scaledBounds.top));
     }
+    surface->placeTextBox();
     surface->update();
 }
 
 bool TCanvasPanel::event(QEvent *e) {
+    // Delete and Ctrl+A are the host's own keys, not the dialog's shortcuts.
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (k->key() == Qt::Key_Delete || (k->key() == Qt::Key_A && (k->modifiers() & Qt::ControlModifier))) {
+            e->accept();
+            return true;
+        }
+    }
     // The arrow keys and Tab stay with the drawing instead of moving the focus.
     if (e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
@@ -135,7 +144,7 @@ void TCanvasPanel::keyPressEvent(QKeyEvent *event) {
             if (d.shape(i)->selected && Drawing::isVisible(d.shape(i)))
                 d.shape(i)->MoveBy(0, 0, offset.x(), offset.y());
         d.modified = true;
-        s->update();
+        s->refresh();
     }
     event->accept();
 }
@@ -165,7 +174,7 @@ void TCanvasPanel::keyReleaseEvent(QKeyEvent *event) {
                 d.modified = true;
                 break;
             }
-        s->update();
+        s->refresh();
     }
     if (key == Qt::Key_Delete)
         s->DeleteSelected();
@@ -209,5 +218,5 @@ void TCanvasPanel::ExtendPolyline(int digit) {
     // at the zoom, below the pinned shapes.
     d.CreateLine(a, c, surface->penColor, float(surface->penWidth));
     d.modified = true;
-    surface->update();
+    surface->refresh();
 }

@@ -163,9 +163,9 @@ TFormDraw::TFormDraw(QWidget *owner) : QDialog(owner) {
     action(actEditCut, "actEditCut", QStringLiteral("剪切(&t)"), QKeySequence(Qt::CTRL | Qt::Key_X));
     action(actEditCopy, "actEditCopy", QStringLiteral("复制(&C)"), QKeySequence(Qt::CTRL | Qt::Key_C));
     action(actEditPaste, "actEditPaste", QStringLiteral("粘贴(&P)"), QKeySequence(Qt::CTRL | Qt::Key_V));
-    action(actEditDelete, "actEditDelete", QStringLiteral("删除(&D)"), QKeySequence());
-    action(actEditSelectAll, "actEditSelectAll", QStringLiteral("全选(&A)"), QKeySequence());
-    // Del and Ctrl+A reach the canvas host's own key handling.
+    // With the canvas host focused, Del and Ctrl+A go to its own key handling.
+    action(actEditDelete, "actEditDelete", QStringLiteral("删除(&D)"), QKeySequence(Qt::Key_Delete));
+    action(actEditSelectAll, "actEditSelectAll", QStringLiteral("全选(&A)"), QKeySequence(Qt::CTRL | Qt::Key_A));
     actEditCut->setEnabled(false);
     actEditCopy->setEnabled(false);
     connect(actEditCut, &QAction::triggered, this, [this] { surface()->CutSelected(); });
@@ -326,7 +326,7 @@ void TFormDraw::lblExchangeClick() {
     setPanelColor(pnlBgColor, s->penColor);
     s->penColor = panelColor(pnlForeColor);
     s->SetBackColor(panelColor(pnlBgColor));
-    s->update();
+    s->refresh();
 }
 
 void TFormDraw::pnlTextClick() {
@@ -366,7 +366,7 @@ void TFormDraw::mnuSelectedFontClick() {
         t->SetFontSize(chosen.size);
     }
     d.modified = true;
-    surface()->update();
+    surface()->refresh();
 }
 
 void TFormDraw::mnuPropertyClick() {
@@ -430,7 +430,7 @@ void TFormDraw::mnuPropertyClick() {
         }
     }
     d.modified = true;
-    surface()->update();
+    surface()->refresh();
 }
 
 void TFormDraw::pmDrawPopup() {

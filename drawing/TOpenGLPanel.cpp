@@ -1,6 +1,6 @@
 #include "TOpenGLPanel.h"
 
-#include "BandedPaint.h"
+#include "FontTextMetrics.h"
 #include "Modal.h"
 #include "MessageBoxFlags.h"
 #include "OGLEllipse.h"
@@ -67,55 +67,63 @@ void TOpenGLPanel::SetDrawTool(int value) {
 void TOpenGLPanel::SetBackColor(quint32 color) {
     backColor = color & 0xFFFFFF;
     drawing_.backColor = backColor;
+    refresh();
+}
+
+void TOpenGLPanel::refresh() {
+    dragCache_ = QImage();
     update();
 }
 
 void TOpenGLPanel::DeselectAll() {
     drawing_.DeselectAll();
-    update();
+    refresh();
 }
 void TOpenGLPanel::DeleteSelected() {
     drawing_.DeleteSelected();
-    update();
+    draggingShape = draggingHandle = false;
+    if (tool == ToolSelect)
+        resumeDrawingTool();
+    refresh();
 }
 void TOpenGLPanel::CutSelected() {
     drawing_.CutSelected();
-    update();
+    refresh();
 }
 void TOpenGLPanel::CopySelected() {
     drawing_.CopySelected();
-    update();
+    refresh();
 }
 void TOpenGLPanel::PasteShapes() {
     drawing_.PasteShapes();
-    update();
+    refresh();
 }
 
 void TOpenGLPanel::SelectAll() {
     for (int i = 0; i < drawing_.shapeCount(); ++i)
         if (Drawing::isVisible(drawing_.shape(i)))
             drawing_.shape(i)->selected = true;
-    update();
+    refresh();
 }
 
 void TOpenGLPanel::SelectInRect(QPoint a, QPoint b) {
     drawing_.SelectInRect(a, b);
-    update();
+    refresh();
 }
 
 void TOpenGLPanel::GroupSelected() {
     if (!drawing_.GroupSelected())
         Modal::messageBox(this, QStringLiteral("当前已经有图形被组合，不允许同一个图形组合在两个组中！"),
                           QStringLiteral("系统提示"), MB_OK | MB_ICONEXCLAMATION);
-    update();
+    refresh();
 }
 void TOpenGLPanel::UngroupSelected() {
     drawing_.UngroupSelected();
-    update();
+    refresh();
 }
 void TOpenGLPanel::BringToTop() {
     drawing_.BringToTop();
-    update();
+    refresh();
 }
 
 // ---- Constraints ------------------------------------------------------------
@@ -141,52 +149,44 @@ QPoint TOpenGLPanel::ConstrainSquare(QPoint a, QPoint p) {
 
 // ---- Paint ------------------------------------------------------------------
 
+bool TOpenGLPanel::moves(const OGLShape *s) const {
+    if (tool != ToolSelect || !draggingShape)
+        return false;
+    if (draggingHandle)
+        return s == currentShape();
+    return s->selected && (Drawing::isVisible(s) || s == drawing_.pickedShape());
+}
+
 void TOpenGLPanel::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     PainterCanvas canvas(painter);
-    const bool moving = tool == ToolSelect && mouseDown && draggingShape && !draggingHandle;
-    // The background on an image of the surface's size; state takes the pen,
-    // brush and font it leaves.
-    auto background = [&](QImage &image, ShapeCanvas &state) {
-        if (image.size() != size())
-            image = QImage(size(), QImage::Format_RGB32);
-        QPainter imagePainter(&image);
-        PainterCanvas imageCanvas(imagePainter, image);
-        paintBackground(imageCanvas);
-        state.pen = imageCanvas.pen;
-        state.brush = imageCanvas.brush;
-        state.font = imageCanvas.font;
-    };
-    if (!moving && devicePixelRatioF() != 1.0) {
-        // A scaled screen: straight on the widget, at its resolution.
-        dragCache_ = QImage();
-        frame_ = QImage();
-        paintBackground(canvas);
-        drawing_.PaintShapes(canvas);
-    } else if (!moving) {
-        dragCache_ = QImage();
-        background(frame_, canvas);
-        drawing_.PaintShapes(frame_, &canvas);
-        painter.drawImage(0, 0, frame_);
-    } else {
-        // The shapes that stay are painted once per drag; the moved ones on top.
-        if (dragCache_.size() != size()) {
-            PainterCanvas cacheState(painter);
-            background(dragCache_, cacheState);
-            std::vector<BandedPaint::Item> staying;
-            for (int i = 0; i < drawing_.shapeCount(); ++i) {
-                OGLShape *s = drawing_.shape(i);
-                if (Drawing::isVisible(s) && !s->selected)
-                    staying.push_back({s, BandedPaint::Draw});
-            }
-            BandedPaint::paint(dragCache_, staying, &cacheState);
+    if (mouseDown && dragged) {
+        // A drag paints the shapes that stay once, into an image that every
+        // frame shows under the shapes that move.
+        const auto moving = [this](const OGLShape *s) { return moves(s); };
+        const qreal ratio = devicePixelRatioF();
+        if (dragCache_.size() != size() * ratio) {
+            dragCache_ = QImage(size() * ratio, QImage::Format_RGB32);
+            dragCache_.setDevicePixelRatio(ratio);
+            QPainter cachePainter(&dragCache_);
+            PainterCanvas cacheCanvas(cachePainter);
+            paintBackground(cacheCanvas);
+            drawing_.PaintShapes(cacheCanvas, moving);
         }
         painter.drawImage(0, 0, dragCache_);
         for (int i = 0; i < drawing_.shapeCount(); ++i) {
             OGLShape *s = drawing_.shape(i);
-            if (s->selected && (Drawing::isVisible(s) || s == drawing_.pickedShape()))
+            if (!moving(s) || !(Drawing::isVisible(s) || s == drawing_.pickedShape()))
+                continue;
+            if (s->selected)
                 s->DrawSelected(canvas);
+            else
+                s->Draw(canvas);
         }
+    } else {
+        dragCache_ = QImage();
+        paintBackground(canvas);
+        drawing_.PaintShapes(canvas);
     }
     auto band = [&](QPoint to) {
         canvas.brush = {false, backColor};
@@ -225,28 +225,41 @@ void TOpenGLPanel::paintBackground(ShapeCanvas &canvas) {
 
 // ---- Text box -----------------------------------------------------------------
 
-void TOpenGLPanel::openTextBox(int x, int y, const ShapeFont &f, int boxWidth) {
+void TOpenGLPanel::openTextBox(QPoint at, const ShapeFont &f, int boxWidth) {
     if (textEdit)
         textEdit->deleteLater();
     auto *edit = new QLineEdit(host_);
     edit->setObjectName(QStringLiteral("textEdit"));
-    QFont qf(f.name);
-    qf.setPixelSize(std::max(1, f.pixelSize()));
-    qf.setBold(f.style & ShapeFont::Bold);
-    qf.setItalic(f.style & ShapeFont::Italic);
-    edit->setFont(qf);
     edit->setFrame(false);
-    edit->move(x + this->x(), y + this->y());
-    edit->resize(boxWidth, edit->sizeHint().height());
     connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
         const QString cut = OGLTexture::cutText(text);
         if (cut != text)
             edit->setText(cut);
     });
     edit->installEventFilter(this);
+    textEdit = edit;
+    setTextBox(at, f, boxWidth);
     edit->show();
     edit->setFocus();
-    textEdit = edit;
+}
+
+void TOpenGLPanel::setTextBox(QPoint at, const ShapeFont &f, int boxWidth) {
+    textEdit->setFont(FontTextMetrics::qfont(f));
+    textEdit->move(at + pos());
+    textEdit->resize(boxWidth, textEdit->sizeHint().height());
+}
+
+void TOpenGLPanel::placeTextBox() {
+    if (!textEdit || !textEdit->isVisible())
+        return;
+    if (editedText) {
+        setTextBox(QPoint(editedText->GetX(), editedText->GetY()), editedText->font(),
+                   std::max(editedText->GetTextWidth(), 20));
+        return;
+    }
+    const double zoom = drawing_.GetZoomFactor();
+    const ShapeFont f = OGLTexture::zoomedFont(font, zoom);
+    setTextBox(QPoint(int(textBase_.x() * zoom), int(textBase_.y() * zoom)), f, std::max(3 * std::abs(f.height), 120));
 }
 
 void TOpenGLPanel::hideTextBox() {
@@ -264,7 +277,7 @@ void TOpenGLPanel::CommitPendingText() {
             editedText->EditKeyDown(13, text);
         drawing_.modified = true;
     } else if (!text.isEmpty()) {
-        drawing_.CommitText(text, QPoint(textEdit->x() - x(), textEdit->y() - y()), font);
+        drawing_.CommitTextAt(text, textBase_, font);
     }
     hideTextBox();
 }
@@ -316,8 +329,11 @@ void TOpenGLPanel::mousePressEvent(QMouseEvent *event) {
             draggingShape = draggingHandle = false;
             if (tool == ToolCrop)
                 cropRectValid = false;
-            if (tool == ToolText && !ctrlDown)
-                openTextBox(x, y, font, std::max(3 * std::abs(font.height), 120));
+            if (tool == ToolText && !ctrlDown) {
+                textBase_ = drawing_.toBase(QPoint(x, y));
+                const ShapeFont f = OGLTexture::zoomedFont(font, drawing_.GetZoomFactor());
+                openTextBox(QPoint(x, y), f, std::max(3 * std::abs(f.height), 120));
+            }
         }
         update();
     } else if (event->button() == Qt::RightButton) {
@@ -424,10 +440,24 @@ void TOpenGLPanel::updateCursor(int x, int y) {
     }
 }
 
+OGLShape *TOpenGLPanel::currentShape() const {
+    const int i = drawing_.currentIndex;
+    return i >= 0 && i < drawing_.shapeCount() ? drawing_.shape(i) : nullptr;
+}
+
+OGLShape *TOpenGLPanel::topHit(int x, int y) const {
+    for (int i = drawing_.shapeCount() - 1; i >= 0; --i) {
+        OGLShape *s = drawing_.shape(i);
+        if (Drawing::isVisible(s) && s->HitTest(x, y))
+            return s;
+    }
+    return nullptr;
+}
+
 void TOpenGLPanel::testCurrentForDrag(int x, int y) {
-    if (drawing_.currentIndex < 0 || drawing_.currentIndex >= drawing_.shapeCount())
+    OGLShape *s = currentShape();
+    if (!s)
         return;
-    OGLShape *s = drawing_.shape(drawing_.currentIndex);
     if (s->kind() == OGLShape::TextKind) {
         draggingShape = s->HitTest(x, y);
         draggingHandle = false;
@@ -461,10 +491,15 @@ void TOpenGLPanel::selectPress(int x, int y) {
     if (!HasSelection())
         return;
     if (HasSingleSelection()) {
+        // The one selected shape is what a drag takes.
+        for (int i = 0; i < drawing_.shapeCount(); ++i) {
+            if (drawing_.shape(i)->selected && Drawing::isVisible(drawing_.shape(i)))
+                drawing_.currentIndex = i;
+        }
         testCurrentForDrag(x, y);
         return;
     }
-    // Several selected: the topmost visible shape under the pointer.
+    // Several selected: the topmost shape under the pointer.
     for (int i = drawing_.shapeCount() - 1; i >= 0; --i) {
         OGLShape *s = drawing_.shape(i);
         if ((Drawing::isVisible(s) || s == picked) && underPointer(s, x, y)) {
@@ -510,43 +545,43 @@ void TOpenGLPanel::selectDrag(int x, int y) {
             if (drawing_.shape(i)->selected)
                 drawing_.shape(i)->MoveConstrained(anchorPoint.x(), anchorPoint.y(), x, y);
     } else if (twoPixels(anchorPoint, currentPoint)) {
-        drawing_.SelectInRect(anchorPoint, currentPoint);
+        // The shapes change their look as the band takes them.
+        if (drawing_.SelectInRect(anchorPoint, currentPoint))
+            dragCache_ = QImage();
     }
 }
 
 void TOpenGLPanel::selectClick(int x, int y) {
-    // A selected text clicked alone is edited in place.
-    if (!ctrlDown && HasSingleSelection()) {
-        for (int i = 0; i < drawing_.shapeCount(); ++i) {
+    OGLShape *current = currentShape();
+    OGLShape *picked = drawing_.pickedShape();
+    // A text the press took is edited in place where nothing visible above
+    // it is hit (the picked shape is drawn over everything).
+    if (!ctrlDown && draggingShape && !draggingHandle && current && current->kind() == OGLShape::TextKind &&
+        current->selected && current->HitTest(x, y)) {
+        bool covered = false;
+        for (int i = drawing_.currentIndex + 1; i < drawing_.shapeCount() && !covered && current != picked; ++i) {
             OGLShape *s = drawing_.shape(i);
-            if (s->selected && Drawing::isVisible(s) && s->kind() == OGLShape::TextKind && s->HitTest(x, y)) {
-                auto *text = static_cast<OGLTexture *>(s);
-                openTextBox(text->GetX(), text->GetY(), text->font(), std::max(text->GetTextWidth(), 20));
-                textEdit->setText(text->GetText());
-                editedText = text;
-                drawing_.modified = true;
-                return;
-            }
+            covered = Drawing::isVisible(s) && s->HitTest(x, y);
+        }
+        if (!covered) {
+            auto *text = static_cast<OGLTexture *>(current);
+            openTextBox(QPoint(text->GetX(), text->GetY()), text->font(), std::max(text->GetTextWidth(), 20));
+            textEdit->setText(text->GetText());
+            editedText = text;
+            drawing_.modified = true;
         }
     }
-    OGLShape *hit = nullptr;
-    for (int i = drawing_.shapeCount() - 1; i >= 0 && !hit; --i) {
-        OGLShape *s = drawing_.shape(i);
-        if (Drawing::isVisible(s) && s->HitTest(x, y))
-            hit = s;
-    }
-    if (!hit) {
-        if (!ctrlDown) {
-            drawing_.DeselectAll();
-            resumeDrawingTool();
-        }
+    if (ctrlDown) {
+        putPickedBack();
+        if (OGLShape *hit = topHit(x, y))
+            hit->selected = !hit->selected;
         return;
     }
-    drawing_.currentIndex = drawing_.indexOf(hit);
-    if (ctrlDown) {
-        hit->selected = !hit->selected;
-    } else if (!HasSelection()) {
-        if (hit->grouped) {
+    if (!HasSelection()) {
+        OGLShape *hit = topHit(x, y);
+        if (!hit) {
+            resumeDrawingTool();
+        } else if (hit->grouped) {
             for (int i = 0; i < drawing_.shapeCount(); ++i) {
                 OGLShape *s = drawing_.shape(i);
                 if (Drawing::isVisible(s) && s->grouped && s->groupId == hit->groupId)
@@ -554,10 +589,22 @@ void TOpenGLPanel::selectClick(int x, int y) {
             }
         } else {
             hit->selected = true;
+            drawing_.currentIndex = drawing_.indexOf(hit);
         }
-    } else {
-        drawing_.DeselectAll();
+        return;
+    }
+    // A click on the picked shape keeps it.
+    if (picked && underPointer(picked, x, y))
+        return;
+    OGLShape *hit = topHit(x, y);
+    putPickedBack();
+    drawing_.DeselectAll();
+    if (hit) {
         hit->selected = true;
+        drawing_.currentIndex = drawing_.indexOf(hit);
+    } else {
+        draggingShape = draggingHandle = false;
+        resumeDrawingTool();
     }
 }
 
@@ -595,7 +642,7 @@ QMenu *TOpenGLPanel::BuildShapeMenu(int x, int y) {
                 connect(list->addAction(QStringLiteral("%1 %2").arg(caption).arg(n)), &QAction::triggered, this,
                         [this, pick, n] {
                             (drawing_.*pick)(n);
-                            update();
+                            refresh();
                         });
         };
         add(QStringLiteral("文字"), counts.texts, &Drawing::PickText);
@@ -666,7 +713,8 @@ void TOpenGLPanel::ZoomTo(double factor) {
         ApplyBaseBounds();
         host_->SetBar(host_->hScrollBar, false);
         host_->SetBar(host_->vScrollBar, false);
-        update();
+        placeTextBox();
+        refresh();
         return;
     }
     const QRect old = geometry();
@@ -677,7 +725,8 @@ void TOpenGLPanel::ZoomTo(double factor) {
     scaledBounds.top = old.y() - (scaledBounds.height - old.height()) * 0.5;
     setSurfaceGeometry(scaledBounds);
     fitToHost();
-    update();
+    placeTextBox();
+    refresh();
 }
 
 void TOpenGLPanel::ZoomToRect(int x1, int y1, int x2, int y2) {
@@ -696,7 +745,8 @@ void TOpenGLPanel::ZoomToRect(int x1, int y1, int x2, int y2) {
     scaledBounds.top = host_->height() / 2 - int(now * cy0);
     move(int(scaledBounds.left), int(scaledBounds.top));
     fitToHost();
-    update();
+    placeTextBox();
+    refresh();
 }
 
 bool TOpenGLPanel::CropToRect(int x1, int y1, int x2, int y2) {
@@ -718,9 +768,8 @@ bool TOpenGLPanel::CropToRect(int x1, int y1, int x2, int y2) {
     base.left = (scaledBounds.width - base.width) * 0.5 + scaledBounds.left;
     base.top = (scaledBounds.height - base.height) * 0.5 + scaledBounds.top;
     drawing_.SetBaseBounds(base);
-    for (int i = 0; i < drawing_.shapeCount(); ++i)
-        if (Drawing::isVisible(drawing_.shape(i)) || drawing_.shape(i) == drawing_.pickedShape())
-            drawing_.shape(i)->TranslateBy(oldOrigin.x(), oldOrigin.y(), newOrigin.x(), newOrigin.y());
+    // Every shape the drawing holds, cut ones too: a paste brings them back.
+    drawing_.TranslateBy(oldOrigin.x(), oldOrigin.y(), newOrigin.x(), newOrigin.y());
     host_->SetBar(host_->hScrollBar, false);
     host_->SetBar(host_->vScrollBar, false);
     return true;
@@ -730,7 +779,7 @@ void TOpenGLPanel::CropToSelection() {
     CropToRect(anchorPoint.x(), anchorPoint.y(), currentPoint.x(), currentPoint.y());
     cropRectValid = false;
     drawing_.cropped = true;
-    update();
+    refresh();
 }
 
 // ---- Files ------------------------------------------------------------------------
@@ -776,6 +825,6 @@ bool TOpenGLPanel::LoadFromFile(const QString &name, QString *error) {
     editedText = nullptr;
     mouseDown = dragged = draggingShape = draggingHandle = cropRectValid = false;
     backColor = drawing_.backColor;
-    update();
+    refresh();
     return true;
 }

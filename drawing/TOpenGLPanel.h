@@ -7,11 +7,11 @@
 #include "Drawing.h"
 
 #include <QImage>
+#include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 
-#include <QLineEdit>
 class QMenu;
 class TCanvasPanel;
 
@@ -28,6 +28,8 @@ public:
 
     // Sets the tool; the select tool also forgets the tool to resume.
     void SetDrawTool(int value);
+    // Repaints after a change of the shapes, also in the middle of a drag.
+    void refresh();
     // Background of the surface and of the drawing's pictures.
     void SetBackColor(quint32 color);
 
@@ -35,6 +37,8 @@ public:
     bool HasSelection() const { return drawing_.HasSelection(); }
     bool HasSingleSelection() const { return drawing_.HasSingleSelection(); }
     void DeselectAll();
+    // Deletes the selection; the select tool goes back to the drawing tool
+    // the shape menu interrupted.
     void DeleteSelected();
     void CutSelected();
     void CopySelected();
@@ -83,6 +87,8 @@ public:
     // Commits the pending text box when it holds text; hides it.
     void CommitPendingText();
     QLineEdit *textEditor() const { return textEdit; }
+    // Puts a shown text box over its text at the current zoom and position.
+    void placeTextBox();
 
     static QPoint ConstrainLine(QPoint a, QPoint p);
     static QPoint ConstrainSquare(QPoint a, QPoint p);
@@ -129,7 +135,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    void openTextBox(int x, int y, const ShapeFont &f, int width);
+    // A text box at the surface point, in the font given.
+    void openTextBox(QPoint at, const ShapeFont &f, int width);
+    void setTextBox(QPoint at, const ShapeFont &f, int width);
     void hideTextBox();
     void resumeDrawingTool();
     void putPickedBack();
@@ -139,7 +147,13 @@ private:
     void selectClick(int x, int y);
     void updateCursor(int x, int y);
     bool underPointer(OGLShape *s, int x, int y) const;
+    // The topmost visible shape hit at the point, or null.
+    OGLShape *topHit(int x, int y) const;
+    // The current shape, or null.
+    OGLShape *currentShape() const;
     void testCurrentForDrag(int x, int y);
+    // The shape moves with the drag under way.
+    bool moves(const OGLShape *s) const;
     void setCursorNumber(int cr);
     // Scroll-bar rule and edge pull after a zoom.
     void fitToHost();
@@ -147,13 +161,12 @@ private:
     template <class Save>
     bool atZoomOne(Save save);
 
-    // Paints the background and, unless selectedOnly, the shapes.
     void paintBackground(ShapeCanvas &canvas);
     TCanvasPanel *host_;
     bool shapeMenuShown_ = false;
-    // While the selection is moved: the shapes that stay, painted once.
+    // During a drag: the background and the shapes that stay, painted once.
     QImage dragCache_;
-    // The background and the shapes, painted in bands, then shown.
-    QImage frame_;
+    // Where a new text's box stands, at zoom 1.
+    QPoint textBase_;
     Drawing drawing_;
 };

@@ -32,6 +32,7 @@ public:
     void polygon(const QPoint *, int) override {}
     void rectangle(QPoint, QPoint) override {}
     void ellipse(QPoint, QPoint) override {}
+    void arc(QPoint, double, int, int, bool) override {}
     void textOut(QPoint, const QString &, bool) override {}
     int textWidth(const QString &) override { return 0; }
 };

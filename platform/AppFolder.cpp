@@ -1,5 +1,7 @@
 #include "AppFolder.h"
 
+#include "ReplaceFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -29,7 +31,7 @@ bool copyTree(const QString &from, const QString &to) {
         it.next();
         const QString target = to + u'/' + QDir(from).relativeFilePath(it.filePath());
         const QFileInfo info = it.fileInfo();
-        if (info.isDir() ? !QDir().mkpath(target) : !QFile::copy(it.filePath(), target))
+        if (info.isDir() ? !QDir().mkpath(target) : !ReplaceFile::Copy(it.filePath(), target))
             return false;
     }
     return true;

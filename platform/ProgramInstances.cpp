@@ -90,7 +90,8 @@ bool changeOwn(const std::function<bool(QJsonObject &own, const QJsonArray &othe
                 !own.value(QLatin1String("windows")).toArray().isEmpty())
                 all.append(own);
             return QJsonDocument(QJsonObject{{QLatin1String("copies"), all}}).toJson();
-        });
+        },
+        nullptr, 10000, ReplaceFile::Unsynced);
 }
 
 quint16 findIn(const QJsonArray &entries, const QString &name) {
@@ -195,7 +196,7 @@ bool ProgramInstances::GlobalDeleteAtom(quint16 atom) {
         if (!removed)
             return std::nullopt;
         return QJsonDocument(QJsonObject{{QLatin1String("copies"), all}}).toJson();
-    });
+    }, nullptr, 10000, ReplaceFile::Unsynced);
     return removed;
 }
 

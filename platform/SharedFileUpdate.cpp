@@ -5,7 +5,6 @@
 #include <QLockFile>
 #include <QDeadlineTimer>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QThread>
 
 namespace {
@@ -42,8 +41,8 @@ std::optional<QByteArray> SharedFileUpdate::read(const QString &fileName) {
     return file.readAll();
 }
 
-bool SharedFileUpdate::apply(const QString &fileName, const Change &change, QString *error,
-                             int timeoutMs) {
+bool SharedFileUpdate::apply(const QString &fileName, const Change &change, QString *error, int timeoutMs,
+                             ReplaceFile::Mode mode) {
     QLockFile lock(fileName + QStringLiteral(".lock"));
     lock.setStaleLockTime(0); // a lock is stale only when its owner is gone
     if (!takeLock(lock, timeoutMs)) {
@@ -65,9 +64,9 @@ bool SharedFileUpdate::apply(const QString &fileName, const Change &change, QStr
     const std::optional<QByteArray> next = change(*current, info.exists());
     if (!next)
         return true;
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly) || out.write(*next) != next->size() || !out.commit()) {
-        setError(error, QStringLiteral("Cannot write \"%1\": %2").arg(fileName, out.errorString()));
+    QString why;
+    if (!ReplaceFile::Write(fileName, *next, &why, mode)) {
+        setError(error, why);
         return false;
     }
     return true;

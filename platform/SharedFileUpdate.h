@@ -3,9 +3,11 @@
 // program may change at the same moment (settings, key store, the record of
 // running copies). A lock file beside the target ("<file>.lock", removed
 // again afterwards, taken over when its owner died) serialises the changes;
-// the new content goes to a temporary file in the same folder that is renamed
-// over the old one, so a reader never sees a half-written file and a crash
-// leaves the old or the new content.
+// the new content replaces the old through ReplaceFile, so a reader never
+// sees a half-written file and a crash or a full disk leaves the old or the
+// new content.
+
+#include "ReplaceFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,8 +26,10 @@ public:
     // timeoutMs, the file exists but cannot be read, or the new file cannot
     // be written; the file is then unchanged. An existing read-only file is
     // refused rather than replaced.
+    // The file is written through ReplaceFile, durably unless mode says
+    // otherwise (a record that is made again at every start).
     static bool apply(const QString &fileName, const Change &change, QString *error = nullptr,
-                      int timeoutMs = 10000);
+                      int timeoutMs = 10000, ReplaceFile::Mode mode = ReplaceFile::Durable);
 
     // Reads the whole file without taking the lock (writers replace the file
     // atomically, so a read sees one complete version). Returns nothing when

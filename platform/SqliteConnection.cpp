@@ -43,12 +43,6 @@ void SqliteConnection::OpenFile(const QString &path, bool readOnly) {
     db_ = OpenPath(path, flags, QStringLiteral("Cannot open table file %1: %2"));
 }
 
-void SqliteConnection::CreateFile(const QString &path) {
-    Close();
-    db_ = OpenPath(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                   QStringLiteral("Cannot create table file %1: %2"));
-}
-
 void SqliteConnection::OpenMemory() {
     Close();
     sqlite3 *db = nullptr;

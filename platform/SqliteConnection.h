@@ -18,9 +18,8 @@ public:
     // access. Throws EDatabaseError naming the file when it is missing, is not
     // an SQLite file or cannot be opened.
     void OpenFile(const QString &path, bool readOnly);
-    // Creates a new database file (which must not exist yet).
-    void CreateFile(const QString &path);
-    // An in-memory database, the base on which queries attach table files.
+    // An in-memory database: the base on which queries attach table files,
+    // and where a new table is made before it is written as a file.
     void OpenMemory();
     void Close();
 

@@ -2,10 +2,10 @@
 
 #include "EDatabaseError.h"
 #include "Gb18030.h"
+#include "ReplaceFile.h"
 
 #include <QFile>
 #include <QIODevice>
-#include <QSaveFile>
 
 QByteArray TBlobField::AsBytes() const {
     const QVariant v = Value();
@@ -40,12 +40,9 @@ void TBlobField::LoadFromStream(QIODevice *stream) {
 }
 
 void TBlobField::SaveToFile(const QString &path) const {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EDatabaseError(QStringLiteral("Cannot create file %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = AsBytes();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw EDatabaseError(QStringLiteral("Cannot write file %1: %2").arg(path, file.errorString()));
+    QString why;
+    if (!ReplaceFile::Write(path, AsBytes(), &why))
+        throw EDatabaseError(why);
 }
 
 void TBlobField::SaveToStream(QIODevice *stream) const {

@@ -1,29 +1,16 @@
 #include "TableFiles.h"
 
+#include "ReplaceFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <sqlite3.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace TableFiles {
 
 namespace {
-
-bool SyncPath(const QString &path, bool directory) {
-    const int fd = ::open(QFile::encodeName(path).constData(), directory ? O_RDONLY | O_DIRECTORY : O_RDONLY);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
 
 bool IsSqliteFile(const QString &path) {
     QFile file(path);
@@ -32,41 +19,18 @@ bool IsSqliteFile(const QString &path) {
     return file.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
-bool CopyBytes(const QString &source, const QString &target) {
-    QFile in(source);
-    QFile out(target);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return false;
-    char buffer[65536];
-    for (;;) {
-        const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        if (out.write(buffer, n) != n)
-            return false;
-    }
-    if (!out.flush())
-        return false;
-    const bool synced = ::fsync(out.handle()) == 0;
-    out.close();
-    return synced && out.error() == QFileDevice::NoError;
-}
-
-// Copies through SQLite's backup, which reads a consistent snapshot under a
-// shared lock and first rolls back a journal a crash left beside the source.
+// Copies through SQLite's backup into memory, which reads a consistent
+// snapshot under a shared lock and first rolls back a journal a crash left
+// beside the source; the copy is then written as a new file.
 bool CopyDatabase(const QString &source, const QString &target) {
     sqlite3 *from = nullptr;
     sqlite3 *to = nullptr;
     const bool writable = QFileInfo(QFileInfo(source).absolutePath()).isWritable() && QFileInfo(source).isWritable();
     bool ok = sqlite3_open_v2(QFile::encodeName(source).constData(), &from,
                               writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-              sqlite3_open_v2(QFile::encodeName(target).constData(), &to,
-                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+              sqlite3_open_v2(":memory:", &to, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
     if (ok) {
         sqlite3_busy_timeout(from, 5000);
-        sqlite3_exec(to, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
         sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main");
         ok = backup != nullptr;
         if (backup) {
@@ -78,9 +42,9 @@ bool CopyDatabase(const QString &source, const QString &target) {
         }
     }
     sqlite3_close_v2(from);
-    ok = sqlite3_close_v2(to) == SQLITE_OK && ok;
-    QFile::remove(target + QStringLiteral("-journal"));
-    return ok && SyncPath(target, false);
+    ok = ok && WriteDatabase(to, target);
+    sqlite3_close_v2(to);
+    return ok;
 }
 
 } // namespace
@@ -118,47 +82,39 @@ QString PathFor(const QString &folder, const QString &name) {
     return NormalizeFolder(folder) + u'/' + n;
 }
 
-QString TemporaryNameBeside(const QString &target) {
-    const QFileInfo info(target);
-    for (;;) {
-        const QString candidate = info.absolutePath() + QStringLiteral("/.%1.%2.tmp")
-                                                            .arg(info.fileName())
-                                                            .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
-        if (!QFileInfo::exists(candidate))
-            return candidate;
+bool WriteDatabase(sqlite3 *db, const QString &target, QString *error) {
+    sqlite3_int64 size = 0;
+    unsigned char *image = sqlite3_serialize(db, "main", &size, 0);
+    if (!image) {
+        if (error)
+            *error = QStringLiteral("内存不足，不能写入“%1”。").arg(target);
+        return false;
     }
-}
-
-bool MoveIntoPlace(const QString &temporary, const QString &target) {
-    const QByteArray from = QFile::encodeName(temporary);
-    const QByteArray to = QFile::encodeName(target);
-    bool moved = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0;
-    if (!moved && (errno == EINVAL || errno == ENOSYS)) {
-        // File systems without the no-replace rename: a hard link fails on
-        // an existing target just as well.
-        moved = ::link(from.constData(), to.constData()) == 0;
-        if (moved)
-            ::unlink(from.constData());
-        else if (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP) {
-            moved = !QFileInfo::exists(target) && ::rename(from.constData(), to.constData()) == 0;
-        }
-    }
-    if (moved)
-        SyncPath(QFileInfo(target).absolutePath(), true);
-    return moved;
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(image), qsizetype(size));
+    ReplaceFile file(target);
+    file.SetNoReplace(true);
+    const bool ok = file.open() && file.write(bytes) && file.commit();
+    sqlite3_free(image);
+    if (error)
+        *error = ok ? QString() : file.errorString();
+    return ok;
 }
 
 bool CopyTableFile(const QString &source, const QString &target) {
     if (!QFileInfo(source).isFile() || QFileInfo::exists(target))
         return false;
-    const QString temporary = TemporaryNameBeside(target);
-    const bool copied = IsSqliteFile(source) ? CopyDatabase(source, temporary) : CopyBytes(source, temporary);
-    if (!copied || !MoveIntoPlace(temporary, target)) {
-        QFile::remove(temporary);
-        QFile::remove(temporary + QStringLiteral("-journal"));
+    if (IsSqliteFile(source))
+        return CopyDatabase(source, target);
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
         return false;
-    }
-    return true;
+    ReplaceFile out(target);
+    out.SetNoReplace(true);
+    bool ok = out.open();
+    QByteArray chunk;
+    while (ok && !(chunk = in.read(1 << 20)).isEmpty())
+        ok = out.write(chunk);
+    return ok && in.error() == QFileDevice::NoError && out.commit();
 }
 
 bool DeleteTableFile(const QString &path) {

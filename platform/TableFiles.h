@@ -4,6 +4,8 @@
 
 #include <QString>
 
+struct sqlite3;
+
 namespace TableFiles {
 
 // A folder as the program writes it ("...\lib\", "/tmp/x/") in the form the
@@ -21,11 +23,11 @@ QString Resolve(const QString &folder, const QString &name);
 QString PathFor(const QString &folder, const QString &name);
 
 // Copies a table file to target, which must not exist: the copy is written
-// beside the target under a temporary name and moved in place only when
-// complete, so the target is never half-written and an existing target is
-// never replaced. A table is copied through SQLite, so the copy is
-// consistent even when a crash left a journal beside the source; other
-// files are copied byte for byte. False when the source is missing, the
+// through the file routine and put in place only when complete, so the
+// target is never half-written and an existing target is never replaced.
+// A table is copied through SQLite, so the copy is consistent even when a
+// crash left a journal beside the source; other files are copied byte for
+// byte. False when the source is missing, the
 // target exists or the copy failed (nothing is then left at target).
 bool CopyTableFile(const QString &source, const QString &target);
 
@@ -33,12 +35,8 @@ bool CopyTableFile(const QString &source, const QString &target);
 // it. False when the file did not exist or could not be removed.
 bool DeleteTableFile(const QString &path);
 
-// Moves a finished temporary file to target unless target exists; the
-// directory entry is synced so the file survives a crash. False (and the
-// temporary file left in place) when target exists or the move failed.
-bool MoveIntoPlace(const QString &temporary, const QString &target);
-
-// A fresh temporary name beside target, for writing before MoveIntoPlace.
-QString TemporaryNameBeside(const QString &target);
+// Writes the database open as db as a new file target, through the file
+// routine (never over an existing file). False with the reason in *error.
+bool WriteDatabase(sqlite3 *db, const QString &target, QString *error = nullptr);
 
 } // namespace TableFiles

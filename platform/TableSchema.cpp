@@ -226,29 +226,17 @@ void Create(const QString &path, const TFieldDefs &fields, const TIndexDefs &ind
         throw EDatabaseError(QStringLiteral("Cannot create table %1: the file already exists").arg(path));
     if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
         throw EDatabaseError(QStringLiteral("Cannot create table %1: the folder does not exist").arg(path));
-    const QString temporary = TableFiles::TemporaryNameBeside(path);
-    auto discard = [&] {
-        QFile::remove(temporary);
-        QFile::remove(temporary + QStringLiteral("-journal"));
-    };
-    try {
-        SqliteConnection db;
-        db.CreateFile(temporary);
-        const QString context = QStringLiteral("creating table %1").arg(path);
-        db.Exec(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL"), context);
-        db.Exec(QStringLiteral("BEGIN"), context);
-        for (const QString &statement : CreateStatements(fields, indexes))
-            db.Exec(statement, context);
-        db.Exec(QStringLiteral("COMMIT"), context);
-        db.Close();
-    } catch (...) {
-        discard();
-        throw;
-    }
-    if (!TableFiles::MoveIntoPlace(temporary, path)) {
-        discard();
-        throw EDatabaseError(QStringLiteral("Cannot create table %1: the file already exists or cannot be written").arg(path));
-    }
+    // Made in memory and written whole as a new file.
+    SqliteConnection db;
+    db.OpenMemory();
+    const QString context = QStringLiteral("creating table %1").arg(path);
+    db.Exec(QStringLiteral("BEGIN"), context);
+    for (const QString &statement : CreateStatements(fields, indexes))
+        db.Exec(statement, context);
+    db.Exec(QStringLiteral("COMMIT"), context);
+    QString why;
+    if (!TableFiles::WriteDatabase(db.Handle(), path, &why))
+        throw EDatabaseError(QStringLiteral("Cannot create table %1: %2").arg(path, why));
 }
 
 } // namespace TableSchema

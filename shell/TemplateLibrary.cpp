@@ -2,6 +2,7 @@
 
 #include "DbTreeView.h"
 #include "DocumentPassword.h"
+#include "ReplaceFile.h"
 #include "SysDataDef.h"
 #include "TBlobField.h"
 #include "TCell.h"
@@ -13,7 +14,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -31,9 +31,10 @@ bool WriteNewFile(const QString &path, const QByteArray &bytes, QString *error) 
         *error = path + QStringLiteral(" exists");
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = path + u'\n' + file.errorString();
+    ReplaceFile file(path);
+    file.SetNoReplace(true);
+    if (!file.open() || !file.write(bytes) || !file.commit()) {
+        *error = file.errorString();
         return false;
     }
     return true;
@@ -211,11 +212,8 @@ bool Remove(double libraryKey, QString *error) {
 
 bool Replace(TTable *library, const QString &title, const QByteArray &workbook, QString *error) {
     const QString file = WorkbookPath(library->FieldByName(QStringLiteral("FileName"))->AsString());
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(workbook) != workbook.size() || !out.commit()) {
-        *error = file + u'\n' + out.errorString();
+    if (!ReplaceFile::Write(file, workbook, error))
         return false;
-    }
     try {
         library->Edit();
         library->FieldByName(QStringLiteral("Title"))->SetAsString(title);

@@ -16,6 +16,8 @@
 #include "NameValueLines.h"
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
+#include "ReplaceFile.h"
+#include "SketchFiles.h"
 #include "SysDataDef.h"
 #include "TCell.h"
 #include "TField.h"
@@ -202,12 +204,12 @@ IDocumentWindow *TformContent::AddDocFromTemplateFile(TTable *table, QTreeWidget
     const QString sourceFile = AppFolder() + LibFolderName + u'/' + source + QStringLiteral(".cll");
     const QString newName = FreshWorkbookName(folder);
     const QString newFile = folder + u'/' + newName + QStringLiteral(".cll");
-    if (source.isEmpty() || !QFile::copy(sourceFile, newFile)) {
+    QString why;
+    if (source.isEmpty() || !ReplaceFile::Copy(sourceFile, newFile, &why)) {
         ShowMessageBox(QStringLiteral("错误"), QStringLiteral("模板的工作表文件不存在或者不能复制，不能增加工作表。"),
-                       mkError, mbOK, sourceFile);
+                       mkError, mbOK, why.isEmpty() ? sourceFile : why);
         return nullptr;
     }
-    QFile(newFile).setPermissions(QFile(newFile).permissions() | QFileDevice::WriteOwner);
     const auto dropCopy = [&] { QFile::remove(newFile); };
 
     if (!LocateKey(table, templateKey)) {
@@ -382,12 +384,19 @@ void TformContent::mnuCloneClick() {
     const QString sourceFile = folder + u'/' + sourceName + QStringLiteral(".cll");
     const QString newName = FreshWorkbookName(folder);
     const QString newFile = folder + u'/' + newName + QStringLiteral(".cll");
-    if (sourceName.isEmpty() || !QFile::copy(sourceFile, newFile)) {
+    QString why;
+    if (sourceName.isEmpty() || !ReplaceFile::Copy(sourceFile, newFile, &why)) {
         ShowMessageBox(QStringLiteral("克隆错误"), QStringLiteral("源工作表的文件不存在或者不能复制。"), mkError, mbOK,
-                       sourceFile);
+                       why.isEmpty() ? sourceFile : why);
         return;
     }
-    QFile(newFile).setPermissions(QFile(newFile).permissions() | QFileDevice::WriteOwner);
+    // The clone's drawings are its own copies of the source's.
+    SketchFiles::Staged sketches(folder);
+    if (!sketches.AddFilesOf(folder, rec->Pt)) {
+        QFile::remove(newFile);
+        ShowMessageBox(QStringLiteral("克隆错误"), SketchFiles::CopyFailed, mkError, mbOK, sketches.Error());
+        return;
+    }
 
     double newPt = 0;
     QTreeWidgetItem *clone =
@@ -398,6 +407,8 @@ void TformContent::mnuCloneClick() {
         table->Post();
         project->SetModified(true);
         tree->setCurrentItem(clone);
+        if (!sketches.Place(newPt))
+            ShowMessageBox(QStringLiteral("克隆错误"), SketchFiles::CopyFailed, mkError, mbOK, sketches.Error());
     } else {
         QFile::remove(newFile);
         Modal::messageBox(this, QStringLiteral("没有定位到节点。"), QString(), MB_OK | MB_ICONERROR);

@@ -13,11 +13,14 @@
 #include "Modal.h"
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
+#include "SketchFiles.h"
+#include "SketchNames.h"
 #include "TCell.h"
 #include "TField.h"
 #include "TIniFile.h"
 #include "TTable.h"
 #include "Utility.h"
+#include "WriteFailure.h"
 #include "WorkbookAdoption.h"
 
 #include <QDir>
@@ -87,8 +90,10 @@ bool IsLibraryKey(TTable *library, double key) {
     }
 }
 
-void ReportExportFailure(const QString &detail) {
-    ShowMessageBox(QStringLiteral("错误"), QStringLiteral("导出工作表失败。"), mkError, mbOK, detail);
+void ReportExportFailure(const QString &detail, const QString &cause = QString()) {
+    ShowMessageBox(QStringLiteral("错误"),
+                   QStringLiteral("导出工作表失败。") + (cause.isEmpty() ? QString() : u'\n' + cause), mkError, mbOK,
+                   detail);
 }
 
 } // namespace
@@ -151,10 +156,19 @@ void TformContent::mnuExportCellClick() {
         }
     }
 
+    // The worksheet's drawings go along, so that its sketches can be edited
+    // where it is imported.
+    ExchangeArchive::Sketches sketches;
+    for (const QString &part : SketchFiles::CellPartsOf(project->GetWorkFolder(), pt))
+        if (!ReadFile(project->GetWorkFolder() + u'/' + SketchNames::FileName(pt, part), sketches[part], error)) {
+            ReportExportFailure(error);
+            return;
+        }
+
     try {
-        ExchangeArchive::Write(target, entry, workbook, property);
+        ExchangeArchive::Write(target, entry, workbook, property, sketches);
     } catch (const std::exception &e) {
-        ReportExportFailure(target + u'\n' + QString::fromUtf8(e.what()));
+        ReportExportFailure(target + u'\n' + QString::fromUtf8(e.what()), WriteFailureCause(e));
         return;
     }
     ShowMessageBox(QStringLiteral("成功"), QStringLiteral("成功导出工作表。"), mkInformation, mbOK);
@@ -185,10 +199,11 @@ void TformContent::mnuImportCellClick() {
 
     QByteArray workbook;
     ExchangeProperty property;
+    ExchangeArchive::Sketches sketchBytes;
     bool read = false;
     QString detail;
     try {
-        read = ExchangeArchive::Read(file, ExchangeArchive::WorksheetMask, workbook, property);
+        read = ExchangeArchive::Read(file, ExchangeArchive::WorksheetMask, workbook, property, &sketchBytes);
     } catch (const std::exception &e) {
         detail = file + u'\n' + QString::fromUtf8(e.what());
     }
@@ -201,6 +216,15 @@ void TformContent::mnuImportCellClick() {
     const bool originKnown = IsLibraryKey(GetLibraryTable(), property.origin);
     const QString password = project->GetWorksheetPassword();
     WorkbookAdoption adoption(project);
+    // The archive's drawings (none from an archive that carries none)
+    // become the worksheet's.
+    SketchFiles::Staged sketches(project->GetWorkFolder());
+    bool sketchesPlaced = true;
+    for (const auto &[part, bytes] : sketchBytes)
+        if (!sketches.Add(part, bytes)) {
+            ShowMessageBox(QStringLiteral("错误"), QStringLiteral("导入工作表失败。"), mkError, mbOK, sketches.Error());
+            return;
+        }
 
     if (type == ntWorksheet) {
         if (nodeOrigin != property.origin &&
@@ -226,6 +250,7 @@ void TformContent::mnuImportCellClick() {
             ShowMessageBox(QStringLiteral("错误"), QStringLiteral("导入工作表失败。"), mkError, mbOK, adoption.ErrorText());
             return;
         }
+        sketchesPlaced = sketches.Place(pt);
         TTable *table = project->table;
         try {
             LocateRecord(table, pt);
@@ -259,10 +284,17 @@ void TformContent::mnuImportCellClick() {
             ShowMessageBox(QStringLiteral("警告"), IllegalFormat, mkWarning, mbOK);
             return;
         }
-        if (!adoption.Add(pt, property.title, origin)) {
+        const std::optional<double> added = adoption.Add(pt, property.title, origin);
+        if (!added) {
             ShowMessageBox(QStringLiteral("错误"), adoption.ErrorText(), mkError, mbOK);
             return;
         }
+        sketchesPlaced = sketches.Place(*added);
+    }
+    if (!sketchesPlaced) {
+        ShowMessageBox(QStringLiteral("警告"), QStringLiteral("成功导入工作表，但是工作表的草图没有导入。"), mkWarning, mbOK,
+                       sketches.Error());
+        return;
     }
     ShowMessageBox(QStringLiteral("信息"), QStringLiteral("成功导入工作表"), mkInformation, mbOK);
 }

@@ -12,6 +12,7 @@
 #include "RecentDocItem.h"
 #include "RegistryKeys.h"
 #include "SiblingKeys.h"
+#include "SketchFiles.h"
 #include "TRegistry.h"
 #include "TTable.h"
 #include "TformMain.h"
@@ -76,7 +77,15 @@ void TformContent::MoveSibling(bool down) {
     ProjectFile::BusyScope busy(project);
     IEditWindow *windowA = OpenWindowOf(project, a);
     IEditWindow *windowB = OpenWindowOf(project, b);
+    // The sketch files are named after the keys: they change places too.
+    const QString folder = project->GetWorkFolder();
+    QString why;
+    if (!SketchFiles::Exchange(folder, a, b, &why)) {
+        ShowMessageBox(QStringLiteral("错误"), QStringLiteral("工作表的位置没有改变。"), mkError, mbOK, why);
+        return;
+    }
     if (!ExchangeSiblingKeys(project->table, a, b)) {
+        SketchFiles::Exchange(folder, a, b, nullptr);
         ShowMessageBox(QStringLiteral("错误"), QStringLiteral("工作表的位置没有改变。"), mkError, mbOK);
         return;
     }

@@ -10,6 +10,7 @@
 #include "Modal.h"
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
+#include "ReplaceFile.h"
 #include "TBlobField.h"
 #include "TField.h"
 #include "TTable.h"
@@ -17,7 +18,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTreeWidget>
 
 namespace {
@@ -221,11 +221,9 @@ void TformContent::mnuExportEmbededDocClick() {
     const QString file = Modal::getSaveFileName(this, QStringLiteral("导出文档"), proposal, filter);
     if (file.isEmpty())
         return;
-    // Written whole under a temporary name and then renamed over the target.
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        ShowMessageBox(QStringLiteral("错误"), QStringLiteral("文件导出失败。"), mkError, mbOK,
-                       file + u'\n' + out.errorString());
+    QString why;
+    if (!ReplaceFile::Write(file, bytes, &why)) {
+        ShowMessageBox(QStringLiteral("错误"), QStringLiteral("文件导出失败。") + u'\n' + why, mkError, mbOK, file);
         return;
     }
     ShowMessageBox(QString(), QStringLiteral("成功导出文件。"), mkInformation, mbOK);

@@ -18,6 +18,7 @@
 #include "TformProjectProperty.h"
 #include "TformProjectSubItems.h"
 #include "Utility.h"
+#include "WriteFailure.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -179,10 +180,16 @@ bool TformContent::OpenProject(const QString &path) {
     try {
         opened = project->Open();
     } catch (const EKARException &e) {
-        ProjectFile::ReportUnreadable(path, QString::fromUtf8(e.what()));
+        // A file that could not be written (a full disk) is no unreadable project.
+        if (e.Cause().isEmpty())
+            ProjectFile::ReportUnreadable(path, QString::fromUtf8(e.what()));
+        else
+            ShowMessageBox(QString(), WithWriteFailureCause(QStringLiteral("打开工程失败。"), e), mkError, mbOK,
+                           QString::fromUtf8(e.what()));
         opened = false;
     } catch (const std::exception &e) {
-        ShowMessageBox(QString(), QStringLiteral("打开工程失败。"), mkError, mbOK, QString::fromUtf8(e.what()));
+        ShowMessageBox(QString(), WithWriteFailureCause(QStringLiteral("打开工程失败。"), e), mkError, mbOK,
+                       QString::fromUtf8(e.what()));
         opened = false;
     }
     if (!opened)

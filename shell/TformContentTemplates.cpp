@@ -23,6 +23,7 @@
 #include "TemplateLibrary.h"
 #include "TformMain.h"
 #include "Utility.h"
+#include "WriteFailure.h"
 #include "WorkbookAdoption.h"
 
 #include <QDir>
@@ -377,7 +378,7 @@ void TformContent::mnuExportTemplateClick() {
     try {
         ExchangeArchive::Write(file, ExchangeArchive::TemplateEntry, workbook, property);
     } catch (const std::exception &e) {
-        ShowMessageBox(QStringLiteral("错误"), QStringLiteral("模板没有导出。"), mkError, mbOK,
+        ShowMessageBox(QStringLiteral("错误"), WithWriteFailureCause(QStringLiteral("模板没有导出。"), e), mkError, mbOK,
                        QDir::toNativeSeparators(file) + u'\n' + ErrorText(e));
         return;
     }

@@ -36,11 +36,6 @@ namespace {
 const QString SysProperty = QStringLiteral("SysProperty");
 const QString ProjectFilter = QStringLiteral("资料管理工程文件(*.kpj)|*.kpj|所有文件(*.*)|*.*");
 
-
-void SaveFailed(const std::exception &e) {
-    ShowMessageBox(QStringLiteral("错误"), QStringLiteral("保存工程失败。"), mkError, mbOK, QString::fromUtf8(e.what()));
-}
-
 } // namespace
 
 ProjectFile *TformMain::ActiveProject() const { return contentForm ? contentForm->ActiveProject() : nullptr; }
@@ -133,7 +128,11 @@ void TformMain::actionFileImportExecute() {
     if (!result.skipped.isEmpty())
         ShowMessageBox(QStringLiteral("警告"),
                        QStringLiteral("导入工程工作表完成。有%1个工作表没有导入。").arg(result.skipped.size()), mkWarning,
-                       mbOK, result.skipped.join(u'\n'));
+                       mbOK, (result.skipped + result.sketchesLeft).join(u'\n'));
+    else if (!result.sketchesLeft.isEmpty())
+        ShowMessageBox(QStringLiteral("警告"),
+                       QStringLiteral("导入工程工作表完成。有%1个工作表的草图没有导入。").arg(result.sketchesLeft.size()),
+                       mkWarning, mbOK, result.sketchesLeft.join(u'\n'));
 }
 
 void TformMain::FileCloseActionExecute() {
@@ -150,7 +149,7 @@ void TformMain::FileSaveActionExecut() {
     try {
         project->Save(false);
     } catch (const std::exception &e) {
-        SaveFailed(e);
+        ProjectFile::ShowSaveFailure(e);
     }
 }
 
@@ -160,7 +159,7 @@ void TformMain::FileSaveAllActionExecute() {
     try {
         centerController->SaveAll(false);
     } catch (const std::exception &e) {
-        SaveFailed(e);
+        ProjectFile::ShowSaveFailure(e);
     }
 }
 
@@ -180,7 +179,7 @@ void TformMain::FileSaveAsActionExecute() {
         try {
             project->Save(false);
         } catch (const std::exception &e) {
-            SaveFailed(e);
+            ProjectFile::ShowSaveFailure(e);
         }
         return;
     }
@@ -203,7 +202,7 @@ void TformMain::FileSaveAsActionExecute() {
     try {
         written = project->Save(false);
     } catch (const std::exception &e) {
-        SaveFailed(e);
+        ProjectFile::ShowSaveFailure(e);
     }
     if (written != 1) {
         project->SetFileName(oldFileName);

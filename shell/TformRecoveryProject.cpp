@@ -5,6 +5,7 @@
 #include "Modal.h"
 #include "ProjectFile.h"
 #include "RecoveryEntries.h"
+#include "ReplaceFile.h"
 #include "TformContent.h"
 #include "TformMain.h"
 #include "Utility.h"
@@ -17,7 +18,6 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTemporaryFile>
 #include <QVBoxLayout>
 
 #include <cerrno>
@@ -25,37 +25,6 @@
 namespace {
 
 const QString Quote = QStringLiteral("\"");
-
-// Copies source over target through a temporary file in the target's
-// folder, so a failed copy leaves the old target in place.
-bool CopyOver(const QString &source, const QString &target) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    QTemporaryFile out(QFileInfo(target).absolutePath() + QStringLiteral("/.restoreXXXXXX"));
-    if (!out.open())
-        return false;
-    char buffer[1 << 16];
-    for (;;) {
-        const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        if (out.write(buffer, n) != n)
-            return false;
-    }
-    if (!out.flush())
-        return false;
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                       QFileDevice::ReadOther);
-    if (QFileInfo::exists(target) && !QFile::remove(target))
-        return false;
-    if (!out.rename(target))
-        return false;
-    out.setAutoRemove(false);
-    return true;
-}
 
 } // namespace
 
@@ -208,7 +177,7 @@ bool TformRecoveryProject::Restore(int row) {
     if (!newerFolder.isEmpty()) {
         packed.path = QFileInfo(target).absolutePath() + QStringLiteral("/.pack") + RandomLetters(8);
         try {
-            if (!QFile::copy(entry.tempFileName, packed.path) ||
+            if (!ReplaceFile::Copy(entry.tempFileName, packed.path) ||
                 !QFile(packed.path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
                 !ProjectFile::PackWorkFolder(newerFolder, packed.path))
                 return failed(QStringLiteral("不能整理工作文件夹") + Quote + newerFolder + Quote);
@@ -233,8 +202,9 @@ bool TformRecoveryProject::Restore(int row) {
     errno = 0;
     if (QFileInfo::exists(target) && !FileServices::FileSetAttr(target, FileServices::faNormal))
         return failed(LastErrorText());
-    if (!CopyOver(source, target))
-        return failed(LastErrorText().isEmpty() ? QStringLiteral("不能写入") + target : LastErrorText());
+    QString why;
+    if (!ReplaceFile::Copy(source, target, &why))
+        return failed(why);
 
     if (!entry.workFolder.isEmpty() && !ProjectFile::IsWorkFolderHeld(entry.workFolder))
         QDir(entry.workFolder).removeRecursively();

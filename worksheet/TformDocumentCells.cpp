@@ -6,6 +6,7 @@
 #include "TformDocument.h"
 
 #include "AppFolder.h"
+#include "CellPicture.h"
 #include "DocumentPassword.h"
 #include "EDatabaseError.h"
 #include "IMainWindow.h"
@@ -15,6 +16,7 @@
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
 #include "SketchNames.h"
+#include "SketchPicture.h"
 #include "SysDataDef.h"
 #include "TCell.h"
 #include "TField.h"
@@ -147,25 +149,48 @@ void ForRichCells(const Workbook &book, F f) {
     }
 }
 
+// The sketch parts the notes of every cell but (col, row, sheet) record.
+QStringList PartsOfOtherCells(const TCell &cell, int col, int row, int sheet) {
+    QStringList parts;
+    ForRichCells(cell.workbook(), [&](int c, int r, int s, const Cell &rich) {
+        if (c == col && r == row && s == sheet)
+            return;
+        const QString part = RecordedSketch(rich.note());
+        if (!part.isEmpty())
+            parts << part;
+    });
+    return parts;
+}
+
+// The cell's default part, numbered past the parts claimed.
+QString FreePart(const QStringList &claimed, int sheet, const QString &label) {
+    int n = 1;
+    while (claimed.contains(SketchNames::CellPart(sheet, label, n)))
+        ++n;
+    return SketchNames::CellPart(sheet, label, n);
+}
+
+// The size of a cell (its merged area) at scale 1.
+QSizeF CellSize(const TCell &cell, int col, int row, int sheet) {
+    const Sheet *sh = cell.workbook().sheet(sheet);
+    if (!sh)
+        return QSizeF();
+    const CellRange m = sh->mergeRange(col, row);
+    double width = 0, height = 0;
+    for (int c = m.c1; c <= m.c2; ++c)
+        width += sh->colWidth(c);
+    for (int r = m.r1; r <= m.r2; ++r)
+        height += sh->rowHeight(r);
+    return QSizeF(width, height);
+}
+
 } // namespace
 
 QString TformDocument::SketchCellPart(int col, int row, int sheet) const {
     const QString recorded = RecordedSketch(docCell->GetCellNote(col, row, sheet));
     if (!recorded.isEmpty())
         return recorded;
-    QStringList claimed;
-    ForRichCells(docCell->workbook(), [&](int c, int r, int s, const Cell &cell) {
-        if (c == col && r == row && s == sheet)
-            return;
-        const QString part = RecordedSketch(cell.note());
-        if (!part.isEmpty())
-            claimed << part;
-    });
-    const QString label = docCell->CellToLabel(col, row);
-    int n = 1;
-    while (claimed.contains(SketchNames::CellPart(sheet, label, n)))
-        ++n;
-    return SketchNames::CellPart(sheet, label, n);
+    return FreePart(PartsOfOtherCells(*docCell, col, row, sheet), sheet, docCell->CellToLabel(col, row));
 }
 
 QString TformDocument::CellDrawingFile(int col, int row, int sheet) const {
@@ -175,27 +200,33 @@ QString TformDocument::CellDrawingFile(int col, int row, int sheet) const {
 }
 
 bool TformDocument::OwnsSketch(int col, int row, int sheet) const {
+    const QString part = SketchCellPart(col, row, sheet);
+    // A cell copied with its note (a cloned sheet, a formatted paste)
+    // shares the drawing until one of them is sketched again.
     if (!RecordedSketch(docCell->GetCellNote(col, row, sheet)).isEmpty())
-        return true;
-    return SketchCellPart(col, row, sheet) == SketchNames::CellPart(sheet, docCell->CellToLabel(col, row));
+        return !PartsOfOtherCells(*docCell, col, row, sheet).contains(part);
+    return part == SketchNames::CellPart(sheet, docCell->CellToLabel(col, row));
 }
 
 bool TformDocument::PlaceSketchPicture(int col, int row, int sheet, const QString &picture) {
-    const int index = docCell->GetCellImageIndex(col, row, sheet);
+    const CellPicture read = CellPicture::fromFile(picture);
+    if (read.isNull())
+        return false;
+    int index = docCell->GetCellImageIndex(col, row, sheet);
     bool shared = index < 0 || index == circleImageIndex || index == triangleImageIndex;
     if (!shared)
         ForRichCells(docCell->workbook(), [&](int c, int r, int s, const Cell &cell) {
             if (cell.image() == index && !(c == col && r == row && s == sheet))
                 shared = true;
         });
-    if (shared) {
-        const int added = docCell->AddImage(picture);
-        if (added < 0)
-            return false;
-        docCell->SetCellImage(col, row, sheet, added, 0, 2, 2);
-    } else if (docCell->UpdateImage(index, picture) == 0) {
+    if (shared)
+        index = docCell->AddImage(picture);
+    else if (docCell->UpdateImage(index, picture) == 0)
+        index = -1;
+    if (index < 0)
         return false;
-    }
+    docCell->SetCellImage(col, row, sheet, index,
+                          SketchPicture::CellStyle(read.naturalSize(), CellSize(*docCell, col, row, sheet)), 2, 2);
     return true;
 }
 
@@ -203,8 +234,27 @@ void TformDocument::actCellDrawExecute(QObject *) {
     if (!projectFile || !WorksheetDialogs::DrawingEditorPresent())
         return;
     const int col = docCell->GetCurrentCol(), row = docCell->GetCurrentRow(), sheet = docCell->GetCurSheet();
-    const QString part = SketchCellPart(col, row, sheet);
-    const QString drawingFile = projectFile->GetWorkFolder() + u'/' + SketchNames::FileName(pt, part);
+    if (col < 1 || row < 1) {
+        ShowMessageBox(QStringLiteral("提示"), QStringLiteral("请先选择要作图的单元格。"), mkInformation, mbOK);
+        return;
+    }
+    const QString folder = projectFile->GetWorkFolder();
+    QString part = SketchCellPart(col, row, sheet);
+    if (const QStringList others = PartsOfOtherCells(*docCell, col, row, sheet); others.contains(part)) {
+        // Shared with a copied cell: this cell goes on with a drawing of its own.
+        const QString own = FreePart(others, sheet, docCell->CellToLabel(col, row));
+        const QString from = folder + u'/' + SketchNames::FileName(pt, part);
+        const QString to = folder + u'/' + SketchNames::FileName(pt, own);
+        if (QFileInfo::exists(from)) {
+            QFile::remove(to);
+            if (!QFile::copy(from, to)) {
+                ShowMessageBox(QStringLiteral("错误"), QStringLiteral("不能复制草图文件。"), mkError, mbOK, from);
+                return;
+            }
+        }
+        part = own;
+    }
+    const QString drawingFile = folder + u'/' + SketchNames::FileName(pt, part);
     const QString picture = MakeTempFileName(QStringLiteral("emf"));
     struct RemovePicture {
         QString file;
@@ -212,6 +262,7 @@ void TformDocument::actCellDrawExecute(QObject *) {
     } removePicture{picture};
     if (WorksheetDialogs::ExecDraw(this, drawingFile, picture) != 1)
         return;
+    SketchPicture::Trim(drawingFile, picture);
     if (!PlaceSketchPicture(col, row, sheet, picture)) {
         Modal::messageBox(this, QStringLiteral("不能读取绘制的图形，单元格没有改变。"), QString(),
                           MB_OK | MB_ICONERROR);

@@ -70,7 +70,7 @@ void TformDocument::CreateSheetCommands(QMenu *editMenu) {
 
 // --- Context menu -------------------------------------------------------------------
 
-void TformDocument::docCellMenuStart(QObject *, int, int, int area) {
+void TformDocument::docCellMenuStart(QObject *, int col, int row, int area) {
     RunHandler([&] {
         const bool worksheet = kind == 1;
         const auto add = [this](int id, const QString &caption) { docCell->AddPopMenu(id, caption, 0); };
@@ -86,7 +86,14 @@ void TformDocument::docCellMenuStart(QObject *, int, int, int area) {
         }
         if (area != CellArea)
             return;
-        // The current cell decides, not the one clicked.
+        // A click outside the selection makes the clicked cell current, so
+        // that the menu and its commands are about the cell clicked.
+        int c1 = 0, r1 = 0, c2 = -1, r2 = -1;
+        docCell->GetSelectRange(c1, r1, c2, r2);
+        if (col >= 1 && row >= 1 &&
+            (docCell->GetCurrentCol() < 1 || docCell->GetCurrentRow() < 1 || col < c1 || col > c2 || row < r1 || row > r2))
+            docCell->MoveToCell(col, row);
+        // Inside the selection the current cell decides, not the one clicked.
         const bool readOnly =
             IsCellReadOnly(docCell, docCell->GetCurSheet(), docCell->GetCurrentCol(), docCell->GetCurrentRow());
         const bool editable = worksheet && !readOnly;
@@ -123,7 +130,7 @@ void TformDocument::docCellMenuStart(QObject *, int, int, int area) {
     });
 }
 
-void TformDocument::docCellMenuCommand(QObject *, int, int, int id) {
+void TformDocument::docCellMenuCommand(QObject *, int col, int row, int id) {
     RunHandler([&] {
         switch (id) {
         case 1201: actionCopyText->trigger(); break;
@@ -136,8 +143,14 @@ void TformDocument::docCellMenuCommand(QObject *, int, int, int id) {
         case 1204: ActionCellBgColorExecute(nullptr); break;
         case 1205: ActionCellGraphicExecute(nullptr); break;
         case 1211:
-            if (WorksheetDialogs::DrawingEditorPresent())
+            // A sketch belongs to one cell: the one clicked.
+            if (WorksheetDialogs::DrawingEditorPresent()) {
+                int c1 = col, r1 = row, c2 = col, r2 = row;
+                docCell->GetMergeRange(col, row, c1, r1, c2, r2);
+                if (col >= 1 && row >= 1 && (docCell->GetCurrentCol() != c1 || docCell->GetCurrentRow() != r1))
+                    docCell->MoveToCell(col, row);
                 actCellDrawExecute(nullptr);
+            }
             break;
         case 1206: actSpecialCharExecute(nullptr); break;
         case 1207: AppendFrequentPhrase(); break;

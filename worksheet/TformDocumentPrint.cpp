@@ -124,7 +124,10 @@ void TformDocument::docExportExcelActionExecute(QObject *) {
     const QString target = dialog.lbledtTargetFile->text();
     QDir().mkpath(QFileInfo(target).absolutePath());
     if (docCell->ExportExcelFile(target) <= 0) {
-        ShowMessageBox(QStringLiteral("错误"), QStringLiteral("导出Excel文件“%1”失败。").arg(target), mkError, mbOK);
+        const QString why = docCell->SaveErrorText();
+        ShowMessageBox(QStringLiteral("错误"),
+                       QStringLiteral("导出Excel文件“%1”失败。").arg(target) + (why.isEmpty() ? QString() : u'\n' + why),
+                       mkError, mbOK);
         return;
     }
     if (IMainWindow *main = ProgramGlobals::formMain())

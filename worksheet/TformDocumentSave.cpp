@@ -54,7 +54,11 @@ int TformDocument::SaveDocument(bool keepModified) {
     if (result <= 0) {
         saving = false;
         savePending_ = false;
-        ShowMessageBox(QStringLiteral("警告"), QStringLiteral("保存工作表") + windowTitle() + QStringLiteral("发生错误。"),
+        // What went wrong ("磁盘空间不足 ..."), under the fixed line.
+        const QString why = docCell->SaveErrorText();
+        ShowMessageBox(QStringLiteral("警告"),
+                       QStringLiteral("保存工作表") + windowTitle() + QStringLiteral("发生错误。") +
+                           (why.isEmpty() ? QString() : u'\n' + why),
                        mkError, mbOK,
                        QStringLiteral("errorcode=") + QString::number(result) + QStringLiteral("\r\nfilename=") +
                            documentPath);

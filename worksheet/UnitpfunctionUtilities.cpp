@@ -5,6 +5,7 @@
 
 #include "EIniFileException.h"
 #include "Gb18030.h"
+#include "ReplaceFile.h"
 #include "TIniFile.h"
 #include "TempFolder.h"
 
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
-#include <QSaveFile>
 
 #include <array>
 #include <charconv>
@@ -116,24 +116,7 @@ QString RecordValue(const QString &open, const QString &close, const QString &na
 // --- Files and menus ------------------------------------------------------------------------------------
 
 void Pancopyfile(const QString &source, const QString &destination) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return;
-    // Written beside the destination and renamed over it only when complete.
-    QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly))
-        return;
-    QByteArray chunk;
-    while (!(chunk = in.read(1 << 16)).isEmpty())
-        if (out.write(chunk) != chunk.size()) {
-            out.cancelWriting();
-            return;
-        }
-    if (in.error() != QFileDevice::NoError) {
-        out.cancelWriting();
-        return;
-    }
-    out.commit();
+    ReplaceFile::Copy(source, destination);
 }
 
 void lastopenmenu(const QString &fileName, QAction *separator, QAction *item1, QAction *item2, QAction *item3,

@@ -114,9 +114,17 @@ void drawPicture(Context &cx, const Cell &cell, const QRectF &rect) {
         const double dpr = cx.p.device() ? cx.p.device()->devicePixelRatioF() : 1.0;
         const QSize device = (tf.mapRect(target).size() * dpr).toSize();
         if (cx.opt.cache && tf.type() <= QTransform::TxScale && !device.isEmpty() && device.width() <= 4096 &&
-            device.height() <= 4096)
-            cx.p.drawImage(target, cx.opt.cache->picture(e.image, pic, device));
-        else
+            device.height() <= 4096) {
+            // Pixel for pixel: a copy scaled by a hair would drop a row or
+            // column of thin lines.
+            const QRectF at = tf.mapRect(target);
+            const QRectF aligned(std::round(at.left() * dpr) / dpr, std::round(at.top() * dpr) / dpr,
+                                 device.width() / dpr, device.height() / dpr);
+            cx.p.save();
+            cx.p.resetTransform();
+            cx.p.drawImage(aligned, cx.opt.cache->picture(e.image, pic, device));
+            cx.p.restore();
+        } else
             pic.draw(cx.p, target);
     }
     cx.p.restore();

@@ -3,11 +3,11 @@
 #include "ByteReader.h"
 #include "ByteWriter.h"
 #include "CllCrypto.h"
+#include "ReplaceFile.h"
 #include "Workbook.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cmath>
 #include <zlib.h>
 
@@ -521,16 +521,15 @@ bool fileKeyParams(const QString &path, CllCrypto::KeyParams &out) {
     return f.open(QIODevice::ReadOnly) && keyParams(f.read(HeadSize), out);
 }
 
-int save(const QString &path, const QString &password, const Workbook &book) {
+int save(const QString &path, const QString &password, const Workbook &book, QString *why) {
+    if (why)
+        why->clear();
     if (path.isEmpty())
         return WriteError;
     const QByteArray bytes = encode(book, password);
     if (bytes.isEmpty())
         return WriteError;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        return WriteError;
-    return Ok;
+    return ReplaceFile::Write(path, bytes, why) ? Ok : WriteError;
 }
 
 } // namespace CllCodec

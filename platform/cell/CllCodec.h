@@ -60,7 +60,8 @@ constexpr int HeadSize = 16 + CllCrypto::SaltSize;
 bool keyParams(const QByteArray &head, CllCrypto::KeyParams &out);
 bool fileKeyParams(const QString &path, CllCrypto::KeyParams &out);
 
-// Writes a workbook file atomically (temporary file in the same folder, renamed).
-int save(const QString &path, const QString &password, const Workbook &book);
+// Writes a workbook file through the file routine: complete or not at all.
+// On failure *why says why ("磁盘空间不足，不能写入“…”。").
+int save(const QString &path, const QString &password, const Workbook &book, QString *why = nullptr);
 
 } // namespace CllCodec

@@ -1,9 +1,9 @@
 #include "MetafileTarget.h"
 
 #include "EmfWriter.h"
+#include "ReplaceFile.h"
 #include "WmfWriter.h"
 
-#include <QSaveFile>
 
 MetafileTarget::MetafileTarget(QSize framePixels, int unitsPerPixel)
     : framePixels_(framePixels.expandedTo(QSize(1, 1))), unitsPerPixel_(qMax(1, unitsPerPixel)) {}
@@ -11,16 +11,7 @@ MetafileTarget::MetafileTarget(QSize framePixels, int unitsPerPixel)
 MetafileTarget::~MetafileTarget() = default;
 
 bool MetafileTarget::save(const QString &path, QString *error) const {
-    QSaveFile file(path);
-    const QByteArray bytes = data();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    if (error)
-        error->clear();
-    return true;
+    return ReplaceFile::Write(path, data(), error);
 }
 
 std::unique_ptr<MetafileTarget> MetafileTarget::forFileName(const QString &path, QSize framePixels, int unitsPerPixel) {

@@ -198,9 +198,10 @@ int TCell::SaveFile(const QString &path, int mode) {
     // A change since the failed open makes the workbook the program's own.
     if (modified_)
         emptyAfterFailedOpen_ = false;
+    saveError_.clear();
     if (emptyAfterFailedOpen_)
         return 0;
-    const int rc = CllCodec::save(path, password_, book_);
+    const int rc = CllCodec::save(path, password_, book_, &saveError_);
     if (rc != CllCodec::Ok)
         return rc;
     fileName_ = path;
@@ -240,7 +241,7 @@ int TCell::appendSheets(const Workbook &other, int first, int count) {
 
 int TCell::ExportExcelFile(const QString &path) {
     SaveEdit();
-    return XlsxExport::write(book_, path) ? 1 : 0;
+    return XlsxExport::write(book_, path, &saveError_) ? 1 : 0;
 }
 
 // --- Cells and text ---------------------------------------------------------

@@ -116,6 +116,9 @@ public:
     // the program changes it or opens another workbook: a worksheet that
     // could not be read is never replaced by an empty one.
     int SaveFile(const QString &path, int mode);
+    // Why the last SaveFile or ExportExcelFile could not write its file
+    // ("磁盘空间不足，不能写入“…”。"); empty after a success.
+    QString SaveErrorText() const { return saveError_; }
     void SetFilePassword(const QString &password);
     void closefile();
     QString GetFileName() const;
@@ -433,6 +436,7 @@ private:
     QString fileName_;
     QString printTitle_;
     QString password_;
+    QString saveError_;
     bool modified_ = false;
     // The workbook is the empty one a failed OpenFile left and nothing has
     // changed it since (SaveFile refuses to write it).

@@ -101,7 +101,8 @@ int TCell::ExportExcelDlg() {
     if (ExportExcelFile(target))
         return 1;
     Modal::messageBox(this,
-                      localized(QStringLiteral("无法写入文件 %1。").arg(QDir::toNativeSeparators(target)),
+                      localized(saveError_.isEmpty() ? QStringLiteral("无法写入文件 %1。").arg(QDir::toNativeSeparators(target))
+                                                     : saveError_,
                                 QStringLiteral("The file %1 cannot be written.").arg(QDir::toNativeSeparators(target))),
                       localized(QStringLiteral("导出为Excel文件"), QStringLiteral("Export to Excel")),
                       MB_OK | MB_ICONERROR);

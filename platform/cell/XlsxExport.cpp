@@ -1,7 +1,9 @@
 #include "XlsxExport.h"
 
 #include "Formula.h"
+#include "ReplaceFile.h"
 #include "SheetLayout.h"
+#include "TempFolder.h"
 #include "Workbook.h"
 
 #include <QBuffer>
@@ -10,8 +12,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <QRandomGenerator>
-#include <cstdio>
+#include <QTemporaryDir>
+#include <cerrno>
 #include <list>
 #include <xlsxwriter.h>
 
@@ -286,24 +288,29 @@ QString targetPath(const QString &path) {
     return path;
 }
 
-bool write(const Workbook &book, const QString &path) {
+bool write(const Workbook &book, const QString &path, QString *why) {
+    const auto failed = [why](const QString &text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    if (why)
+        why->clear();
     const QString target = targetPath(path);
     if (target.isEmpty())
-        return false;
-    const QFileInfo fi(target);
-    if (!QDir().mkpath(fi.absolutePath()))
-        return false;
-    QString temp;
-    do {
-        temp = fi.absolutePath() + QStringLiteral("/.") + fi.fileName() +
-               QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    } while (QFileInfo::exists(temp));
-    const QByteArray tempName = QFile::encodeName(temp);
-    lxw_workbook *wb = workbook_new(tempName.constData());
-    if (!wb) {
-        QFile::remove(temp);
-        return false;
-    }
+        return failed(QString());
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+        return failed(ReplaceFile::FailureText(target, ENOENT));
+    // libxlsxwriter writes a file of its own naming; it is made in a private
+    // folder and then written in the target's place by the file routine.
+    const QTemporaryDir stage(TempFolder::path() + QStringLiteral("xlsx-XXXXXX"));
+    if (!stage.isValid())
+        return failed(stage.errorString());
+    const QString staged = stage.filePath(QStringLiteral("book.xlsx"));
+    const QByteArray stagedName = QFile::encodeName(staged);
+    lxw_workbook *wb = workbook_new(stagedName.constData());
+    if (!wb)
+        return failed(ReplaceFile::FailureText(staged, errno));
     {
         Writer w(book, wb);
         QSet<QString> used;
@@ -312,21 +319,24 @@ bool write(const Workbook &book, const QString &path) {
             lxw_worksheet *ws = workbook_add_worksheet(wb, name.constData());
             if (!ws) {
                 workbook_close(wb);
-                QFile::remove(temp);
-                return false;
+                return failed(QString());
             }
             w.writeSheet(s, ws);
         }
-        if (workbook_close(wb) != LXW_NO_ERROR) {
-            QFile::remove(temp);
-            return false;
+        errno = 0;
+        if (const lxw_error rc = workbook_close(wb); rc != LXW_NO_ERROR) {
+            const int code = errno;
+            return failed(QStringLiteral("%1（%2）").arg(ReplaceFile::FailureText(staged, code ? code : EIO),
+                                                     QString::fromUtf8(lxw_strerror(rc))));
         }
     }
-    if (std::rename(tempName.constData(), QFile::encodeName(target).constData()) != 0) {
-        QFile::remove(temp);
-        return false;
-    }
-    return true;
+    QFile in(staged);
+    if (!in.open(QIODevice::ReadOnly))
+        return failed(in.errorString());
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        return failed(in.errorString());
+    return ReplaceFile::Write(target, bytes, why);
 }
 
 } // namespace XlsxExport

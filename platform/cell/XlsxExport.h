@@ -13,8 +13,8 @@ namespace XlsxExport {
 
 // The file actually written for a requested target: ".xls" becomes ".xlsx".
 QString targetPath(const QString &path);
-// Writes the copy atomically (temporary file in the same folder, renamed
-// over the target). False when it cannot be written.
-bool write(const Workbook &book, const QString &path);
+// Writes the copy through the file routine: complete or not at all. False
+// when it cannot be written, with the reason in *why when there is one.
+bool write(const Workbook &book, const QString &path, QString *why = nullptr);
 
 } // namespace XlsxExport

@@ -5,6 +5,7 @@
 
 #include "ArchiveTestSupport.h"
 #include "KARCodec.h"
+#include "ReplaceFile.h"
 
 #include <QBuffer>
 
@@ -281,4 +282,40 @@ TEST(ArchiveFaults, EncipheredAndPpmEntriesAreRefusedClearly) {
     Opened o(bytes);
     EXPECT_TRUE(o.a.GetEncrypted());
     EXPECT_FALSE(o.a.IsFilePasswordValid("secret", "any"));
+}
+
+// A new archive whose first commit finds the disk full (none at all, or
+// room for part of it): the failure names the reason, and neither an empty
+// file nor an empty archive is left where there was none or over the file
+// that was there.
+TEST(ArchiveFaults, AFailedCreateLeavesNoFileAndTheOldFileWhole) {
+    for (const qint64 space : {qint64(0), qint64(300)})
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(std::to_string(space) + (existing ? " over a file" : " new"));
+            Folder f;
+            const QString path = f.path("a.kwt");
+            if (existing)
+                writeFile(path, "the old file");
+            ReplaceFile::SetSpaceForTests(space, f.path(""));
+            {
+                TKArchiver a;
+                a.FileName = path;
+                a.OpenArchive(KAR::fmCreate);
+                a.BeginUpdate();
+                a.AddFromString(QStringLiteral("1.cll"), textBytes(4000, 1), 0x20);
+                try {
+                    a.EndUpdate();
+                    ADD_FAILURE() << "a failed commit was reported as success";
+                } catch (const EKARException &e) {
+                    EXPECT_EQ(e.Cause(), QStringLiteral("磁盘空间不足，不能写入“%1”。").arg(path));
+                }
+                a.CloseArchive();
+            }
+            ReplaceFile::SetSpaceForTests(-1);
+            if (existing)
+                EXPECT_EQ(readFile(path), QByteArray("the old file"));
+            else
+                EXPECT_FALSE(QFileInfo::exists(path));
+            EXPECT_EQ(QDir(f.path("")).entryList(QDir::Files | QDir::Hidden).size(), existing ? 1 : 0);
+        }
 }

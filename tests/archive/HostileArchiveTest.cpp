@@ -5,7 +5,7 @@
 
 #include "ArchiveTestSupport.h"
 
-#include "KARReplaceFile.h"
+#include "ReplaceFile.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -252,7 +252,7 @@ TEST(HostileArchives, StaleTemporaryFilesOfTheArchiveGo) {
 TEST(HostileArchives, ExtractionFilesHaveNoNameUntilComplete) {
     Folder f;
     {
-        KARReplaceFile probe(f.path("probe"));
+        ReplaceFile probe(f.path("probe"), ReplaceFile::Unsynced);
         ASSERT_TRUE(probe.open());
         if (!probe.isUnnamed())
             GTEST_SKIP() << "the file system has no unnamed files";

@@ -1,9 +1,13 @@
 #include "CellFixture.h"
+#include "CellRenderCache.h"
 #include "CellRenderer.h"
+#include "EmfWriter.h"
+#include "MetafilePaintDevice.h"
 #include "SheetLayout.h"
 #include "TCell.h"
 #include "TestHome.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -96,4 +100,36 @@ TEST(Renderer, CheckBoxesShowTheirStateAndCutOffTextStaysInItsCell) {
     EXPECT_GT(darkPixels(img, layout.cellRect(2, 1)), 0); // the empty box
     EXPECT_GT(darkPixels(img, layout.cellRect(1, 2)), 0);
     EXPECT_EQ(darkPixels(img, layout.cellRect(2, 2).adjusted(2, 0, 0, 0)), 0); // nothing spills over
+}
+
+// On screen a picture goes through the cache pixel for pixel: a one-pixel
+// line of a metafile whose frame is a hair off whole pixels, centred in a
+// cell at half a pixel, stays visible.
+TEST(Renderer, CachedPicturesKeepThinLines) {
+    TestHome home;
+    EmfWriter writer(QSize(71, 11));
+    {
+        MetafilePaintDevice device(writer);
+        QPainter p(&device);
+        p.fillRect(QRect(0, 0, 71, 11), Qt::white);
+        p.setPen(QPen(Qt::black, 1));
+        p.drawLine(4, 5, 66, 5);
+    }
+    const QString file = home.file(QStringLiteral("line.emf"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(writer.data());
+    out.close();
+    TCell t;
+    t.SetColWidth(1, 200, 1, 0);
+    t.SetRowHeight(1, 40, 1, 0);
+    const int pic = t.AddImage(file);
+    ASSERT_GE(pic, 0);
+    t.SetCellImage(1, 1, 0, pic, 0, 2, 2);
+    CellRenderCache cache;
+    RenderOptions o;
+    o.cache = &cache;
+    const SheetLayout layout(*t.workbook().sheet(0), false, false);
+    const QImage img = render(t, o);
+    EXPECT_GT(darkPixels(img, layout.cellRect(1, 1).adjusted(2, 2, -2, -2)), 50);
 }

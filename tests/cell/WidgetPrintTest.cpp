@@ -181,6 +181,6 @@ TEST_F(WidgetPrint, ExportDialogWritesTheChosenTarget) {
     blocker.close();
     const QString target = home.file(QStringLiteral("blocker/x.xlsx"));
     answers.expectSaveFile().replyFile(target);
-    answers.expectMessageBox(QStringLiteral("无法写入文件 %1。").arg(QDir::toNativeSeparators(target))).reply(IDOK);
+    answers.expectMessageBox(QStringLiteral("文件夹不存在，不能写入“%1”。").arg(QDir::toNativeSeparators(target))).reply(IDOK);
     EXPECT_EQ(t.ExportExcelDlg(), 0);
 }

@@ -11,6 +11,7 @@
 #include "KArchiver.h"
 #include "NameValueLines.h"
 #include "ProjectFile.h"
+#include "ReplaceFile.h"
 #include "ScriptedAnswerer.h"
 #include "TBlobField.h"
 #include "TCell.h"
@@ -38,7 +39,7 @@ protected:
         env = std::make_unique<CoreEnvironment>();
     }
     void TearDown() override {
-        ProjectFile::convertBeforeReplace = nullptr;
+        ReplaceFile::SetSpaceForTests(-1);
         env.reset();
     }
 
@@ -227,9 +228,9 @@ TEST_F(ConversionTest, RecordsAndTree) {
     EXPECT_EQ(GetNodeRec(FindNode(project->treeView, made.plainSheet)->parent())->Pt, made.templateA);
 }
 
-// The converted archive replaces the target whole: a failure before the
-// replacement leaves the original (in place) or the existing target (new
-// file) byte-identical, and nothing beside it.
+// The converted archive replaces the target whole: a full disk (none at
+// all, or room for part of the archive) leaves the original (in place) or
+// the existing target (new file) byte-identical, and nothing beside it.
 TEST_F(ConversionTest, FailureBeforeReplacementKeepsTheTarget) {
     const QString path = file(QStringLiteral("old.kpj"));
     WriteFirstFormatProject(path);
@@ -237,30 +238,24 @@ TEST_F(ConversionTest, FailureBeforeReplacementKeepsTheTarget) {
     const QString other = file(QStringLiteral("other.kpj"));
     ASSERT_TRUE(TestHome::writeBytes(other, "an earlier file"));
 
-    for (const QString &target : {path, other}) {
-        SCOPED_TRACE(target.toStdString());
-        const QByteArray before = TestHome::readBytes(target);
-        QString written;
-        ProjectFile::convertBeforeReplace = [&](const QString &archive) {
-            written = archive;
-            EXPECT_EQ(QFileInfo(archive).absolutePath(), QFileInfo(target).absolutePath());
-            throw std::runtime_error("disk full");
-        };
-        ScriptedAnswerer answers;
-        answers.expectMessageDialog(QStringLiteral("工程文件格式转换失败，原来的文件没有改变。"));
-        EXPECT_FALSE(convert(path, target));
-        EXPECT_TRUE(answers.questions().value(0).detail.contains(target));
-        EXPECT_TRUE(answers.questions().value(0).detail.contains(QStringLiteral("disk full")));
-        EXPECT_EQ(TestHome::readBytes(target), before);
-        EXPECT_EQ(TestHome::readBytes(path), original);
-        EXPECT_FALSE(written.isEmpty());
-        EXPECT_FALSE(QFileInfo::exists(written));
-        EXPECT_TRUE(projectFolders().isEmpty());
-    }
-    EXPECT_EQ(QDir(files.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
+    for (const qint64 space : {qint64(0), qint64(2000)})
+        for (const QString &target : {path, other}) {
+            SCOPED_TRACE(target.toStdString() + " space " + std::to_string(space));
+            const QByteArray before = TestHome::readBytes(target);
+            ReplaceFile::SetSpaceForTests(space, files.path());
+            ScriptedAnswerer answers;
+            answers.expectMessageDialog(QStringLiteral("工程文件格式转换失败，原来的文件没有改变。\n磁盘空间不足，不能写入“%1”。")
+                                            .arg(target));
+            EXPECT_FALSE(convert(path, target));
+            ReplaceFile::SetSpaceForTests(-1);
+            EXPECT_TRUE(answers.questions().value(0).detail.contains(target));
+            EXPECT_EQ(TestHome::readBytes(target), before);
+            EXPECT_EQ(TestHome::readBytes(path), original);
+            EXPECT_TRUE(projectFolders().isEmpty());
+            EXPECT_EQ(QDir(files.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
+        }
 
-    // Without the failure, in place: the file is the converted project.
-    ProjectFile::convertBeforeReplace = nullptr;
+    // With room, in place: the file is the converted project.
     ASSERT_TRUE(convert(path, path));
     EXPECT_NE(TestHome::readBytes(path), original);
     EXPECT_EQ(NameValueLines::Value(ArchiveList(path, QStringLiteral("sysProp")), QStringLiteral("version")),

@@ -15,6 +15,7 @@
 #include "MessageBoxFlags.h"
 #include "NameValueLines.h"
 #include "ProjectFile.h"
+#include "SketchFiles.h"
 #include "SketchNames.h"
 #include "RegistryKeys.h"
 #include "ScriptedAnswerer.h"
@@ -28,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -653,6 +655,48 @@ TEST(SketchNames, NamesAndTheirRecognition) {
                  {"12!-1!B2", false},    {"12!0!B0", false}};
     for (const auto &c : cases)
         EXPECT_EQ(SketchNames::IsSketchName(QString::fromUtf8(c.name)), c.sketch) << c.name;
+}
+
+// Sketch files change keys together; staged sketches replace a key's own
+// and nothing hidden is left in the folder either way.
+TEST(SketchFiles, ExchangeAndPlace) {
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(folder + u'/' + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    const auto bytesOf = [&](const QString &name) {
+        QFile f(folder + u'/' + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    write(QStringLiteral("1.5!0!B2"), "a-B2");
+    write(QStringLiteral("1.5!1!C3!2"), "a-C3");
+    write(QStringLiteral("2!0!B2"), "b-B2");
+    ASSERT_TRUE(SketchFiles::Exchange(folder, 1.5, 2, nullptr));
+    EXPECT_EQ(SketchFiles::CellPartsOf(folder, 2), (QStringList{QStringLiteral("0!B2"), QStringLiteral("1!C3!2")}));
+    EXPECT_EQ(SketchFiles::CellPartsOf(folder, 1.5), QStringList{QStringLiteral("0!B2")});
+    EXPECT_EQ(bytesOf(QStringLiteral("2!0!B2")), QByteArray("a-B2"));
+    EXPECT_EQ(bytesOf(QStringLiteral("1.5!0!B2")), QByteArray("b-B2"));
+
+    {
+        SketchFiles::Staged staged(folder);
+        ASSERT_TRUE(staged.AddFilesOf(folder, 1.5));
+        ASSERT_TRUE(staged.Add(QStringLiteral("0!D4"), "new-D4"));
+        EXPECT_FALSE(staged.Add(QStringLiteral("../0!D4"), "x"));
+        ASSERT_TRUE(staged.Place(2));
+        EXPECT_EQ(staged.Placed().size(), 2);
+    }
+    EXPECT_EQ(SketchFiles::CellPartsOf(folder, 2), (QStringList{QStringLiteral("0!B2"), QStringLiteral("0!D4")}));
+    EXPECT_EQ(bytesOf(QStringLiteral("2!0!B2")), QByteArray("b-B2"));
+    {
+        SketchFiles::Staged dropped(folder);
+        ASSERT_TRUE(dropped.Add(QStringLiteral("0!E5"), "never placed"));
+    }
+    SketchFiles::Remove(folder, 1.5);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("2!0!B2"), QStringLiteral("2!0!D4")}));
 }
 
 // The lists are GB18030 text with CR LF after every line, the form every

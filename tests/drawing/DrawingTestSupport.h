@@ -27,13 +27,16 @@ private:
 };
 
 struct CanvasCall {
-    enum Op { MoveTo, LineTo, Polyline, Polygon, Rectangle, Ellipse, TextOut } op;
+    enum Op { MoveTo, LineTo, Polyline, Polygon, Rectangle, Ellipse, Arc, TextOut } op = MoveTo;
     std::vector<QPoint> points;
     ShapeCanvas::Pen pen;
     ShapeCanvas::Brush brush;
     ShapeFont font;
     QString text;
     bool opaque = false;
+    double radius = 0;  // of an arc, with its start and end angles
+    std::pair<int, int> angles;
+    bool closed = false;
 };
 
 class RecordingCanvas : public ShapeCanvas {
@@ -46,6 +49,12 @@ public:
     void polygon(const QPoint *p, int n) override { add(CanvasCall::Polygon, {p, p + n}); }
     void rectangle(QPoint a, QPoint b) override { add(CanvasCall::Rectangle, {a, b}); }
     void ellipse(QPoint a, QPoint b) override { add(CanvasCall::Ellipse, {a, b}); }
+    void arc(QPoint center, double radius, int start, int end, bool closed) override {
+        add(CanvasCall::Arc, {center});
+        calls.back().radius = radius;
+        calls.back().angles = {start, end};
+        calls.back().closed = closed;
+    }
     void textOut(QPoint p, const QString &text, bool opaque) override {
         add(CanvasCall::TextOut, {p});
         calls.back().text = text;
@@ -62,7 +71,15 @@ public:
     }
 
 private:
-    void add(CanvasCall::Op op, std::vector<QPoint> points) { calls.push_back({op, std::move(points), pen, brush, font, {}, false}); }
+    void add(CanvasCall::Op op, std::vector<QPoint> points) {
+        CanvasCall call;
+        call.op = op;
+        call.points = std::move(points);
+        call.pen = pen;
+        call.brush = brush;
+        call.font = font;
+        calls.push_back(std::move(call));
+    }
 };
 
 // A drawing that measures text with the fixed stub.
@@ -82,11 +99,27 @@ inline qint64 residentBytes() {
     return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
 }
 
+// Sanitizer builds keep freed memory in quarantine.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool SanitizedBuild = true;
+#else
+constexpr bool SanitizedBuild = false;
+#endif
+#else
+constexpr bool SanitizedBuild = false;
+#endif
+
 // Runs round(0 .. warm - 1), then round(warm .. total - 1), and expects the
 // resident memory to grow by less than 4 MiB over the later rounds. Returns
-// false (skip the test) where the resident size cannot be read.
+// false (skip the test) where the resident size cannot be read or a
+// sanitizer holds freed memory back.
 template <class Round>
 bool memoryStaysFlat(int warm, int total, Round &&round) {
+    if (SanitizedBuild)
+        return false;
     for (int i = 0; i < warm; ++i)
         round(i);
     const qint64 settled = residentBytes();

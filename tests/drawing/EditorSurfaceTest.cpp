@@ -287,8 +287,8 @@ TEST(SurfacePaint, ThePickedShapeIsPaintedLast) {
 
 namespace {
 
-// Enough shapes of every kind for the surface to paint them in bands, some
-// selected (their handles take the brush the shape before left).
+// Shapes of every kind, some selected (their handles take the brush the
+// shape before left).
 void fillSurface(Drawing &d) {
     QRandomGenerator rng(11);
     for (int i = 0; i < 300; ++i) {

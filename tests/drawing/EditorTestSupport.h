@@ -20,7 +20,30 @@ inline void typeText(QWidget *w, const QString &text) {
     }
 }
 
-struct HostFixture {
+// Left-button gestures on the surface of Fixture (which has surface()).
+template <class Fixture>
+struct Gestures {
+    void drag(QPoint a, QPoint b, Qt::KeyboardModifiers mods = {}) {
+        QTest::mousePress(&on(), Qt::LeftButton, mods, a);
+        move((a + b) / 2, mods);
+        move(b, mods);
+        QTest::mouseRelease(&on(), Qt::LeftButton, mods, b);
+    }
+    // A move with the left button held and the modifiers given.
+    void move(QPoint p, Qt::KeyboardModifiers mods = {}) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(p), on().mapToGlobal(QPointF(p)), Qt::NoButton, Qt::LeftButton, mods);
+        QApplication::sendEvent(&on(), &e);
+    }
+    void click(QPoint p, Qt::KeyboardModifiers mods = {}) {
+        QTest::mousePress(&on(), Qt::LeftButton, mods, p);
+        QTest::mouseRelease(&on(), Qt::LeftButton, mods, p);
+    }
+
+private:
+    TOpenGLPanel &on() { return static_cast<Fixture *>(this)->surface(); }
+};
+
+struct HostFixture : Gestures<HostFixture> {
     explicit HostFixture(int w = 500, int h = 400) {
         host.resize(w, h);
         host.show();
@@ -28,22 +51,6 @@ struct HostFixture {
     }
     TOpenGLPanel &surface() { return *host.surface; }
     Drawing &drawing() { return host.surface->drawing(); }
-    void drag(QPoint a, QPoint b, Qt::KeyboardModifiers mods = {}) {
-        QTest::mousePress(&surface(), Qt::LeftButton, mods, a);
-        move((a + b) / 2, mods);
-        move(b, mods);
-        QTest::mouseRelease(&surface(), Qt::LeftButton, mods, b);
-    }
-    // A move with the left button held and the modifiers given.
-    void move(QPoint p, Qt::KeyboardModifiers mods = {}) {
-        QMouseEvent e(QEvent::MouseMove, QPointF(p), surface().mapToGlobal(QPointF(p)), Qt::NoButton, Qt::LeftButton,
-                      mods);
-        QApplication::sendEvent(&surface(), &e);
-    }
-    void click(QPoint p, Qt::KeyboardModifiers mods = {}) {
-        QTest::mousePress(&surface(), Qt::LeftButton, mods, p);
-        QTest::mouseRelease(&surface(), Qt::LeftButton, mods, p);
-    }
     int visibleCount() {
         int n = 0;
         for (int i = 0; i < drawing().shapeCount(); ++i)

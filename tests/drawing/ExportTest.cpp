@@ -1,11 +1,8 @@
 #include "DrawingTestSupport.h"
 #include "OGLLine.h"
-#include "PainterCanvas.h"
 
 #include <QFile>
 #include <QImage>
-#include <QPainter>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -112,45 +109,6 @@ TEST(ExportTest, WideOutlinesAreDrawnWhole) {
     EXPECT_EQ(rgb(60, 60), 0xFFFFFFu);   // inside the arc
     EXPECT_EQ(rgb(60, 90), 0xFFFFFFu);   // below the diameter (not drawn)
     EXPECT_EQ(rgb(140, 50), 0xFFFFFFu);  // inside the ring, off the cross
-}
-
-TEST(ExportTest, ABitmapOfManyShapesIsTheOnePassPicture) {
-    QTemporaryDir dir;
-    auto d = testDrawing();
-    d->backColor = 0xC0FFC0;
-    d->SetBaseBounds({0, 0, 300, 200});
-    QRandomGenerator rng(5);
-    for (int i = 0; i < 200; ++i) {
-        const QPoint a(rng.bounded(-20, 300), rng.bounded(-20, 200));
-        const QPoint b = a + QPoint(rng.bounded(-60, 60), rng.bounded(-60, 60));
-        const quint32 color = rng.generate() & 0xFFFFFF;
-        const float width = float(1 + rng.bounded(4));
-        switch (i % 5) {
-        case 0: d->CreateLine(a, b, color, width); break;
-        case 1: d->CreateRectangle(a, b, quint8(rng.bounded(3)), color, ~color & 0xFFFFFF, width); break;
-        case 2: d->CreateEllipse(a, b, quint8(rng.bounded(3)), color, ~color & 0xFFFFFF, width); break;
-        case 3: d->CreateSemiEllipse(a, b, quint8(rng.bounded(3)), color, ~color & 0xFFFFFF, width); break;
-        default: {
-            ShapeFont font;
-            font.color = color;
-            d->CommitText(QStringLiteral("图 %1").arg(i), a, font);
-        }
-        }
-    }
-    // Texts draw opaque after a filled shape: the state runs from shape to shape.
-    QImage expected(300, 200, QImage::Format_RGB32);
-    {
-        QPainter painter(&expected);
-        PainterCanvas canvas(painter);
-        canvas.pen = {d->backColor, 1, ShapeCanvas::PenSolid, ShapeCanvas::ModeCopy};
-        canvas.brush = {true, d->backColor};
-        canvas.rectangle({0, 0}, {300, 200});
-        for (int i = 0; i < d->shapeCount(); ++i)
-            d->shape(i)->DrawToBitmap(canvas);
-    }
-    const QString bmp = dir.filePath(QStringLiteral("many.bmp"));
-    ASSERT_TRUE(d->SaveToBitmap(bmp));
-    EXPECT_TRUE(QImage(bmp, "BMP").convertToFormat(QImage::Format_RGB32) == expected);
 }
 
 TEST(ExportTest, FailedExportReportsTheError) {

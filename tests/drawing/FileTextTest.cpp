@@ -8,7 +8,6 @@
 #include "Gb18030.h"
 #include "OGLTexture.h"
 #include "PainterCanvas.h"
-#include "ShapePool.h"
 
 #include <QFile>
 #include <QImage>
@@ -198,40 +197,6 @@ TEST(FileTextTest, FaceNamesReadAsDecoded) {
     EXPECT_EQ(why, QStringLiteral("第 1 个图形的字体名太长。"));
 }
 
-// Texts first read by the banded painter's calling thread paint as texts
-// read before painting in one pass.
-TEST(FileTextTest, UnreadTextsPaintBandedAsOnePass) {
-    std::vector<QByteArray> fields;
-    const std::vector<FieldCase> cases = fieldCases();
-    for (int i = 0; i < 240; ++i)
-        fields.push_back(i % 3 ? gb(i % 2 ? "施工资料" : "混凝土 C30") : cases[size_t(i) % cases.size()].bytes);
-    const QByteArray file = textsFile(fields);
-    auto first = std::make_unique<Drawing>();
-    auto second = std::make_unique<Drawing>();
-    for (Drawing *d : {first.get(), second.get()}) {
-        DrawingFile::Contents contents;
-        QString why;
-        ASSERT_TRUE(DrawingFile::Read(file, d, contents, &why)) << why.toStdString();
-        d->replaceShapes(std::move(contents.shapes), 0);
-        d->SetZoomFactor(1.5);
-    }
-    second->shape(7)->selected = true;
-    first->shape(7)->selected = true;
-
-    QImage onePass(480, 360, QImage::Format_RGB32);
-    onePass.fill(Qt::white);
-    QPainter painter(&onePass);
-    PainterCanvas canvas(painter);
-    first->PaintShapes(canvas);
-    painter.end();
-    QImage banded(480, 360, QImage::Format_RGB32);
-    banded.fill(Qt::white);
-    second->PaintShapes(banded, nullptr, 6);
-    EXPECT_TRUE(onePass == banded);
-    for (int i = 0; i < second->shapeCount(); ++i)
-        EXPECT_EQ(static_cast<OGLTexture *>(second->shape(i))->GetText(), decodedField(fields[size_t(i)]));
-}
-
 // A read text edited, copied and zoomed behaves as a typed one.
 TEST(FileTextTest, ReadTextEditsPastesAndZooms) {
     auto d = testDrawing();
@@ -299,7 +264,7 @@ TEST(FileTextTest, TextStringsAreFreedWithTheirDrawing) {
     for (int i = 0; i < 40; ++i)
         round(i);
     const qint64 settled = residentBytes();
-    if (!ShapePool::Pooled || settled == 0)
+    if (SanitizedBuild || settled == 0)
         GTEST_SKIP() << "no resident size to compare here";
     for (int i = 40; i < 440; ++i)
         round(i);

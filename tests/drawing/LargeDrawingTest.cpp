@@ -1,15 +1,13 @@
-// Loads of large drawings: every shape of a file is built into one block
-// sized from the file, replaced drawings are destroyed together, and shapes
-// the editor adds live beside the loaded ones.
+// Loads of large drawings: files of every mix of shapes load whole, shapes
+// the editor adds live beside the loaded ones, damage anywhere is reported
+// as the first damaged record, and repeated loads keep memory flat.
 
 #include "DrawingFile.h"
 #include "DrawingTestSupport.h"
-#include "HelperThread.h"
 #include "OGLLine.h"
 #include "OGLSemiEllipse.h"
 #include "OGLShape.h"
 #include "OGLTexture.h"
-#include "ShapePool.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -57,11 +55,6 @@ QByteArray fileOf(int kind, int count) {
     return DrawingFile::Write(*d);
 }
 
-QByteArray readFileBytes(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void writeFile(const QString &path, const QByteArray &bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -69,10 +62,8 @@ void writeFile(const QString &path, const QByteArray &bytes) {
 }
 
 TEST(LargeDrawingTest, DrawingsOfEveryMixLoadWhole) {
-    // One block holds the shapes of a file whatever their kinds: all lines
-    // need the most room per file byte, all texts the least. Loaded one after
-    // another into the same drawing, large and small, each reads back as
-    // written.
+    // Loaded one after another into the same drawing, large and small, each
+    // reads back as written.
     struct Case {
         const char *name;
         int kind, count;
@@ -170,8 +161,6 @@ TEST(LargeDrawingTest, AFileLongerThanItsSizeSaidIsReadWhole) {
 }
 
 TEST(LargeDrawingTest, RepeatedLoadsKeepMemoryFlat) {
-    if (!ShapePool::Pooled)
-        GTEST_SKIP() << "sanitizer builds keep freed memory in quarantine";
     QTemporaryDir dir;
     const QString large = dir.filePath(QStringLiteral("large.kdg"));
     const QString small = dir.filePath(QStringLiteral("small.kdg"));
@@ -190,75 +179,6 @@ TEST(LargeDrawingTest, RepeatedLoadsKeepMemoryFlat) {
         GTEST_SKIP() << "no resident size here";
 }
 
-// What a read gave: the file the shapes write back to, the last shape of
-// each kind by index, how many shapes the helper built, or the damage.
-struct ReadResult {
-    bool valid = false;
-    QString reason;
-    QByteArray written;
-    int lastIndex[6] = {-1, -1, -1, -1, -1, -1};
-    int helperShapes = 0;
-    bool operator==(const ReadResult &o) const {
-        return valid == o.valid && reason == o.reason && written == o.written &&
-               std::equal(std::begin(lastIndex), std::end(lastIndex), std::begin(o.lastIndex));
-    }
-};
-
-ReadResult resultOf(bool valid, const QString &reason, DrawingFile::Contents &contents) {
-    ReadResult r;
-    r.valid = valid;
-    r.reason = reason;
-    r.helperShapes = contents.helperShapes;
-    if (!valid)
-        return r;
-    for (int kind = 1; kind < 6; ++kind) {
-        for (size_t i = 0; i < contents.shapes.size(); ++i) {
-            if (contents.shapes[i].get() == contents.lastOfKind[kind])
-                r.lastIndex[kind] = int(i);
-        }
-    }
-    auto d = testDrawing();
-    d->replaceShapes(std::move(contents.shapes), contents.pinnedCount);
-    d->SetBaseBounds(contents.baseBounds);
-    r.written = DrawingFile::Write(*d);
-    return r;
-}
-
-// The reader alone on the calling thread.
-ReadResult readAlone(const QByteArray &bytes) {
-    auto d = testDrawing();
-    DrawingFile::Contents contents;
-    QString why;
-    const bool valid = DrawingFile::Read(bytes, d.get(), contents, &why);
-    return resultOf(valid, why, contents);
-}
-
-// The file read and built with the helper; valid false and reason "unread"
-// when the reads were left to the caller.
-ReadResult readSplit(const QString &path, qint64 size = -1) {
-    HelperThread::Claim helper = HelperThread::claim();
-    EXPECT_TRUE(helper);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    auto d = testDrawing();
-    DrawingFile::Contents contents;
-    QString why;
-    QByteArray bytes;
-    const DrawingFile::Outcome outcome = DrawingFile::ReadFile(int(file.handle()), size < 0 ? file.size() : size, bytes,
-                                                               *helper, d.get(), contents, &why);
-    if (outcome == DrawingFile::Unread) {
-        ReadResult unread;
-        unread.reason = QStringLiteral("unread");
-        return unread;
-    }
-    EXPECT_EQ(bytes, readFileBytes(path));
-    return resultOf(outcome == DrawingFile::Loaded, why, contents);
-}
-
-bool helperAvailable() {
-    return bool(HelperThread::claim());
-}
-
 // The offset of every record of a file.
 std::vector<int> recordOffsets(const QByteArray &bytes) {
     std::vector<int> at;
@@ -272,56 +192,7 @@ void putI32(QByteArray &b, int at, qint32 v) {
     std::memcpy(b.data() + at, &v, 4);
 }
 
-TEST(LargeDrawingTest, FilesReadByTwoThreadsEqualTheReaderAlone) {
-    if (!helperAvailable())
-        GTEST_SKIP() << "one processor: no helper";
-    struct Case {
-        const char *name;
-        int kind, count;
-        int pinned;
-    };
-    const Case cases[] = {
-        {"mixed", 0, 5000, 3}, {"texts", OGLShape::TextKind, 3000, 0}, {"lines", OGLShape::LineKind, 4000, 4000},
-        {"half circles", OGLShape::SemiEllipseKind, 1000, 1}, {"mixed, few", 0, 450, 0},
-    };
-    QTemporaryDir dir;
-    for (const Case &c : cases) {
-        auto d = testDrawing();
-        fill(*d, c.kind, c.count);
-        d->pinnedCount = c.pinned;
-        // Groups are written but not read back.
-        for (int i = 0; i < c.count; i += 7)
-            d->shape(i)->selected = true;
-        d->GroupSelected();
-        d->DeselectAll();
-        const QByteArray bytes = DrawingFile::Write(*d);
-        const QString path = dir.filePath(QStringLiteral("%1.kdg").arg(c.name));
-        writeFile(path, bytes);
-
-        const ReadResult alone = readAlone(bytes), split = readSplit(path);
-        ASSERT_TRUE(alone.valid) << c.name << " " << alone.reason.toStdString();
-        EXPECT_TRUE(split == alone) << c.name << " " << split.reason.toStdString();
-        // The helper built the later shapes.
-        EXPECT_GT(split.helperShapes, c.count / 4) << c.name;
-        EXPECT_LT(split.helperShapes, c.count) << c.name;
-
-        // Loaded into a document: the same shapes, last-created members and
-        // pinned count.
-        auto loaded = testDrawing();
-        QString error;
-        ASSERT_TRUE(loaded->LoadFromFile(path, &error)) << c.name << " " << error.toStdString();
-        EXPECT_EQ(DrawingFile::Write(*loaded), alone.written) << c.name;
-        EXPECT_EQ(loaded->pinnedCount, c.pinned) << c.name;
-        EXPECT_EQ(loaded->indexOf(loaded->lastLine), alone.lastIndex[OGLShape::LineKind]) << c.name;
-        EXPECT_EQ(loaded->indexOf(loaded->lastText), alone.lastIndex[OGLShape::TextKind]) << c.name;
-        EXPECT_EQ(loaded->indexOf(loaded->lastSemiEllipse), alone.lastIndex[OGLShape::SemiEllipseKind]) << c.name;
-        EXPECT_FALSE(loaded->modified);
-    }
-}
-
-TEST(LargeDrawingTest, DamageReadByTwoThreadsGivesTheEarliestMessage) {
-    if (!helperAvailable())
-        GTEST_SKIP() << "one processor: no helper";
+TEST(LargeDrawingTest, DamageGivesTheEarliestMessageAndKeepsTheDocument) {
     // Lines and half circles in turn: record i is a line for even i.
     auto d = testDrawing();
     d->SetBaseBounds({0, 0, 800, 520});
@@ -378,10 +249,12 @@ TEST(LargeDrawingTest, DamageReadByTwoThreadsGivesTheEarliestMessage) {
         QByteArray b = good;
         damage.apply(b);
         writeFile(path, b);
-        const ReadResult alone = readAlone(b), split = readSplit(path);
-        EXPECT_FALSE(alone.valid) << damage.name;
-        EXPECT_EQ(alone.reason, damage.reason) << damage.name << " " << alone.reason.toStdString();
-        EXPECT_TRUE(split == alone) << damage.name << " " << split.reason.toStdString();
+        auto fresh = testDrawing();
+        DrawingFile::Contents contents;
+        QString why;
+        EXPECT_FALSE(DrawingFile::Read(b, fresh.get(), contents, &why)) << damage.name;
+        EXPECT_EQ(why, damage.reason) << damage.name << " " << why.toStdString();
+        EXPECT_TRUE(contents.shapes.empty()) << damage.name;
         // The document keeps what it had.
         QString error;
         EXPECT_FALSE(kept->LoadFromFile(path, &error)) << damage.name;
@@ -390,70 +263,7 @@ TEST(LargeDrawingTest, DamageReadByTwoThreadsGivesTheEarliestMessage) {
     }
 }
 
-// A file whose text near the middle holds bytes that look like a record
-// start: the helper starts there, and the records before show it was not
-// one.
-TEST(LargeDrawingTest, AStartThatOnlyLooksLikeARecordIsCaught) {
-    if (!helperAvailable())
-        GTEST_SKIP() << "one processor: no helper";
-    // Texts only: the helper's part starts inside the text of text `mid`,
-    // among 207 letters 'a'. Record r: tag at r, image from r + 1, its text
-    // from r + 21.
-    constexpr int Record = 385, Letters = 207;
-    int count = 1000, mid = 0;
-    for (;; ++count) {
-        const qint64 size = DrawingFile::EmptySize + qint64(Record) * count;
-        const qint64 from = size * DrawingFile::SplitShare / 100 - DrawingFile::HeaderSize;
-        mid = int(from / Record);
-        if (from % Record >= 21 && from % Record < 21 + Letters)
-            break;
-    }
-    auto fileWith = [&](const QString &odd) {
-        auto d = testDrawing();
-        ShapeFont font;
-        // As binary32, the bits of 1.0.
-        font.color = 0x3F800000;
-        for (int i = 0; i < count; ++i)
-            d->CommitText(i == mid ? odd : QStringLiteral("施工%1").arg(i), {i % 700, i % 400}, font);
-        return DrawingFile::Write(*d);
-    };
-    // After the letters, tag 3 and a zero word: a rectangle of 156 bytes
-    // ending where the next text starts, its width the font colour's 1.0.
-    const QByteArray looksLikeRecord = fileWith(QString(Letters, QLatin1Char('a')) + QChar(3));
-    const QByteArray plain = fileWith(QString(Letters, QLatin1Char('a')) + QLatin1Char('b'));
-    QTemporaryDir dir;
-    for (const bool odd : {true, false}) {
-        const QByteArray &bytes = odd ? looksLikeRecord : plain;
-        const QString path = dir.filePath(QStringLiteral("texts.kdg"));
-        writeFile(path, bytes);
-        const ReadResult alone = readAlone(bytes), split = readSplit(path);
-        ASSERT_TRUE(alone.valid) << alone.reason.toStdString();
-        EXPECT_EQ(alone.written, bytes);
-        EXPECT_TRUE(split == alone) << split.reason.toStdString();
-        // The helper's shapes are taken only when it started at a record.
-        if (odd)
-            EXPECT_EQ(split.helperShapes, 0);
-        else
-            EXPECT_GT(split.helperShapes, 0);
-    }
-}
-
-TEST(LargeDrawingTest, ReadsThatDoNotGiveTheSizeAreLeftToTheCaller) {
-    if (!helperAvailable())
-        GTEST_SKIP() << "one processor: no helper";
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("mixed.kdg"));
-    const QByteArray bytes = fileOf(0, 1000);
-    writeFile(path, bytes);
-    // A file longer or shorter than its size said, or small.
-    for (qint64 size : {qint64(bytes.size()) - 10, qint64(bytes.size()) + 10, DrawingFile::MinSplitSize - 1})
-        EXPECT_EQ(readSplit(path, size).reason, QStringLiteral("unread")) << size;
-    EXPECT_TRUE(readSplit(path).valid);
-}
-
-TEST(LargeDrawingTest, FailedLoadsByTwoThreadsKeepMemoryFlat) {
-    if (!ShapePool::Pooled)
-        GTEST_SKIP() << "sanitizer builds keep freed memory in quarantine";
+TEST(LargeDrawingTest, FailedLoadsKeepMemoryFlat) {
     QTemporaryDir dir;
     const QString good = dir.filePath(QStringLiteral("good.kdg"));
     const QString late = dir.filePath(QStringLiteral("late.kdg"));
@@ -461,7 +271,7 @@ TEST(LargeDrawingTest, FailedLoadsByTwoThreadsKeepMemoryFlat) {
     QByteArray bytes = fileOf(0, 5000);
     writeFile(good, bytes);
     const std::vector<int> at = recordOffsets(bytes);
-    // Damage in the helper's part, then in both.
+    // Damage late in the file, then early too.
     bytes[at[4000]] = 9;
     writeFile(late, bytes);
     bytes[at[100]] = 9;

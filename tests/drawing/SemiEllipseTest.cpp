@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -28,24 +27,6 @@ TEST(SemiEllipseTest, AnglesTable) {
     }
 }
 
-// The arc's points at every start angle a diameter can give, and beyond.
-TEST(SemiEllipseTest, ArcPointsAtEveryDegree) {
-    std::array<QPoint, 181> points;
-    const double k = M_PI / 180;
-    for (int start = -200; start <= 400; ++start) {
-        for (double radius : {0.5, 37.3, 16777216.0}) {
-            const QPoint c(-7, 1000);
-            const int n = OGLSemiEllipse::ArcPoints(c, radius, start, start + 180, points);
-            ASSERT_EQ(n, 181);
-            for (int i = 0; i < n; i += 15) {
-                const double a = (start + i) * k;
-                const QPoint expected(int(std::cos(a) * radius + c.x()), int(std::sin(a) * radius + c.y()));
-                ASSERT_EQ(points[size_t(i)], expected) << start << " " << radius << " " << i;
-            }
-        }
-    }
-}
-
 TEST(SemiEllipseTest, ExampleDiameters) {
     auto d = testDrawing();
     OGLSemiEllipse up(d.get(), 0, 100, 200, 100, 0, 0, 0, 1.0f);
@@ -53,10 +34,12 @@ TEST(SemiEllipseTest, ExampleDiameters) {
     EXPECT_EQ(up.GetRadius(), 100.0);
     RecordingCanvas canvas;
     up.Draw(canvas);
-    const auto lines = canvas.of(CanvasCall::Polyline);
-    ASSERT_EQ(lines.size(), 1u);
-    ASSERT_EQ(lines[0].points.size(), 181u);
-    EXPECT_EQ(lines[0].points[90], QPoint(100, 0));
+    const auto arcs = canvas.of(CanvasCall::Arc);
+    ASSERT_EQ(arcs.size(), 1u);
+    EXPECT_EQ(arcs[0].points[0], QPoint(100, 100));
+    EXPECT_EQ(arcs[0].radius, 100.0);
+    EXPECT_EQ(arcs[0].angles, std::make_pair(-180, 0));  // through -90: up
+    EXPECT_FALSE(arcs[0].closed);
     OGLSemiEllipse down(d.get(), 200, 100, 0, 100, 0, 0, 0, 1.0f);
     EXPECT_EQ(down.GetStartAngle(), 0);
     EXPECT_TRUE(down.HitTest(100, 200));
@@ -173,7 +156,10 @@ TEST(SemiEllipseTest, SelectedDashesEndForThinWidths) {
     OGLSemiEllipse s(d.get(), 0, 100, 200, 100, 1, 0, 0xFFFFFF, 0.5f);
     RecordingCanvas canvas;
     s.DrawSelected(canvas);
-    EXPECT_EQ(canvas.of(CanvasCall::Polygon).size(), 1u);
+    const auto fills = canvas.of(CanvasCall::Arc);
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_TRUE(fills[0].closed);
+    EXPECT_EQ(fills[0].pen.style, ShapeCanvas::PenClear);
     EXPECT_EQ(canvas.of(CanvasCall::Rectangle).back().pen.color, 0u);
 }
 

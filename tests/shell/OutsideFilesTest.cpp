@@ -213,7 +213,7 @@ TEST_F(OutsideFilesTest, AFailedExportWriteIsReported) {
     bench.tree()->setCurrentItem(node);
     const QString target = bench.home.file(QStringLiteral("没有的目录/统计.xls"));
     answers.expectSaveFile().replyFile(target);
-    answers.expectMessageDialog(QStringLiteral("文件导出失败。")).icon(1).reply(1);
+    answers.expectMessageDialog(QStringLiteral("文件导出失败。\n文件夹不存在，不能写入“%1”。").arg(target)).icon(1).reply(1);
     bench.navigator()->mnuExportEmbededDocClick();
     EXPECT_FALSE(QFileInfo::exists(target));
     for (const ScriptedAnswerer::Recorded &asked : answers.questions())

@@ -280,8 +280,9 @@ TEST(ProjectCommands, SaveAsKeepsTheSource) {
     // A target that cannot be written: reported, the project keeps its file.
     {
         ScriptedAnswerer answers;
-        answers.expectSaveFile().replyFile(bench.home.file(QStringLiteral("no/such/folder/x.kpj")));
-        answers.expectMessageDialog(QStringLiteral("保存工程失败。")).reply(mrOk);
+        const QString missing = bench.home.file(QStringLiteral("no/such/folder/x.kpj"));
+        answers.expectSaveFile().replyFile(missing);
+        answers.expectMessageDialog(QStringLiteral("保存工程失败。\n文件夹不存在，不能写入“%1”。").arg(missing)).reply(mrOk);
         bench.main->FileSaveAsAction->trigger();
     }
     EXPECT_EQ(project->GetFileName(), c);

@@ -114,9 +114,24 @@ TEST_F(DocumentMenuTest, CellEntriesFollowTheModeAndTheCurrentCell) {
         env.main.fullEdit = c.full;
         WorksheetDialogs::SetDrawingEditorPresent(c.drawing);
         cell->MoveToCell(c.current.x(), c.current.y());
-        // The click is on another cell: the current one decides.
+        cell->SetSelectRange(c.current.x(), c.current.y(), 5, 5);
+        // The click is on another cell of the selection: the current one decides.
         EXPECT_EQ(MenuAt(cell, CellCentre(cell, 5, 5)), c.menu) << c.what;
+        EXPECT_EQ(QPoint(cell->GetCurrentCol(), cell->GetCurrentRow()), c.current) << c.what;
     }
+}
+
+// A right click outside the selection, or with no current cell at all,
+// makes the clicked cell current first: the menu is about that cell.
+TEST_F(DocumentMenuTest, AClickOutsideTheSelectionTakesTheClickedCell) {
+    cell->SetCellInput(2, 2, S, 5);
+    const QString cut = QStringLiteral("剪切(&U)");
+    cell->MoveToCell(-1, -1);
+    ASSERT_LT(cell->GetCurrentCol(), 1);
+    EXPECT_FALSE(MenuAt(cell, CellCentre(cell, 2, 2)).contains(cut));
+    EXPECT_EQ(QPoint(cell->GetCurrentCol(), cell->GetCurrentRow()), QPoint(2, 2));
+    EXPECT_TRUE(MenuAt(cell, CellCentre(cell, 4, 3)).contains(cut));
+    EXPECT_EQ(QPoint(cell->GetCurrentCol(), cell->GetCurrentRow()), QPoint(4, 3));
 }
 
 TEST_F(DocumentMenuTest, EntriesRunTheirCommands) {

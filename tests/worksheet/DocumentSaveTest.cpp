@@ -169,7 +169,8 @@ TEST_F(DocumentSaveTest, AFailedWriteIsReportedAndKeepsTheChanges) {
     TformDocument *doc = env.Open(project, worksheet);
     Edit(doc, QStringLiteral("写不进去"));
     doc->documentPath = files.filePath(QStringLiteral("没有的文件夹/x.cll"));
-    answers.expectMessageDialog(QStringLiteral("保存工作表土方开挖一段发生错误。"))
+    answers.expectMessageDialog(QStringLiteral("保存工作表土方开挖一段发生错误。\n文件夹不存在，不能写入“%1”。")
+                                    .arg(doc->documentPath))
         .caption(QStringLiteral("警告"))
         .icon(mkError)
         .buttons(mbOK)
@@ -241,7 +242,9 @@ TEST_F(DocumentSaveTest, ACloseWhoseSaveFailsKeepsTheWindowWithItsChanges) {
     Edit(doc, QStringLiteral("保留"));
     doc->documentPath = files.filePath(QStringLiteral("没有的文件夹/x.cll"));
     answers.expectMessageDialog(QStringLiteral("工作表已经被修改，是否需要保存？")).reply(mrYes);
-    answers.expectMessageDialog(QStringLiteral("保存工作表土方开挖一段发生错误。")).reply(mrOk);
+    answers.expectMessageDialog(QStringLiteral("保存工作表土方开挖一段发生错误。\n文件夹不存在，不能写入“%1”。")
+                                    .arg(doc->documentPath))
+        .reply(mrOk);
     EXPECT_FALSE(doc->CloseWindow());
     WorksheetEnvironment::FlushDeletes();
     ASSERT_FALSE(doc.isNull());

@@ -25,6 +25,7 @@
 #include <QToolButton>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QProcess>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -48,8 +49,8 @@ protected:
     // A sketch of the cell: draw() runs in the editor, which then leaves
     // through the button named.
     void Sketch(int col, int row, const std::function<void(TFormDraw *)> &draw,
-                const QString &button = QStringLiteral("btnSaveExit")) {
-        cell->SetCurSheet(0);
+                const QString &button = QStringLiteral("btnSaveExit"), int sheet = 0) {
+        cell->SetCurSheet(sheet);
         cell->MoveToCell(col, row);
         answers.expectForm(QStringLiteral("TFormDraw")).withForm<TFormDraw>([&](TFormDraw *form) {
             lastPicture = form->pictureFile;
@@ -81,6 +82,38 @@ protected:
                 out << QLine(l->base1, l->base2);
             }
         return out;
+    }
+
+    // The dark pixels of cell (col, row) of the current sheet on screen (the
+    // paper is white, a read-only cell light grey), its borders left out.
+    int DarkPixelsIn(int col, int row, int *width = nullptr) {
+        int left, top, right, bottom;
+        cell->GetCellRect(col, row, left, top, right, bottom);
+        const QImage shot = cell->grab().toImage();
+        int dark = 0, minX = right, maxX = left;
+        for (int y = top + 3; y < bottom - 3; ++y)
+            for (int x = left + 3; x < right - 3; ++x)
+                if (qGray(shot.pixel(x, y)) < 200) {
+                    ++dark;
+                    minX = std::min(minX, x);
+                    maxX = std::max(maxX, x);
+                }
+        if (width)
+            *width = dark ? maxX - minX + 1 : 0;
+        return dark;
+    }
+    int ImageStyle(int col, int row) const {
+        const Cell *c = cell->workbook().sheet(0)->cell(col, row);
+        return c && c->extra ? c->extra->imageStyle : -1;
+    }
+    // Page 1 of a printed PDF as an image at 48 dpi.
+    QImage PrintedPage(const QString &pdf) {
+        const QString png = env.temp.filePath(QStringLiteral("page"));
+        QProcess p;
+        p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("48"), QStringLiteral("-png"),
+                                             QStringLiteral("-singlefile"), pdf, png});
+        EXPECT_TRUE(p.waitForFinished(20000));
+        return QImage(png + QStringLiteral(".png"));
     }
 
     ScriptedAnswerer answers;
@@ -223,4 +256,122 @@ TEST_F(SketchCommandTest, TheDrawingTravelsWithTheProject) {
     ProjectFile *reopened = env.Reopen(path);
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(LinesOf(reopened->GetWorkFolder() + u'/' + name), QList<QLine>{QLine(10, 10, 110, 10)});
+}
+
+// Shapes drawn anywhere on the editor's paper show in the cell, whole, on
+// screen and on the printed page; a picture larger than the cell is fitted
+// into it.
+TEST_F(SketchCommandTest, ThePictureShowsInTheCellOnScreenAndOnPaper) {
+    PrintFolder printed;
+    cell->SetCellString(2, 2, 0, QString());
+    ASSERT_EQ(DarkPixelsIn(2, 2), 0);
+    doc->docPrintActionExecute(nullptr);
+    Sketch(2, 2, [](TFormDraw *f) {
+        DrawLine(f, {10, 10}, {300, 10});
+        DrawLine(f, {10, 10}, {10, 60});
+    });
+    int left, top, right, bottom;
+    cell->GetCellRect(2, 2, left, top, right, bottom);
+    int width = 0;
+    EXPECT_GT(DarkPixelsIn(2, 2, &width), 0);
+    EXPECT_GT(width, (right - left) / 2);
+    EXPECT_EQ(ImageStyle(2, 2), 3);
+
+    doc->docPrintActionExecute(nullptr);
+    ASSERT_EQ(printed.Jobs().size(), 2);
+    const QImage before = PrintedPage(printed.Job(0)), after = PrintedPage(printed.Job(1));
+    ASSERT_FALSE(before.isNull());
+    ASSERT_EQ(before.size(), after.size());
+    int changed = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            if (qGray(before.pixel(x, y)) - qGray(after.pixel(x, y)) > 64)
+                ++changed;
+    EXPECT_GT(changed, 0) << "the printed cell stays empty";
+}
+
+// A small sketch keeps its own size in a larger cell.
+TEST_F(SketchCommandTest, ASmallSketchKeepsItsSize) {
+    cell->SetColWidth(1, 300, 2, 0);
+    cell->SetRowHeight(1, 120, 2, 0);
+    Sketch(2, 2, [](TFormDraw *f) { DrawLine(f, {200, 150}, {260, 150}); });
+    EXPECT_EQ(ImageStyle(2, 2), 0);
+    int width = 0;
+    EXPECT_GT(DarkPixelsIn(2, 2, &width), 0);
+    EXPECT_NEAR(width, 61, 3);
+}
+
+// From the cell's right-click menu the sketch is the clicked cell's, also
+// when no cell was chosen before; with no current cell the command asks
+// for one and names no file.
+TEST_F(SketchCommandTest, TheMenuSketchesTheCellClicked) {
+    env.main.widget->show();
+    cell->SetCurSheet(0);
+    cell->MoveToCell(-1, -1);
+    answers.expectMessageDialog(QStringLiteral("请先选择要作图的单元格。")).reply(mrOk);
+    doc->actCellDrawExecute(nullptr);
+    EXPECT_TRUE(SketchNames::FilesIn(project->GetWorkFolder()).isEmpty());
+
+    const auto rightClickSketch = [&](int col, int row) {
+        int left, top, right, bottom;
+        cell->GetCellRect(col, row, left, top, right, bottom);
+        answers.expect(Modal::Kind::Custom).named(QStringLiteral("TCell.PopupMenu")).reply(1211);
+        answers.expectForm(QStringLiteral("TFormDraw")).withForm<TFormDraw>([](TFormDraw *form) {
+            DrawLine(form);
+            ScriptedAnswerer::click(form, QStringLiteral("btnSaveExit"));
+            return form->result();
+        });
+        QTest::mouseClick(cell, Qt::RightButton, Qt::NoModifier, QPoint((left + right) / 2, (top + bottom) / 2));
+        ASSERT_EQ(answers.pending(), 0);
+    };
+    // A right click on C3, no left click before it.
+    rightClickSketch(3, 3);
+    EXPECT_EQ(GetCellNoteValue(cell, 0, 3, 3, QStringLiteral("Sketch")), QStringLiteral("0!C3"));
+    EXPECT_GE(cell->GetCellImageIndex(3, 3, 0), 0);
+    EXPECT_EQ(SketchNames::FilesIn(project->GetWorkFolder()),
+              QStringList{SketchNames::FileName(doc->pt, QStringLiteral("0!C3"))});
+    EXPECT_EQ(LinesOf(doc->CellDrawingFile(3, 3, 0)), QList<QLine>{QLine(10, 10, 110, 10)});
+
+    // A right click on another cell of the selection C3:E5 sketches that
+    // cell, not the current one.
+    cell->MoveToCell(3, 3);
+    cell->SetSelectRange(3, 3, 5, 5);
+    rightClickSketch(5, 4);
+    EXPECT_EQ(GetCellNoteValue(cell, 0, 5, 4, QStringLiteral("Sketch")), QStringLiteral("0!E4"));
+    EXPECT_EQ(SketchNames::FilesIn(project->GetWorkFolder()).size(), 2);
+}
+
+// A cell copied with its note (here by cloning the sheet) shares the
+// drawing: clearing the copy keeps it, and sketching the copy gives the
+// copy a drawing of its own that starts from the shared one.
+TEST_F(SketchCommandTest, ACopiedCellGetsADrawingOfItsOwn) {
+    Sketch(2, 2, [](TFormDraw *f) { DrawLine(f); });
+    const QString original = doc->CellDrawingFile(2, 2, 0);
+    cell->SetCurSheet(0);
+    doc->mnuCloneSheetClick(nullptr);
+    doc->mnuCloneSheetClick(nullptr);
+    const int first = 1, second = 2;
+    ASSERT_EQ(cell->GetTotalSheets(), 3);
+    EXPECT_EQ(doc->CellDrawingFile(2, 2, second), original);
+
+    env.main.fullEdit = true;
+    cell->SetCurSheet(second);
+    cell->MoveToCell(2, 2);
+    doc->ClearCellGraphics();
+    EXPECT_LT(cell->GetCellImageIndex(2, 2, second), 0);
+    EXPECT_EQ(LinesOf(original).size(), 1);
+
+    Sketch(2, 2, [](TFormDraw *f) {
+        EXPECT_EQ(f->surface()->drawing().shapeCount(), 1);
+        DrawLine(f, {10, 50}, {110, 50});
+    }, QStringLiteral("btnSaveExit"), first);
+    EXPECT_EQ(GetCellNoteValue(cell, first, 2, 2, QStringLiteral("Sketch")), QStringLiteral("1!B2"));
+    EXPECT_EQ(LinesOf(doc->CellDrawingFile(2, 2, first)).size(), 2);
+    EXPECT_EQ(LinesOf(original).size(), 1);
+
+    cell->SetCurSheet(0);
+    cell->MoveToCell(2, 2);
+    doc->ClearCellGraphics();
+    EXPECT_FALSE(QFileInfo::exists(original));
+    EXPECT_EQ(LinesOf(doc->CellDrawingFile(2, 2, first)).size(), 2);
 }

@@ -1,0 +1,104 @@
+#pragma once
+// The one way a file the program keeps is written: the new content goes to
+// a file beside the target, every write is checked, and the file takes the
+// target's place only when it is complete. A failed, cancelled or killed
+// write never leaves a part-written file where the target was, and every
+// failure is reported with a reason a clerk can read ("磁盘空间不足，不能写入
+// “/home/x/工程.kpj”。"), never as success.
+//
+// Where the file system allows it the file is created without a name
+// (O_TMPFILE) and linked under a temporary name only at commit, just before
+// the rename; elsewhere it carries the temporary name "<target>.~xxxxxxxx"
+// (eight hex digits) from the start. The writer holds an flock on the file
+// as long as it is open, so RemoveStale can tell files of killed writers
+// from files that a live one still writes.
+//
+// A durable file (anything of the clerk's) is synced to disk before it
+// replaces the target, its size is checked against what was written, and the
+// folder is synced after the rename; it keeps the permissions of the target
+// and, for a link, replaces the file linked to. A copy (an extracted file, a
+// record made again at every start) is neither synced nor given the
+// target's permissions, and replaces a link itself.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <memory>
+
+class ReplaceFile {
+public:
+    enum Mode { Durable, Unsynced };
+
+    explicit ReplaceFile(const QString &target, Mode mode = Durable);
+    ~ReplaceFile(); // discards the file unless committed
+    ReplaceFile(const ReplaceFile &) = delete;
+    ReplaceFile &operator=(const ReplaceFile &) = delete;
+
+    // Before open: the new file gets these permissions whatever the target
+    // had (a secret: 0600).
+    void SetPermissions(int permissions) { permissions_ = permissions; }
+    // Before commit: an existing target is never replaced; commit then fails.
+    void SetNoReplace(bool value) { noReplace_ = value; }
+
+    // Creates the file, readable and writable; false on failure.
+    bool open();
+    // The open file. Every write to it goes straight to the disk and is
+    // checked; after a failed write every later one fails too, until the
+    // file is cut back (resize) to before the failure.
+    QFile *device();
+    // Writes all of bytes; false on failure.
+    bool write(const QByteArray &bytes);
+    // Puts the written file in the target's place; false on failure, and
+    // then the target is as it was.
+    bool commit();
+    void cancel();
+    // Why open, a write or commit failed, in Chinese with the target's path.
+    QString errorString() const { return error_; }
+    // The error number of that failure (ENOSPC ...), 0 when none.
+    int error() const { return errno_; }
+    // Whether the open file has no name yet.
+    bool isUnnamed() const { return unnamed_; }
+    QString target() const { return target_; }
+
+    // Removes temporary files of `target` that writers killed before their
+    // commit left behind: only names of the pattern above, only files whose
+    // lock can be taken. Returns how many were removed.
+    static int RemoveStale(const QString &target);
+
+    // The whole file at once: false with the reason in *error.
+    static bool Write(const QString &path, const QByteArray &bytes, QString *error = nullptr, Mode mode = Durable);
+    // A copy of source in place of target: false with the reason in *error.
+    static bool Copy(const QString &source, const QString &target, QString *error = nullptr, Mode mode = Durable);
+
+    // "磁盘空间不足，不能写入“path”。" and the like for an error number.
+    static QString FailureText(const QString &path, int errorNumber);
+    // The failure of a device that open() gave, empty for any other device
+    // or one without a failure.
+    static QString DeviceFailure(const QIODevice *device);
+
+    // For tests: from now on all writes through this class of files in
+    // folder (and below it; every folder when empty) together find only
+    // `bytes` bytes of free space; a write past them writes what fits and
+    // fails with ENOSPC, as on a full disk. A negative value ends it.
+    static void SetSpaceForTests(qint64 bytes, const QString &folder = QString());
+
+private:
+    class Device;
+    bool openNamed(int mode);
+    bool publish();
+    QString freshTempName() const;
+    void fail(int errorNumber);
+
+    QString target_;
+    Mode mode_;
+    int permissions_ = -1;
+    bool noReplace_ = false;
+    QString temp_;
+    std::unique_ptr<Device> file_;
+    int fd_ = -1;
+    bool unnamed_ = false;
+    bool done_ = false;
+    QString error_;
+    int errno_ = 0;
+};

@@ -1,0 +1,336 @@
+// The editor dialog used as a person uses it: tool buttons, mouse gestures
+// on the surface, the shape menu, keys wherever the focus is, zoom while a
+// text is typed, wide lines, and a large drawing loaded, dragged and saved.
+
+#include "DrawingFile.h"
+#include "DrawingTestSupport.h"
+#include "EditorTestSupport.h"
+#include "OGLLine.h"
+#include "OGLRectangle.h"
+#include "OGLTexture.h"
+#include "TFormDraw.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Editor : Gestures<Editor> {
+    Editor() {
+        form.show();
+        form.activateWindow();
+        QApplication::setActiveWindow(&form);
+        surface().drawing().setTextMetrics(std::make_shared<FixedTextMetrics>());
+        surface().popupMenu = [this](QMenu *menu, QPoint) {
+            // The shape menu: the item named by the test is chosen.
+            for (QAction *a : menu->actions()) {
+                const QList<QAction *> items = a->menu() ? a->menu()->actions() : QList<QAction *>{a};
+                for (QAction *item : items)
+                    if (item->text() == chosen)
+                        item->trigger();
+            }
+        };
+    }
+    TOpenGLPanel &surface() { return *form.surface(); }
+    Drawing &drawing() { return surface().drawing(); }
+    // A right click choosing the shape menu's item of that caption.
+    void rightClick(QPoint p, const QString &item) {
+        chosen = item;
+        QTest::mouseClick(&surface(), Qt::RightButton, {}, p);
+    }
+    OGLLine *line(int index) { return static_cast<OGLLine *>(drawing().shape(index)); }
+    QString chosen;
+    TFormDraw form;
+};
+
+// ---- The select tool --------------------------------------------------------
+
+TEST(EditorPerson, ASelectedShapeUnderThePointerAlwaysMoves) {
+    // Line A, line B; A is selected, then B is Ctrl-clicked in and out (or A
+    // out and B in): the shape left selected moves under the pointer.
+    struct Case {
+        const char *name;
+        std::vector<QPoint> ctrlClicks;
+        int moved;
+    } cases[] = {
+        {"B in and out", {{100, 150}, {100, 150}}, 0},
+        {"B in, A out", {{100, 150}, {100, 50}}, 1},
+    };
+    for (const Case &c : cases) {
+        Editor e;
+        e.form.btnLine->click();
+        e.drag({10, 50}, {200, 50});
+        e.drag({10, 150}, {200, 150});
+        e.form.btnSelect->click();
+        e.click({100, 50});
+        for (QPoint p : c.ctrlClicks)
+            e.click(p, Qt::ControlModifier);
+        const QPoint at = c.moved == 0 ? QPoint(100, 50) : QPoint(100, 150);
+        e.drag(at, at + QPoint(0, 30));
+        EXPECT_EQ(e.line(c.moved)->pt1, QPoint(10, at.y() + 30)) << c.name;
+        EXPECT_EQ(e.line(1 - c.moved)->pt1, QPoint(10, c.moved == 0 ? 150 : 50)) << c.name;
+        EXPECT_TRUE(e.line(c.moved)->selected) << c.name;
+    }
+}
+
+TEST(EditorPerson, APastedCopyIsTheSelectionAndMoves) {
+    Editor e;
+    e.form.btnLine->click();
+    e.drag({100, 100}, {200, 100});
+    e.form.btnSelect->click();
+    e.click({150, 100});
+    e.form.tbCopy->click();
+    e.form.tbPaste->click();
+    ASSERT_EQ(e.drawing().shapeCount(), 2);
+    OGLLine *original = e.line(0), *copy = e.line(1);
+    EXPECT_EQ(copy->pt1, QPoint(105, 105));
+    EXPECT_TRUE(copy->selected);
+    EXPECT_FALSE(original->selected);
+    EXPECT_EQ(e.drawing().currentIndex, 1);
+    e.drag({150, 105}, {150, 135});
+    EXPECT_EQ(copy->pt1, QPoint(105, 135));
+    EXPECT_EQ(original->pt1, QPoint(100, 100));
+}
+
+TEST(EditorPerson, AClickOnThePickedShapeKeepsItAndPaperPutsItBack) {
+    Editor e;
+    e.form.btnLine->click();
+    e.drag({20, 100}, {300, 100});
+    // A filled rectangle over the line.
+    e.surface().fillStyle = 1;
+    e.form.btnRect->click();
+    e.drag({50, 50}, {250, 150});
+    OGLLine *line = e.line(0);
+    auto *rect = static_cast<OGLRectangle *>(e.drawing().shape(1));
+    e.form.btnSelect->click();
+    e.rightClick({100, 100}, QStringLiteral("线段 1"));
+    ASSERT_EQ(e.drawing().pickedShape(), line);
+    // A click on the picked line keeps it picked, selected and on top.
+    e.click({100, 100});
+    EXPECT_EQ(e.drawing().pickedShape(), line);
+    EXPECT_TRUE(line->selected);
+    EXPECT_FALSE(rect->selected);
+    // Drawn over the white fill: dashes of its own colour.
+    const QImage shown = e.surface().grab().toImage();
+    int dark = 0;
+    for (int x = 110; x < 130; ++x)
+        dark += shown.pixelColor(x, 100).lightness() < 128;
+    EXPECT_GT(dark, 5);
+    // A click on empty paper puts it back and empties the selection.
+    e.click({400, 300});
+    EXPECT_EQ(e.drawing().pickedShape(), nullptr);
+    EXPECT_FALSE(e.drawing().HasSelection());
+}
+
+TEST(EditorPerson, ATextCoveredWhereClickedIsNotEditedAgain) {
+    Editor e;
+    // Text from x 60 to about 104 (four characters of 10 px and the slant);
+    // a filled rectangle covers its right part.
+    e.drawing().CommitText(QStringLiteral("abcd"), {60, 60}, e.surface().font);
+    e.surface().fillStyle = 1;
+    e.form.btnRect->click();
+    e.drag({85, 40}, {150, 100});
+    e.form.btnSelect->click();
+    e.click({65, 65});
+    ASSERT_TRUE(e.drawing().shape(0)->selected);
+    // Where the rectangle covers it, a click takes the rectangle.
+    e.click({95, 65});
+    EXPECT_TRUE(!e.surface().textEditor() || !e.surface().textEditor()->isVisible());
+    EXPECT_TRUE(e.drawing().shape(1)->selected);
+    EXPECT_FALSE(e.drawing().shape(0)->selected);
+    // Where nothing covers it, a second click edits it.
+    e.click({65, 65});
+    e.click({65, 65});
+    ASSERT_TRUE(e.surface().textEditor());
+    EXPECT_TRUE(e.surface().textEditor()->isVisible());
+    EXPECT_EQ(e.surface().textEditor()->text(), QStringLiteral("abcd"));
+}
+
+// ---- Crop, Delete, keys -------------------------------------------------------
+
+TEST(EditorPerson, CropMovesCutShapesWithTheRest) {
+    Editor e;
+    e.form.btnLine->click();
+    e.drag({100, 100}, {200, 100});
+    e.drag({100, 200}, {200, 200});
+    e.form.btnSelect->click();
+    e.click({150, 100});
+    e.form.tbCut->click();
+    e.form.btnCrop->click();
+    e.drag({50, 50}, {300, 300});
+    e.form.pmDrawPopup();
+    ASSERT_TRUE(e.form.mnuDoCut->isVisible());
+    e.form.mnuDoCut->trigger();
+    EXPECT_EQ(e.line(1)->pt1, QPoint(50, 150));
+    e.form.tbPaste->click();
+    ASSERT_EQ(e.drawing().shapeCount(), 3);
+    EXPECT_EQ(e.line(2)->pt1, QPoint(55, 55));
+}
+
+TEST(EditorPerson, DeleteReturnsToTheInterruptedTool) {
+    // The shape menu switched the line tool to select; deleting the picked
+    // line (Delete key or 删除) returns to the line tool, whose next drag
+    // draws a line.
+    for (bool button : {false, true}) {
+        Editor e;
+        e.form.btnLine->click();
+        e.drag({20, 100}, {300, 100});
+        e.rightClick({100, 100}, QStringLiteral("线段 1"));
+        ASSERT_EQ(e.surface().tool, TOpenGLPanel::ToolSelect);
+        if (button)
+            e.form.tbDelete->click();
+        else
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        EXPECT_TRUE(e.line(0)->hidden) << button;
+        EXPECT_EQ(e.surface().tool, TOpenGLPanel::ToolLine) << button;
+        e.drag({20, 200}, {300, 200});
+        EXPECT_EQ(e.drawing().shapeCount(), 2) << button;
+    }
+}
+
+TEST(EditorPerson, DeleteAndSelectAllWorkWhereverTheFocusIs) {
+    Editor e;
+    e.form.btnLine->click();
+    e.drag({20, 100}, {300, 100});
+    e.drag({20, 200}, {300, 200});
+    // The focus on a button of the dialog.
+    e.form.btnSaveFile->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), e.form.btnSaveFile);
+    QTest::keyClick(e.form.btnSaveFile, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(e.line(0)->selected && e.line(1)->selected);
+    e.form.btnSelect->click();
+    e.click({150, 200});
+    e.form.btnSaveFile->setFocus();
+    QTest::keyClick(e.form.btnSaveFile, Qt::Key_Delete);
+    EXPECT_TRUE(e.line(1)->hidden);
+    EXPECT_FALSE(e.line(0)->hidden);
+    // In the text box the keys edit the text.
+    e.click({150, 100});
+    e.form.btnText->click();
+    e.click({40, 300});
+    QLineEdit *box = e.surface().textEditor();
+    ASSERT_TRUE(box && box->hasFocus());
+    QTest::keyClicks(box, QStringLiteral("abc"));
+    QTest::keyClick(box, Qt::Key_Home);
+    QTest::keyClick(box, Qt::Key_Delete);
+    EXPECT_EQ(box->text(), QStringLiteral("bc"));
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(box->selectedText(), QStringLiteral("bc"));
+    EXPECT_FALSE(e.line(0)->hidden);
+}
+
+TEST(EditorPerson, ATextBeingTypedFollowsTheZoom) {
+    Editor e;
+    e.form.btnText->click();
+    e.click({40, 40});
+    QLineEdit *box = e.surface().textEditor();
+    ASSERT_TRUE(box);
+    QTest::keyClicks(box, QStringLiteral("ab"));
+    const int pixels = box->font().pixelSize();
+    e.form.btnZoomin->click();
+    e.form.btnZoomin->click();
+    // Over the same point of the drawing at once, in the font the text
+    // will show in.
+    const double zoom = e.surface().GetZoomFactor();
+    EXPECT_EQ(box->pos() - e.surface().pos(), QPoint(int(40 * zoom), int(40 * zoom)));
+    const int zoomedPixels = box->font().pixelSize();
+    EXPECT_GT(zoomedPixels, pixels);
+    QTest::keyClicks(box, QStringLiteral("c"));
+    QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_EQ(e.drawing().shapeCount(), 1);
+    auto *text = static_cast<OGLTexture *>(e.drawing().shape(0));
+    EXPECT_EQ(text->GetText(), QStringLiteral("abc"));
+    EXPECT_EQ(text->basePos, QPoint(40, 40));
+    EXPECT_EQ(text->font().pixelSize(), zoomedPixels);
+}
+
+// ---- Wide lines ---------------------------------------------------------------
+
+TEST(EditorPerson, WideLinesMeetWithoutANotch) {
+    // Two lines of width 4 meeting at a right angle at (100, 100): the outer
+    // corner is filled on the surface and in the bitmap picture.
+    Editor e;
+    e.form.btnLine4->click();
+    e.form.btnLine->click();
+    e.drag({50, 100}, {100, 100});
+    e.drag({100, 100}, {100, 50});
+    QTemporaryDir dir;
+    const QString bmp = dir.filePath(QStringLiteral("p.bmp"));
+    e.form.SetPictureFile(bmp);
+    ASSERT_TRUE(e.form.btnSaveClick());
+    const QImage pictures[] = {e.surface().grab().toImage(), QImage(bmp, "BMP")};
+    for (const QImage &image : pictures) {
+        ASSERT_FALSE(image.isNull());
+        for (QPoint p : {QPoint(100, 100), QPoint(101, 100), QPoint(100, 101)})
+            EXPECT_LT(image.pixelColor(p).lightness(), 128) << p.x() << "," << p.y();
+    }
+}
+
+// ---- A large drawing ------------------------------------------------------------
+
+int threadCount() {
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+QByteArray drawingOf(int count) {
+    auto d = testDrawing();
+    d->SetBaseBounds({0, 0, 600, 400});
+    for (int i = 0; i < count; ++i) {
+        const int x = (i * 37) % 500, y = (i * 53) % 300, w = 10 + i % 91, h = 10 + (i * 7) % 91;
+        const float width = float(1 + i % 4);
+        const quint32 color = quint32(i) * 2654435761u & 0xFFFFFF;
+        switch (i % 5) {
+        case 0: d->CreateLine({x, y}, {x + w, y + h}, color, width); break;
+        case 1: d->CreateRectangle({x, y}, {x + w, y + h}, quint8(i % 3), color, ~color, width); break;
+        case 2: d->CreateEllipse({x, y}, {x + w, y + h}, quint8(i % 3), color, ~color, width); break;
+        case 3: d->CreateSemiEllipse({x, y}, {x + w, y + h / 3}, quint8(i % 3), color, 0, width); break;
+        default: {
+            ShapeFont font;
+            font.name = QStringLiteral("宋体");
+            font.size = 7 + h / 10;
+            font.height = -font.pixelSize();
+            d->CommitText(QStringLiteral("施工%1").arg(i), {x, y}, font);
+        }
+        }
+    }
+    return DrawingFile::Write(*d);
+}
+
+// Opened in the editor, dragged on and saved with its picture: all of it on
+// the calling thread, so that whatever fails is reported where it is called.
+void openDragAndSave(const QString &file, const QString &picture) {
+    Editor e;
+    QString error;
+    ASSERT_TRUE(e.surface().LoadFromFile(file, &error)) << error.toStdString();
+    e.surface().repaint();
+    e.form.btnSelect->click();
+    e.drag({0, 0}, {300, 200});
+    e.drag({310, 210}, {200, 100});
+    e.form.btnRect->click();
+    e.drag({20, 20}, {120, 90});
+    e.form.SetDrawingFile(file);
+    e.form.SetPictureFile(picture);
+    ASSERT_TRUE(e.form.btnSaveClick());
+}
+
+TEST(EditorPerson, ALargeDrawingIsLoadedPaintedAndSavedOnTheCallingThread) {
+    QTemporaryDir dir;
+    const QString small = dir.filePath(QStringLiteral("small.kdg")), large = dir.filePath(QStringLiteral("large.kdg"));
+    for (const auto &[path, count] : {std::pair(small, 10), std::pair(large, 5000)}) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(drawingOf(count));
+    }
+    openDragAndSave(small, dir.filePath(QStringLiteral("small.bmp")));
+    const int before = threadCount();
+    openDragAndSave(large, dir.filePath(QStringLiteral("large.bmp")));
+    EXPECT_LE(threadCount(), before);
+    EXPECT_FALSE(QImage(dir.filePath(QStringLiteral("large.bmp"))).isNull());
+}
+
+} // namespace

@@ -1,0 +1,157 @@
+// The file routine: a failed write (a full disk, a file-size limit, a
+// missing folder) is reported with a Chinese reason and leaves the old file
+// byte for byte and nothing beside it; a good one keeps the target's
+// permissions, replaces the file a link points to, and never replaces a
+// file when told not to.
+
+#include "FileSizeLimit.h"
+#include "ReplaceFile.h"
+#include "TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace {
+
+QByteArray Pattern(int size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char('a' + i % 26);
+    return bytes;
+}
+
+QStringList Names(const QString &folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+struct SpaceGuard {
+    ~SpaceGuard() { ReplaceFile::SetSpaceForTests(-1); }
+};
+
+// Each way of writing × no space at all, space for part of the file, and a
+// real file-size limit of the kernel: false, the reason with the path, the
+// old bytes, and no other file in the folder.
+TEST(ReplaceFile, AFailedWriteReportsWhyAndLeavesTheOldFile) {
+    const QByteArray old = Pattern(3000);
+    const QByteArray fresh = Pattern(20000);
+    using Writer = std::function<bool(const QString &target, const QString &source, QString *why)>;
+    const QList<std::pair<const char *, Writer>> writers = {
+        {"whole", [&](const QString &t, const QString &, QString *why) { return ReplaceFile::Write(t, fresh, why); }},
+        {"copy", [&](const QString &t, const QString &s, QString *why) { return ReplaceFile::Copy(s, t, why); }},
+        {"device in pieces",
+         [&](const QString &t, const QString &, QString *why) {
+             ReplaceFile file(t);
+             bool ok = file.open();
+             for (int at = 0; ok && at < fresh.size(); at += 700)
+                 ok = file.device()->write(fresh.mid(at, 700)) > 0;
+             // A failed write is not forgotten by a commit that follows it.
+             ok = file.commit() && ok;
+             *why = file.errorString();
+             return ok;
+         }},
+    };
+    enum Fault { NoSpace, PartSpace, SizeLimit };
+    for (const auto &[name, write] : writers)
+        for (const Fault fault : {NoSpace, PartSpace, SizeLimit}) {
+            SCOPED_TRACE(std::string(name) + " fault " + std::to_string(fault));
+            QTemporaryDir disk, elsewhere;
+            const QString target = disk.filePath(QStringLiteral("工程.kpj"));
+            const QString source = elsewhere.filePath(QStringLiteral("source"));
+            ASSERT_TRUE(TestHome::writeBytes(target, old));
+            ASSERT_TRUE(TestHome::writeBytes(source, fresh));
+            QString why;
+            bool ok = true;
+            {
+                SpaceGuard guard;
+                if (fault == SizeLimit) {
+                    const FileSizeLimit limit(8192);
+                    ok = write(target, source, &why);
+                } else {
+                    ReplaceFile::SetSpaceForTests(fault == NoSpace ? 0 : 5000, disk.path());
+                    ok = write(target, source, &why);
+                }
+            }
+            EXPECT_FALSE(ok);
+            const QString expected = fault == SizeLimit ? QStringLiteral("文件太大，超过了允许的大小，不能写入“%1”。")
+                                                        : QStringLiteral("磁盘空间不足，不能写入“%1”。");
+            EXPECT_EQ(why, expected.arg(target));
+            EXPECT_EQ(TestHome::readBytes(target), old);
+            EXPECT_EQ(Names(disk.path()), QStringList{QStringLiteral("工程.kpj")});
+        }
+}
+
+// A folder that is not there, or a file where the folder should be.
+TEST(ReplaceFile, AFolderThatCannotHoldTheFileIsNamed) {
+    QTemporaryDir dir;
+    QString why;
+    EXPECT_FALSE(ReplaceFile::Write(dir.filePath(QStringLiteral("没有/a.cll")), "x", &why));
+    EXPECT_EQ(why, QStringLiteral("文件夹不存在，不能写入“%1”。").arg(dir.filePath(QStringLiteral("没有/a.cll"))));
+    ASSERT_TRUE(TestHome::writeBytes(dir.filePath(QStringLiteral("f")), "file"));
+    EXPECT_FALSE(ReplaceFile::Write(dir.filePath(QStringLiteral("f/a.cll")), "x", &why));
+    EXPECT_TRUE(why.startsWith(QStringLiteral("文件夹不存在"))) << why.toStdString();
+}
+
+// A file cut back to before the failed write can be written on and
+// committed: a retry after space was freed.
+TEST(ReplaceFile, ARetryAfterTheFailureWritesTheWholeFile) {
+    QTemporaryDir disk;
+    const QString target = disk.filePath(QStringLiteral("a.kpj"));
+    SpaceGuard guard;
+    ReplaceFile file(target);
+    ASSERT_TRUE(file.open());
+    ASSERT_EQ(file.device()->write(Pattern(1000)), 1000);
+    ReplaceFile::SetSpaceForTests(100);
+    EXPECT_EQ(file.device()->write(Pattern(1000)), 100);
+    EXPECT_EQ(file.device()->write(Pattern(1000)), -1);
+    EXPECT_EQ(file.error(), ENOSPC);
+    EXPECT_EQ(ReplaceFile::DeviceFailure(file.device()), file.errorString());
+    ReplaceFile::SetSpaceForTests(-1);
+    EXPECT_EQ(file.device()->write(Pattern(10)), -1); // still failed: a hole would follow
+    ASSERT_TRUE(file.device()->resize(1000));
+    ASSERT_TRUE(file.device()->seek(1000));
+    EXPECT_EQ(file.device()->write(Pattern(1000)), 1000);
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(TestHome::readBytes(target), Pattern(1000) + Pattern(1000));
+}
+
+// The target's permissions stay, a link's file is replaced where it lies,
+// a secret gets its own permissions, and a no-replace write never replaces.
+TEST(ReplaceFile, PermissionsLinksAndNoReplace) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("a.cll"));
+    ASSERT_TRUE(TestHome::writeBytes(target, "old"));
+    ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    ASSERT_TRUE(ReplaceFile::Write(target, "new"));
+    EXPECT_EQ(TestHome::readBytes(target), "new");
+    EXPECT_EQ(QFile::permissions(target) & 0x7077,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+
+    const QString link = dir.filePath(QStringLiteral("link.cll"));
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_TRUE(ReplaceFile::Write(link, "through the link"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(TestHome::readBytes(target), "through the link");
+
+    ReplaceFile secret(dir.filePath(QStringLiteral("secret")));
+    secret.SetPermissions(0600);
+    ASSERT_TRUE(secret.open() && secret.write("pw") && secret.commit());
+    EXPECT_EQ(QFile::permissions(dir.filePath(QStringLiteral("secret"))) & 0x7077,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    ReplaceFile once(target);
+    once.SetNoReplace(true);
+    ASSERT_TRUE(once.open() && once.write("never"));
+    EXPECT_FALSE(once.commit());
+    EXPECT_EQ(once.errorString(), QStringLiteral("文件已经存在，不能写入“%1”。").arg(target));
+    EXPECT_EQ(TestHome::readBytes(target), "through the link");
+    EXPECT_EQ(Names(dir.path()), QStringList({QStringLiteral("a.cll"), QStringLiteral("link.cll"),
+                                              QStringLiteral("secret")}));
+}
+
+} // namespace

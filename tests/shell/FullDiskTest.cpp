@@ -1,0 +1,418 @@
+// A full disk under every writer of a file the clerk keeps: the writer says
+// so ("磁盘空间不足" with the path), and the old file stays byte for byte
+// with nothing left beside it. Then the project save on a full disk as the
+// clerk meets it, and a project file that opened only through the
+// archive's recovery scan.
+
+#include "ShellTestSupport.h"
+
+#include "CenterController.h"
+#include "CllCodec.h"
+#include "Drawing.h"
+#include "EIniFileException.h"
+#include "ExchangeArchive.h"
+#include "FileSizeLimit.h"
+#include "IDocumentWindow.h"
+#include "KArchiver.h"
+#include "MessageDialogTypes.h"
+#include "ProjectFile.h"
+#include "ReplaceFile.h"
+#include "ScriptedAnswerer.h"
+#include "SysDataDef.h"
+#include "TCell.h"
+#include "TField.h"
+#include "TIniFile.h"
+#include "TTable.h"
+#include "TemplateLibrary.h"
+#include "TformContent.h"
+#include "TformMain.h"
+#include "WorkbookAdoption.h"
+#include "WriteFailure.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <functional>
+
+using namespace shelltest;
+
+namespace {
+
+// Text that hardly compresses, so that what holds it is large.
+QString Noise(int length, quint32 seed) {
+    QRandomGenerator random(seed);
+    QString text;
+    while (text.size() < length)
+        text += QString::number(random.generate(), 36);
+    return text.left(length);
+}
+
+QStringList Names(const QString &folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+IDocumentWindow *WindowOf(Workbench &bench, double pt) {
+    IEditWindow *window = bench.main->centerController->FindDocumentWindow(bench.active()->GetFileName(), pt);
+    return window ? window->AsDocument() : nullptr;
+}
+
+// A workbook with a large cell, as file bytes.
+QByteArray LargeWorkbook() {
+    TCell cell;
+    cell.SetCellString(1, 1, 0, Noise(30000, 7));
+    return CllCodec::encode(cell.workbook(), QString());
+}
+
+struct Writer {
+    const char *name;
+    // Writes the old file (on the disk when it may choose); its path.
+    std::function<QString(const QString &disk)> prepare;
+    // Writes anew; false with the clerk's reason in *why.
+    std::function<bool(QString *why)> write;
+    // Whether a file-size limit of the process hits this writer alone (not
+    // also the working copy or a staging file it writes elsewhere).
+    bool underSizeLimit = true;
+};
+
+TEST(FullDisk, EveryWriterReportsAndKeepsTheOldFile) {
+    Workbench bench;
+    ProjectFile *project = bench.NewProject(QStringLiteral("满盘"), 0x1);
+    ASSERT_NE(project, nullptr);
+    const double ws = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("一层"));
+    ASSERT_NE(ws, 0);
+    QTemporaryDir projectDisk;
+    bench.SaveAs(project, projectDisk.filePath(QStringLiteral("满盘.kpj")));
+
+    TCell cell;
+    Drawing drawing;
+    QString target;
+    const QList<Writer> writers = {
+        {"workbook",
+         [&](const QString &disk) {
+             cell.SetCellString(1, 1, 0, QStringLiteral("旧"));
+             target = disk + QStringLiteral("/a.cll");
+             EXPECT_EQ(cell.SaveFile(target, 0), 1);
+             return target;
+         },
+         [&](QString *why) {
+             cell.SetCellString(1, 1, 0, Noise(30000, 1));
+             const bool ok = cell.SaveFile(target, 0) > 0;
+             *why = cell.SaveErrorText();
+             return ok;
+         }},
+        {"project",
+         [&](const QString &) { return project->GetFileName(); },
+         [&](QString *why) {
+             IDocumentWindow *window = WindowOf(bench, ws);
+             window->GetDocCell()->SetCellString(1, 1, 0, Noise(30000, 2));
+             window->SetDocModified(true);
+             ScriptedAnswerer answers;
+             answers.expect(Modal::Kind::MessageDialog).textContains(QStringLiteral("保存工程失败。")).reply(mrOk);
+             bench.main->FileSaveAction->trigger();
+             *why = answers.questions().value(0).text;
+             EXPECT_TRUE(project->modified);
+             EXPECT_TRUE(QFileInfo::exists(project->tempFileName));
+             return answers.questions().isEmpty();
+         },
+         false},
+        {"settings",
+         [&](const QString &disk) {
+             target = disk + QStringLiteral("/palven.INI");
+             TIniFile(target).WriteString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("旧"));
+             return target;
+         },
+         [&](QString *why) {
+             try {
+                 TIniFile(target).WriteString(QStringLiteral("S"), QStringLiteral("k"), Noise(30000, 3));
+             } catch (const EIniFileException &e) {
+                 *why = e.message();
+                 return false;
+             }
+             return true;
+         }},
+        {"drawing",
+         [&](const QString &disk) {
+             target = disk + QStringLiteral("/a.kdg");
+             drawing.CreateLine({0, 0}, {100, 100}, 0, 1.0f);
+             EXPECT_TRUE(drawing.SaveToFile(target));
+             return target;
+         },
+         [&](QString *why) {
+             for (int i = 0; i < 400; ++i)
+                 drawing.CreateRectangle({i, i}, {i + 50, i + 30}, 1, 0, 0xFFFFFF, 1.0f);
+             return drawing.SaveToFile(target, why);
+         }},
+        {"export to Excel",
+         [&](const QString &disk) {
+             cell.SetCellString(1, 1, 0, QStringLiteral("旧"));
+             target = disk + QStringLiteral("/a.xlsx");
+             EXPECT_EQ(cell.ExportExcelFile(target), 1);
+             return target;
+         },
+         [&](QString *why) {
+             cell.SetCellString(1, 1, 0, Noise(30000, 4));
+             const bool ok = cell.ExportExcelFile(target) > 0;
+             *why = cell.SaveErrorText();
+             return ok;
+         },
+         false},
+        {"export of a worksheet",
+         [&](const QString &disk) {
+             target = disk + QStringLiteral("/a.kwt");
+             ExchangeArchive::Write(target, QStringLiteral("1.cll"), "old", {});
+             return target;
+         },
+         [&](QString *why) {
+             try {
+                 ExchangeArchive::Write(target, QStringLiteral("1.cll"), LargeWorkbook(), {});
+             } catch (const std::exception &e) {
+                 *why = WriteFailureCause(e);
+                 return false;
+             }
+             return true;
+         }},
+        {"import over a worksheet",
+         [&](const QString &) {
+             return project->GetWorkFolder() + u'/' + RecordField(project, ws, QStringLiteral("FileName")).toString() +
+                    QStringLiteral(".cll");
+         },
+         [&](QString *why) {
+             WorkbookAdoption adoption(project);
+             EXPECT_TRUE(adoption.Check(LargeWorkbook(), {QString()}));
+             const bool ok = adoption.Replace(ws);
+             *why = adoption.ErrorText();
+             return ok;
+         },
+         false},
+        {"template library",
+         [&](const QString &) {
+             std::unique_ptr<TTable> library = TemplateLibrary::OpenTable(SysTemplateTable);
+             EXPECT_TRUE(library->FindKey({ExcavationTemplate}));
+             return TemplateLibrary::WorkbookPath(library->FieldByName(QStringLiteral("FileName"))->AsString());
+         },
+         [&](QString *why) {
+             std::unique_ptr<TTable> library = TemplateLibrary::OpenTable(SysTemplateTable);
+             EXPECT_TRUE(library->FindKey({ExcavationTemplate}));
+             return TemplateLibrary::Replace(library.get(), QStringLiteral("换"), LargeWorkbook(), why);
+         }},
+    };
+
+    enum Fault { NoSpace, PartSpace, SizeLimit };
+    for (const Writer &writer : writers)
+        for (const Fault fault : {NoSpace, PartSpace, SizeLimit}) {
+            if (fault == SizeLimit && !writer.underSizeLimit)
+                continue;
+            SCOPED_TRACE(std::string(writer.name) + " fault " + std::to_string(fault));
+            QTemporaryDir disk;
+            const QString file = writer.prepare(disk.path());
+            const QString folder = QFileInfo(file).absolutePath();
+            const QByteArray old = TestHome::readBytes(file);
+            ASSERT_FALSE(old.isEmpty());
+            const QStringList names = Names(folder);
+            QString why;
+            bool ok = true;
+            if (fault == SizeLimit) {
+                const FileSizeLimit limit(8192);
+                ok = writer.write(&why);
+            } else {
+                ReplaceFile::SetSpaceForTests(fault == NoSpace ? 0 : old.size() / 2, folder);
+                ok = writer.write(&why);
+                ReplaceFile::SetSpaceForTests(-1);
+            }
+            EXPECT_FALSE(ok);
+            const QString reason = fault == SizeLimit ? QStringLiteral("文件太大") : QStringLiteral("磁盘空间不足");
+            EXPECT_TRUE(why.contains(reason) && why.contains(QStringLiteral("不能写入“") + file + QStringLiteral("”。")))
+                << why.toStdString();
+            EXPECT_EQ(TestHome::readBytes(file), old);
+            EXPECT_EQ(Names(folder), names);
+        }
+    // With room again, the clerk's work is saved.
+    ScriptedAnswerer none;
+    bench.main->FileSaveAction->trigger();
+    EXPECT_FALSE(project->modified);
+}
+
+// A saved project with one open worksheet, its file on a disk of its own;
+// a value typed into the worksheet.
+struct SavedProject {
+    SavedProject() {
+        project = bench.NewProject(QStringLiteral("满盘"), 0x1);
+        EXPECT_NE(project, nullptr);
+        ws = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("一层"));
+        file = disk.filePath(QStringLiteral("full.kpj"));
+        bench.SaveAs(project, file);
+        saved = TestHome::readBytes(file);
+    }
+    void Type(const QString &value) {
+        IDocumentWindow *window = WindowOf(bench, ws);
+        window->GetDocCell()->SetCellString(2, 2, 0, value);
+        window->SetDocModified(true);
+    }
+
+    Workbench bench;
+    ProjectFile *project = nullptr;
+    double ws = 0;
+    QTemporaryDir disk;
+    QString file;
+    QByteArray saved;
+};
+
+// The road of the clerk: a project on a full disk, values typed, the save
+// command. It says why, the file is as it was, the project stays modified
+// with its working copy; closing asks again, and a save with room writes.
+TEST(FullDisk, AFailedProjectSaveKeepsEverythingAndClosingAsksAgain) {
+    SavedProject p;
+    auto &[bench, project, ws, disk, file, saved] = p;
+    p.Type(QStringLiteral("12"));
+    ReplaceFile::SetSpaceForTests(4096, disk.path());
+    {
+        ScriptedAnswerer answers;
+        answers.expectMessageDialog(QStringLiteral("保存工程失败。\n磁盘空间不足，不能写入“%1”。").arg(file))
+            .caption(QStringLiteral("错误"))
+            .icon(mkError)
+            .reply(mrOk);
+        bench.main->FileSaveAction->trigger();
+    }
+    EXPECT_EQ(TestHome::readBytes(file), saved);
+    EXPECT_TRUE(project->modified);
+    EXPECT_TRUE(QFileInfo::exists(project->tempFileName));
+    EXPECT_TRUE(bench.main->statusPanel0->text().contains(QStringLiteral("保存工程失败。")));
+
+    // Closing asks; 是 fails again and keeps the project open.
+    {
+        ScriptedAnswerer answers;
+        answers.expectMessageDialog(QStringLiteral("文件还没有保存,是否保存?")).reply(mrYes);
+        answers.expect(Modal::Kind::MessageDialog).textContains(QStringLiteral("磁盘空间不足")).reply(mrOk);
+        bench.main->FileCloseAction->trigger();
+    }
+    ASSERT_EQ(bench.navigator()->PageCount(), 1);
+    EXPECT_TRUE(project->modified);
+    EXPECT_TRUE(QFileInfo::exists(project->tempFileName));
+    EXPECT_EQ(TestHome::readBytes(file), saved);
+
+    ReplaceFile::SetSpaceForTests(-1);
+    {
+        ScriptedAnswerer none;
+        bench.main->FileSaveAction->trigger();
+    }
+    EXPECT_FALSE(project->modified);
+    EXPECT_NE(TestHome::readBytes(file), saved);
+}
+
+// A worksheet that cannot be written stops the project save: the project
+// file keeps the last save and the project stays modified.
+TEST(FullDisk, AWorksheetThatCannotBeWrittenStopsTheProjectSave) {
+    SavedProject p;
+    auto &[bench, project, ws, disk, file, saved] = p;
+    p.Type(QStringLiteral("12"));
+    ReplaceFile::SetSpaceForTests(0, project->GetWorkFolder());
+    {
+        ScriptedAnswerer answers;
+        answers.expect(Modal::Kind::MessageDialog)
+            .textContains(QStringLiteral("保存工作表一层发生错误。\n磁盘空间不足"))
+            .reply(mrOk);
+        bench.main->FileSaveAction->trigger();
+    }
+    ReplaceFile::SetSpaceForTests(-1);
+    EXPECT_EQ(TestHome::readBytes(file), saved);
+    EXPECT_TRUE(project->modified);
+    EXPECT_EQ(project->LastSaveOutcome(), ProjectFile::SaveOutcome::Failed);
+    EXPECT_TRUE(WindowOf(bench, ws)->IsDocModified());
+}
+
+// Cuts a project file inside the entry of the workbook that lies last, so
+// that the directory and that workbook are gone; the workbook's base name.
+QString CutInsideLastWorkbook(const QString &file) {
+    TKArchiver archive;
+    archive.FileName = file;
+    archive.OpenArchive(KAR::fmOpenRead);
+    QString last;
+    qint64 at = -1;
+    const TKARDirArray &items = archive.DirManager()->Items;
+    for (int i = 0; i < items.GetCount(); ++i) {
+        const auto *item = items.GetItemPtr(i);
+        if (item->Name.endsWith(QStringLiteral(".cll")) && qint64(item->localHeaderOffset()) > at) {
+            at = qint64(item->localHeaderOffset());
+            last = item->Name;
+        }
+    }
+    archive.CloseArchive();
+    QFile f(file);
+    EXPECT_TRUE(f.resize(at + 40));
+    return QFileInfo(last).completeBaseName();
+}
+
+// A file that opens only through the recovery scan: the clerk is told, with
+// the worksheet that did not come back; a save asks before replacing it and
+// offers 另存为; writers that would write it leave it alone meanwhile.
+TEST(FullDisk, ADamagedProjectFileIsReportedAndNotReplacedUnasked) {
+    Workbench bench;
+    ProjectFile *project = bench.NewProject(QStringLiteral("损坏"), 0x1);
+    ASSERT_NE(project, nullptr);
+    const double first = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("甲"));
+    const double second = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("乙"));
+    const QString file = bench.home.file(QStringLiteral("损坏.kpj"));
+    bench.SaveAs(project, file);
+    const QString firstBase = RecordField(project, first, QStringLiteral("FileName")).toString();
+    {
+        ScriptedAnswerer answers;
+        answers.always(Modal::Kind::MessageDialog).reply(mrNo);
+        bench.main->FileCloseAction->trigger();
+    }
+    const QString lost = CutInsideLastWorkbook(file) == firstBase ? QStringLiteral("甲") : QStringLiteral("乙");
+    const QByteArray damaged = TestHome::readBytes(file);
+
+    {
+        ScriptedAnswerer answers;
+        answers.expectMessageDialog(QStringLiteral("工程文件“%1”已经损坏，只恢复了其中能读出的内容。\n下列1个工作表没有恢复：\n%2"
+                                                   "\n\n原来的文件不会被自动替换，保存时可以另存为其他文件。")
+                                        .arg(file, lost))
+            .caption(QStringLiteral("警告"))
+            .reply(mrOk);
+        bench.main->FileOpenActionAccept(file);
+    }
+    ASSERT_EQ(bench.navigator()->PageCount(), 1);
+    project = bench.active();
+    EXPECT_TRUE(project->IsDamagedFileOpen());
+    EXPECT_EQ(project->LostWorksheets(), QStringList{lost});
+
+    // The properties go to the working copy alone, and wait for a save.
+    project->WriteProperties(false);
+    EXPECT_EQ(TestHome::readBytes(file), damaged);
+    EXPECT_TRUE(project->modified);
+
+    const QString question = QStringLiteral("工程文件“%1”打开时已经损坏，有些内容没有恢复。保存会用现在的内容替换这个文件。\n\n"
+                                            "是否另存为其他文件？选“否”将替换原来的文件。")
+                                 .arg(file);
+    {
+        ScriptedAnswerer answers;
+        answers.expectMessageDialog(question).reply(mrCancel);
+        bench.main->FileSaveAction->trigger();
+    }
+    EXPECT_EQ(TestHome::readBytes(file), damaged);
+    EXPECT_TRUE(project->modified);
+
+    const QString other = bench.home.file(QStringLiteral("恢复.kpj"));
+    {
+        ScriptedAnswerer answers;
+        answers.expectMessageDialog(question).reply(mrYes);
+        answers.expectSaveFile().replyFile(other);
+        bench.main->FileSaveAction->trigger();
+    }
+    EXPECT_EQ(TestHome::readBytes(file), damaged);
+    EXPECT_EQ(project->GetFileName(), other);
+    EXPECT_FALSE(project->modified);
+    EXPECT_FALSE(project->IsDamagedFileOpen());
+    EXPECT_TRUE(ArchiveEntries(other).contains(
+        RecordField(project, lost == QStringLiteral("甲") ? second : first, QStringLiteral("FileName")).toString() +
+        QStringLiteral(".cll")));
+}
+
+} // namespace
