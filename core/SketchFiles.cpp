@@ -1,10 +1,12 @@
 #include "SketchFiles.h"
 
 #include "KeyText.h"
+#include "ReplaceFile.h"
 #include "SketchNames.h"
-#include "TableFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -40,6 +42,19 @@ bool RunRenames(const QList<Rename> &plan, QString *error) {
     return true;
 }
 
+// A name beside target that no file has: where a file is written before it
+// is renamed into place, or set aside while others move.
+QString FreshNameBeside(const QString &target) {
+    const QFileInfo info(target);
+    for (;;) {
+        const QString candidate = info.absolutePath() + QStringLiteral("/.%1.%2.tmp")
+                                                            .arg(info.fileName())
+                                                            .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
 QString PathOf(const QString &folder, double pt, const QString &cellPart) {
     return folder + u'/' + SketchNames::FileName(pt, cellPart);
 }
@@ -62,7 +77,7 @@ bool Exchange(const QString &folder, double a, double b, QString *error) {
     const QStringList ofA = CellPartsOf(folder, a), ofB = CellPartsOf(folder, b);
     QList<Rename> plan, back;
     for (const QString &part : ofA) {
-        const QString aside = TableFiles::TemporaryNameBeside(PathOf(folder, a, part));
+        const QString aside = FreshNameBeside(PathOf(folder, a, part));
         plan.append({PathOf(folder, a, part), aside});
         back.append({aside, PathOf(folder, b, part)});
     }
@@ -85,15 +100,12 @@ Staged::~Staged() {
 }
 
 bool Staged::Write(const QString &cellPart, const QByteArray &bytes, const QString &source) {
-    const QString file = TableFiles::TemporaryNameBeside(folder_ + u'/' + cellPart);
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(bytes) != bytes.size() || !out.flush()) {
-        error_ = QStringLiteral("不能复制草图文件“%1”：%2").arg(source, out.errorString());
-        out.close();
-        QFile::remove(file);
+    const QString file = FreshNameBeside(folder_ + u'/' + cellPart);
+    QString why;
+    if (!ReplaceFile::Write(file, bytes, &why)) {
+        error_ = QStringLiteral("不能复制草图文件“%1”：%2").arg(source, why);
         return false;
     }
-    out.close();
     staged_.append({cellPart, file});
     return true;
 }
@@ -130,7 +142,7 @@ bool Staged::Place(double pt) {
     QList<Rename> plan;
     QStringList aside;
     for (const QString &part : CellPartsOf(folder_, pt)) {
-        aside << TableFiles::TemporaryNameBeside(PathOf(folder_, pt, part));
+        aside << FreshNameBeside(PathOf(folder_, pt, part));
         plan.append({PathOf(folder_, pt, part), aside.last()});
     }
     for (const auto &item : std::as_const(staged_))
