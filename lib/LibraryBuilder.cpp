@@ -111,7 +111,11 @@ void LibraryBuilder::writeTemplates(TCell &cell, const QString &libDir) {
     for (int i : src_.templates()) {
         const LibraryNode &n = src_.nodes[i];
         QVector<FormGrid> sheets = FormLayouts::build(n.title, n.form);
-        WorkbookMaker::build(cell, sheets);
+        try {
+            WorkbookMaker::build(cell, sheets);
+        } catch (const std::runtime_error &e) {
+            throw std::runtime_error(QStringLiteral("%1: %2").arg(n.title, QString::fromStdString(e.what())).toStdString());
+        }
         const QString path = libDir + '/' + n.fileName + QStringLiteral(".cll");
         WorkbookMaker::save(cell, path, password_);
         contents_.insert(i, readFile(path));
