@@ -12,8 +12,8 @@ namespace {
 
 const QString Caption = QStringLiteral("文件处理错误");
 
-TKARAction readQuestion(const QString &text) {
-    switch (Modal::messageBox(nullptr, text, Caption, MB_ABORTRETRYIGNORE | MB_ICONERROR)) {
+TKARAction readQuestion(const QString &text, const QString &detail = QString()) {
+    switch (Modal::messageBox(nullptr, text, Caption, MB_ABORTRETRYIGNORE | MB_ICONERROR, detail)) {
     case IDRETRY: return fxaRetry;
     case IDIGNORE: return fxaIgnore;
     default: return fxaAbort;
@@ -50,12 +50,23 @@ QString ArchivePrompter::ReadFailureText(const QString &fileName, const QString 
     return QStringLiteral("不能读取“%1”：\n%2").arg(fileName, message);
 }
 
+QString ArchivePrompter::DamagedEntryText(const QString &what, const QString &place) {
+    QString text = what + QStringLiteral("已损坏，不能读取。");
+    if (!place.isEmpty())
+        text += QStringLiteral("\n位置：") + place;
+    return text + QStringLiteral("\n\n中止：不打开工程。重试：再读一次。忽略：打开工程，其中缺少这一项。");
+}
+
 QString ArchivePrompter::CommitFailureText(const QString &fileName, const QString &message) {
     return QStringLiteral("不能写入“%1”：\n%2\n\n中止后文件保持上次保存的内容。").arg(fileName, message);
 }
 
 TKARAction ArchivePrompter::ProcessFileFailure(const QString &text) {
     return readQuestion(text);
+}
+
+TKARAction ArchivePrompter::DamagedEntry(const QString &text, const QString &detail) {
+    return readQuestion(text, detail);
 }
 
 TKARAction ArchivePrompter::FileFailure(const QString &fileName, TKARProcessOperation, const QString &message,

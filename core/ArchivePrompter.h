@@ -25,7 +25,15 @@ public:
     static ArchivePrompter &Instance();
     static void Install();
 
+    // The read question about an entry the caller can name to the clerk:
+    // text says in Chinese what is damaged, detail carries the entry's name
+    // and the archive's own error.
+    TKARAction DamagedEntry(const QString &text, const QString &detail);
+
     // Box texts.
     static QString ReadFailureText(const QString &fileName, const QString &message);
+    // What is damaged ("工作表“甲”" with its place, or the entry) and what
+    // each answer of the read question does.
+    static QString DamagedEntryText(const QString &what, const QString &place);
     static QString CommitFailureText(const QString &fileName, const QString &message);
 };

@@ -31,6 +31,7 @@ void printTemplate(TTable &table) {
         return;
     cell.PrintSetScale(0.85);
     cell.SetPropertyValue(TCell::PropRdonlyCellColor, 0xFFFFFF);
+    cell.SetPrintTitle(table.FieldByName(QStringLiteral("Title"))->AsString());
     cell.PrintSheet(0, 0);
     cell.closefile();
 }

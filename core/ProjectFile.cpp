@@ -115,9 +115,36 @@ void ProjectFile::SetSysProperty(const QString &name, const QString &value) {
     NameValueLines::Set(sysProperties, name, value);
 }
 
+// An archive that begins as one but whose directory had to be rebuilt from
+// its entries, or that cannot be read at all: a file cut short or damaged.
+bool ProjectFile::IsIncompleteArchive(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(4);
+    file.close();
+    if (head.size() < 4)
+        return !head.isEmpty();
+    const quint32 signature = quint32(quint8(head[0])) | quint32(quint8(head[1])) << 8 |
+                              quint32(quint8(head[2])) << 16 | quint32(quint8(head[3])) << 24;
+    if (signature != KAR::OwnLocalSignature && signature != KAR::StdLocalSignature)
+        return false;
+    try {
+        TKArchiver archive;
+        archive.FileName = path;
+        archive.OpenArchive(KAR::fmOpenRead);
+        const bool recovered = archive.DirManager()->Recovered;
+        archive.CloseArchive();
+        return recovered;
+    } catch (const EKARException &) {
+        return true;
+    }
+}
+
 void ProjectFile::ReportUnreadable(const QString &path, const QString &reason) {
-    ShowMessageBox(QString(), QStringLiteral("工程文件的格式不正确，不能打开工程。"), mkError, mbOK,
-                   reason.isEmpty() ? path : path + u'\n' + reason);
+    const QString text = IsIncompleteArchive(path) ? QStringLiteral("工程文件不完整或已损坏，不能打开工程。")
+                                                   : QStringLiteral("工程文件的格式不正确，不能打开工程。");
+    ShowMessageBox(QString(), text, mkError, mbOK, reason.isEmpty() ? path : path + u'\n' + reason);
 }
 
 QString ProjectFile::WorkFoldersFolder() { return workFoldersFolder(); }
@@ -238,12 +265,24 @@ bool ProjectFile::ExtractArchive() {
     // A damaged entry is put to the user: 忽略 opens the project without
     // that file (its worksheet then reports the file missing), and the
     // project file itself is never written by an open.
-    QString abortedBy; // the failure answered with 中止
-    archive.OnProcessFileFailure = [&abortedBy](const QString &name, TKARProcessOperation op, int, int,
-                                                const QString &message, TKARAction &action) {
-        action = TKARPrompter::Default()->FileFailure(name, op, message, false);
+    QString abortedBy;      // the failure answered with 中止
+    archive.OnProcessFileFailure = [this, &abortedBy](const QString &name, TKARProcessOperation op, int, int,
+                                                      const QString &message, TKARAction &action) {
+        // A worksheet is named by its title and place in the tree (the table
+        // is unpacked first), any other entry by its name; the archive's
+        // own words go to the details.
+        const double pt = WorksheetOfFile(name);
+        const QString text =
+            pt != 0 ? ArchivePrompter::DamagedEntryText(QStringLiteral("工作表“%1”").arg(WorksheetTitle(pt)),
+                                                        WorksheetPlace(pt))
+                    : ArchivePrompter::DamagedEntryText(QStringLiteral("工程文件中的“%1”").arg(name), QString());
+        const QString detail = ArchivePrompter::ReadFailureText(name, message);
+        if (auto *ours = dynamic_cast<ArchivePrompter *>(TKARPrompter::Default()))
+            action = ours->DamagedEntry(text, detail);
+        else
+            action = TKARPrompter::Default()->FileFailure(name, op, message, false);
         if (action == fxaAbort && abortedBy.isEmpty())
-            abortedBy = ArchivePrompter::ReadFailureText(name, message);
+            abortedBy = text.left(text.indexOf(QStringLiteral("\n\n"))) + u'\n' + detail;
     };
     auto extract = [&](const QString &mask) {
         archive.ExtractFiles(mask, 10431, QString());
@@ -292,26 +331,9 @@ bool ProjectFile::ExtractArchive() {
     return true;
 }
 
-// The titles of the worksheets whose workbook is not in the working folder.
-QStringList ProjectFile::WorksheetsWithoutWorkbook() {
-    QStringList lost;
-    TTable *t = lookupTable;
-    if (t->Filtered())
-        t->SetFiltered(false);
-    for (t->First(); !t->Eof(); t->Next()) {
-        TField *type = t->FindField(QStringLiteral("Type"));
-        TField *name = t->FindField(QStringLiteral("FileName"));
-        if (!type || !name || type->IsNull() || type->AsInteger() != ntWorksheet || name->AsString().isEmpty())
-            continue;
-        if (!QFileInfo::exists(workFolder + u'/' + name->AsString() + QStringLiteral(".cll")))
-            lost << t->FieldByName(QStringLiteral("Title"))->AsString();
-    }
-    return lost;
-}
-
 // Tells the clerk that the file was damaged and what did not come back.
 void ProjectFile::ReportDamagedFile() {
-    QString text = QStringLiteral("工程文件“%1”已经损坏，只恢复了其中能读出的内容。").arg(fileName);
+    QString text = QStringLiteral("工程文件“%1”不完整或已损坏，只恢复了其中能读出的内容。").arg(fileName);
     if (lostWorksheets_.isEmpty()) {
         text += QStringLiteral("\n所有工作表都已恢复。");
     } else {

@@ -70,7 +70,8 @@ public:
     // Unpacks fileName into a new working folder and opens both table
     // objects on its tree table. False (after a message, with the folder
     // removed) when the archive holds no table or names an entry that would
-    // leave the working folder.
+    // leave the working folder. A file cut short opens with what it holds,
+    // after a warning naming the worksheets it lost.
     bool ExtractArchive();
 
     // Converts the first-format project fileName (workbooks and outside
@@ -164,8 +165,11 @@ public:
     // folder whose lock can be taken belongs to no running copy.
     static QString WorkFolderLockName();
     // The one message for a project file that cannot be read, with the
-    // file's name (and the reason) in its details.
+    // file's name (and the reason) in its details: an archive cut short or
+    // damaged (IsIncompleteArchive) is called incomplete, any other file
+    // one of the wrong format.
     static void ReportUnreadable(const QString &path, const QString &reason);
+    static bool IsIncompleteArchive(const QString &path);
     // The folder under the program's temporary folder that holds the
     // working folders.
     static QString WorkFoldersFolder();
@@ -182,6 +186,9 @@ public:
     // specialities the mask "CheckStatus" leaves out, or (tree-form toggle
     // up) a flat list of the worksheets of the checked specialities.
     void RefreshTree();
+    // The same, keeping the nodes that were expanded, the current node (or
+    // its nearest ancestor still there) and the scroll position.
+    void RefreshTreeKeepingView();
     void BuildTreeBySpeciality();
     // Adds the worksheets below rootPt, at any depth, as top-level nodes.
     void AddSubtree(QTreeWidget *tree, double rootPt);
@@ -212,6 +219,20 @@ public:
     // on failure, or EmptyRecycleBinCancelled.
     int EmptyRecycleBin();
     static constexpr int EmptyRecycleBinCancelled = -2;
+
+    // Naming a worksheet to the clerk, from the tree table of the working
+    // folder (the project's table objects are not moved): the key of the
+    // worksheet whose workbook is the entry or file entryName (0 for none),
+    // its title, and its place: the titles of the folders and template above
+    // it ("土建 > 地基与基础 > ..."), followed by its rank when worksheets of
+    // the same title share its template. Empty when the table has no such
+    // record.
+    double WorksheetOfFile(const QString &entryName) const;
+    QString WorksheetTitle(double pt) const;
+    QString WorksheetPlace(double pt) const;
+    // The worksheets whose workbook is missing from the working folder, each
+    // as its title in quotes and its place.
+    QStringList WorksheetsWithoutWorkbook() const;
 
     // True while an open, save, close or tree building of this project runs.
     bool IsBusy() const { return busy_ > 0; }
@@ -288,7 +309,6 @@ private:
 
     int SaveInternal(bool workingCopyOnly);
     void PublishWorkingCopy();
-    QStringList WorksheetsWithoutWorkbook();
     void ReportDamagedFile();
     bool ActivateTables();
 

@@ -375,9 +375,16 @@ int ProjectFile::Close() {
             IDocumentWindow *document = window->AsDocument();
             if (!document || !documents.contains(window) || !document->IsDocModified())
                 continue;
-            const int answer = ShowMessageBox(QStringLiteral("确认"),
-                                              QStringLiteral("是否保存工作表\"%1\"的改动？").arg(document->GetTitle()),
-                                              mkQuestion, mbYes | mbNo);
+            // Named as its record is now (a rename leaves the window's
+            // title), with its place in the tree, which tells worksheets of
+            // one title apart.
+            QString title = WorksheetTitle(window->GetPt());
+            if (title.isEmpty())
+                title = document->GetTitle();
+            QString question = QStringLiteral("是否保存工作表\"%1\"的改动？").arg(title);
+            if (const QString place = WorksheetPlace(window->GetPt()); !place.isEmpty())
+                question += QStringLiteral("\n（%1）").arg(place);
+            const int answer = ShowMessageBox(QStringLiteral("确认"), question, mkQuestion, mbYes | mbNo);
             if (!documents.contains(window))
                 continue;
             // A worksheet that could not be written (it has said why) keeps

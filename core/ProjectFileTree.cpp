@@ -14,7 +14,9 @@
 
 #include <QCoreApplication>
 #include <QSet>
+#include <QScrollBar>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -81,11 +83,17 @@ void ProjectFile::RefreshTree() {
         return;
     BusyScope busy(this);
     INavigator *navigator = ProgramGlobals::formContent();
+    const bool hadFocus = treeView->hasFocus();
     if (!navigator || navigator->IsTreeFormShown()) {
+        // Hidden while it is rebuilt: the roots of specialities the project
+        // does not show are made and dropped without being seen.
+        treeView->setVisible(false);
         FreeTreeData(treeView);
         if (!ActivateTables()) {
             treeView->clear();
             treeView->setVisible(true);
+            if (hadFocus)
+                treeView->setFocus();
             return;
         }
         BuildTreeFromTable(treeView, table, lookupTable, QStringLiteral("Title"), 0);
@@ -110,6 +118,37 @@ void ProjectFile::RefreshTree() {
         BuildTreeBySpeciality();
     }
     treeView->setVisible(true);
+    if (hadFocus)
+        treeView->setFocus();
+}
+
+void ProjectFile::RefreshTreeKeepingView() {
+    if (!treeView) {
+        RefreshTree();
+        return;
+    }
+    QSet<double> expanded;
+    for (QTreeWidgetItemIterator it(treeView); *it; ++it)
+        if (const NodeRec *rec = GetNodeRec(*it); rec && (*it)->isExpanded())
+            expanded.insert(rec->Pt);
+    // The current node, else the nearest of its ancestors still shown.
+    QList<double> currentChain;
+    for (QTreeWidgetItem *node = treeView->currentItem(); node; node = node->parent())
+        if (const NodeRec *rec = GetNodeRec(node))
+            currentChain.append(rec->Pt);
+    const int scrolled = treeView->verticalScrollBar()->value();
+
+    RefreshTree();
+
+    for (QTreeWidgetItemIterator it(treeView); *it; ++it)
+        if (const NodeRec *rec = GetNodeRec(*it); rec && expanded.contains(rec->Pt))
+            (*it)->setExpanded(true);
+    for (const double pt : std::as_const(currentChain))
+        if (QTreeWidgetItem *node = FindNodeByKey(treeView, pt)) {
+            treeView->setCurrentItem(node);
+            break;
+        }
+    treeView->verticalScrollBar()->setValue(scrolled);
 }
 
 void ProjectFile::BuildTreeBySpeciality() {

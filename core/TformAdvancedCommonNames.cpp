@@ -43,6 +43,10 @@ TformAdvancedCommonNames::TformAdvancedCommonNames(QWidget *owner, const QString
     setFixedSize(430, 219);
     while (values_.size() < names_.size())
         values_.append(QString());
+    // An entry is built in by what it was named when the dialog opened, not
+    // by what its name reads while it is being typed.
+    for (const QString &name : names_)
+        builtIn_.append(IsProtectedName(name));
 
     auto *caption = new QLabel(QStringLiteral("现有名称定义列表："), this);
     caption->setGeometry(8, 8, 200, 16);
@@ -89,7 +93,7 @@ int TformAdvancedCommonNames::Selected() const {
 // change nothing.
 void TformAdvancedCommonNames::ShowEntry(int row) {
     showing_ = true;
-    const bool locked = row >= 0 && IsProtectedName(names_.at(row));
+    const bool locked = row >= 0 && builtIn_.at(row);
     lbledtName->setText(row >= 0 ? names_.at(row) : QString());
     lbledtValue->setText(row >= 0 ? values_.at(row) : QString());
     lbledtName->setReadOnly(locked);
@@ -101,7 +105,7 @@ void TformAdvancedCommonNames::lstNameItemsClick() { ShowEntry(Selected()); }
 
 void TformAdvancedCommonNames::lbledtNameChange() {
     const int row = Selected();
-    if (showing_ || row < 0 || IsProtectedName(names_.at(row)) || lbledtName->isReadOnly())
+    if (showing_ || row < 0 || builtIn_.at(row))
         return;
     names_[row] = lbledtName->text();
     lstNameItems->item(row)->setText(lbledtName->text());
@@ -116,7 +120,7 @@ void TformAdvancedCommonNames::lbledtValueChange() {
 
 void TformAdvancedCommonNames::btnAddClick() {
     if (const int row = Selected(); row >= 0) {
-        if (!IsProtectedName(names_.at(row))) {
+        if (!builtIn_.at(row)) {
             names_[row] = lbledtName->text();
             lstNameItems->item(row)->setText(lbledtName->text());
         }
@@ -124,6 +128,7 @@ void TformAdvancedCommonNames::btnAddClick() {
     }
     names_.append(QString());
     values_.append(QString());
+    builtIn_.append(false);
     lstNameItems->addItem(QString());
     lstNameItems->setCurrentRow(lstNameItems->count() - 1);
     ShowEntry(lstNameItems->count() - 1);
@@ -132,13 +137,14 @@ void TformAdvancedCommonNames::btnAddClick() {
 
 void TformAdvancedCommonNames::btnDeleteClick() {
     const int row = Selected();
-    if (row < 0 || IsProtectedName(names_.at(row)))
+    if (row < 0 || builtIn_.at(row))
         return;
     if (ShowMessageBox(QStringLiteral("确认"), QStringLiteral("确实要删除 ") + names_.at(row) + u'?', mkQuestion,
                        0xB) != 6)
         return;
     names_.removeAt(row);
     values_.removeAt(row);
+    builtIn_.removeAt(row);
     delete lstNameItems->takeItem(row);
     ShowEntry(Selected());
 }
@@ -163,7 +169,7 @@ void TformAdvancedCommonNames::btnSaveClick() {
     // A name must stay one name=value line of the project's list.
     for (int i = 0; i < n; ++i) {
         QString why;
-        if (!IsProtectedName(names_.at(i)) && !TformAddProjectProperty::IsValidPropertyName(names_.at(i), &why)) {
+        if (!builtIn_.at(i) && !TformAddProjectProperty::IsValidPropertyName(names_.at(i), &why)) {
             ShowMessageBox(QStringLiteral("错误"), why, mkError, mbOK, names_.at(i));
             lstNameItems->setCurrentRow(i);
             return;

@@ -2,8 +2,9 @@
 // "名称定义维护（高级）": adds, renames and deletes the project's variables
 // for TformProjectVar. It works on copies of the variables dialog's name
 // and value lists: after a result of 1 the caller takes Names() and
-// Values(), after "取消(&C)" (2) they are dropped. The four built-in names
-// can be neither renamed nor deleted.
+// Values(), after "取消(&C)" (2) they are dropped. The entries that held the
+// four built-in names when the dialog opened can be neither renamed nor
+// deleted; any other entry takes every text typed for it.
 
 #include <QDialog>
 #include <QStringList>
@@ -48,5 +49,6 @@ private:
     void ShowEntry(int row);
 
     QStringList values_, names_;
+    QList<bool> builtIn_; // per entry: one of the four built-in names
     bool showing_ = false;
 };

@@ -172,15 +172,16 @@ TformAutoEvaluateSetup::TformAutoEvaluateSetup(QWidget *owner) : QDialog(owner) 
 void TformAutoEvaluateSetup::LoadSettings() {
     const TIniFile ini(AppFolder::settingsFile());
     const QString section = EvaluationSettings::Section();
+    // A stored mark that is no item shows none selected and is kept.
     const auto loadMark = [&](const QString &key, int def, QCheckBox *check, QComboBox *box) {
         const int mark = ini.ReadInteger(section, key, def);
         check->setChecked(mark != -1);
-        if (mark == 0 || mark == 1)
-            box->setCurrentIndex(mark);
+        box->setCurrentIndex(mark == 0 || mark == 1 ? mark : -1);
         box->setEnabled(check->isChecked());
+        return mark;
     };
-    loadMark(QStringLiteral("合格"), 1, chkDrawQualified, cbbDrawQualified);
-    loadMark(QStringLiteral("不合格"), 0, chkDrawUnQualified, cbbDrawUnQualified);
+    storedQualified_ = loadMark(QStringLiteral("合格"), 1, chkDrawQualified, cbbDrawQualified);
+    storedUnqualified_ = loadMark(QStringLiteral("不合格"), 0, chkDrawUnQualified, cbbDrawUnQualified);
 
     chkUpperWarning->setChecked(ini.ReadBool(section, QStringLiteral("警告限制"), true));
     edtTimes->setText(QString::number(ini.ReadFloat(section, QStringLiteral("警告倍数限制"), 1.5), 'g',
@@ -202,10 +203,12 @@ bool TformAutoEvaluateSetup::SaveSettings() {
     try {
         IniFileBatch batch(AppFolder::settingsFile());
         TIniFile &ini = batch.Ini();
-        ini.WriteInteger(section, QStringLiteral("合格"),
-                         chkDrawQualified->isChecked() ? cbbDrawQualified->currentIndex() : -1);
+        const auto mark = [](const QCheckBox *check, const QComboBox *box, int stored) {
+            return !check->isChecked() ? -1 : box->currentIndex() >= 0 ? box->currentIndex() : stored;
+        };
+        ini.WriteInteger(section, QStringLiteral("合格"), mark(chkDrawQualified, cbbDrawQualified, storedQualified_));
         ini.WriteInteger(section, QStringLiteral("不合格"),
-                         chkDrawUnQualified->isChecked() ? cbbDrawUnQualified->currentIndex() : -1);
+                         mark(chkDrawUnQualified, cbbDrawUnQualified, storedUnqualified_));
         ini.WriteBool(section, QStringLiteral("警告限制"), chkUpperWarning->isChecked());
         ini.WriteFloat(section, QStringLiteral("警告倍数限制"), edtTimes->text().toDouble());
         ini.WriteInteger(section, QStringLiteral("临界数字颜色"), borderline);

@@ -54,4 +54,8 @@ public slots:
     void tbCirclChange();
     void tbSanjiaoChange();
     void reject() override;
+
+private:
+    // The marks as stored; written back when the box shows none selected.
+    int storedQualified_ = 1, storedUnqualified_ = 0;
 };

@@ -74,6 +74,7 @@ void TformViewResource::LoadTemplate() {
         return;
     }
     docCell->closefile();
+    docCell->SetPrintTitle(windowTitle());
 
     docCell->SetWorkbookReadonly(1);
     docCell->SetScreenScale(0, width() / 800.0);

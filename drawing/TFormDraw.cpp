@@ -80,6 +80,10 @@ TFormDraw::TFormDraw(QWidget *owner) : QDialog(owner) {
     tool(btnZoomin, "btnZoomin", QStringLiteral("放大"), {});
     tool(btnZoomout, "btnZoomout", QStringLiteral("缩小"), {});
     tool(btnZoomBack, "btnZoomBack", QStringLiteral("原始大小"), {});
+    // The drawing tools on a row of their own: no label is cut.
+    bar->addStretch();
+    bar = new QHBoxLayout;
+    layout->addLayout(bar);
     auto *tools = new QButtonGroup(this);
     const struct {
         QToolButton **button;
@@ -150,8 +154,9 @@ TFormDraw::TFormDraw(QWidget *owner) : QDialog(owner) {
         buttons->addWidget(b);
     }
     layout->addLayout(buttons);
-    // The canvas keeps at least one pixel of surface.
-    setMinimumSize(320, 200);
+    // The canvas keeps at least one pixel of surface; the bars keep their
+    // labels whole.
+    setMinimumSize(std::max(320, layout->minimumSize().width()), 200);
 
     auto action = [&](QAction *&a, const char *name, const QString &text, const QKeySequence &key) {
         a = new QAction(text, this);

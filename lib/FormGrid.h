@@ -76,7 +76,8 @@ public:
     // The cell at an A1-style label ("D12"), or null.
     GridCell *cellAtLabel(const QString &label);
 
-    // Reads a hand-drawn sheet: {"cols":[widths], "rows":[{"h":22,"cells":[...]}]}.
+    // Reads a hand-drawn sheet: {"label":"评分表", "cols":[widths], "rows":[{"h":22,"cells":[...]}]}
+    // (optional "landscape", "scale").
     // Cells are placed left to right, skipping positions that a cell above
     // still covers. A cell is a text (a framed caption) or an object:
     //   t text, f formula, n number, span, rspan, rep (repeat the cell),

@@ -272,7 +272,7 @@ FormGrid inspection(const QString &title, const QJsonObject &form) {
 FormGrid subItem(const QString &title, const QJsonObject &form) {
     FormGrid g;
     g.label = QStringLiteral("分项");
-    g.colWidths = {44, 80, 80, 80, 60, 60, 60, 60, 60, 60, 60};
+    g.colWidths = {40, 76, 76, 76, 58, 58, 58, 58, 58, 58, 58};
     titleRows(g, title, form.value("code").toString(QStringLiteral("GB 50300—2013 表F.0.1")));
     const QJsonArray header{
         QJsonArray{QJsonArray{"工程名称", QJsonObject{{"bind", "工程名称"}}}, QJsonArray{"结构类型", QJsonObject{}}},
@@ -310,7 +310,7 @@ FormGrid subItem(const QString &title, const QJsonObject &form) {
 FormGrid division(const QString &title, const QJsonObject &form) {
     FormGrid g;
     g.label = QStringLiteral("分部");
-    g.colWidths = {36, 70, 70, 70, 44, 44, 66, 66, 66, 60, 60, 60};
+    g.colWidths = {36, 66, 66, 66, 42, 42, 62, 62, 62, 56, 56, 56};
     titleRows(g, title, form.value("code").toString(QStringLiteral("GB 50300—2013 表G.0.1")));
     const QJsonArray header{
         QJsonArray{QJsonArray{"工程名称", QJsonObject{{"bind", "工程名称"}}}, QJsonArray{"结构类型", QJsonObject{}}},

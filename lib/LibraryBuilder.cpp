@@ -40,10 +40,10 @@ QString defaultTips(const QString &kind) {
             "主控项目的检查记录可从下拉列表选择，选择“不符合要求”时工作表标记为不合格。\n"
             "检查评定结果和验收结论栏可点击“评语...”按钮选用常用评语，勾选“合格”或“同意”可自动填写结论。");
     if (kind == "subitem")
-        return QStringLiteral("在本表上点击右键菜单“汇总”，程序将其后各检验批的“检验批部位”依次填入本表，一页填满时自动增加新页。\n"
+        return QStringLiteral("在本表上点击右键菜单“汇总”，程序将其后各检验批的“检验批部位”、检查评定结果和验收结论依次填入本表，并填写检验批数，一页填满时自动增加新页。\n"
                               "检查结论由项目专业技术负责人填写，验收结论由专业监理工程师填写。");
     if (kind == "division")
-        return QStringLiteral("在本表上点击右键菜单“汇总”，程序统计本分部中各检验批表格的数量，填入“分项工程名称”和“检验批数”栏。\n"
+        return QStringLiteral("在本表上点击右键菜单“汇总”，程序统计本分部中各检验批表格的数量，填入“分项工程名称”和“检验批数”栏，并按各检验批的结论填写施工单位检查评定和验收意见。\n"
                               "观感质量验收勾选“好”、“一般”或“差”之一，结果自动填入验收意见栏。");
     return QStringLiteral("灰色单元格为表格固定内容，白色单元格为填写内容；工程名称等栏目自动取自工程属性。");
 }
@@ -111,7 +111,11 @@ void LibraryBuilder::writeTemplates(TCell &cell, const QString &libDir) {
     for (int i : src_.templates()) {
         const LibraryNode &n = src_.nodes[i];
         QVector<FormGrid> sheets = FormLayouts::build(n.title, n.form);
-        WorkbookMaker::build(cell, sheets);
+        try {
+            WorkbookMaker::build(cell, sheets);
+        } catch (const std::runtime_error &e) {
+            throw std::runtime_error(QStringLiteral("%1: %2").arg(n.title, QString::fromStdString(e.what())).toStdString());
+        }
         const QString path = libDir + '/' + n.fileName + QStringLiteral(".cll");
         WorkbookMaker::save(cell, path, password_);
         contents_.insert(i, readFile(path));

@@ -1,5 +1,6 @@
 #include "WorkbookMaker.h"
 
+#include "CellPrinter.h"
 #include "CllCodec.h"
 #include "TCell.h"
 
@@ -37,7 +38,7 @@ void buildSheet(TCell &t, int s, const FormGrid &g) {
     t.SetCurSheet(s);
     Sheet *sheet = t.workbook().sheet(s);
     sheet->resize(g.cols() + 1, g.rows() + 1);
-    t.SetSheetLabel(s, g.label.isEmpty() ? QStringLiteral("Sheet%1").arg(s + 1) : g.label);
+    t.SetSheetLabel(s, g.label.isEmpty() ? QStringLiteral("第%1页").arg(s + 1) : g.label);
     for (int c = 1; c <= g.cols(); ++c)
         t.SetColWidth(0, g.colWidths[c - 1], c, s);
     for (int r = 1; r <= g.rows(); ++r)
@@ -106,6 +107,13 @@ void build(TCell &cell, const QVector<FormGrid> &sheets) {
     cell.PrintSetPaper(9);
     cell.PrintSetScale(first.printScale);
     cell.workbook().print.orientation = first.landscape ? 1 : 0;
+    // Every sheet prints on whole pages of the paper: all its columns fit
+    // the width between the margins.
+    for (int s = 0; s < sheets.size(); ++s)
+        for (const PrintPage &page : CellPrinter::paginate(cell.workbook(), s))
+            if (page.block.c1 != 1)
+                throw std::runtime_error(
+                    QStringLiteral("sheet \"%1\" is wider than the page").arg(sheets[s].label).toStdString());
     cell.SetCurSheet(0);
     cell.MoveToCell(1, 1);
     cell.SetModified(0);

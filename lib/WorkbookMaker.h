@@ -13,7 +13,8 @@ namespace WorkbookMaker {
 
 // Replaces the workbook of cell by the given sheets: sizes, merges, texts,
 // formulas and numbers, fonts, alignment, frames, input styles, cell types
-// and drop-down items, notes and print settings.
+// and drop-down items, notes and print settings (A4). Throws
+// std::runtime_error when a sheet is wider than the page.
 void build(TCell &cell, const QVector<FormGrid> &sheets);
 
 // Writes the workbook to path under password (empty: none). Throws

@@ -206,18 +206,22 @@ Modal::Answer Modal::ask(const Question &question, const std::function<Answer()>
     return interactive();
 }
 
-int Modal::messageBox(QWidget *parent, const QString &text, const QString &caption, unsigned flags) {
+int Modal::messageBox(QWidget *parent, const QString &text, const QString &caption, unsigned flags,
+                      const QString &detail) {
     Question q;
     q.kind = Kind::SystemMessageBox;
     q.parent = parent;
     q.caption = caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption;
     q.text = text;
+    q.detail = detail;
     q.buttons = flags;
     q.icon = int(flags & MB_ICONMASK);
     return ask(q, [&] {
         QMessageBox box(parent);
         box.setWindowTitle(q.caption);
         box.setText(text);
+        if (!detail.isEmpty())
+            box.setDetailedText(detail);
         switch (flags & MB_ICONMASK) {
         case MB_ICONHAND:
             box.setIcon(QMessageBox::Critical);

@@ -29,7 +29,7 @@
 //
 // What an answerer sees (Question) and must give back (Answer), by kind:
 //   SystemMessageBox  caption, text, buttons = the MB_ flags, icon = flags &
-//                     MB_ICONMASK            -> result: IDOK ... IDNO
+//                     MB_ICONMASK, detail    -> result: IDOK ... IDNO
 //   MessageDialog     caption, text, icon = message kind (0 warning, 1 error,
 //                     2 information, 3 question), buttons = button bits,
 //                     detail                 -> result: the pressed button's
@@ -140,8 +140,10 @@ public:
     static Answer ask(const Question &question, const std::function<Answer()> &interactive);
 
     // The system message box: text, caption (empty: the application name),
-    // MB_ flags for buttons, icon and default button; returns IDOK ... IDNO.
-    static int messageBox(QWidget *parent, const QString &text, const QString &caption, unsigned flags);
+    // MB_ flags for buttons, icon and default button, and an optional detail
+    // shown on request; returns IDOK ... IDNO.
+    static int messageBox(QWidget *parent, const QString &text, const QString &caption, unsigned flags,
+                          const QString &detail = QString());
 
     // The program's own message dialog: show() displays it (with
     // QDialog::exec() directly, as it runs only when no answerer is

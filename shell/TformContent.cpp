@@ -40,7 +40,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSplitter>
+#include <QSet>
 #include <QStackedWidget>
+#include <QStatusTipEvent>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
@@ -52,6 +54,40 @@
 #include <functional>
 
 namespace {
+
+// Shows a widget's status tip once the pointer moves over it, not when a
+// closing menu leaves the pointer resting there: the tip of a speciality
+// box ("显示建筑电气工程文档模板") would read as news about the project.
+class MovedOverStatusTip : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        switch (event->type()) {
+        case QEvent::StatusTip:
+            // Clearing the status bar always passes.
+            return !static_cast<QStatusTipEvent *>(event)->tip().isEmpty() && !movedOver_.contains(widget);
+        case QEvent::HoverMove:
+            if (widget && !movedOver_.contains(widget)) {
+                movedOver_.insert(widget);
+                QStatusTipEvent tip(widget->statusTip());
+                QCoreApplication::sendEvent(widget, &tip);
+            }
+            break;
+        case QEvent::Leave:
+            movedOver_.remove(widget);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QSet<QWidget *> movedOver_;
+};
 
 // The navigator's node pictures, by image index (ilTreeViewStatus).
 QList<QIcon> TreeImages() {
@@ -276,6 +312,7 @@ void TformContent::CreateBoxes() {
     grid->setHorizontalSpacing(4);
     grid->setVerticalSpacing(0);
 
+    auto *statusTips = new MovedOverStatusTip(pnlChkBox);
     // In mask bit order (Specialities.h), each with its member and root.
     const struct {
         QCheckBox **box;
@@ -311,6 +348,8 @@ void TformContent::CreateBoxes() {
         if (!hint.isEmpty()) {
             box->setToolTip(hint.section(u'|', 0, 0));
             box->setStatusTip(hint.section(u'|', 1));
+            box->setAttribute(Qt::WA_Hover);
+            box->installEventFilter(statusTips);
         }
         connect(box, &QCheckBox::clicked, this, [this, box] { chkDqClick(box); });
         grid->addWidget(box, int(i) / 3, int(i) % 3);
@@ -331,6 +370,12 @@ void TformContent::CreatePopups() {
     projectPopup = new QMenu(this);
     projectPopup->setObjectName(QStringLiteral("projectPopup"));
     connect(projectPopup, &QMenu::aboutToShow, this, &TformContent::projectPopupPopup);
+    // The move keys act on whatever node is selected later (MoveSibling
+    // checks it), not only while the menu offers them.
+    connect(projectPopup, &QMenu::aboutToHide, this, [this] {
+        mnuMoveUp->setVisible(true);
+        mnuMoveDown->setVisible(true);
+    });
     const auto item = [this](QAction *&member, const char *name, const QString &caption) {
         member = projectPopup->addAction(caption);
         member->setObjectName(QString::fromLatin1(name));
@@ -377,11 +422,12 @@ void TformContent::CreatePopups() {
     item(mnuDeleteTemplate, "mnuDeleteTemplate", QStringLiteral("删除模板(&V)..."));
     item(mnuClearDeletedDoc, "mnuClearDeletedDoc", QStringLiteral("清除所有已删除工作表(&X)..."));
     separator(N4, "N4");
+    // Keys no other command of the program uses (Ctrl+- and Ctrl+= zoom),
+    // acting in the project trees only.
     item(mnuMoveUp, "mnuMoveUp", QStringLiteral("向上移动"));
-    mnuMoveUp->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    mnuMoveUp->setShortcut(QKeySequence(Qt::ALT | Qt::Key_PageUp));
     item(mnuMoveDown, "mnuMoveDown", QStringLiteral("向下移动"));
-    mnuMoveDown->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal));
-    // Ctrl+- and Ctrl+= zoom elsewhere: here they act in the project trees only.
+    mnuMoveDown->setShortcut(QKeySequence(Qt::ALT | Qt::Key_PageDown));
     mnuMoveUp->setShortcutContext(Qt::WidgetShortcut);
     mnuMoveDown->setShortcutContext(Qt::WidgetShortcut);
     item(mniRepairTemplate, "mniRepairTemplate", QStringLiteral("修正模板"));

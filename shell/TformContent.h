@@ -215,13 +215,18 @@ public:
     void mnuGenerateSummaryClick();
     // Writes the name and the number of live worksheets of each following
     // template (up to the next division summary) into the data rows marked
-    // "SummaryCol" name/count, continuing on the next page (appended when
-    // needed); stops where a page has no data row there.
+    // "SummaryCol" name/count, and under the headings "...检查评定..." and
+    // "...验收意见" the verdicts of those worksheets together (failed when
+    // one failed, passed when all passed), continuing on the next page
+    // (appended when needed); stops where a page has no data row there.
     void SummarizeSubDivisions(IDocumentWindow *target, TCell *cell, QTreeWidgetItem *node, bool flag);
     // Writes the inspection place ("检验批部位") of each live worksheet of the
     // following templates (up to the next sub-item summary) below the
-    // heading "检验批部位、区段", numbered; a full table, or the sheet's
-    // end, continues on the next page (appended, numbers restarting at 1).
+    // heading "检验批部位、区段", numbered, with the worksheet's two verdicts
+    // (its ticked 合格/不合格 and 同意/不同意) under the headings of that row;
+    // a full table, or the sheet's end, continues on the next page
+    // (appended, numbers restarting at 1). The number of worksheets goes
+    // right of the label "检验批数".
     void SummarizeSubItems(IDocumentWindow *target, TCell *cell, QTreeWidgetItem *node, bool flag);
     // "生成目录...(&L)" / "生成完全目录...": the table of contents of the
     // selected node, without / with the templates that have no worksheet.

@@ -199,6 +199,7 @@ void TformContent::PrintWorksheet(ProjectFile *project, double pt) {
         return;
     }
     FillBoundCells(cell, project);
+    cell.SetPrintTitle(NodeTitle(project, pt));
     cell.PrintSheet(0, 0);
     cell.closefile();
 }
@@ -329,6 +330,7 @@ void TformContent::BatchPrint(ProjectFile *project, double pt) {
         combined.PrintSetMargin(margins.top(), margins.left(), margins.bottom(), margins.right());
         combined.PrintSetAlign(1, 0);
         combined.PrintPageBreak(1);
+        combined.SetPrintTitle(NodeTitle(project, pt));
         if (combined.PrintSheet(0, 0) <= 0)
             for (int i : std::as_const(inJob))
                 notPrinted(gathered.at(i).title);
@@ -379,6 +381,7 @@ void TformContent::mnuPrintPreviewClick() {
     }
     cell.PrintSetSheetOpt(3);
     cell.SetRdonlyCellColor(White);
+    cell.SetPrintTitle(NodeTitle(project, node.Pt));
     cell.PrintPreview(1, 0);
     cell.closefile();
 }
@@ -439,6 +442,7 @@ void TformContent::mnuTaodaClick() {
     cell.PrintSetMargin(cell.PrintGetMargin(1), ReadBinding().width, cell.PrintGetMargin(3), 0);
     cell.PrintSetScale(1.0);
     cell.PrintSetSheetOpt(3);
+    cell.SetPrintTitle(NodeTitle(project, node.Pt));
     cell.PrintSheet(0, 0);
     cell.closefile();
 }

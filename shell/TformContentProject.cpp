@@ -180,9 +180,11 @@ bool TformContent::OpenProject(const QString &path) {
     try {
         opened = project->Open();
     } catch (const EKARException &e) {
-        // A file that could not be written (a full disk) is no unreadable project.
+        // A file that could not be written (a full disk) is no unreadable
+        // project. After a conversion into a new file, that file is the one
+        // opened.
         if (e.Cause().isEmpty())
-            ProjectFile::ReportUnreadable(path, QString::fromUtf8(e.what()));
+            ProjectFile::ReportUnreadable(project->GetFileName(), QString::fromUtf8(e.what()));
         else
             ShowMessageBox(QString(), WithWriteFailureCause(QStringLiteral("打开工程失败。"), e), mkError, mbOK,
                            QString::fromUtf8(e.what()));

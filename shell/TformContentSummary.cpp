@@ -99,22 +99,121 @@ bool FindSubItemHeading(TCell *cell, int &sheet, int &col, int &row) {
     return false;
 }
 
-// The inspection place of a worksheet: the text right of the merged range
-// of its first cell "检验批部位"; empty when there is none.
-QString InspectionPlace(TCell *cell) {
+// The last column of the merged range holding (c, r) of sheet s.
+int MergeLastCol(TCell *cell, int s, int c, int r) {
+    // Merged ranges are read on the current sheet.
+    const int current = cell->GetCurSheet();
+    int c1 = c, r1 = r, c2 = c, r2 = r;
+    cell->SetCurSheet(s);
+    cell->GetMergeRange(c, r, c1, r1, c2, r2);
+    cell->SetCurSheet(current);
+    return c2;
+}
+
+// The text right of the merged range holding (c, r) of sheet s.
+QString RightOfMerge(TCell *cell, int s, int c, int r) {
+    return cell->GetCellString(MergeLastCol(cell, s, c, r) + 1, r, s);
+}
+
+// What a summary takes from an inspection worksheet: its place (the text
+// right of its first cell "检验批部位") and the two verdicts its ticked
+// check boxes give (合格 / 不合格, 同意 / 不同意): 1 passed, 0 failed, -1
+// none ticked.
+struct Lot {
+    QString place;
+    int check = -1, accept = -1;
+};
+
+Lot ReadLot(TCell *cell) {
+    Lot lot;
+    bool placeFound = false;
     for (int s = 0; s < cell->GetTotalSheets(); ++s)
         for (int c = 0; c < cell->GetCols(s); ++c)
-            for (int r = 0; r < cell->GetRows(s); ++r)
-                if (cell->GetCellString(c, r, s).compare(QStringLiteral("检验批部位"), Qt::CaseInsensitive) == 0) {
-                    // Merged ranges are read on the current sheet.
-                    const int current = cell->GetCurSheet();
-                    int c1 = c, r1 = r, c2 = c, r2 = r;
-                    cell->SetCurSheet(s);
-                    cell->GetMergeRange(c, r, c1, r1, c2, r2);
-                    cell->SetCurSheet(current);
-                    return cell->GetCellString(c2 + 1, r, s);
+            for (int r = 0; r < cell->GetRows(s); ++r) {
+                if (!placeFound &&
+                    cell->GetCellString(c, r, s).compare(QStringLiteral("检验批部位"), Qt::CaseInsensitive) == 0) {
+                    lot.place = RightOfMerge(cell, s, c, r);
+                    placeFound = true;
                 }
-    return {};
+                if (cell->GetCellType(c, r, s) != 4 || cell->GetCellString(c, r, s) != QLatin1String("1"))
+                    continue;
+                const QString caption = RightOfMerge(cell, s, c, r).trimmed();
+                if (caption == QStringLiteral("合格") || caption == QStringLiteral("不合格"))
+                    lot.check = caption == QStringLiteral("合格") ? (lot.check == 0 ? 0 : 1) : 0;
+                else if (caption == QStringLiteral("同意") || caption == QStringLiteral("不同意"))
+                    lot.accept = caption == QStringLiteral("同意") ? (lot.accept == 0 ? 0 : 1) : 0;
+            }
+    return lot;
+}
+
+// The lot of a worksheet: from its open window (unsaved edits count), else
+// from its file (opened with open); an empty lot when it cannot be read.
+using OpenFunction = bool (*)(TCell &, ProjectFile *, double);
+Lot ReadLot(ProjectFile *project, double pt, OpenFunction open) {
+    if (IDocumentWindow *document = EditingWindow(project, pt))
+        return ReadLot(document->GetDocCell());
+    TCell workbook;
+    return open(workbook, project, pt) ? ReadLot(&workbook) : Lot();
+}
+
+// The verdict texts of the summaries' drop-down columns.
+QString CheckText(int verdict) {
+    return verdict == 1 ? QStringLiteral("符合要求") : verdict == 0 ? QStringLiteral("不符合要求") : QString();
+}
+QString AcceptText(int verdict) {
+    return verdict == 1 ? QStringLiteral("合格") : verdict == 0 ? QStringLiteral("不合格") : QString();
+}
+
+// The verdict of several lots: failed when one failed, passed when all
+// passed, else none.
+int Combined(const QList<int> &verdicts) {
+    if (verdicts.contains(0))
+        return 0;
+    return !verdicts.isEmpty() && !verdicts.contains(-1) ? 1 : -1;
+}
+
+// The columns of a summary's two verdict headings ("...检查评定..." and
+// "...验收结论" or "...验收意见") in the rows from..to of sheet s; -1 for
+// a heading not found.
+struct VerdictColumns {
+    int check = -1, accept = -1;
+};
+
+VerdictColumns FindVerdictColumns(TCell *cell, int s, int fromRow, int toRow) {
+    VerdictColumns found;
+    for (int r = std::max(fromRow, 0); r <= toRow && r < cell->GetRows(s); ++r)
+        for (int c = 0; c < cell->GetCols(s); ++c) {
+            if (!IsCellReadOnly(cell, s, c, r))
+                continue;
+            const QString text = cell->GetCellString(c, r, s);
+            if (found.check < 0 && text.contains(QStringLiteral("检查评定")))
+                found.check = c;
+            else if (found.accept < 0 &&
+                     (text.contains(QStringLiteral("验收结论")) || text.contains(QStringLiteral("验收意见"))))
+                found.accept = c;
+        }
+    return found;
+}
+
+void WriteVerdicts(TCell *cell, int s, int row, const VerdictColumns &columns, int check, int accept) {
+    if (columns.check >= 0)
+        cell->S(columns.check, row, s, CheckText(check));
+    if (columns.accept >= 0)
+        cell->S(columns.accept, row, s, AcceptText(accept));
+}
+
+// The number of lots in the value cell right of each label "检验批数" that
+// is followed by a cell the clerk may fill.
+void WriteLotCount(TCell *cell, int count) {
+    for (int s = 0; s < cell->GetTotalSheets(); ++s)
+        for (int c = 0; c < cell->GetCols(s); ++c)
+            for (int r = 0; r < cell->GetRows(s); ++r) {
+                if (cell->GetCellString(c, r, s) != QStringLiteral("检验批数") || !IsCellReadOnly(cell, s, c, r))
+                    continue;
+                const int value = MergeLastCol(cell, s, c, r) + 1;
+                if (value < cell->GetCols(s) && !IsCellReadOnly(cell, s, value, r))
+                    cell->S(value, r, s, QString::number(count));
+            }
 }
 
 // Appends a page to the summary window (a copy of its template's sheet) and
@@ -178,9 +277,10 @@ void TformContent::SummarizeSubDivisions(IDocumentWindow *target, TCell *cell, Q
         next = templateNode->parent() ? templateNode->parent()->child(0) : nullptr;
     struct Row {
         QString name;
-        int count;
+        int count, check, accept;
     };
     QList<Row> rows;
+    ProjectFile *project = target->GetProjectFile() ? target->GetProjectFile() : ActiveProject();
     for (; next; next = NextSibling(next)) {
         const QString title = next->text(0);
         if (!flag && title.contains(QStringLiteral("统表1")))
@@ -189,18 +289,30 @@ void TformContent::SummarizeSubDivisions(IDocumentWindow *target, TCell *cell, Q
             break;
         if (title.contains(QStringLiteral("统表")) || title.contains(QStringLiteral("优质工程")))
             continue;
-        const int count = int(LiveWorksheets(next).size());
-        if (count == 0)
+        const QList<double> worksheets = LiveWorksheets(next);
+        if (worksheets.isEmpty())
             continue;
         const int cut = int(title.indexOf(QStringLiteral("检验批")));
         QString name = cut >= 0 ? title.left(cut) : QString();
         if (const int underscore = int(name.lastIndexOf(u'_')); underscore >= 0)
             name = name.mid(underscore + 1);
-        rows.append({name, count});
+        rows.append({name, int(worksheets.size()), -1, -1});
+        // The sub-item's verdicts are those of its lots together.
+        QList<int> checks, accepts;
+        for (const double pt : worksheets) {
+            const Lot lot = project ? ReadLot(project, pt, &TformContent::OpenWorksheet) : Lot();
+            checks.append(lot.check);
+            accepts.append(lot.accept);
+        }
+        rows.last().check = Combined(checks);
+        rows.last().accept = Combined(accepts);
     }
 
-    ProjectFile::BusyScope busy(target->GetProjectFile() ? target->GetProjectFile() : ActiveProject());
+    ProjectFile::BusyScope busy(project);
     const QPointer<QWidget> alive = target->GetWindow();
+    if (!alive)
+        return;
+    const VerdictColumns verdicts = FindVerdictColumns(cell, area.sheet, area.firstRow - 3, area.firstRow - 1);
     int sheet = area.sheet, row = area.firstRow;
     for (const Row &entry : rows) {
         if (!area.IsDataRow(cell, sheet, row)) {
@@ -219,6 +331,7 @@ void TformContent::SummarizeSubDivisions(IDocumentWindow *target, TCell *cell, Q
         }
         cell->S(area.nameCol, row, sheet, entry.name);
         cell->S(area.countCol, row, sheet, QString::number(entry.count));
+        WriteVerdicts(cell, sheet, row, verdicts, entry.check, entry.accept);
         ++row;
         MarkWritten(target, cell);
     }
@@ -254,18 +367,12 @@ void TformContent::SummarizeSubItems(IDocumentWindow *target, TCell *cell, QTree
         return;
 
     int sheet = headingSheet, row = headingRow, number = 1;
+    const VerdictColumns verdicts = FindVerdictColumns(cell, headingSheet, headingRow, headingRow);
     // Merged ranges are read on the current sheet.
     cell->SetCurSheet(sheet);
     for (const double pt : worksheets) {
-        // The place from the worksheet's open window, else from its file.
-        QString place;
-        if (IDocumentWindow *document = EditingWindow(project, pt)) {
-            place = InspectionPlace(document->GetDocCell());
-        } else {
-            TCell workbook;
-            if (OpenWorksheet(workbook, project, pt))
-                place = InspectionPlace(&workbook);
-        }
+        // The lot from the worksheet's open window, else from its file.
+        const Lot lot = ReadLot(project, pt, &TformContent::OpenWorksheet);
         // The next row belongs to the table while its merged range in the
         // heading's column is the same; the sheet's end closes the table.
         int c1 = col, r1 = row, c2 = col, r2 = row, n1 = col, nr1 = row + 1, n2 = col, nr2 = row + 1;
@@ -284,11 +391,16 @@ void TformContent::SummarizeSubItems(IDocumentWindow *target, TCell *cell, QTree
             }
             row = headingRow + 1;
         }
-        cell->S(col, row, sheet, place);
+        cell->S(col, row, sheet, lot.place);
+        WriteVerdicts(cell, sheet, row, verdicts, lot.check, lot.accept);
         int l1 = col - 1, lr1 = row, l2 = col - 1, lr2 = row;
         cell->GetMergeRange(col - 1, row, l1, lr1, l2, lr2);
         cell->S(l1, row, sheet, QString::number(number++));
         cell->ReDraw();
+        MarkWritten(target, cell);
+    }
+    if (alive && !worksheets.isEmpty()) {
+        WriteLotCount(cell, int(worksheets.size()));
         MarkWritten(target, cell);
     }
     if (alive)

@@ -226,19 +226,20 @@ void TformMain::FormShow() {
             connect(formRecoveryProject, &TformRecoveryProject::hidden, this, &TformMain::StartupTip,
                     Qt::SingleShotConnection);
         else
-            StartupTip();
+            // Once the main window is mapped, so that the tip stands above it.
+            QMetaObject::invokeMethod(this, &TformMain::StartupTip, Qt::QueuedConnection);
     }
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
-// A random tip in a window that stays on top, shown without waiting; nothing
-// when the tips table holds no tip.
+// A random tip, shown without waiting; nothing when the tips table holds no
+// tip. It stays above the main window as its owned window, never above
+// other programs or the dialogs the clerk opens meanwhile.
 void TformMain::StartupTip() {
     if (!GotoRandomTip())
         return;
     auto *tips = new TformTips(this, tblTips, true);
     tips->setAttribute(Qt::WA_DeleteOnClose);
-    tips->setWindowFlag(Qt::WindowStaysOnTopHint);
     startupTips = tips;
     connect(tips, &QObject::destroyed, this, [this] { startupTips = nullptr; });
     tips->show();

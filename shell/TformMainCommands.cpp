@@ -102,7 +102,7 @@ void TformMain::mnuShowTrashDocClick() {
     ShowRecycledDocs = mnuShowTrashDoc->isChecked();
     if (centerController)
         for (ProjectFile *project : QList<ProjectFile *>(centerController->projects))
-            project->RefreshTree();
+            project->RefreshTreeKeepingView();
     WriteBool(View, QStringLiteral("ShowTrashDoc"), mnuShowTrashDoc->isChecked());
 }
 

@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -25,7 +26,32 @@ std::optional<double> LimitValue(const QString &text) {
     return value;
 }
 
+// The two limits as numbers; none when a limit is not a number.
+std::optional<std::pair<double, double>> Limits(const QString &maxText, const QString &minText) {
+    const std::optional<double> lo = minText.isEmpty() ? std::optional<double>(0) : LimitValue(minText);
+    if (!lo)
+        return std::nullopt;
+    const std::optional<double> hi =
+        maxText.isEmpty() ? std::optional<double>(*lo >= 0 ? 2 * *lo : 0) : LimitValue(maxText);
+    if (!hi)
+        return std::nullopt;
+    return std::make_pair(*lo, *hi);
+}
+
+double Draw(double lo, double hi, double range, int r) {
+    return lo + (double(r) / RandomTop) * (hi - lo) * range + (1 - range) * 0.5 * (hi - lo);
+}
+
 } // namespace
+
+bool SampleValuesFinite(const QString &maxText, const QString &minText, double range) {
+    const auto limits = Limits(maxText, minText);
+    if (!limits)
+        return true;
+    const auto [lo, hi] = *limits;
+    // The value is linear in the draw: its ends bound it.
+    return std::isfinite(Draw(lo, hi, range, 0)) && std::isfinite(Draw(lo, hi, range, RandomTop));
+}
 
 QString MakeSampleValue(const QString &maxText, const QString &minText, double range, bool signed_,
                         bool signNewLine, int precision) {
@@ -35,16 +61,16 @@ QString MakeSampleValue(const QString &maxText, const QString &minText, double r
 
 QString MakeSampleValue(const QString &maxText, const QString &minText, double range, bool signed_,
                         bool signNewLine, int precision, int r) {
-    const std::optional<double> lo = minText.isEmpty() ? std::optional<double>(0) : LimitValue(minText);
-    if (!lo)
+    const auto limits = Limits(maxText, minText);
+    if (!limits)
         return QString();
-    const std::optional<double> hi =
-        maxText.isEmpty() ? std::optional<double>(*lo >= 0 ? 2 * *lo : 0) : LimitValue(maxText);
-    if (!hi)
+    const double value = Draw(limits->first, limits->second, range, r);
+    if (!std::isfinite(value))
         return QString();
-    const double value = *lo + (double(r) / RandomTop) * (*hi - *lo) * range + (1 - range) * 0.5 * (*hi - *lo);
     // Six significant digits, shown with the chosen decimals.
     const double rounded = QString::number(value, 'g', 6).toDouble();
+    if (!std::isfinite(rounded))
+        return QString();
     QString text = QString::number(rounded, 'f', std::clamp(precision, 0, MaxDecimals));
     if (value > 0 && text != QLatin1String("0") && signed_)
         text.prepend(signNewLine ? QStringLiteral("+\r\n") : QStringLiteral("+"));

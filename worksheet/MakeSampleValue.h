@@ -10,9 +10,12 @@
 // notation with 6 significant digits and precision decimals (at most 18).
 // A positive value other than "0" gets "+" when signed ("+" and CR LF with
 // signNewLine); a negative one with signNewLine gets its "-" on a line of
-// its own. "" when a limit is not a number.
+// its own. "" when a limit is not a number or the value is not finite.
 QString MakeSampleValue(const QString &maxText, const QString &minText, double range, bool signed_,
                         bool signNewLine, int precision);
 // The same with the random draw r (0 to 32767) given.
 QString MakeSampleValue(const QString &maxText, const QString &minText, double range, bool signed_,
                         bool signNewLine, int precision, int r);
+// Whether every value MakeSampleValue can make from these limits and band
+// is finite (true when a limit is not a number: no value is made).
+bool SampleValuesFinite(const QString &maxText, const QString &minText, double range);

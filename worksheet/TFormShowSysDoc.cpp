@@ -114,10 +114,18 @@ void TFormShowSysDoc::LoadDocTree() {
 
 void TFormShowSysDoc::TreeView1MouseUp() {
     const NodeRec *rec = GetNodeRec(TreeView1->currentItem());
-    if (!rec || !Table1->Active() || !Table1->FindKey({rec->Pt}))
+    if (!rec || !Table1->Active())
         return;
-    const auto *content = dynamic_cast<TBlobField *>(Table1->FieldByName(QStringLiteral("Content")));
-    RichTextReader::load(content ? content->AsBytes() : QByteArray(), redt1->document());
+    // A table that fails here shows an empty text and says so.
+    try {
+        if (!Table1->FindKey({rec->Pt}))
+            return;
+        const auto *content = dynamic_cast<TBlobField *>(Table1->FieldByName(QStringLiteral("Content")));
+        RichTextReader::load(content ? content->AsBytes() : QByteArray(), redt1->document());
+    } catch (const EDatabaseError &e) {
+        redt1->clear();
+        ShowMessageBox(QStringLiteral("错误"), QStringLiteral("不能读取这篇资料。"), mkError, mbOK, e.Message());
+    }
 }
 
 void TFormShowSysDoc::OKBtnClick() {

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 TformAutoFillConfirm::TformAutoFillConfirm(QWidget *owner) : QDialog(owner) {
     setObjectName(QStringLiteral("TformAutoFillConfirm"));
     setWindowTitle(QStringLiteral("样本数据设置"));
@@ -52,11 +54,13 @@ void TformAutoFillConfirm::btnOKClick() {
     bool rangeRead = false, precisionRead = false;
     const double range = lbledtRange->text().trimmed().toDouble(&rangeRead);
     const int precision = lbledtPrecision->text().trimmed().toInt(&precisionRead);
+    // "inf" and "nan" read as numbers but are none.
+    rangeRead = rangeRead && std::isfinite(range);
     if (rangeRead && range <= 0)
         refuse(QStringLiteral("偏差范围必须为一大于0的数字！"), lbledtRange);
     else if (rangeRead && precisionRead && precision < 0)
         refuse(QStringLiteral("小数位数必须为一不小于0的整数！"), lbledtPrecision);
-    else if (!rangeRead || !precisionRead)
+    else if (!rangeRead || !precisionRead || (resultsFinite && !resultsFinite(range, chkOverwrite->isChecked())))
         refuse(QStringLiteral("数字不合法！"), lbledtRange);
     else
         done(1);

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -20,10 +22,14 @@ public:
     QPushButton *btnOK = nullptr;
     QPushButton *btnCancel = nullptr;
 
+    // Whether every value made with a band (and the overwrite choice) is a
+    // finite number; unset, every band passes.
+    std::function<bool(double range, bool overwrite)> resultsFinite;
+
 public slots:
-    // Closes with 1 when the band is a number above 0 and the decimals a
-    // whole number of 0 or more; else says what is wrong and keeps the
-    // dialog open with the edit to mend focused.
+    // Closes with 1 when the band is a finite number above 0 whose values
+    // are finite and the decimals a whole number of 0 or more; else says
+    // what is wrong and keeps the dialog open with the edit to mend focused.
     void btnOKClick();
 
 protected:

@@ -190,13 +190,19 @@ QString TformContentList::ShortenCode(const QString &code) {
 
 void TformContentList::AddContentRows(QTreeWidgetItem *node, int depth, bool complete) {
     const NodeRec *rec = GetNodeRec(node);
-    if (!rec || rec->Type == ntWorksheet || (rec->Type == ntTemplate && node->childCount() == 0 && !complete))
+    if (!rec || rec->Type == ntWorksheet)
         return;
-    TCell *cell = cellContentList;
+    // A template stands for its worksheets, each listed under its own name.
+    QList<QTreeWidgetItem *> worksheets;
+    if (rec->Type == ntTemplate)
+        for (int i = 0; i < node->childCount(); ++i)
+            if (const NodeRec *child = GetNodeRec(node->child(i)); child && child->Type == ntWorksheet && !child->Deleted)
+                worksheets.append(node->child(i));
+    if (rec->Type == ntTemplate && worksheets.isEmpty() && !complete)
+        return;
     const QString title = node->text(0);
     const int cut = int(title.lastIndexOf(u'_'));
     QString code = cut >= 0 ? title.left(cut) : QString();
-    const QString name = QString(2 * depth, u' ') + title.mid(cut + 1);
     if (code.contains(QStringLiteral("统表")))
         code = ShortenCode(code);
 
@@ -204,20 +210,31 @@ void TformContentList::AddContentRows(QTreeWidgetItem *node, int depth, bool com
         if (firstTopFolder)
             firstTopFolder = false;
         else
-            cell->InsertRow(cell->GetRows(0) - 1, 1, 0);
+            cellContentList->InsertRow(cellContentList->GetRows(0) - 1, 1, 0);
     }
+    if (worksheets.isEmpty()) {
+        WriteContentRow(code, QString(2 * depth, u' ') + title.mid(cut + 1),
+                        rec->Type == ntTemplate || rec->Type == ntOutsideFolder, rec->Type == ntFolder);
+    } else {
+        for (QTreeWidgetItem *worksheet : std::as_const(worksheets))
+            WriteContentRow(code, QString(2 * depth, u' ') + worksheet->text(0), true, false);
+    }
+
+    for (int i = 0; i < node->childCount(); ++i)
+        AddContentRows(node->child(i), depth + 1, complete);
+}
+
+void TformContentList::WriteContentRow(const QString &code, const QString &name, bool numbered, bool folder) {
+    TCell *cell = cellContentList;
     cell->InsertRow(cell->GetRows(0) - 1, 1, 0);
     const int row = cell->GetRows(0) - 3;
     cell->S(NameCol, row, 0, name);
     cell->S(CodeCol, row, 0, code);
-    if (rec->Type == ntTemplate || rec->Type == ntOutsideFolder)
+    if (numbered)
         cell->S(NumberCol, row, 0, QString::number(++entryNumber));
-    if (rec->Type == ntFolder)
+    if (folder)
         cell->SetCellFont(NameCol, row, 0, cell->FindFontIndex(QStringLiteral("黑体"), 1));
     cell->SetRowHeight(1, int(cell->GetRowBestHeight(row) * 1.5), row, 0);
-
-    for (int i = 0; i < node->childCount(); ++i)
-        AddContentRows(node->child(i), depth + 1, complete);
 }
 
 // --- Format tool bar ---------------------------------------------------------------------

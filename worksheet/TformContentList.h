@@ -33,10 +33,14 @@ public:
     bool BuildContentList(bool complete);
     // Lists the selected node of the active project's tree, when there is one.
     void FillFromSelectedNode(bool complete);
-    // Writes the row of node at depth and recurses into its children in tree
-    // order. Worksheets are never listed, nor templates without children
-    // unless complete; either is skipped with its subtree.
+    // Writes the rows of node at depth and recurses into its children in
+    // tree order. A template with worksheets (not recycled) gives one
+    // numbered row per worksheet, with the template's code and the
+    // worksheet's own title; one without them is listed only when complete.
     void AddContentRows(QTreeWidgetItem *node, int depth, bool complete);
+    // One row before the working row: code, name, the next number when
+    // numbered, the folder font for a folder.
+    void WriteContentRow(const QString &code, const QString &name, bool numbered, bool folder);
 
     // The code of a title that contains "统表": its first 2 and last 5
     // GB18030 bytes, each part shortened rather than split inside a

@@ -190,6 +190,7 @@ public:
     // limits (after "样本数据设置"), judged silently; the worksheet is
     // modified and recalculated even when nothing was filled.
     void actAutoFillNumExecute(QObject *sender);
+    bool SampleLimits(int col, int row, int sheet, bool overwrite, QString &max, QString &min);
     // Whether the main window is in full editing.
     static bool FullEditing();
 

@@ -135,6 +135,7 @@ bool TformDocument::LoadDocument() {
         TTable *table = projectFile->table;
         title = table->FieldByName(QStringLiteral("Title"))->AsString();
         setWindowTitle(title);
+        docCell->SetPrintTitle(title);
         editTitle->setText(title);
         deleted = table->FieldByName(QStringLiteral("Deleted"))->AsBoolean();
         createTime = table->FieldByName(QStringLiteral("CreateTime"))->AsDateTime();

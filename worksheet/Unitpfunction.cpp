@@ -228,6 +228,8 @@ Truth TrimTruth(std::string &text, std::string &trimmed) {
 
 // --- Number text ------------------------------------------------------------------------------------------
 
+std::string CalcFixedText(double value, int precision) { return FixedText(value, precision); }
+
 std::string CalcNumberText(double value) {
     Finite(value);
     if (value == 0)

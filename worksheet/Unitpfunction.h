@@ -70,6 +70,10 @@ bool SetstrFunc(std::string &text);
 // form below 1E-4 and from 1E15 on. Throws ECalcError for a value that is
 // not finite.
 std::string CalcNumberText(double value);
+// value with exactly precision decimals, the halves of its exact binary
+// value rounded away from zero, as every rounding of the unit does; no "-"
+// on a value that rounds to zero. Throws ECalcError when it cannot be written.
+std::string CalcFixedText(double value, int precision);
 // Reads a plain decimal number (sign, digits, ".", fraction, exponent);
 // false for anything else and for a value that is not finite.
 bool CalcReadNumber(const std::string &text, double &value);

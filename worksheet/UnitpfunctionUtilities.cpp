@@ -15,7 +15,6 @@
 #include <QLockFile>
 
 #include <array>
-#include <charconv>
 #include <optional>
 
 QString FormClassName;
@@ -23,11 +22,14 @@ std::unique_ptr<QLockFile> MutexHandle;
 
 namespace {
 
-// x with exactly n decimals, rounded; no decimal point for n = 0.
+// x with exactly n decimals, halves away from zero as in the calculator;
+// no decimal point for n = 0.
 QString FixedDecimals(double x, int n) {
-    char buffer[400];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, n);
-    return ec == std::errc() ? QString::fromLatin1(buffer, int(end - buffer)) : QString();
+    try {
+        return QString::fromStdString(CalcFixedText(x, n));
+    } catch (const ECalcError &) {
+        return QString();
+    }
 }
 
 // The shortest text of x (15 significant digits).

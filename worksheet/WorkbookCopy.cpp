@@ -41,6 +41,7 @@ QString PreviewSelectedCells(TCell *source, const QString &password, const QStri
 
     const int sheet = source->GetCurSheet();
     copy->SetCurSheet(sheet);
+    copy->SetPrintTitle(source->GetPrintTitle());
     copy->SetRdonlyCellColor(White);
     const int white = copy->FindColorIndex(White, 1);
     for (int c = 0; c < copy->GetCols(sheet); ++c)

@@ -12,6 +12,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <numbers>
 
 namespace CellRenderer {
 
@@ -198,7 +199,9 @@ bool drawCloserLines(QPainter &p, const QString &text, const QFont &font, int fl
     return true;
 }
 
-void drawText(Context &cx, const Cell &cell, int c, int r, int styleId, const QRectF &cellRect) {
+// Draws the cell's text; a valid halo colour outlines it (the text lies
+// over a picture).
+void drawText(Context &cx, const Cell &cell, int c, int r, int styleId, const QRectF &cellRect, const QColor &halo) {
     QString text = cx.book.displayText(cx.s, c, r);
     if (text.isEmpty())
         return;
@@ -247,23 +250,48 @@ void drawText(Context &cx, const Cell &cell, int c, int r, int styleId, const QR
     }
     const bool turned = st.orientation == 2 || st.orientation == 3;
     const QRectF outer = cellRect.adjusted(2, 0, -2, 0);
-    if (cx.opt.cache) {
-        // The same layout drawText makes, kept for the next paint.
-        const QStaticText &laid = cx.opt.cache->text(text, font, styleFont.key, rect.width(),
-                                                     flags & Qt::TextWordWrap,
-                                                     Qt::Alignment(flags & Qt::AlignHorizontal_Mask));
-        const double h = laid.size().height();
-        if (turned || h <= rect.height() || !drawCloserLines(cx.p, text, font, flags, rect, outer)) {
-            double y = rect.top();
-            if (flags & Qt::AlignBottom)
-                y = rect.bottom() - h;
-            else if (flags & Qt::AlignVCenter)
-                y = rect.top() + (rect.height() - h) / 2;
-            cx.p.drawStaticText(QPointF(rect.left(), y), laid);
+    const auto paintText = [&] {
+        if (cx.opt.cache) {
+            // The same layout drawText makes, kept for the next paint.
+            const QStaticText &laid = cx.opt.cache->text(text, font, styleFont.key, rect.width(),
+                                                         flags & Qt::TextWordWrap,
+                                                         Qt::Alignment(flags & Qt::AlignHorizontal_Mask));
+            const double h = laid.size().height();
+            if (turned || h <= rect.height() || !drawCloserLines(cx.p, text, font, flags, rect, outer)) {
+                double y = rect.top();
+                if (flags & Qt::AlignBottom)
+                    y = rect.bottom() - h;
+                else if (flags & Qt::AlignVCenter)
+                    y = rect.top() + (rect.height() - h) / 2;
+                cx.p.drawStaticText(QPointF(rect.left(), y), laid);
+            }
+        } else if (turned || !drawCloserLines(cx.p, text, font, flags, rect, outer)) {
+            cx.p.drawText(rect, flags, text);
         }
-    } else if (turned || !drawCloserLines(cx.p, text, font, flags, rect, outer)) {
-        cx.p.drawText(rect, flags, text);
+    };
+    if (halo.isValid()) {
+        // Over a picture (an evaluation mark) every stroke of the text keeps
+        // a rim of the cell's background around it, about a stroke wide and
+        // at least a pixel of the device: no line of the picture runs into a
+        // sign or a digit, whatever their colours.
+        const QTransform &tf = cx.p.worldTransform();
+        const double devicePixel = 1.0 / std::max(1e-6, std::sqrt(std::abs(tf.determinant())));
+        const double rim = std::max(QFontMetricsF(font, cx.p.device()).lineWidth(), devicePixel);
+        cx.p.setPen(halo);
+        for (const double radius : {rim, rim / 2}) {
+            for (int k = 0; k < 8; ++k) {
+                const double a = k * std::numbers::pi / 4;
+                cx.p.save();
+                cx.p.translate(radius * std::cos(a), radius * std::sin(a));
+                paintText();
+                cx.p.restore();
+            }
+            if (rim / 2 < devicePixel)
+                break;
+        }
+        cx.p.setPen(color);
     }
+    paintText();
     cx.p.restore();
 }
 
@@ -300,7 +328,8 @@ void drawContent(Context &cx, int c, int r, const QRectF &rect) {
     if (cell->type == Cell::TypeCheckBox) {
         drawCheckBox(cx, *cell, st, rect);
     } else {
-        drawText(cx, *cell, c, r, cell->style, rect);
+        drawText(cx, *cell, c, r, cell->style, rect,
+                 cell->image() >= 0 ? (back.isValid() ? back : QColor(Qt::white)) : QColor());
         if (cell->type == Cell::TypeDropList && !cx.opt.printing)
             drawDropMarker(cx, rect);
     }

@@ -9,6 +9,16 @@ namespace {
 
 constexpr int kMaxSavedStates = 4096;
 constexpr int kMaxClipRects = 2000;
+// Scan conversion of a clip polygon: at most this many edges, and this many
+// rows crossed by its edges (one per edge at least); the rows of all clip
+// polygons of one playing are bounded too. Beyond kMaxClipRows a region has
+// more rectangles than a clip may (kMaxClipRects), and building such regions
+// costs time that grows faster than their size.
+constexpr int kMaxClipEdges = 1024;
+constexpr qint64 kMaxClipRows = 4 * kMaxClipRects;
+constexpr qint64 kClipRowsPerPlay = 4 * kMaxClipRows;
+// A clip path of more elements than this is not flattened: its box stands in.
+constexpr int kMaxClipPathElements = 1024;
 const QRect kEverything(-(1 << 28), -(1 << 28), 1 << 29, 1 << 29);
 
 // Length of the image of a unit vector under the linear part of t.
@@ -89,7 +99,8 @@ bool clipSegment(QPointF &a, QPointF &b, const QRectF &r) {
 // Saves the painter and restricts it to the target (within any clip the
 // caller set), so a picture never paints outside its place.
 MetafileDc::MetafileDc(QPainter &painter, const QRectF &frame, const QRectF &target, double deviceUnitsPerInch)
-    : painter_(painter), unitsPerInch_(deviceUnitsPerInch > 0 ? deviceUnitsPerInch : 96) {
+    : painter_(painter), unitsPerInch_(deviceUnitsPerInch > 0 ? deviceUnitsPerInch : 96),
+      clipRowsLeft_(kClipRowsPerPlay) {
     clock_.start();
     painter_.save();
     painterBase_ = painter_.worldTransform();
@@ -258,24 +269,34 @@ QTransform MetafileDc::pageTransform() const {
 // ---- clipping ----
 
 // A region from a device polygon. Rectangles become rectangle regions at
-// once; other shapes are scan-converted only while their whole box is a sane
-// size inside the drawable range (scan conversion visits every row, and the
-// points must fit in int); beyond that the box, cut to that range, stands in.
-static QRegion polygonRegion(const QPolygonF &dev, Qt::FillRule rule) {
+// once. Other shapes are scan-converted only while the work is bounded: the
+// box a sane size inside the drawable range (the points must fit in int),
+// few edges, and few rows crossed by them (the rows the scan visits, and the
+// most rectangles it can make), within this polygon's and the playing's
+// share; beyond that the box, cut to that range, stands in.
+QRegion MetafileDc::polygonRegion(const QPolygonF &dev, Qt::FillRule rule) {
     const QRectF b = dev.boundingRect();
     if (!finiteRect(b))
         return QRegion(kEverything);
     const QRectF limited = b.intersected(QRectF(kEverything));
+    const QRegion box = limited.isEmpty() ? QRegion() : QRegion(limited.toAlignedRect());
     const bool isRect = dev.size() == 5 && dev.isClosed() &&
                         ((dev[0].x() == dev[1].x() && dev[1].y() == dev[2].y() && dev[2].x() == dev[3].x()) ||
                          (dev[0].y() == dev[1].y() && dev[1].x() == dev[2].x() && dev[2].y() == dev[3].y()));
     const bool drawable = QRectF(kEverything).contains(b) && b.height() <= 8192 && b.width() <= 8192;
-    if (isRect || !drawable)
-        return limited.isEmpty() ? QRegion() : QRegion(limited.toAlignedRect());
+    if (isRect || !drawable || dev.size() > kMaxClipEdges)
+        return box;
+    const qint64 allowed = qMin<qint64>(kMaxClipRows, clipRowsLeft_);
+    qint64 rows = 0;
+    for (qsizetype i = 0; i < dev.size() && rows <= allowed; ++i)
+        rows += qint64(std::abs(dev[i].y() - dev[(i + 1) % dev.size()].y())) + 1;
+    if (rows > allowed)
+        return box;
+    clipRowsLeft_ -= rows;
     return QRegion(dev.toPolygon(), rule);
 }
 
-QRegion MetafileDc::deviceRegion(const QPolygonF &logical) const {
+QRegion MetafileDc::deviceRegion(const QPolygonF &logical) {
     return polygonRegion(logicalToDevice().map(logical), Qt::OddEvenFill);
 }
 
@@ -335,16 +356,17 @@ void MetafileDc::combineClipRegion(const QRegion &r, quint32 mode) {
 }
 
 void MetafileDc::selectClipPath(quint32 mode) {
-    const QList<QPolygonF> polys = state_.path.toFillPolygons(logicalToDevice());
-    QRegion r;
-    for (const QPolygonF &p : polys) {
-        r += polygonRegion(p, state_.polyFillMode == 2 ? Qt::WindingFill : Qt::OddEvenFill);
-        if (r.rectCount() > kMaxClipRects)
-            break;
-    }
+    const QPainterPath path = state_.path;
     state_.path = QPainterPath();
     state_.inPath = false;
-    combineClipRegion(r, mode);
+    const QTransform t = logicalToDevice();
+    // One polygon for all figures: the figures are joined through their
+    // starting points along lines drawn there and back, which fill nothing.
+    const QPolygonF outline = path.elementCount() <= kMaxClipPathElements
+                                  ? path.toFillPolygon(t)
+                                  : QPolygonF(t.map(path.controlPointRect()));
+    const Qt::FillRule rule = state_.polyFillMode == 2 ? Qt::WindingFill : Qt::OddEvenFill;
+    combineClipRegion(outline.size() < 3 ? QRegion() : polygonRegion(outline, rule), mode);
 }
 
 void MetafileDc::applyClip() {

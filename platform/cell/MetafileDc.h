@@ -180,7 +180,8 @@ private:
     QTransform logicalToTarget() const { return logicalToDevice() * deviceToTarget_; }
     void applyClip();
     void setClip(const QRegion &r);
-    QRegion deviceRegion(const QPolygonF &logical) const;
+    QRegion polygonRegion(const QPolygonF &dev, Qt::FillRule rule);
+    QRegion deviceRegion(const QPolygonF &logical);
     QPen makePen(const QTransform &t) const;
     QBrush makeBrush(const Brush &b) const;
     // Sets transform, pen and brush for one primitive; false when neither
@@ -206,6 +207,7 @@ private:
     std::vector<State> saved_;
     bool clipDirty_ = true;
     qint64 imagePixelsLeft_ = 64LL * 1024 * 1024;
+    qint64 clipRowsLeft_;  // rows that clip polygons of this playing may still cross
     double maxFontPixels_ = 4000;
     double maxPenPixels_ = 4000;
     QRectF limitRect_;  // the target and a wide margin, painter's base coordinates

@@ -270,6 +270,11 @@ public:
     int GetCellImageIndex(int c, int r, int s) const;
 
     // --- Printing -----------------------------------------------------------
+    // The name of print jobs (the printer's job, a PDF's title), the
+    // document's title as its reader knows it; kept with the control, not in
+    // the workbook. Unset, a job is named by its first sheet's tab.
+    void SetPrintTitle(const QString &title) { printTitle_ = title; }
+    QString GetPrintTitle() const { return printTitle_; }
     // PrintSheet(0, 0): the whole workbook; PrintSheet(1, s), and (0, s) with
     // s > 0: sheet s alone. Answers the pages printed, 0 on failure.
     int PrintSheet(int a, int s);
@@ -429,8 +434,12 @@ private:
     void switchSheet(int s);
     void autoScrollStep();
 
+    // The print job name for these sheets.
+    QString printJobName(const QList<int> &sheets) const;
+
     Workbook book_;
     QString fileName_;
+    QString printTitle_;
     QString password_;
     QString saveError_;
     bool modified_ = false;

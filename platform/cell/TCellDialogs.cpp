@@ -66,8 +66,7 @@ int TCell::PrintPreview(int a, int s) {
     } else {
         return 0;
     }
-    const QString job = fileName_.isEmpty() ? QStringLiteral("palven") : QFileInfo(fileName_).completeBaseName();
-    CellPreviewDialog dialog(book_, sheets, renderOptions(), job, lcid_ == 2052, this);
+    CellPreviewDialog dialog(book_, sheets, renderOptions(), printJobName(sheets), lcid_ == 2052, this);
     Modal::exec(&dialog);
     return dialog.printedPages();
 }

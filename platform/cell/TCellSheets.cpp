@@ -5,7 +5,6 @@
 #include "Formula.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <cmath>
 #include <memory>
 
@@ -165,8 +164,14 @@ int TCell::PrintSheet(int a, int s) {
     } else {
         return 0;
     }
-    const QString job = fileName_.isEmpty() ? QStringLiteral("palven") : QFileInfo(fileName_).completeBaseName();
-    return CellPrinter::print(book_, sheets, renderOptions(), job);
+    return CellPrinter::print(book_, sheets, renderOptions(), printJobName(sheets));
+}
+
+QString TCell::printJobName(const QList<int> &sheets) const {
+    if (!printTitle_.isEmpty())
+        return printTitle_;
+    const Sheet *first = sheets.isEmpty() ? nullptr : book_.sheet(sheets.first());
+    return first ? first->label : QString();
 }
 
 int TCell::PrintGetMargin(int i) const { return i >= 0 && i < 4 ? book_.print.margin[i] : 0; }

@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <bit>
 
 using namespace PictureTestSupport;
@@ -469,6 +471,74 @@ TEST(MetafileDamage, HostileClipsStayBoundedInTimeAndMemory) {
     ASSERT_FALSE(emf.isNull());
     const QImage img = render(emf, QSize(100, 100));
     EXPECT_EQ(img.pixelColor(50, 50), kWhite);  // nothing of the clip is left
+}
+
+TEST(MetafileEmf, ClipPathOfSeveralFiguresClipsToEachOfThem) {
+    EmfBuilder e;
+    e.rec(59, {});                                        // BEGINPATH
+    e.rec(43, {10, 10, 40, 40});                          // RECTANGLE
+    e.rec(43, {60, 60, 90, 90});
+    e.rec(3, {0, 0, 0, 0, 3, 60, 40, 90, 40, 75, 10});   // POLYGON, a triangle pointing up
+    e.rec(60, {});                                        // ENDPATH
+    e.rec(67, {5});                                       // SELECTCLIPPATH, copy
+    e.rec(39, {1, 0, qint32(ref(kBlue)), 0});
+    e.rec(37, {1});
+    e.rec(37, {qint32(0x80000008)});                      // NULL_PEN
+    e.rec(43, {0, 0, 100, 100});
+    const QImage img = render(CellPicture::fromData(e.build(QRect(0, 0, 2646, 2646))), QSize(100, 100));
+    for (const QPoint inside : {QPoint(25, 25), QPoint(75, 75), QPoint(75, 35)})
+        EXPECT_EQ(img.pixelColor(inside), kBlue) << inside.x() << "," << inside.y();
+    for (const QPoint outside : {QPoint(50, 50), QPoint(25, 75), QPoint(62, 15), QPoint(5, 5)})
+        EXPECT_EQ(img.pixelColor(outside), kWhite) << outside.x() << "," << outside.y();
+}
+
+// A path of one PolyBezier through points scattered over 8000 device units,
+// made the clip: its fill has thousands of edges crossing every row.
+QByteArray scatteredBezierClipEmf(int points) {
+    quint32 seed = 7;
+    QByteArray params;
+    for (int v : {0, 0, 8000, 8000, points})
+        put32(params, quint32(v));
+    for (int i = 0; i < 2 * points; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        put32(params, (seed >> 8) % 8000);
+    }
+    EmfBuilder e;
+    e.rec(59, {});           // BEGINPATH
+    e.recBytes(2, params);   // POLYBEZIER
+    e.rec(60, {});           // ENDPATH
+    e.rec(67, {5});          // SELECTCLIPPATH, copy
+    return e.build(QRect(0, 0, 211667, 211667));
+}
+
+// Milliseconds of the quickest of three renders.
+qint64 quickestRender(const CellPicture &pic, QSize size, bool antialias) {
+    qint64 best = -1;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        render(pic, size, antialias);
+        best = best < 0 ? clock.elapsed() : std::min(best, clock.elapsed());
+    }
+    return best;
+}
+
+TEST(MetafileDamage, ClipPathsOfManyEdgesAreBoundedBeforeTheyAreBuilt) {
+#if defined(__SANITIZE_ADDRESS__) || (defined(__has_feature) && __has_feature(address_sanitizer))
+    const qint64 limit = 1000;  // instrumented code runs several times slower
+#else
+    const qint64 limit = 100;
+#endif
+    const QByteArray seed = scatteredBezierClipEmf(100);
+    EXPECT_EQ(seed.size(), 964);
+    for (int points : {100, 400, 1000, 4000}) {
+        const CellPicture pic = CellPicture::fromData(points == 100 ? seed : scatteredBezierClipEmf(points));
+        ASSERT_FALSE(pic.isNull()) << points;
+        for (const QSize size : {QSize(120, 90), QSize(1600, 1200)})
+            for (const bool antialias : {false, true})
+                EXPECT_LT(quickestRender(pic, size, antialias), limit)
+                    << points << " points at " << size.width() << " px, antialias " << antialias;
+    }
 }
 
 TEST(MetafileDamage, TextUnderAnExtremeStretchIsHarmless) {

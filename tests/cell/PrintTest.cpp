@@ -1,4 +1,5 @@
 #include "CellPrinter.h"
+#include "PdfInfo.h"
 #include "TCell.h"
 #include "TestHome.h"
 
@@ -14,29 +15,6 @@
 
 namespace {
 
-struct PdfInfo {
-    int pages = -1;
-    double width = 0, height = 0; // points
-};
-
-PdfInfo pdfInfo(const QString &path) {
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {path});
-    PdfInfo info;
-    if (!p.waitForFinished(20000) || p.exitCode() != 0)
-        return info;
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    const auto pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(out);
-    const auto size = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(out);
-    if (pages.hasMatch())
-        info.pages = pages.captured(1).toInt();
-    if (size.hasMatch()) {
-        info.width = size.captured(1).toDouble();
-        info.height = size.captured(2).toDouble();
-    }
-    return info;
-}
-
 // Every print job of a test lands as a numbered PDF in its own folder.
 class PrintToFolder : public ::testing::Test {
 protected:
@@ -48,7 +26,7 @@ protected:
     QStringList jobs() const {
         return QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
     }
-    PdfInfo job(int i) const { return pdfInfo(QDir(folder).filePath(jobs().value(i))); }
+    PdfInfo job(int i) const { return ReadPdfInfo(QDir(folder).filePath(jobs().value(i))); }
 
     TestHome home;
     QString folder;
@@ -77,6 +55,24 @@ TEST_F(PrintToFolder, PrintSheetArgumentsChooseWorkbookOrOneSheet) {
         EXPECT_NEAR(info.width, A4W, 1);
         EXPECT_NEAR(info.height, A4H, 1);
     }
+}
+
+// A job is named by the print title; without one, by the tab of its first
+// sheet, never by the workbook's file.
+TEST_F(PrintToFolder, JobsAreNamedByThePrintTitleElseByTheFirstTab) {
+    TCell t;
+    t.InsertSheet(1, 1);
+    t.SetSheetLabel(0, QStringLiteral("检验批"));
+    t.SetSheetLabel(1, QStringLiteral("附页"));
+    ASSERT_GT(t.SaveFile(home.file(QStringLiteral("XLWWRSWG.cll")), 1), 0);
+    t.PrintSheet(0, 0);
+    t.PrintSheet(1, 1);
+    t.SetPrintTitle(QStringLiteral("土方开挖一段"));
+    t.PrintSheet(1, 1);
+    ASSERT_EQ(jobs().size(), 3);
+    EXPECT_EQ(job(0).title, QStringLiteral("检验批"));
+    EXPECT_EQ(job(1).title, QStringLiteral("附页"));
+    EXPECT_EQ(job(2).title, QStringLiteral("土方开挖一段"));
 }
 
 TEST_F(PrintToFolder, LongSheetsBreakIntoPagesAndManualBreaksApply) {

@@ -237,7 +237,7 @@ TEST_F(ProjectFileTest, CloseFollowsTheAnswers) {
         const QString key = project->recoveryKey;
         FakeDocumentWindow::Log().clear();
 
-        answers.expectMessageDialog(QStringLiteral("是否保存工作表\"新表\"的改动？"))
+        answers.expectMessageDialog(QStringLiteral("是否保存工作表\"新表\"的改动？\n（土建 > 地基与基础 > 土方开挖检验批）"))
             .caption(QStringLiteral("确认"))
             .icon(mkQuestion)
             .buttons(mbYes | mbNo)
@@ -458,6 +458,36 @@ TEST_F(ProjectFileTest, UnsoundArchivesAreRefused) {
     EXPECT_FALSE(QFileInfo::exists(GetTempFolder() + QStringLiteral("evil.cll")));
 }
 
+// The closing question names each unsaved worksheet as its record is now
+// (the second was renamed while open) with its place; two of one title
+// under one template are told apart by their rank.
+TEST_F(ProjectFileTest, CloseQuestionsTellWorksheetsOfOneTitleApart) {
+    ProjectFile *project = env->NewProject(QStringLiteral("同名"));
+    QStringList asked;
+    for (int i = 0; i < 2; ++i) {
+        const double ws = AddWorksheet(project, TjTemplateA, i == 0 ? QStringLiteral("新表") : QStringLiteral("旧表"));
+        auto *window = dynamic_cast<FakeDocumentWindow *>(project->OpenDocument(ws, nullptr, 0));
+        ASSERT_NE(window, nullptr);
+        window->SetDocModified(true);
+        if (i == 1)
+            project->RenameDocument(ws, QStringLiteral("新表"));
+        answers.expect(Modal::Kind::MessageDialog)
+            .textContains(QStringLiteral("是否保存工作表\"新表\"的改动？"))
+            .handle([&asked](const Modal::Question &q) {
+                asked.append(q.text);
+                Modal::Answer a;
+                a.result = mrNo;
+                return a;
+            });
+    }
+    answers.expectMessageDialog(QStringLiteral("文件还没有保存,是否保存?")).reply(mrNo);
+    ASSERT_EQ(project->Close(), 1);
+    const QString place = QStringLiteral("土建 > 地基与基础 > 土方开挖检验批，同名的第%1张");
+    asked.sort();
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("是否保存工作表\"新表\"的改动？\n（%1）").arg(place.arg(1)),
+                                  QStringLiteral("是否保存工作表\"新表\"的改动？\n（%1）").arg(place.arg(2))}));
+}
+
 // One damaged worksheet entry is the user's choice, asked with its name:
 // 忽略 opens the project without that file (its node stays), 重试 asks
 // again, 中止 opens nothing. No open writes the project file.
@@ -497,9 +527,11 @@ TEST_F(ProjectFileTest, DamagedWorksheetEntryIsTheUsersChoice) {
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }();
+    // Named by its title and place, in Chinese; the entry and the archive's
+    // words in the details.
     auto question = [&]() -> ScriptedAnswerer::Expectation & {
         return answers.expect(Modal::Kind::SystemMessageBox)
-            .textContains(badEntry)
+            .textContains(QStringLiteral("工作表“损坏”已损坏，不能读取。"))
             .buttons(MB_ABORTRETRYIGNORE | MB_ICONERROR);
     };
 
@@ -508,6 +540,13 @@ TEST_F(ProjectFileTest, DamagedWorksheetEntryIsTheUsersChoice) {
     ProjectFile *opened = env->OpenProject(path);
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(answers.pending(), 0);
+    const ScriptedAnswerer::Recorded asked = answers.questions().value(answers.questions().size() - 1);
+    EXPECT_FALSE(asked.text.contains(badEntry)) << asked.text.toStdString();
+    const QString templateTitle = FindNode(opened->treeView, TjTemplateB)->text(0);
+    EXPECT_TRUE(asked.text.contains(QStringLiteral("位置：")) && asked.text.contains(templateTitle))
+        << asked.text.toStdString();
+    EXPECT_TRUE(asked.detail.contains(badEntry)) << asked.detail.toStdString();
+    EXPECT_TRUE(asked.detail.contains(QStringLiteral("Native error"))) << asked.detail.toStdString();
     EXPECT_TRUE(QFileInfo(WorksheetFile(opened, good)).isFile());
     EXPECT_FALSE(QFileInfo::exists(WorksheetFile(opened, bad)));
     EXPECT_NE(FindNode(opened->treeView, bad), nullptr);

@@ -5,6 +5,7 @@
 #include "CoreTestSupport.h"
 
 #include "AppFolder.h"
+#include "PdfInfo.h"
 #include "RecentDocItem.h"
 #include "RegistryKeys.h"
 #include "ScriptedAnswerer.h"
@@ -239,7 +240,9 @@ TEST(Utility, PrintLibraryTemplate) {
     const auto jobs = [&] { return QDir(printed.path()).entryList(QDir::Files).size(); };
 
     PrintLibraryTemplate(TjTemplateA, true);
-    EXPECT_EQ(jobs(), 1);
+    ASSERT_EQ(jobs(), 1);
+    EXPECT_EQ(ReadPdfInfo(QDir(printed.path()).filePath(QDir(printed.path()).entryList(QDir::Files).first())).title,
+              QStringLiteral("土方开挖检验批"));
     PrintLibraryTemplate(TjFolder, false);
     EXPECT_EQ(jobs(), 3);
     PrintLibraryTemplate(TjRoot, false); // only a folder below: nothing

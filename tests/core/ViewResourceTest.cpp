@@ -5,6 +5,7 @@
 #include "CoreTestSupport.h"
 
 #include "DocumentPassword.h"
+#include "PdfInfo.h"
 #include "ScriptedAnswerer.h"
 #include "SysDataDef.h"
 #include "TBlobField.h"
@@ -112,7 +113,9 @@ TEST_F(ViewResourceTest, PrintAndPreviewShowReadOnlyCellsWhiteAndGreyAgainAfterw
     view.SetTemplatePt(TjTemplateA);
     view.LoadTemplate();
     view.BitBtn2Click();
-    EXPECT_EQ(QDir(printed.path()).entryList(QDir::Files).size(), 1);
+    const QStringList jobs = QDir(printed.path()).entryList(QDir::Files);
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(ReadPdfInfo(QDir(printed.path()).filePath(jobs.first())).title, QStringLiteral("土方开挖检验批"));
     EXPECT_EQ(view.docCell->RdonlyCellColor(), 0xEEEEEE);
     {
         ScriptedAnswerer answers;

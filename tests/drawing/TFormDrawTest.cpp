@@ -7,6 +7,7 @@
 #include "TFormDraw.h"
 #include "TFormGraphProperty.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -193,4 +194,16 @@ TEST(TFormDraw, FontCommandMarksTheDrawingModified) {
     f.form.mnuSelectedFontClick();
     EXPECT_EQ(t->GetFontSize(), 20);
     EXPECT_TRUE(d.modified);
+}
+// No label of the bars is cut, at the editor's size nor at its smallest.
+TEST(TFormDraw, ToolLabelsAreWhole) {
+    TFormDraw form;
+    form.show();
+    for (const QSize size : {form.size(), form.minimumSize()}) {
+        form.resize(size);
+        QCoreApplication::processEvents();
+        for (const QAbstractButton *b : form.findChildren<QAbstractButton *>())
+            if (!b->text().isEmpty())
+                EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString() << " at " << size.width();
+    }
 }

@@ -197,13 +197,25 @@ TEST(LibraryBuild, FailingBuildLeavesThePreviousLibraryAndKeepsUserSamples) {
     user.write("user's own");
     user.close();
 
-    // A form mistake found halfway: nothing changes.
-    src.write("specialities/02.json", R"({"root":"乙","pt":2,"base":200,"children":[{"t":"坏","form":{"kind":"nope"}}]})");
-    EXPECT_NE(errorOf([&] { LibraryBuilder(LibrarySource::load(src.dir.path()), "pw").build(out.path()); })
-                  .find("unknown form kind"),
-              std::string::npos);
-    EXPECT_TRUE(QFile::exists(out.filePath("lib/T201.cll")));
-    EXPECT_EQ(QDir(out.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList({"img", "lib"}));
+    // A form mistake found halfway: nothing changes. A form wider than the
+    // page between its margins is one.
+    const struct {
+        const char *source, *error;
+    } mistakes[] = {
+        {R"({"root":"乙","pt":2,"base":200,"children":[{"t":"坏","form":{"kind":"nope"}}]})", "unknown form kind"},
+        {R"({"root":"乙","pt":2,"base":200,"children":[{"t":"宽","form":{"kind":"grid","label":"宽表",
+            "cols":[340,341],"rows":[["a","b"]]}}]})",
+         "宽: sheet \"宽表\" is wider than the page"},
+    };
+    for (const auto &m : mistakes) {
+        src.write("specialities/02.json", m.source);
+        EXPECT_NE(errorOf([&] { LibraryBuilder(LibrarySource::load(src.dir.path()), "pw").build(out.path()); })
+                      .find(m.error),
+                  std::string::npos)
+            << m.error;
+        EXPECT_TRUE(QFile::exists(out.filePath("lib/T201.cll")));
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList({"img", "lib"}));
+    }
 
     // A good build replaces the library and carries the user's samples over.
     src.write("specialities/02.json", R"({"root":"乙","pt":2,"base":300,"children":[

@@ -10,6 +10,7 @@
 #include "TCell.h"
 #include "TTable.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
@@ -134,6 +135,22 @@ TEST_F(ShippedLibrary, EveryTemplateWorkbookOpensWithTheBuiltInPasswordOnly) {
     for (const TreeRecord &r : treeRecords("tarvelin_yx.DB")) {
         if (r.type == 0) {
             EXPECT_TRUE(QFile::exists(lib() + '/' + r.fileName + ".cll")) << r.fileName.toStdString();
+        }
+    }
+}
+
+// The tabs a clerk sees name the sheets in Chinese, in every workbook of
+// the library: templates, their samples, the table of contents and the blank sheet.
+TEST_F(ShippedLibrary, EverySheetTabIsNamedInChinese) {
+    const QStringList files = QDir(lib()).entryList({"*.cll"}, QDir::Files);
+    ASSERT_GE(files.size(), 80);
+    for (const QString &name : files) {
+        TCell cell;
+        ASSERT_EQ(cell.OpenFile(lib() + '/' + name, GetDocumentPassword()), 1) << name.toStdString();
+        for (int s = 0; s < cell.GetTotalSheets(); ++s) {
+            const QString label = cell.GetSheetLabel(s);
+            EXPECT_FALSE(label.isEmpty()) << name.toStdString() << " sheet " << s;
+            EXPECT_FALSE(label.contains(QRegularExpression("[A-Za-z]"))) << name.toStdString() << ": " << label.toStdString();
         }
     }
 }

@@ -33,6 +33,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 using namespace shelltest;
 
@@ -295,14 +296,20 @@ TEST(MainWindow, ScrollingTips) {
     EXPECT_EQ(home.setting(QStringLiteral("View"), QStringLiteral("状态栏滚动显示提示")), QStringLiteral("0"));
 }
 
-// The start-up tip stays on top and closes itself on OK.
-TEST(MainWindow, StartupTipStaysOnTop) {
+// The start-up tip is the main window's own window, shown after it: above
+// it, never above other windows or the modal dialogs opened meanwhile. It
+// closes itself on OK.
+TEST(MainWindow, StartupTipStaysAboveTheMainWindowOnly) {
     ShellHome home;
     auto main = ShowMainWindow(home, true);
     QPointer<QDialog> tips = main->StartupTipsWindow();
     ASSERT_TRUE(tips);
     EXPECT_TRUE(tips->isVisible());
-    EXPECT_TRUE(tips->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(tips->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(tips->isWindow());
+    EXPECT_EQ(tips->parentWidget(), main.get());
+    ASSERT_NE(tips->windowHandle(), nullptr);
+    EXPECT_EQ(tips->windowHandle()->transientParent(), main->windowHandle());
     EXPECT_FALSE(tips->findChild<QLabel *>(QStringLiteral("txtTipTitle"))->text().isEmpty());
     ScriptedAnswerer::click(tips, QStringLiteral("btnOK"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

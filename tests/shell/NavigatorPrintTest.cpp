@@ -10,6 +10,7 @@
 #include "CenterController.h"
 #include "IDocumentWindow.h"
 #include "MessageDialogTypes.h"
+#include "PdfInfo.h"
 #include "PrintMargins.h"
 #include "ProjectFile.h"
 #include "ScriptedAnswerer.h"
@@ -28,7 +29,6 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTreeWidget>
 
 using namespace shelltest;
@@ -43,10 +43,7 @@ QString Run(const QString &program, const QStringList &args) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-int Pages(const QString &pdf) {
-    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(Run(QStringLiteral("pdfinfo"), {pdf}));
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
+int Pages(const QString &pdf) { return ReadPdfInfo(pdf).pages; }
 
 QString Text(const QString &pdf) { return Run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}); }
 
@@ -143,6 +140,7 @@ TEST_F(NavigatorPrint, SingleWorksheetIsOneJob) {
     ASSERT_EQ(Jobs().size(), 1);
     const int pages = Pages(Job(0));
     ASSERT_GT(pages, 0);
+    EXPECT_EQ(ReadPdfInfo(Job(0)).title, QStringLiteral("单页"));
     ASSERT_TRUE(bench.Select(three));
     nav->mnuPrintClick();
     ASSERT_EQ(Jobs().size(), 2);
@@ -250,6 +248,22 @@ TEST_F(NavigatorPrint, ABatchThatFailsToPrintSaysWhat) {
     EXPECT_EQ(answers.questions().last().detail, QStringLiteral("一段\n二段"));
 }
 
+// "选择打印" of 地基与基础 with its templates: the summary forms (统表) and
+// the inspection records of the folder, seven forms on seven A4 pages,
+// no column of one on a page of its own; the job is named by the folder.
+TEST_F(NavigatorPrint, BatchOfAFolderPrintsEachFormOnOnePage) {
+    ScriptedAnswerer answers;
+    AnswerPrintSelect(answers, false);
+    ASSERT_TRUE(bench.Select(TjFolder));
+    nav->mnuPrintClick();
+    ASSERT_EQ(Jobs().size(), 1);
+    const PdfInfo info = ReadPdfInfo(Job(0));
+    EXPECT_EQ(info.title, QStringLiteral("地基与基础"));
+    EXPECT_EQ(info.pages, 7);
+    EXPECT_NEAR(info.width, 595.28, 1);
+    EXPECT_NEAR(info.height, 841.89, 1);
+}
+
 // A batch that gathers nothing prints nothing and says so.
 TEST_F(NavigatorPrint, EmptyBatchPrintsNothing) {
     ScriptedAnswerer answers;
@@ -287,6 +301,7 @@ TEST_F(NavigatorPrint, OverlayPrintsOnlyTheFilledInCells) {
     ASSERT_TRUE(bench.Select(ws));
     nav->mnuTaodaClick();
     ASSERT_EQ(Jobs().size(), 1);
+    EXPECT_EQ(ReadPdfInfo(Job(0)).title, QStringLiteral("套打"));
     const QString text = Text(Job(0));
     for (const auto &c : cells)
         EXPECT_EQ(text.contains(QString::fromUtf8(c.text)), c.printed) << c.text;

@@ -30,11 +30,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEnterEvent>
+#include <QHoverEvent>
 #include <QFileInfo>
 #include <QDockWidget>
 #include <QFile>
@@ -46,6 +49,7 @@
 #include <QTest>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QTreeWidgetItemIterator>
 #include <QTreeWidget>
 
 using namespace shelltest;
@@ -356,6 +360,117 @@ TEST(Navigator, RefusedOpensLeaveNoPage) {
     // Nothing was left in the program's folders by the refusals.
     EXPECT_TRUE(QDir(GetTempFolder() + ProjectsFolderName).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     EXPECT_TRUE(QDir(AppFolder() + ProjectsFolderName).entryList({QStringLiteral("*.kpt")}).isEmpty());
+}
+
+// A project file cut short is called incomplete or damaged wherever the
+// cut falls, never a file of the wrong format or one without a table. One
+// cut after its table opens with what it holds and names the worksheets
+// it lost.
+TEST(Navigator, TruncatedProjectIsCalledIncomplete) {
+    Workbench bench;
+    ProjectFile *project = bench.NewProject(QStringLiteral("截断"), 0x1);
+    bench.AddWorksheet(ExcavationTemplate, QStringLiteral("开挖"));
+    bench.AddWorksheet(BackfillTemplate, QStringLiteral("回填"));
+    const QString whole = bench.home.file(QStringLiteral("截断.kpj"));
+    bench.SaveAs(project, whole);
+    bench.CloseWithoutSaving();
+    const QByteArray bytes = TestHome::readBytes(whole);
+    int incomplete = 0;
+    for (int i = 1; i < 16; ++i) {
+        const QString cut = bench.home.file(QStringLiteral("截断%1.kpj").arg(i));
+        {
+            QFile file(cut);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes.left(bytes.size() * i / 16));
+        }
+        QStringList texts;
+        Modal::Answerer before = Modal::setAnswerer([&](const Modal::Question &q) {
+            texts.append(q.text);
+            return Modal::cancelled(q); // 中止 for a damaged entry
+        });
+        const bool opened = bench.navigator()->OpenProject(cut);
+        Modal::setAnswerer(before);
+        SCOPED_TRACE(QStringLiteral("%1/16: ").arg(i).toStdString() + texts.join(u'|').toStdString());
+        for (const QString &text : texts) {
+            EXPECT_FALSE(text.contains(QStringLiteral("格式不正确")));
+            EXPECT_FALSE(text.contains(QStringLiteral("没有工程的表")));
+        }
+        if (opened) {
+            // Whatever was lost is named; a worksheet is lost or there.
+            const int kept = int(QDir(bench.active()->GetWorkFolder()).entryList({QStringLiteral("*.cll")}).size());
+            const QString warning = texts.value(0);
+            EXPECT_EQ(texts.size(), 1);
+            EXPECT_EQ(warning.contains(QStringLiteral("“开挖”")) + warning.contains(QStringLiteral("“回填”")), 2 - kept);
+            EXPECT_TRUE(warning.startsWith(QStringLiteral("工程文件“%1”不完整或已损坏").arg(cut))) << warning.toStdString();
+            bench.CloseWithoutSaving();
+            continue;
+        }
+        ASSERT_FALSE(texts.isEmpty());
+        if (texts.first() == QStringLiteral("工程文件不完整或已损坏，不能打开工程。"))
+            ++incomplete;
+        else
+            EXPECT_TRUE(texts.first().contains(QStringLiteral("已损坏，不能读取。"))) << texts.first().toStdString();
+    }
+    EXPECT_GT(incomplete, 0);
+}
+
+// Showing and hiding the recycle bin keeps what the clerk had open: the
+// expanded nodes and the current worksheet. Nothing tells of a speciality
+// the project does not show: its root is never shown on the way, and the
+// status bar says nothing of its box when the menu closes over it.
+TEST(Navigator, RecycleBinViewKeepsTheTree) {
+    Workbench bench;
+    bench.NewProject(QStringLiteral("回收视图"), 0x1);
+    const double kept = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("留"));
+    const double recycled = bench.AddWorksheet(BackfillTemplate, QStringLiteral("弃"));
+    ASSERT_TRUE(bench.Select(recycled));
+    ScriptedAnswerer answers;
+    answers.expectMessageDialog(QStringLiteral("确实要把工作表放入回收站？")).reply(mrYes);
+    bench.navigator()->mnuDeleteDocClick();
+    QTreeWidget *tree = bench.tree();
+    tree->collapseAll();
+    for (const double pt : {TjRoot, TjFolder, ExcavationTemplate})
+        NodeOf(tree, pt)->setExpanded(true);
+    ASSERT_TRUE(bench.Select(kept));
+    const auto expandedKeys = [tree] {
+        QList<double> keys;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if ((*it)->isExpanded())
+                keys.append(GetNodeRec(*it)->Pt);
+        return keys;
+    };
+    const QList<double> before = expandedKeys();
+    QStringList shownRoots;
+    QObject::connect(tree->model(), &QAbstractItemModel::rowsInserted, tree,
+                     [&](const QModelIndex &parent, int first, int last) {
+                         if (parent.isValid() || !tree->isVisible())
+                             return;
+                         for (int i = first; i <= last; ++i)
+                             shownRoots.append(tree->topLevelItem(i)->text(0));
+                     });
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown);
+        bench.main->mnuShowTrashDoc->trigger();
+        EXPECT_EQ(bench.main->mnuShowTrashDoc->isChecked(), shown);
+        EXPECT_EQ(NodeOf(tree, recycled) != nullptr, shown);
+        EXPECT_EQ(expandedKeys(), before);
+        const NodeRec *current = GetNodeRec(tree->currentItem());
+        EXPECT_EQ(current ? current->Pt : 0, kept);
+        EXPECT_TRUE(tree->isVisible());
+    }
+    EXPECT_TRUE(shownRoots.isEmpty()) << shownRoots.join(u',').toStdString();
+
+    // The menu closing over the box of 电气, which the project does not
+    // show, leaves the status bar alone; moving over the box shows its tip.
+    QCheckBox *box = bench.navigator()->chkDq;
+    ASSERT_FALSE(box->isChecked());
+    const QString status = bench.main->statusPanel0->text();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), box->mapToGlobal(QPointF(5, 5)));
+    QCoreApplication::sendEvent(box, &enter);
+    EXPECT_EQ(bench.main->statusPanel0->text(), status);
+    QHoverEvent move(QEvent::HoverMove, QPointF(6, 5), box->mapToGlobal(QPointF(6, 5)), QPointF(5, 5));
+    QCoreApplication::sendEvent(box, &move);
+    EXPECT_EQ(bench.main->statusPanel0->text(), QStringLiteral("显示建筑电气工程文档模板"));
 }
 
 // Clicks on nodes: a template and a worksheet without window are

@@ -5,8 +5,8 @@
 #include "CenterController.h"
 #include "DbTreeView.h"
 #include "IDocumentWindow.h"
-#include "ProjectFile.h"
 #include "MessageDialogTypes.h"
+#include "ProjectFile.h"
 #include "ScriptedAnswerer.h"
 #include "SiblingKeys.h"
 #include "TCell.h"
@@ -18,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QHash>
+#include <QMenu>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <stdexcept>
@@ -137,6 +140,62 @@ TEST(SiblingOrder, AnotherWorksTransactionIsLeftAlone) {
     EXPECT_EQ(RecordField(project, b, QStringLiteral("Title")).toString(), QStringLiteral("乙（导入）"));
     EXPECT_EQ(ChildTitles(NodeOf(bench.tree(), ExcavationTemplate)),
               (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
+}
+
+// Zoom keeps Ctrl+= and Ctrl+-, the tree's moves have keys of their own
+// that no other command of the program has. With the tree focused and a
+// worksheet open, Ctrl+= zooms and moves nothing; Alt+PgDn and Alt+PgUp
+// move the selected worksheet, also after a menu that did not offer them.
+TEST(SiblingOrder, MoveKeysAreTheirOwn) {
+    Workbench bench;
+    ProjectFile *project = bench.NewProject(QStringLiteral("按键"), 0x1);
+    TformContent *nav = bench.navigator();
+    const double a = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("甲"));
+    const double b = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("乙"));
+
+    QHash<QString, QStringList> owners; // key -> the actions that have it
+    for (QAction *action : bench.main->findChildren<QAction *>())
+        for (const QKeySequence &key : action->shortcuts())
+            owners[key.toString()].append(action->objectName());
+    const struct {
+        QKeySequence key;
+        QString action;
+    } keys[] = {{QKeySequence(QStringLiteral("Ctrl+=")), QStringLiteral("actionZoomIn")},
+                {QKeySequence(QStringLiteral("Ctrl+-")), QStringLiteral("actionZoomOut")},
+                {QKeySequence(Qt::ALT | Qt::Key_PageUp), QStringLiteral("mnuMoveUp")},
+                {QKeySequence(Qt::ALT | Qt::Key_PageDown), QStringLiteral("mnuMoveDown")}};
+    for (const auto &k : keys)
+        EXPECT_EQ(owners.value(k.key.toString()), QStringList{k.action}) << k.key.toString().toStdString();
+
+    QTreeWidget *tree = bench.tree();
+    QTreeWidgetItem *templateNode = NodeOf(tree, ExcavationTemplate);
+    bench.main->activateWindow();
+    tree->setFocus();
+    QCoreApplication::processEvents();
+    if (!tree->hasFocus())
+        GTEST_SKIP() << "no keyboard focus on this platform";
+    // The menu on a template offers no moves; the keys still work after it.
+    ASSERT_TRUE(bench.Select(ExcavationTemplate));
+    nav->projectPopup->popup(tree->mapToGlobal(QPoint(5, 5)));
+    EXPECT_FALSE(nav->mnuMoveDown->isVisible());
+    nav->projectPopup->hide();
+    ASSERT_TRUE(bench.Select(a));
+    // The zoom of the active worksheet, the one of the two that changes.
+    const auto zooms = [&] {
+        double sum = 0;
+        for (const double pt : {a, b})
+            if (IEditWindow *window = bench.main->centerController->FindDocumentWindow(project->GetFileName(), pt))
+                sum += window->AsDocument()->GetScreenZoom();
+        return sum;
+    };
+    const double zoom = zooms();
+    QTest::keyClick(tree, Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_GT(zooms(), zoom);
+    EXPECT_EQ(ChildTitles(templateNode), (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
+    QTest::keyClick(tree, Qt::Key_PageDown, Qt::AltModifier);
+    EXPECT_EQ(ChildTitles(templateNode), (QStringList{QStringLiteral("乙"), QStringLiteral("甲")}));
+    QTest::keyClick(tree, Qt::Key_PageUp, Qt::AltModifier);
+    EXPECT_EQ(ChildTitles(templateNode), (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
 }
 
 } // namespace

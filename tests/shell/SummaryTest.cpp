@@ -208,6 +208,113 @@ TEST_F(Summary, SubItemPagesAndNumbers) {
     }
 }
 
+// Ticks the check box captioned caption (the text right of it).
+void Tick(TCell *cell, const QString &caption) {
+    for (int c = 1; c < cell->GetCols(0); ++c)
+        for (int r = 1; r < cell->GetRows(0); ++r)
+            if (cell->GetCellType(c, r, 0) == 4) {
+                int c1, r1, c2, r2;
+                cell->SetCurSheet(0);
+                cell->GetMergeRange(c, r, c1, r1, c2, r2);
+                if (cell->GetCellString(c2 + 1, r, 0) == caption) {
+                    cell->SetCellString(c, r, 0, QStringLiteral("1"));
+                    return;
+                }
+            }
+    ADD_FAILURE() << "no box " << caption.toStdString();
+}
+
+// The column of the first cell of row r that holds text.
+int ColumnOf(TCell *cell, int r, const QString &text) {
+    for (int c = 0; c < cell->GetCols(0); ++c)
+        if (cell->GetCellString(c, r, 0) == text)
+            return c;
+    return -1;
+}
+
+// A filled project: three lots of 土方开挖 (passed and accepted, saved and
+// closed; failed and refused, open and unsaved; undecided) and one of 土方
+// 回填 (passed and accepted). The sub-item summary copies each lot's place
+// and both verdicts and counts the lots in 检验批数; the sub-division
+// summary gives each sub-item its number of lots and the verdicts of its
+// lots together.
+TEST_F(Summary, SummariesCopyPlacesVerdictsAndCounts) {
+    const struct {
+        double templatePt;
+        QString title, place;
+        QStringList ticks;
+        bool saved;
+    } lots[] = {
+        {ExcavationTemplate, QStringLiteral("开挖一段"), QStringLiteral("1~3轴"), {"合格", "同意"}, true},
+        {ExcavationTemplate, QStringLiteral("开挖二段"), QStringLiteral("4~6轴"), {"不合格", "不同意"}, false},
+        {ExcavationTemplate, QStringLiteral("开挖三段"), QStringLiteral("7轴"), {}, true},
+        {BackfillTemplate, QStringLiteral("回填"), QStringLiteral("全部"), {"合格", "同意"}, true},
+    };
+    for (const auto &lot : lots) {
+        const double ws = bench.AddWorksheet(lot.templatePt, lot.title);
+        IDocumentWindow *window = WindowOf(ws);
+        ASSERT_NE(window, nullptr);
+        SetPlace(window->GetDocCell(), lot.place);
+        for (const QString &caption : lot.ticks)
+            Tick(window->GetDocCell(), caption);
+        window->SetDocModified(true);
+        if (!lot.saved)
+            continue;
+        window->SaveDocument(false);
+        ASSERT_TRUE(bench.Select(ws));
+        nav->mnuCloseDocClick();
+    }
+
+    double pt = 0;
+    TCell *items = NewTarget(SubItemSummary, pt);
+    ASSERT_NE(items, nullptr);
+    int col = 0, row = 0;
+    ASSERT_TRUE(Heading(items, col, row));
+    const int check = ColumnOf(items, row, QStringLiteral("施工单位检查评定结果"));
+    const int accept = ColumnOf(items, row, QStringLiteral("监理（建设）单位验收结论"));
+    ASSERT_GE(check, 0);
+    ASSERT_GE(accept, 0);
+    Summarize(pt);
+    const QStringList expected[] = {{"1", "1~3轴", "符合要求", "合格"},
+                                    {"2", "4~6轴", "不符合要求", "不合格"},
+                                    {"3", "7轴", "", ""}};
+    for (int i = 0; i < 3; ++i) {
+        const int r = row + 1 + i;
+        EXPECT_EQ((QStringList{items->GetCellString(1, r, 0), items->GetCellString(col, r, 0),
+                               items->GetCellString(check, r, 0), items->GetCellString(accept, r, 0)}),
+                  expected[i]);
+    }
+    EXPECT_TRUE(items->GetCellString(col, row + 4, 0).isEmpty());
+    // 检验批数: the value right of its label.
+    bool counted = false;
+    for (int r = 1; r < row; ++r)
+        if (const int c = ColumnOf(items, r, QStringLiteral("检验批数")); c >= 0) {
+            int c1, r1, c2, r2;
+            items->GetMergeRange(c, r, c1, r1, c2, r2);
+            EXPECT_EQ(items->GetCellString(c2 + 1, r, 0), QStringLiteral("3"));
+            counted = true;
+        }
+    EXPECT_TRUE(counted);
+
+    TCell *division = NewTarget(DivisionSummary, pt);
+    ASSERT_NE(division, nullptr);
+    const Area area = DataArea(division);
+    ASSERT_GE(area.row, 0);
+    const int divisionCheck = ColumnOf(division, area.row - 1, QStringLiteral("施工单位检查评定"));
+    const int divisionAccept = ColumnOf(division, area.row - 1, QStringLiteral("验收意见"));
+    ASSERT_GE(divisionCheck, 0);
+    ASSERT_GE(divisionAccept, 0);
+    Summarize(pt);
+    const QStringList rows[] = {{"土方开挖工程", "3", "不符合要求", "不合格"}, {"土方回填工程", "1", "符合要求", "合格"}};
+    for (int i = 0; i < 2; ++i) {
+        const int r = area.row + i;
+        EXPECT_EQ((QStringList{division->GetCellString(area.nameCol, r, 0), division->GetCellString(area.countCol, r, 0),
+                               division->GetCellString(divisionCheck, r, 0),
+                               division->GetCellString(divisionAccept, r, 0)}),
+                  rows[i]);
+    }
+}
+
 // In the 宜兴 library a folder's division summary comes last: a summary
 // worksheet keyed between 380 and 520 takes the templates from the
 // folder's first child on.
@@ -250,8 +357,9 @@ TEST_F(Summary, OtherWorksheetsGetNothing) {
     EXPECT_FALSE(WindowOf(ws)->IsDocModified());
 }
 
-// The navigator's two tables of contents of a folder: templates without
-// worksheets only in the complete one, numbered over the whole table.
+// The navigator's two tables of contents of a folder: a worksheet by its own
+// name, templates without worksheets only in the complete one, numbered
+// over the whole table.
 TEST_F(Summary, TablesOfContentsOfAFolder) {
     bench.AddWorksheet(BackfillTemplate, QStringLiteral("回填"));
     ASSERT_TRUE(bench.Select(TjFolder));
@@ -263,11 +371,11 @@ TEST_F(Summary, TablesOfContentsOfAFolder) {
         QAction *item;
         QStringList rows;
     } cases[] = {
-        {nav->mnuGenContentList, {"||地基与基础", "1|01010201|  土方回填工程检验批质量验收记录"}},
+        {nav->mnuGenContentList, {"||地基与基础", "1|01010201|  回填"}},
         {nav->mnuGenTotalContentList,
          {"||地基与基础", "1|统-0100|  地基与基础分部工程质量验收记录", "2|统-0101|  土方开挖分项工程质量验收记录",
           "3|01010101|  土方开挖工程检验批质量验收记录", "4|统-0102|  土方回填分项工程质量验收记录",
-          "5|01010201|  土方回填工程检验批质量验收记录", "6|统-0103|  灰土地基分项工程质量验收记录",
+          "5|01010201|  回填", "6|统-0103|  灰土地基分项工程质量验收记录",
           "7|01020101|  灰土地基检验批质量验收记录"}},
     };
     for (const auto &c : cases) {

@@ -167,6 +167,24 @@ TEST_F(AutoEvaluateSetupTest, OddSettingsShowSafelyAndSurviveOk) {
     EXPECT_EQ(after.ReadInteger(Section, QStringLiteral("三角颜色深度"), 0), 2);
 }
 
+// A stored mark other than -1, 0 and 1 ticks its box with no item selected
+// and is written back unchanged; an item the clerk picks replaces it.
+TEST_F(AutoEvaluateSetupTest, AnUnknownStoredMarkIsKeptUnlessAnotherIsPicked) {
+    for (const int pick : {-1, 1}) {
+        SCOPED_TRACE(pick);
+        Settings().WriteInteger(Section, QStringLiteral("不合格"), 7);
+        EXPECT_EQ(Run([pick](TformAutoEvaluateSetup *d) {
+                      EXPECT_TRUE(d->chkDrawUnQualified->isChecked());
+                      EXPECT_EQ(d->cbbDrawUnQualified->currentIndex(), -1);
+                      if (pick >= 0)
+                          d->cbbDrawUnQualified->setCurrentIndex(pick);
+                      return ScriptedAnswerer::click(d, QStringLiteral("btnOK")) ? d->result() : -1;
+                  }),
+                  1);
+        EXPECT_EQ(Settings().ReadInteger(Section, QStringLiteral("不合格"), 0), pick >= 0 ? pick : 7);
+    }
+}
+
 TEST_F(AutoEvaluateSetupTest, AMissingPictureStillOpensTheDialog) {
     ASSERT_TRUE(QFile::remove(AppFolder() + QStringLiteral("img/circle3.wmf")));
     TformAutoEvaluateSetup dialog;

@@ -7,6 +7,8 @@
 
 #include "AppFolder.h"
 #include "CellEditor.h"
+#include "CellRange.h"
+#include "CellRenderer.h"
 #include "DbTreeView.h"
 #include "DocumentPassword.h"
 #include "DropDownListFile.h"
@@ -22,7 +24,9 @@
 #include "TField.h"
 #include "TformAddRemarkConfirm.h"
 #include "TformDocument.h"
+#include "SheetLayout.h"
 #include "Utility.h"
+#include "Workbook.h"
 #include "ZipEntries.h"
 
 #include <QAbstractButton>
@@ -34,6 +38,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -45,6 +50,61 @@ using namespace worksheettest;
 namespace {
 
 const QString Yes = QStringLiteral("确认");
+
+// The red of a failed value's text.
+bool IsInk(QColor c) { return c.green() < 96 && c.blue() < 96; }
+
+// Pixels next to the text (a step from a pixel of its ink, and blank without
+// the mark) that the mark paints as dark as its line: where it runs into the
+// sign or a digit. The text is red, and so is the mark.
+int MarkTouchingText(const QImage &plain, const QImage &marked) {
+    const auto blank = [](QColor c) { return c.red() >= 250 && c.green() >= 250 && c.blue() >= 250; };
+    int touching = 0;
+    for (int y = 1; y + 1 < plain.height(); ++y)
+        for (int x = 1; x + 1 < plain.width(); ++x) {
+            if (!IsInk(plain.pixelColor(x, y)))
+                continue;
+            for (const QPoint step : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                const QPoint n(x + step.x(), y + step.y());
+                if (blank(plain.pixelColor(n)) && marked.pixelColor(n).green() < 128)
+                    ++touching;
+            }
+        }
+    return touching;
+}
+
+// The text has ink on two lines (the sign over the digits).
+bool TwoLinesShow(const QImage &image) {
+    int first = -1, last = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (IsInk(image.pixelColor(x, y))) {
+                if (first < 0)
+                    first = y;
+                last = y;
+            }
+    return first >= 0 && last - first > image.height() / 4;
+}
+
+// One cell drawn at a zoom (device pixels per layout pixel), on screen or as printed.
+QImage RenderCell(const TCell *cell, int c, int r, int s, double zoom, bool printing) {
+    const Workbook &book = cell->workbook();
+    const SheetLayout layout(*book.sheet(s), false, false);
+    const QRect area = layout.rangeRect(CellRange(c, r, c, r));
+    QImage img((QSizeF(area.size()) * zoom).toSize(), QImage::Format_RGB32);
+    if (printing) {
+        img.setDotsPerMeterX(qRound(96 * zoom / 0.0254));
+        img.setDotsPerMeterY(qRound(96 * zoom / 0.0254));
+    }
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.scale(zoom, zoom);
+    p.translate(-area.topLeft());
+    RenderOptions options;
+    options.printing = printing;
+    CellRenderer::paint(p, book, s, layout, CellRange(c, r, c, r), options);
+    return img;
+}
 
 class CellEventsTest : public BlankWorksheetTest {
 protected:
@@ -162,6 +222,38 @@ TEST_F(CellEventsTest, SignedNumbersFollowTheSettings) {
         cell->S(2, 2, S, QString());
         ASSERT_TRUE(Type(2, 2, QString::fromUtf8(k.typed)));
         EXPECT_EQ(Text(2, 2), QString::fromUtf8(k.stored));
+    }
+}
+
+TEST_F(CellEventsTest, AFailingNegativeValueKeepsItsSignAndDigitsClearOfItsMark) {
+    // The colours and the marks a worksheet has unless the settings change them.
+    doc->borderlineColor = doc->failColor = 0x0000FF;
+    doc->autoFillSignNewLine = true;
+    constexpr int C = 3, R = 4;
+    cell->SetColWidth(0, 30, C, S);
+    cell->SetRowHeight(0, 30, R, S);
+    cell->SetCellAlign(C, R, S, 4 | 32);
+    const struct {
+        const char *typed;
+        char mark;
+    } cases[] = {{"-60", 't'}, {"-25.5", 't'}, {"-50.5", 't'}, {"-50", 'c'}};
+    cell->SetCellNote(C, R, S, QStringLiteral("max=[-30]\r\nmin=[-50]"));
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.typed);
+        ASSERT_TRUE(Type(C, R, QString::fromUtf8(k.typed)));
+        ASSERT_TRUE(Text(C, R).startsWith(QStringLiteral("-\r\n")));
+        const int mark = cell->GetCellImageIndex(C, R, S);
+        ASSERT_EQ(mark, k.mark == 't' ? doc->triangleImageIndex : doc->circleImageIndex);
+        // On screen at 100 % and 150 %, and on paper at 300 dpi.
+        for (const auto &[zoom, printing] : {std::pair(1.0, false), std::pair(1.5, false), std::pair(300.0 / 96, true)}) {
+            SCOPED_TRACE(printing ? "on paper" : zoom == 1 ? "at 100 %" : "at 150 %");
+            const QImage marked = RenderCell(cell, C, R, S, zoom, printing);
+            cell->SetCellImage(C, R, S, -1, 0, 0, 0);
+            const QImage plain = RenderCell(cell, C, R, S, zoom, printing);
+            cell->SetCellImage(C, R, S, mark, 1, 1, 1);
+            EXPECT_TRUE(TwoLinesShow(marked));
+            EXPECT_EQ(MarkTouchingText(plain, marked), 0);
+        }
     }
 }
 

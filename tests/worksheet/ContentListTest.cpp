@@ -49,7 +49,8 @@ protected:
         //   0100_地基与基础                     folder
         //     01_土方                           folder at depth 1
         //       统表2-0101_土方开挖分项          template with a worksheet
-        //       01010101_土方开挖_检验批         template with a worksheet (two "_")
+        //       01010101_土方开挖_检验批         template with two worksheets and
+        //                                        a recycled one (two "_")
         //     02_地基                           folder at depth 1
         //       01020101_灰土地基               template without worksheets
         //       外部文件                         folder of outside files
@@ -58,7 +59,10 @@ protected:
         tree->addTopLevelItem(root);
         QTreeWidgetItem *earth = Node(root, QStringLiteral("01_土方"), ntFolder);
         Node(Node(earth, QStringLiteral("统表2-0101_土方开挖分项"), ntTemplate), QStringLiteral("一段"), ntWorksheet);
-        Node(Node(earth, QStringLiteral("01010101_土方开挖_检验批"), ntTemplate), QStringLiteral("二段"), ntWorksheet);
+        QTreeWidgetItem *lots = Node(earth, QStringLiteral("01010101_土方开挖_检验批"), ntTemplate);
+        Node(lots, QStringLiteral("二段"), ntWorksheet);
+        GetNodeRec(Node(lots, QStringLiteral("回收"), ntWorksheet))->Deleted = true;
+        Node(lots, QStringLiteral("三段"), ntWorksheet);
         QTreeWidgetItem *ground = Node(root, QStringLiteral("02_地基"), ntFolder);
         empty = Node(ground, QStringLiteral("01020101_灰土地基"), ntTemplate);
         Node(ground, QStringLiteral("外部文件"), ntOutsideFolder);
@@ -91,20 +95,21 @@ protected:
     int keys = 0;
 };
 
-// The ordinary table leaves out the template without worksheets, the
-// complete one lists it; numbers run across folders; a blank row parts the
-// folders at depth 1; names are indented by depth; codes split at the last
-// "_" and a "统表" code is shortened.
+// Each worksheet is listed under its own name with its template's code (a
+// recycled one not); the ordinary table leaves out the template without
+// worksheets, the complete one lists it by its own name; numbers run across
+// folders; a blank row parts the folders at depth 1; names are indented by
+// depth; codes split at the last "_" and a "统表" code is shortened.
 TEST_F(ContentListTest, OrdinaryAndCompleteTables) {
-    const Entry top{"", "0100", "地基与基础"}, earth{"", "01", "  土方"},
-        summary{"1", "统-0101", "    土方开挖分项"}, lot{"2", "01010101_土方开挖", "    检验批"}, blank{},
+    const Entry top{"", "0100", "地基与基础"}, earth{"", "01", "  土方"}, summary{"1", "统-0101", "    一段"},
+        lot2{"2", "01010101_土方开挖", "    二段"}, lot3{"3", "01010101_土方开挖", "    三段"}, blank{},
         ground{"", "02", "  地基"};
     const struct {
         bool complete;
         QList<Entry> rows;
     } cases[] = {
-        {false, {top, earth, summary, lot, blank, ground, {"3", "", "    外部文件"}}},
-        {true, {top, earth, summary, lot, blank, ground, {"3", "01020101", "    灰土地基"}, {"4", "", "    外部文件"}}},
+        {false, {top, earth, summary, lot2, lot3, blank, ground, {"4", "", "    外部文件"}}},
+        {true, {top, earth, summary, lot2, lot3, blank, ground, {"4", "01020101", "    灰土地基"}, {"5", "", "    外部文件"}}},
     };
     project->treeView->setCurrentItem(root);
     for (const auto &c : cases) {
@@ -260,7 +265,7 @@ TEST_F(ContentListTest, FactoryShowsTheTable) {
         return 2;
     });
     EXPECT_EQ(ProgramGlobals::worksheets()->ExecContentList(true), 2);
-    EXPECT_EQ(shown.size(), 8);
+    EXPECT_EQ(shown.size(), 9);
 }
 
 // Without its template the table is not shown; the user is told why.

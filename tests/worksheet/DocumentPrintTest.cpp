@@ -87,12 +87,12 @@ TEST_F(DocumentPrintTest, PrintingLeavesTheBindingMarginOnTheLeft) {
     const double without = LeftmostWord(printed.Job(1));
     ASSERT_GT(withBinding, 0) << "no text in the printed page";
     ASSERT_GT(without, 0);
-    // Nothing is printed into the 30 mm binding strip: the sheet (wider than
-    // what is left of the page) starts right after it. Without the strip it
-    // is centred on the page and starts far further left.
+    // Nothing is printed into the 30 mm binding strip: the sheet is centred
+    // in what is left of the page, just right of the strip. Without the strip
+    // it is centred on the whole page, half the strip further left.
     EXPECT_GE(withBinding, 30 * PointsPerMm);
     EXPECT_LT(withBinding, 38 * PointsPerMm);
-    EXPECT_LT(without, withBinding - 15 * PointsPerMm);
+    EXPECT_NEAR(without, withBinding - 15 * PointsPerMm, 1);
 }
 
 TEST_F(DocumentPrintTest, TheDefaultBindingIsFifteenMillimetres) {

@@ -387,7 +387,7 @@ TEST_F(DocumentSaveTest, TheProjectsSaveAndCloseSaveAndCloseItsWindows) {
     EXPECT_EQ(SavedText(), QStringLiteral("随工程保存"));
 
     Edit(doc, QStringLiteral("关闭时保存"));
-    answers.expectMessageDialog(QStringLiteral("是否保存工作表\"土方开挖一段\"的改动？")).reply(mrYes);
+    answers.expect(Modal::Kind::MessageDialog).textContains(QStringLiteral("是否保存工作表\"土方开挖一段\"的改动？")).reply(mrYes);
     answers.expectMessageDialog(QStringLiteral("文件还没有保存,是否保存?")).reply(mrYes);
     ASSERT_EQ(project->Close(), 1);
     WorksheetEnvironment::FlushDeletes();

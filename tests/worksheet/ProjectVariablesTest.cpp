@@ -14,6 +14,7 @@
 #include "TformProjectVar.h"
 
 #include <QComboBox>
+#include <QTest>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -152,6 +153,45 @@ TEST_F(ProjectVariablesTest, TheAdvancedDialogProtectsBuiltInNamesAndChecksTheOt
     EXPECT_EQ(form.result(), 1);
     EXPECT_EQ(form.Names(), (QStringList{QStringLiteral("工程名称"), QStringLiteral("备注"), QStringLiteral("质量等级")}));
     EXPECT_EQ(form.Values(), (QStringList{QStringLiteral("大厦"), QString(), QStringLiteral("优良")}));
+}
+
+// Typing writes into the selected entry whatever the name reads in between:
+// "备注A" backspaced to "备注" and continued as "备注B" is renamed, stays
+// editable when selected again, and can be deleted; the built-in "备注"
+// stays locked.
+TEST_F(ProjectVariablesTest, AnEntryTypedThroughABuiltInNameStaysEditable) {
+    const QStringList names{QStringLiteral("备注"), QStringLiteral("备注A"), QStringLiteral("监理单位")};
+    TformAdvancedCommonNames form(nullptr, {QString(), QStringLiteral("甲"), QString()}, names);
+    form.lstNameItems->setCurrentRow(1);
+    QTest::keyClick(form.lbledtName, Qt::Key_End);
+    QTest::keyClick(form.lbledtName, Qt::Key_Backspace);
+    EXPECT_EQ(form.Names().at(1), QStringLiteral("备注"));
+    form.lstNameItems->setCurrentRow(2);
+    form.lstNameItems->setCurrentRow(1);
+    EXPECT_FALSE(form.lbledtName->isReadOnly());
+    EXPECT_TRUE(form.btnDelete->isEnabled());
+    QTest::keyClick(form.lbledtName, Qt::Key_End);
+    QTest::keyClicks(form.lbledtName, QStringLiteral("B"));
+    EXPECT_EQ(form.Names().at(1), QStringLiteral("备注B"));
+    EXPECT_EQ(form.lstNameItems->item(1)->text(), QStringLiteral("备注B"));
+    form.lstNameItems->setCurrentRow(0);
+    EXPECT_TRUE(form.lbledtName->isReadOnly());
+    EXPECT_FALSE(form.btnDelete->isEnabled());
+    form.btnSaveClick();
+    EXPECT_EQ(form.result(), 1);
+    EXPECT_EQ(form.Names(), (QStringList{QStringLiteral("备注"), QStringLiteral("备注B"), QStringLiteral("监理单位")}));
+
+    // Left at "备注" it can still be deleted.
+    TformAdvancedCommonNames again(nullptr, {QString(), QStringLiteral("甲")}, {QStringLiteral("备注"), QStringLiteral("备注A")});
+    again.lstNameItems->setCurrentRow(1);
+    QTest::keyClick(again.lbledtName, Qt::Key_End);
+    QTest::keyClick(again.lbledtName, Qt::Key_Backspace);
+    again.lstNameItems->setCurrentRow(0);
+    again.lstNameItems->setCurrentRow(1);
+    ScriptedAnswerer answers;
+    answers.expectMessageDialog(QStringLiteral("确实要删除 备注?")).reply(6);
+    again.btnDeleteClick();
+    EXPECT_EQ(again.Names(), QStringList{QStringLiteral("备注")});
 }
 
 TEST_F(ProjectVariablesTest, CancelInTheAdvancedDialogChangesNothingAndOkTakesItsLists) {

@@ -5,11 +5,15 @@
 
 #include "AppFolder.h"
 #include "DbTreeView.h"
+#include "ScriptedAnswerer.h"
 #include "SysDataDef.h"
+#include "TField.h"
+#include "TTable.h"
 #include "TFormShowSysDoc.h"
 #include "Utility.h"
 
 #include <QAction>
+#include <QFile>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -71,4 +75,42 @@ TEST(ReferenceTexts, ChosenTextAndTheTableUntouched) {
         EXPECT_TRUE(dialog.chosenText.contains(QStringLiteral("规定：\r\n1 主控项目")));
     }
     EXPECT_EQ(TestHome::readBytes(table), before);
+}
+
+// A table that fails while an entry is shown (here one without its text
+// column) leaves the text empty with a message; nothing leaves the slot.
+TEST(ReferenceTexts, ATableErrorIsReportedInTheDialog) {
+    WorksheetEnvironment env;
+    ASSERT_TRUE(env.ready());
+    const QString folder = AppFolder() + LibFolderName;
+    ASSERT_TRUE(QFile::remove(folder + u'/' + SysDocTable));
+    {
+        TTable table;
+        table.SetDatabaseName(folder);
+        table.SetTableName(SysDocTable);
+        table.FieldDefs().Add("Pt", ftFloat, 0, true);
+        table.FieldDefs().Add("Fpt", ftFloat);
+        table.FieldDefs().Add("title", ftString, 100);
+        table.FieldDefs().Add("Type", ftSmallint);
+        table.FieldDefs().Add("Jj", ftBoolean);
+        table.IndexDefs().Add("", "Pt", ixPrimary | ixUnique);
+        table.CreateTable();
+        table.Open();
+        table.Append();
+        table.FieldByName("Pt")->SetAsFloat(1);
+        table.FieldByName("Fpt")->SetAsFloat(0);
+        table.FieldByName("title")->SetAsString(QStringLiteral("条目"));
+        table.FieldByName("Type")->SetAsInteger(0);
+        table.FieldByName("Jj")->SetAsBoolean(false);
+        table.Post();
+        table.Close();
+    }
+    TFormShowSysDoc dialog;
+    QTreeWidgetItem *entry = NodeTitled(dialog.TreeView1, QStringLiteral("条目"));
+    ASSERT_NE(entry, nullptr);
+    ScriptedAnswerer answers;
+    answers.expectMessageDialog(QStringLiteral("不能读取这篇资料。")).caption(QStringLiteral("错误")).reply(1);
+    EXPECT_NO_THROW(dialog.TreeView1->setCurrentItem(entry));
+    EXPECT_EQ(answers.pending(), 0);
+    EXPECT_TRUE(dialog.redt1->toPlainText().isEmpty());
 }

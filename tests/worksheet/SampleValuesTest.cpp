@@ -156,6 +156,60 @@ TEST_F(SampleValuesTest, ReadOnlyAndUnreadableCells) {
     }
 }
 
+// A cell whose own limit cannot be read is never judged, so it gets no
+// sample value either, even when it asks to borrow its row's limits.
+TEST_F(SampleValuesTest, CellsThatCannotBeJudgedGetNoValue) {
+    cell->SetCellNote(2, 2, S, QStringLiteral("max=[10]\r\nmin=[5]"));
+    cell->S(2, 1, S, QStringLiteral("√"));
+    cell->SetCellNote(3, 2, S, QStringLiteral("max=[$ZZ99999]\r\nComEva=true"));
+    cell->S(3, 2, S, QStringLiteral("88"));
+    // The same borrowing with a readable limit of its own is filled.
+    cell->SetCellNote(4, 2, S, QStringLiteral("max=[$B2]\r\nComEva=true"));
+    cell->S(2, 2, S, QStringLiteral("9"));
+    Fill(3, 2, 4, 2, QStringLiteral("1"), QStringLiteral("1"), true);
+    EXPECT_EQ(Text(3, 2), QStringLiteral("88"));
+    EXPECT_TRUE(Text(4, 2).startsWith(QStringLiteral("+\r\n"))) << Text(4, 2).toStdString();
+}
+
+// Bands that are no finite number, or whose values would not be, get
+// "数字不合法！" from the dialog's OK and change nothing; a band that is
+// too wide only for limits is fine where no selected cell has any.
+TEST_F(SampleValuesTest, BandsWithoutFiniteValuesAreRefused) {
+    cell->SetCellNote(2, 2, S, QStringLiteral("max=[10]\r\nmin=[5]"));
+    cell->S(2, 2, S, QStringLiteral("7.5"));
+    const auto press = [&](int c, const QString &range, bool refused) {
+        cell->MoveToCell(c, 2);
+        cell->SetSelectRange(c, 2, c, 2);
+        int result = -1;
+        answers.expectForm(QStringLiteral("TformAutoFillConfirm"))
+            .withForm<TformAutoFillConfirm>([&](TformAutoFillConfirm *form) {
+                if (refused)
+                    answers.expectMessageDialog(QStringLiteral("数字不合法！")).caption(QStringLiteral("错误")).reply(mrOk);
+                form->lbledtRange->setText(range);
+                form->lbledtPrecision->setText(QStringLiteral("0"));
+                form->chkOverwrite->setChecked(true);
+                form->setResult(0);
+                form->btnOKClick();
+                result = form->result();
+                return result == 1 ? 1 : 2;
+            });
+        doc->actAutoFillNum->trigger();
+        EXPECT_EQ(answers.pending(), 0);
+        EXPECT_EQ(result, refused ? 0 : 1);
+    };
+    for (const char *range : {"inf", "-inf", "nan", "1e308", "1e400"}) {
+        SCOPED_TRACE(range);
+        press(2, QString::fromLatin1(range), true);
+        EXPECT_EQ(Text(2, 2), QStringLiteral("7.5"));
+    }
+    press(5, QStringLiteral("1e308"), false);
+    EXPECT_EQ(Text(5, 2), QString());
+    // The values themselves: none that is not finite.
+    EXPECT_EQ(MakeSampleValue(QStringLiteral("[1e308]"), QStringLiteral("[-1e308]"), 1, true, true, 0, 32767), QString());
+    EXPECT_FALSE(SampleValuesFinite(QStringLiteral("[10]"), QStringLiteral("[5]"), 1e308));
+    EXPECT_TRUE(SampleValuesFinite(QStringLiteral("[10]"), QStringLiteral("[5]"), 1e300));
+}
+
 TEST_F(SampleValuesTest, EmptySelectionStillMarksTheWorksheet) {
     doc->SetDocModified(false);
     Fill(2, 2, 2, 2, QStringLiteral("0.8"), QStringLiteral("0"), false);

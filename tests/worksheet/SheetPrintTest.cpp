@@ -4,6 +4,7 @@
 #include "WorksheetTestSupport.h"
 
 #include "MessageBoxFlags.h"
+#include "PdfInfo.h"
 #include "Modal.h"
 #include "ProjectFile.h"
 #include "ScriptedAnswerer.h"
@@ -167,6 +168,36 @@ TEST_F(SheetPrintTest, TheSelectedRangePreviewPrintsTheSelectionAloneAndLeavesTh
     EXPECT_EQ(Snapshot(w.cell), before);
     EXPECT_EQ(w.cell->RdonlyCellColor(), LightGrey);
     EXPECT_FALSE(w.doc->IsDocModified());
+}
+
+// Every print job of a worksheet, from its window, its preview or a copy of
+// its selected cells, is named by the worksheet's title: the PDF's title is
+// neither the workbook's internal file name nor the program's.
+TEST_F(SheetPrintTest, EveryPrintJobCarriesTheWorksheetsTitle) {
+    const QString title = w.doc->GetTitle();
+    ASSERT_FALSE(title.isEmpty());
+    const auto printFromPreview = [&] {
+        answers.expectForm(PreviewForm).withForm([](QDialog *dialog) {
+            QMetaObject::invokeMethod(dialog, "printAll");
+            return 0;
+        });
+    };
+    const struct {
+        const char *how;
+        std::function<void()> print;
+    } prints[] = {
+        {"the worksheet", [&] { w.doc->docPrintActionExecute(nullptr); }},
+        {"the current sheet", [&] { w.doc->actPrintCurSheetExecute(nullptr); }},
+        {"the preview", [&] { printFromPreview(); w.doc->docPrintPreviewExecute(nullptr); }},
+        {"the selected range", [&] { printFromPreview(); w.doc->actPrintSelectRangeExecute(nullptr); }},
+    };
+    for (const auto &p : prints) {
+        SCOPED_TRACE(p.how);
+        const qsizetype jobs = Jobs().size();
+        p.print();
+        ASSERT_EQ(Jobs().size(), jobs + 1);
+        EXPECT_EQ(ReadPdfInfo(Job(int(jobs))).title, title);
+    }
 }
 
 TEST_F(SheetPrintTest, AnotherActiveProjectLeavesTheWorkbookWhole) {

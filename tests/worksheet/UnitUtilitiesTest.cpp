@@ -54,6 +54,31 @@ TEST(UnitUtilitiesTest, ChineseNumerals) {
     EXPECT_EQ(dxXuhao(1e16, 0), QStringLiteral("1E16"));
 }
 
+// Exact halves round away from zero, as the calculator rounds them.
+TEST(UnitUtilitiesTest, ChineseNumeralsRoundHalvesLikeTheCalculator) {
+    const struct {
+        double x;
+        int n;
+        const char16_t *xuhao, *money;
+        const char *calculated;
+    } cases[] = {
+        {2.5, 0, u"三", u"叁元", "3"},
+        {0.125, 2, u"○点一三", u"壹角叁分", "0.13"},
+        {-2.5, 0, u"负三", u"负叁元", nullptr},
+        {1.005, 2, u"一", u"壹元零角零分", nullptr}, // just below the half in binary
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(dxXuhao(c.x, c.n), QString::fromUtf16(c.xuhao));
+        EXPECT_EQ(dxMoney(c.x, c.n), QString::fromUtf16(c.money));
+        if (c.calculated) {
+            QString text = QString::number(c.x);
+            ASSERT_TRUE(CalculateStr(text, c.n));
+            EXPECT_EQ(text, QString::fromLatin1(c.calculated));
+        }
+    }
+}
+
 TEST(UnitUtilitiesTest, RecordsInText) {
     EXPECT_EQ(WrNeed(QStringLiteral("a"), QString(), QStringLiteral("1")), QStringLiteral("{a=1}"));
     EXPECT_EQ(WrNeed(QStringLiteral("a"), QStringLiteral("x{a=1}y"), QStringLiteral("22")), QStringLiteral("x{a=22}y"));

@@ -1,0 +1,123 @@
+// ProjectFile: naming a worksheet to the clerk by its title and its place
+// in the project's tree, read from the tree table.
+
+#include "ProjectFile.h"
+
+#include "EDatabaseError.h"
+#include "KeyText.h"
+#include "TField.h"
+#include "TTable.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// A read-only object of its own on the tree table, so no cursor or filter of
+// the project's two table objects moves.
+struct TreeReader {
+    TTable table;
+    bool open = false;
+    TreeReader(const QString &folder, const QString &name) {
+        if (folder.isEmpty() || name.isEmpty())
+            return;
+        table.SetDatabaseName(folder);
+        table.SetTableName(name);
+        table.SetReadOnly(true);
+        table.SetIndexFieldNames(QStringLiteral("Pt"));
+        try {
+            table.Open();
+            open = true;
+        } catch (const EDatabaseError &) {
+        }
+    }
+    QString Text(const char *field) { return table.FieldByName(QString::fromLatin1(field))->AsString(); }
+    double Number(const char *field) { return table.FieldByName(QString::fromLatin1(field))->AsFloat(); }
+};
+
+constexpr int MaxDepth = 64; // a parent loop in the table ends here
+
+} // namespace
+
+double ProjectFile::WorksheetOfFile(const QString &entryName) const {
+    TreeReader reader(workFolder, table ? table->TableName() : QString());
+    if (!reader.open)
+        return 0;
+    const QString base = QFileInfo(QString(entryName).replace(u'\\', u'/')).completeBaseName();
+    if (base.isEmpty() || !entryName.endsWith(QStringLiteral(".cll"), Qt::CaseInsensitive))
+        return 0;
+    try {
+        TField *file = reader.table.FindField(QStringLiteral("FileName"));
+        if (!file)
+            return 0;
+        for (reader.table.First(); !reader.table.Eof(); reader.table.Next())
+            if (reader.Number("Type") == ntWorksheet && file->AsString().compare(base, Qt::CaseInsensitive) == 0)
+                return reader.Number("Pt");
+    } catch (const EDatabaseError &) {
+    }
+    return 0;
+}
+
+QString ProjectFile::WorksheetTitle(double pt) const {
+    TreeReader reader(workFolder, table ? table->TableName() : QString());
+    try {
+        return reader.open && reader.table.FindKey({pt}) ? reader.Text("Title") : QString();
+    } catch (const EDatabaseError &) {
+        return QString();
+    }
+}
+
+QString ProjectFile::WorksheetPlace(double pt) const {
+    TreeReader reader(workFolder, table ? table->TableName() : QString());
+    if (!reader.open)
+        return QString();
+    try {
+        if (!reader.table.FindKey({pt}))
+            return QString();
+        const QString title = reader.Text("Title");
+        const double parent = reader.Number("Fpt");
+        // The folders and the template above it, from the root down.
+        QStringList path;
+        for (double at = parent; at != 0 && path.size() < MaxDepth && reader.table.FindKey({at});
+             at = reader.Number("Fpt"))
+            path.prepend(reader.Text("Title"));
+        QString place = path.join(QStringLiteral(" > "));
+        // Among worksheets of the same title under one template, its rank.
+        reader.table.SetFilter(QStringLiteral("fpt=") + KeyText::FromDouble(parent));
+        reader.table.SetFiltered(true);
+        int rank = 0, alike = 0;
+        TField *deleted = reader.table.FindField(QStringLiteral("Deleted"));
+        for (reader.table.First(); !reader.table.Eof(); reader.table.Next()) {
+            const double key = reader.Number("Pt");
+            if (reader.Number("Type") != ntWorksheet || reader.Text("Title") != title ||
+                (key != pt && deleted && deleted->AsBoolean()))
+                continue;
+            ++alike;
+            if (key <= pt)
+                ++rank;
+        }
+        if (alike > 1)
+            place += QStringLiteral("，同名的第%1张").arg(rank);
+        return place;
+    } catch (const EDatabaseError &) {
+        return QString();
+    }
+}
+
+QStringList ProjectFile::WorksheetsWithoutWorkbook() const {
+    TreeReader reader(workFolder, table ? table->TableName() : QString());
+    QList<double> keys;
+    try {
+        TField *file = reader.open ? reader.table.FindField(QStringLiteral("FileName")) : nullptr;
+        for (reader.table.First(); file && !reader.table.Eof(); reader.table.Next())
+            if (reader.Number("Type") == ntWorksheet &&
+                !QFileInfo::exists(workFolder + u'/' + file->AsString() + QStringLiteral(".cll")))
+                keys.append(reader.Number("Pt"));
+    } catch (const EDatabaseError &) {
+    }
+    QStringList named;
+    for (const double pt : std::as_const(keys)) {
+        const QString place = WorksheetPlace(pt);
+        named.append(QStringLiteral("“%1”").arg(WorksheetTitle(pt)) + (place.isEmpty() ? QString() : u'（' + place + u'）'));
+    }
+    return named;
+}
