@@ -7,6 +7,7 @@
 #include "IMainWindow.h"
 #include "IniFileBatch.h"
 #include "KeyText.h"
+#include "LongWork.h"
 #include "NameValueLines.h"
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
@@ -236,8 +237,9 @@ void CenterController::OnAutoSaveTimer() {
     const TIniFile ini(AppFolder::settingsFile());
     if (!ini.ReadBool(QStringLiteral("AutoSave"), QStringLiteral("UseAutoSave"), DefaultUseAutoSave))
         return;
-    // A tick that arrives while an auto-save lets messages run is skipped.
-    if (autoSaving_)
+    // A tick that arrives inside long work (an auto-save included, or a
+    // question of a command) is skipped: the next tick saves.
+    if (autoSaving_ || LongWork::Running())
         return;
     autoSaving_ = true;
     struct Reset {
@@ -257,8 +259,8 @@ void CenterController::OnAutoSaveTimer() {
         IEditWindow *active = main ? main->ActiveEditWindow() : nullptr;
         IDocumentWindow *document = active ? active->AsDocument() : nullptr;
         if (document && !(document->GetProjectFile() && document->GetProjectFile()->IsBusy()))
-            if (QAction *save = document->GetDocSaveAction())
-                save->trigger();
+            if (QAction *save = document->GetDocSaveAction(); save && save->isEnabled())
+                document->AutoSaveDocument(false);
         break;
     }
     default:

@@ -371,7 +371,7 @@ namespace {
 // between that key and the next key of the whole table (above the largest
 // key: up to 1 above it); its key.
 double appendRecordAfterCurrent(TTable *table, double fpt, const QString &titleField, const QString &title, int type,
-                                double originPt) {
+                                double originPt, bool jj) {
     ControlsDisabled disabled(table);
     const double s = table->FieldByName(QStringLiteral("Pt"))->AsFloat();
     table->Next();
@@ -403,7 +403,7 @@ double appendRecordAfterCurrent(TTable *table, double fpt, const QString &titleF
     table->FieldByName(QStringLiteral("Pt"))->SetAsFloat(key);
     table->FieldByName(QStringLiteral("Fpt"))->SetAsFloat(fpt);
     table->FieldByName(titleField)->SetAsString(title);
-    table->FieldByName(QStringLiteral("Jj"))->SetAsBoolean(true);
+    table->FieldByName(QStringLiteral("Jj"))->SetAsBoolean(jj);
     table->FieldByName(QStringLiteral("Type"))->SetAsInteger(type);
     if (TField *deleted = table->FindField(QStringLiteral("Deleted")))
         deleted->SetAsBoolean(false);
@@ -416,7 +416,7 @@ double appendRecordAfterCurrent(TTable *table, double fpt, const QString &titleF
 } // namespace
 
 QTreeWidgetItem *InsertNodeRecord(QTreeWidget *tree, TTable *table, bool asChild, const QString &titleField,
-                                  const QString &title, double &newPt, int type, double originPt) {
+                                  const QString &title, double &newPt, int type, double originPt, bool jj) {
     if (!tree || !table)
         return nullptr;
     QTreeWidgetItem *selected = tree->currentItem();
@@ -430,17 +430,17 @@ QTreeWidgetItem *InsertNodeRecord(QTreeWidget *tree, TTable *table, bool asChild
         return nullptr;
 
     const double fpt = asChild ? table->FieldByName(QStringLiteral("Pt"))->AsFloat() : selectedRec->Fpt;
-    const double key = appendRecordAfterCurrent(table, fpt, titleField, title, type, originPt);
+    const double key = appendRecordAfterCurrent(table, fpt, titleField, title, type, originPt, jj);
 
     auto *rec = new NodeRec;
     rec->Pt = key;
     rec->Fpt = fpt;
     rec->OriginPt = originPt;
-    rec->Jj = true;
+    rec->Jj = jj;
     rec->Type = qint16(type);
     rec->Deleted = false;
     QTreeWidgetItem *parent = asChild ? selected : selected->parent();
-    QTreeWidgetItem *node = makeNode(title, rec, ImageIndexFor(type, true, false));
+    QTreeWidgetItem *node = makeNode(title, rec, ImageIndexFor(type, jj, false));
     if (parent)
         parent->addChild(node);
     else
@@ -451,12 +451,12 @@ QTreeWidgetItem *InsertNodeRecord(QTreeWidget *tree, TTable *table, bool asChild
 }
 
 double InsertChildRecord(TTable *table, double parentPt, const QString &titleField, const QString &title, int type,
-                         double originPt) {
-    return InsertRecordAfter(table, parentPt, parentPt, titleField, title, type, originPt);
+                         double originPt, bool jj) {
+    return InsertRecordAfter(table, parentPt, parentPt, titleField, title, type, originPt, jj);
 }
 
 double InsertRecordAfter(TTable *table, double afterPt, double parentPt, const QString &titleField,
-                         const QString &title, int type, double originPt) {
+                         const QString &title, int type, double originPt, bool jj) {
     if (!table)
         return 0;
     if (!table->Active())
@@ -467,7 +467,7 @@ double InsertRecordAfter(TTable *table, double afterPt, double parentPt, const Q
         if (!table->FindKey({afterPt}))
             return 0;
     }
-    return appendRecordAfterCurrent(table, parentPt, titleField, title, type, originPt);
+    return appendRecordAfterCurrent(table, parentPt, titleField, title, type, originPt, jj);
 }
 
 namespace {

@@ -85,21 +85,22 @@ int RandomAbove6552();
 // child or as its next sibling, with a fresh key between the selected key
 // and the next key of the whole table (above the largest key: up to 1
 // above it), and adds its node as the parent's last child, selected.
-// originPt -1 means none (the record's OriginPt becomes its own key). The
-// new key goes to newPt. None when no node is selected or its record is
-// missing.
+// originPt -1 means none (the record's OriginPt becomes its own key). jj is
+// the verdict of the worksheet the record stands for (record field Jj and
+// the node's picture). The new key goes to newPt. None when no node is
+// selected or its record is missing.
 QTreeWidgetItem *InsertNodeRecord(QTreeWidget *tree, TTable *table, bool asChild, const QString &titleField,
-                                  const QString &title, double &newPt, int type, double originPt);
+                                  const QString &title, double &newPt, int type, double originPt, bool jj = true);
 // The same record as InsertNodeRecord with asChild, below record parentPt
 // and without a node (for a parent the tree does not show); the new key, or
 // 0 when there is no record parentPt.
 double InsertChildRecord(TTable *table, double parentPt, const QString &titleField, const QString &title, int type,
-                         double originPt);
+                         double originPt, bool jj = true);
 // The same record below record parentPt, placed in key order right after
 // record afterPt (one of parentPt's children, or parentPt itself); the new
 // key, or 0 when there is no record afterPt.
 double InsertRecordAfter(TTable *table, double afterPt, double parentPt, const QString &titleField,
-                         const QString &title, int type, double originPt);
+                         const QString &title, int type, double originPt, bool jj = true);
 
 // Adds the records below parentPt as children of parent, level by level
 // (folders, worksheets, templates). The table is left filtered on the last

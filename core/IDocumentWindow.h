@@ -49,9 +49,17 @@ public:
     // clears the modified mark unless keepMark, re-runs the quality
     // evaluation for evaluation worksheets and returns 1; 0 when the control
     // refused to write (after an error box).
+    // A cell being typed is committed first (the person's own save).
     virtual int SaveDocument(bool keepMark) = 0;
-    // The save command: kind 1 saves (keeping the mark when sender is none,
-    // clearing it otherwise); other kinds show "本操作不被支持。".
+    // A save the program starts by itself (the auto-save): as SaveDocument,
+    // but a cell being typed is left alone. Nothing of that edit is
+    // committed, judged or asked about: the workbook is written as it was
+    // before it, and the editor keeps its text and cursor. Other kinds than
+    // 1 save nothing and say nothing.
+    virtual int AutoSaveDocument(bool keepMark) = 0;
+    // The save command: kind 1 saves (sender none: the program's own save,
+    // AutoSaveDocument keeping the mark; else SaveDocument clearing it);
+    // other kinds show "本操作不被支持。".
     virtual void docSaveActionExecute(QObject *sender) = 0;
     // The window's save action ("保存当前工作表(&D)"); triggering it while it
     // is enabled saves and clears the mark.

@@ -2,6 +2,7 @@
 // the property lists, the worksheet password and the recovery entries.
 
 #include "ProjectFile.h"
+#include "LongWork.h"
 #include "SketchNames.h"
 
 #include "ArchivePrompter.h"
@@ -367,7 +368,7 @@ bool ProjectFile::Open() {
         main->StartBusyProgress(QStringLiteral("正在打开文件..."));
     {
         WaitCursor wait;
-        QCoreApplication::processEvents();
+        LongWork::LetPaint();
         ReadProperties();
         if (!ExtractArchive())
             return false;

@@ -19,6 +19,7 @@
 // building) mark the project busy; a save or close of the same project that
 // arrives meanwhile (a timer, a command) is skipped, never run inside.
 
+#include "LongWork.h"
 #include "NodeRec.h"
 
 #include <QList>
@@ -274,7 +275,8 @@ public:
     // <temp>/project/XXXXXXX, without a trailing separator.
     QString workFolder;
 
-    // Marks the project busy for its lifetime.
+    // Marks the project busy for its lifetime; the work is long work
+    // (LongWork): no input for other commands, no auto-save inside it.
     class BusyScope {
     public:
         explicit BusyScope(ProjectFile *project) : project_(project) { ++project_->busy_; }
@@ -284,6 +286,7 @@ public:
 
     private:
         ProjectFile *project_;
+        LongWork work_;
     };
 
 private:

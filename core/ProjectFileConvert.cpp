@@ -22,6 +22,7 @@
 #include "Utility.h"
 #include "WaitCursor.h"
 #include "WorkbookAdoption.h"
+#include "WorkbookVerdict.h"
 #include "WriteFailure.h"
 
 #include <QDir>
@@ -30,6 +31,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 
 
@@ -66,14 +68,23 @@ bool blobIsNull(TTable &table, const char *name) {
     return !field || field->IsNull();
 }
 
-// Protects a plain workbook file with password. A workbook that does not
-// open without a password (already protected, or damaged) keeps its bytes.
-void protectWorkbook(TCell &cell, const QString &path, const QString &password) {
+// Reads a converted workbook file: its verdict (none when it opens neither
+// without a password nor with password), and, with reprotect, a plain one is
+// saved again protected with password. A workbook that does not open
+// without a password (already protected, or damaged) keeps its bytes.
+std::optional<bool> prepareWorkbook(TCell &cell, const QString &path, bool reprotect, const QString &password) {
+    std::optional<bool> qualified;
     if (cell.OpenFile(path, QString()) == 1) {
-        cell.SetFilePassword(password);
-        cell.SaveFile(path, 0);
+        qualified = !WorkbookVerdict::HasFailedValue(cell.workbook());
+        if (reprotect) {
+            cell.SetFilePassword(password);
+            cell.SaveFile(path, 0);
+        }
+    } else if (cell.OpenFile(path, password) == 1) {
+        qualified = !WorkbookVerdict::HasFailedValue(cell.workbook());
     }
     cell.closefile();
+    return qualified;
 }
 
 // "正在转换...45.00%"
@@ -169,12 +180,14 @@ bool ProjectFile::ConvertFromVersion1(const QString &target) {
                 QString why;
                 if (!ReplaceFile::Write(path, blobBytes(*table, "Content"), &why, ReplaceFile::Unsynced))
                     throw EProjectError(QStringLiteral("不能写入文件：%1").arg(path), why);
-                if (reprotect)
-                    protectWorkbook(cell, path, password);
+                const std::optional<bool> qualified = prepareWorkbook(cell, path, reprotect, password);
                 converted.Append();
                 copyKeptColumns(*table, converted);
                 copyValue(*table, "ModifyTime", converted, "CreateTime");
                 converted.FieldByName("FileName")->SetAsString(name);
+                // The worksheet's verdict is its workbook's.
+                if (qualified)
+                    converted.FieldByName("Jj")->SetAsBoolean(*qualified);
                 converted.Post();
             } else if (typed && type >= ntOutsideFirst) {
                 converted.Append();

@@ -194,7 +194,9 @@ void ProjectFile::RestoreSelectedDocument() {
     table->Edit();
     table->FieldByName(QStringLiteral("Deleted"))->SetAsBoolean(false);
     table->Post();
-    SetNodeImage(node, 2);
+    // The worksheet comes back with its verdict.
+    rec->Jj = table->FieldByName(QStringLiteral("Jj"))->AsBoolean();
+    SetNodeImage(node, ImageIndexFor(rec->Type, rec->Jj, false));
     SetModified(true);
 }
 

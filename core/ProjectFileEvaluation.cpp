@@ -32,8 +32,9 @@ struct Worksheet {
 };
 
 // A worksheet's workbook as the evaluation reads it: the control of the
-// window open on it (its current content, unsaved edits included), or a
-// window-less control that opened the workbook file.
+// window open on it (its current content, unsaved changes included, but not
+// a cell still being typed: that edit is the person's, left open and
+// unjudged), or a window-less control that opened the workbook file.
 class WorkbookReader {
 public:
     // Null cell(): the workbook could not be opened.
@@ -41,10 +42,8 @@ public:
         if (CenterController *controller = ProgramGlobals::centerController())
             if (IEditWindow *window = controller->FindDocumentWindow(project->GetFileName(), sheet.pt))
                 if (IDocumentWindow *document = window->AsDocument())
-                    if (TCell *shown = document->GetDocCell()) {
-                        shown->SaveEdit();
+                    if (TCell *shown = document->GetDocCell())
                         cell_ = shown;
-                    }
         if (!cell_) {
             own_ = std::make_unique<TCell>();
             const QString path = project->GetWorkFolder() + u'/' + sheet.fileName + QStringLiteral(".cll");

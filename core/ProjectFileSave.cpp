@@ -14,6 +14,7 @@
 #include "IMainWindow.h"
 #include "INavigator.h"
 #include "KArchiver.h"
+#include "LongWork.h"
 #include "Modal.h"
 #include "NameValueLines.h"
 #include "ProgramGlobals.h"
@@ -396,7 +397,7 @@ int ProjectFile::Close() {
         if (modified) {
             const int answer = ShowMessageBox(QString(), QStringLiteral("文件还没有保存,是否保存?"), mkWarning,
                                               mbYes | mbNo | mbCancel);
-            QCoreApplication::processEvents();
+            LongWork::LetPaint();
             if (answer == mrYes) {
                 CloseWindows(true);
                 int saved = 0;

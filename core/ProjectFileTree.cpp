@@ -6,6 +6,7 @@
 #include "DbTreeView.h"
 #include "INavigator.h"
 #include "KeyText.h"
+#include "LongWork.h"
 #include "ProgramGlobals.h"
 #include "Specialities.h"
 #include "TField.h"
@@ -58,7 +59,7 @@ void addSubtree(ProjectFile *project, QTreeWidget *tree, double rootPt, QSet<dou
         tree->addTopLevelItem(node);
         if (++added % RepaintEvery == 0) {
             tree->repaint();
-            QCoreApplication::processEvents();
+            LongWork::LetPaint();
         }
     }
     for (const double pt : std::as_const(others))

@@ -12,6 +12,7 @@
 #include "TField.h"
 #include "TTable.h"
 #include "Utility.h"
+#include "WorkbookVerdict.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +22,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
@@ -28,6 +32,29 @@
 namespace {
 
 const QString CllSuffix = QStringLiteral(".cll");
+
+bool renameOver(const QString &from, const QString &to, QString &error) {
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    error = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
+
+// A free name beside path.
+QString NameBeside(const QString &path) {
+    QString name;
+    do
+        name = path + QStringLiteral(".kept-") + RandomLetters(8);
+    while (QFileInfo::exists(name));
+    return name;
+}
+
+// A second name for the file at path, beside it (a link, else a copy).
+bool keepCopy(const QString &path, const QString &copy) {
+    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(copy).constData()) == 0)
+        return true;
+    return QFile::copy(path, copy);
+}
 
 // Makes the table stand on record pt with its filter off.
 bool locate(TTable *table, double pt) {
@@ -126,6 +153,7 @@ bool WorkbookAdoption::Open(const QStringList &passwords) {
     for (const QString &password : passwords) {
         if (cell.OpenFile(file_, password) != 1)
             continue;
+        qualified_ = !WorkbookVerdict::HasFailedValue(cell.workbook());
         if (password != own) {
             cell.SetFilePassword(own);
             if (cell.SaveFile(file_, 0) <= 0) {
@@ -235,9 +263,10 @@ std::optional<double> WorkbookAdoption::Add(double templatePt, const QString &ti
             // is the order shown.
             const bool asChild = templateNode->childCount() == 0;
             tree->setCurrentItem(asChild ? templateNode : templateNode->child(templateNode->childCount() - 1));
-            node = InsertNodeRecord(tree, table, asChild, QStringLiteral("Title"), title, pt, ntWorksheet, originPt);
+            node = InsertNodeRecord(tree, table, asChild, QStringLiteral("Title"), title, pt, ntWorksheet, originPt,
+                                    qualified_);
         } else {
-            pt = InsertChildRecord(table, templatePt, QStringLiteral("Title"), title, ntWorksheet, originPt);
+            pt = InsertChildRecord(table, templatePt, QStringLiteral("Title"), title, ntWorksheet, originPt, qualified_);
         }
         if (pt == 0 || !locate(table, pt))
             throw EProjectError(QStringLiteral("无法定位到") + KeyText::FromDouble(pt == 0 ? templatePt : pt));
@@ -245,6 +274,8 @@ std::optional<double> WorkbookAdoption::Add(double templatePt, const QString &ti
         table->FieldByName(QStringLiteral("FileName"))->SetAsString(base);
         if (fill)
             fill(*table);
+        // The workbook's own verdict, whatever the source recorded.
+        table->FieldByName(QStringLiteral("Jj"))->SetAsBoolean(qualified_);
         table->Post();
     } catch (const std::exception &e) {
         error_ = QString::fromUtf8(e.what());
@@ -280,10 +311,10 @@ double WorkbookAdoption::InsertAfterLastWorksheet(double templatePt, const QStri
             after = rec->Pt;
     }
     return InsertRecordAfter(project_->table, after, templatePt, QStringLiteral("Title"), title, ntWorksheet,
-                             originPt);
+                             originPt, qualified_);
 }
 
-bool WorkbookAdoption::Replace(double pt) {
+bool WorkbookAdoption::Replace(double pt, const std::function<void(TTable &)> &fill) {
     error_.clear();
     if (file_.isEmpty()) {
         error_ = QStringLiteral("非法文件格式");
@@ -291,35 +322,68 @@ bool WorkbookAdoption::Replace(double pt) {
     }
     TTable *table = project_->table;
     const QString folder = project_->GetWorkFolder();
-    QString fresh; // a new file for a worksheet that had none
+    QString target; // the worksheet's workbook
+    QString kept;   // the workbook it had, until the record is written
+    bool moved = false;
     try {
         if (!locate(table, pt)) {
             error_ = QStringLiteral("没有定位到节点。");
             return false;
         }
         QString base = table->FieldByName(QStringLiteral("FileName"))->AsString();
-        if (base.isEmpty()) {
+        const bool fresh = base.isEmpty(); // a worksheet without a file gets a new one
+        if (fresh)
             base = FreshWorkbookName(folder);
-            if (!MoveTo(folder + u'/' + base + CllSuffix, false))
+        target = folder + u'/' + base + CllSuffix;
+        if (!fresh && QFileInfo::exists(target)) {
+            kept = NameBeside(target);
+            if (!keepCopy(target, kept)) {
+                error_ = target;
+                kept.clear();
                 return false;
-            fresh = folder + u'/' + base + CllSuffix;
-            table->Edit();
-            table->FieldByName(QStringLiteral("FileName"))->SetAsString(base);
-            table->Post();
-        } else if (!MoveTo(folder + u'/' + base + CllSuffix, true)) {
+            }
+        }
+        if (!MoveTo(target, !fresh)) {
+            if (!kept.isEmpty())
+                QFile::remove(kept);
             return false;
         }
+        moved = true;
+        table->Edit();
+        if (fresh)
+            table->FieldByName(QStringLiteral("FileName"))->SetAsString(base);
+        if (fill)
+            fill(*table);
+        table->FieldByName(QStringLiteral("Jj"))->SetAsBoolean(qualified_);
+        table->Post();
     } catch (const std::exception &e) {
-        if (table->State() == dsEdit || table->State() == dsInsert)
-            table->Cancel();
-        if (!fresh.isEmpty()) {
-            QFile::remove(fresh);
-            if (!moved_.empty() && moved_.back() == fresh)
-                moved_.pop_back();
-        }
         error_ = QString::fromUtf8(e.what());
+        try {
+            if (table->State() == dsEdit || table->State() == dsInsert)
+                table->Cancel();
+        } catch (const std::exception &) {
+        }
+        // The worksheet keeps the workbook it had.
+        if (moved) {
+            QString reason;
+            if (kept.isEmpty())
+                QFile::remove(target);
+            else if (!renameOver(kept, target, reason))
+                error_ += u'\n' + kept + u'\n' + reason;
+            if (!moved_.empty() && moved_.back() == target)
+                moved_.pop_back();
+        } else if (!kept.isEmpty()) {
+            QFile::remove(kept);
+        }
         return false;
     }
+    if (!kept.isEmpty())
+        QFile::remove(kept);
+    if (QTreeWidgetItem *node = FindNodeByKey(project_->treeView, pt))
+        if (NodeRec *rec = GetNodeRec(node)) {
+            rec->Jj = qualified_;
+            SetNodeImage(node, ImageIndexFor(rec->Type, rec->Jj, rec->Deleted));
+        }
     project_->SetModified(true);
     return true;
 }

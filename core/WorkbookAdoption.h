@@ -66,14 +66,18 @@ public:
     // templatePt: under the template's node when the project's tree shows
     // it (the node is added and selected), else (or in batch mode) as a
     // record alone. fill, when given, sets further columns of the new
-    // record while it is being edited. The new key, or nothing (see ErrorText) with node, record and
+    // record while it is being edited; record and node take the workbook's
+    // verdict. The new key, or nothing (see ErrorText) with node, record and
     // file removed again. Marks the project modified.
     std::optional<double> Add(double templatePt, const QString &title, double originPt,
                               const std::function<void(TTable &)> &fill = {});
     // Puts the checked workbook in place of the workbook of worksheet
-    // record pt (a worksheet without a file gets a fresh one). Marks the
-    // project modified.
-    bool Replace(double pt);
+    // record pt (a worksheet without a file gets a fresh one); fill, when
+    // given, sets further columns of the record in the same edit. The
+    // record and its node take the workbook's verdict. When the record
+    // cannot be written the worksheet keeps its workbook, and the answer is
+    // false (see ErrorText). Marks the project modified.
+    bool Replace(double pt, const std::function<void(TTable &)> &fill = {});
 
     // Why the last step failed.
     QString ErrorText() const { return error_; }
@@ -98,4 +102,6 @@ private:
     // workbooks moved into the working folder since the last sync.
     std::map<double, double> lastWorksheet_;
     std::vector<QString> moved_;
+    // The verdict of the checked workbook (no failed value in it).
+    bool qualified_ = true;
 };

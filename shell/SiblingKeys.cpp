@@ -35,6 +35,9 @@ void Reparent(TTable *table, const QList<double> &keys, double fpt) {
 bool ExchangeSiblingKeys(TTable *table, double a, double b, const std::function<void()> &midway) {
     if (!table || a == b)
         return false;
+    // Work under way on the table (an import's transaction) is left alone.
+    if (table->Active() && table->InTransaction())
+        return false;
     if (!table->Active())
         table->Open();
     table->SetFiltered(false);
@@ -51,8 +54,12 @@ bool ExchangeSiblingKeys(TTable *table, double a, double b, const std::function<
         else if (fpt == b)
             childrenOfB.append(pt);
     }
+    // Only a transaction begun here is rolled back here: one that another
+    // piece of work holds open (an import) stays its own.
+    bool started = false;
     try {
         table->StartTransaction();
+        started = true;
         Rekey(table, a, spare);
         if (midway)
             midway();
@@ -62,6 +69,8 @@ bool ExchangeSiblingKeys(TTable *table, double a, double b, const std::function<
         Reparent(table, childrenOfB, a);
         table->Commit();
     } catch (const std::exception &) {
+        if (!started)
+            return false;
         try {
             table->Cancel();
         } catch (const std::exception &) {

@@ -10,7 +10,9 @@
 class TTable;
 
 // True when the exchange is on disk. On any failure the transaction is
-// rolled back, the table is as before and the answer is false. midway runs
+// rolled back, the table is as before and the answer is false. A table in a
+// transaction of other work is not touched (false); that transaction is
+// never rolled back here. midway runs
 // inside the transaction after the first record has moved (a seam for
 // failure tests; it may throw).
 bool ExchangeSiblingKeys(TTable *table, double a, double b, const std::function<void()> &midway = {});

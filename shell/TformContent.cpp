@@ -12,6 +12,7 @@
 #include "IEditWindow.h"
 #include "IWorksheetFactory.h"
 #include "KeyText.h"
+#include "LongWork.h"
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
 #include "QxSpeedButton.h"
@@ -701,7 +702,8 @@ void TformContent::chkDqClick(QCheckBox *sender) {
         project->RefreshTree();
     } else if (sender->isChecked()) {
         WaitCursor wait;
-        QCoreApplication::processEvents();
+        const ProjectFile::BusyScope busy(project);
+        LongWork::LetPaint();
         if (!project->table->TableName().isEmpty()) {
             TTable *table = project->table;
             if (!table->Active())
@@ -733,7 +735,7 @@ void TformContent::chkDqClick(QCheckBox *sender) {
         }
     } else {
         WaitCursor wait;
-        QCoreApplication::processEvents();
+        LongWork::LetPaint();
         for (QTreeWidgetItemIterator it(tree); *it; ++it)
             if (const NodeRec *rec = GetNodeRec(*it); rec && rec->Pt == root) {
                 DeleteNode(*it);

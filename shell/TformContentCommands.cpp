@@ -377,6 +377,7 @@ void TformContent::mnuCloneClick() {
     }
     const QString sourceName = table->FieldByName(QStringLiteral("FileName"))->AsString();
     const double originPt = table->FieldByName(QStringLiteral("OriginPt"))->AsFloat();
+    const bool jj = table->FieldByName(QStringLiteral("Jj"))->AsBoolean();
     ClearFilter(table);
 
     // The workbook as last saved; the clone is made only when it copies.
@@ -399,8 +400,9 @@ void TformContent::mnuCloneClick() {
     }
 
     double newPt = 0;
+    // The clone is the workbook as last saved, with the verdict saved with it.
     QTreeWidgetItem *clone =
-        InsertNodeRecord(tree, table, false, QStringLiteral("Title"), title, newPt, ntWorksheet, originPt);
+        InsertNodeRecord(tree, table, false, QStringLiteral("Title"), title, newPt, ntWorksheet, originPt, jj);
     if (clone && FilterOnKey(table, newPt)) {
         table->Edit();
         table->FieldByName(QStringLiteral("FileName"))->SetAsString(newName);

@@ -6,6 +6,7 @@
 #include "AppFolder.h"
 #include "CenterController.h"
 #include "DbTreeView.h"
+#include "EIniFileException.h"
 #include "ExchangeArchive.h"
 #include "IDocumentWindow.h"
 #include "IEditWindow.h"
@@ -44,9 +45,14 @@ QString StartFolder(const QString &defaultKey) {
     return ini.ReadString(SysProperty, LastExportDir, fallback);
 }
 
+// Remembering the folder is never worth failing the command for.
 void RememberFolder(const QString &file) {
-    TIniFile(AppFolder::settingsFile())
-        .WriteString(SysProperty, LastExportDir, QFileInfo(file).absolutePath() + u'/');
+    try {
+        TIniFile(AppFolder::settingsFile())
+            .WriteString(SysProperty, LastExportDir, QFileInfo(file).absolutePath() + u'/');
+    } catch (const EIniFileException &) {
+        // the dialogs start in the old folder next time
+    }
 }
 
 // The worksheet window open on node pt of project, if any.
@@ -246,25 +252,18 @@ void TformContent::mnuImportCellClick() {
             Modal::messageBox(this, QStringLiteral("没有定位到节点。"), QString(), MB_OK | MB_ICONERROR);
             return;
         }
-        if (!adoption.Replace(pt)) {
+        // Workbook and record change together: a record that cannot be
+        // written leaves the worksheet with the workbook it had.
+        const auto fill = [&](TTable &table) {
+            table.FieldByName(QStringLiteral("Title"))->SetAsString(property.title);
+            if (originKnown)
+                table.FieldByName(QStringLiteral("OriginPt"))->SetAsFloat(property.origin);
+        };
+        if (!adoption.Replace(pt, fill)) {
             ShowMessageBox(QStringLiteral("错误"), QStringLiteral("导入工作表失败。"), mkError, mbOK, adoption.ErrorText());
             return;
         }
         sketchesPlaced = sketches.Place(pt);
-        TTable *table = project->table;
-        try {
-            LocateRecord(table, pt);
-            table->Edit();
-            table->FieldByName(QStringLiteral("Title"))->SetAsString(property.title);
-            if (originKnown)
-                table->FieldByName(QStringLiteral("OriginPt"))->SetAsFloat(property.origin);
-            table->Post();
-        } catch (const std::exception &e) {
-            if (table->State() == dsEdit)
-                table->Cancel();
-            ShowMessageBox(QStringLiteral("错误"), QStringLiteral("导入工作表失败。"), mkError, mbOK,
-                           QString::fromUtf8(e.what()));
-        }
         if (QTreeWidgetItem *target = FindNodeByKey(tree, pt)) {
             target->setText(0, property.title);
             if (NodeRec *targetRec = GetNodeRec(target); targetRec && originKnown)

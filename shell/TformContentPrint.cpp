@@ -37,6 +37,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -221,9 +222,14 @@ void TformContent::BatchPrint(ProjectFile *project, double pt) {
         return;
     }
     WaitCursor wait;
-    TCell combined;
     PrintMargins margins;
-    int gathered = 0;
+    // Each gathered workbook: its copy, its number of sheets and its title.
+    struct Gathered {
+        QString copy;
+        int sheets;
+        QString title;
+    };
+    QList<Gathered> gathered;
     QStringList skipped;
     const QList<NodeRec> entries = selection.checked;
     const int n = int(entries.size());
@@ -255,44 +261,88 @@ void TformContent::BatchPrint(ProjectFile *project, double pt) {
         margins.Take({work.PrintGetMargin(0), work.PrintGetMargin(1), work.PrintGetMargin(2), work.PrintGetMargin(3)});
         work.PrintSetAlign(0, 0);
         const QString copy = QDir(folder->path()).filePath(QString::number(k + 1) + QStringLiteral(".cll"));
-        if (!WritePrivateCopy(work.workbook(), copy) || combined.AppendSheetFromFile(copy, 0, -1) <= 0) {
+        if (!WritePrivateCopy(work.workbook(), copy)) {
             skipped.append(NodeTitle(project, entry.Pt));
             continue;
         }
+        gathered.append({copy, work.GetTotalSheets(), NodeTitle(project, entry.Pt)});
         work.closefile();
-        ++gathered;
     }
     ClearTableFilter(project->table);
 
-    if (gathered == 0) {
+    if (gathered.isEmpty()) {
         if (main)
             main->ShowStatusProgress(0, QStringLiteral("就绪"));
         ShowMessageBox(QStringLiteral("信息"), QStringLiteral("没有可以打印的工作表。"), mkInformation, mbOK,
                        skipped.join(u'\n'));
         return;
     }
-    // The combined workbook's own first sheet is not printed.
-    combined.DeleteSheet(0, 1);
-    combined.SetRdonlyCellColor(White);
-    FillBoundCells(combined, project);
-    if (main)
-        main->ShowStatusProgress(100, QStringLiteral("正在等待打印机打印完成"));
-    combined.PrintSetPrintCopies(selection.copies > 0 ? selection.copies : 1);
-    combined.PrintSetSheetOpt(3);
-    combined.PrintSetAlign(0, 0);
-    combined.PrintSetPaper(9);
     if (const Binding binding = ReadBinding(); binding.on)
         margins.Bind(binding.width);
-    combined.PrintSetMargin(margins.top(), margins.left(), margins.bottom(), margins.right());
-    combined.PrintSetAlign(1, 0);
-    combined.PrintPageBreak(1);
-    combined.SetPrintTitle(NodeTitle(project, pt));
-    combined.PrintSheet(0, 0);
+
+    // A workbook holds a limited number of sheets: the gathered sheets go in
+    // order into as many jobs as they need, a workbook split between two
+    // jobs where one is full.
+    struct Piece {
+        int workbook, first, count;
+    };
+    const int capacity = Workbook::MaxSheets - 1; // a job's workbook keeps one sheet of its own until the end
+    QList<QList<Piece>> jobs(1);
+    int room = capacity;
+    for (int i = 0; i < gathered.size(); ++i)
+        for (int first = 0; first < gathered.at(i).sheets;) {
+            if (room == 0) {
+                jobs.append(QList<Piece>());
+                room = capacity;
+            }
+            const int count = std::min(room, gathered.at(i).sheets - first);
+            jobs.last().append(Piece{i, first, count});
+            first += count;
+            room -= count;
+        }
+
+    // What is not on paper, by title, each once and in order.
+    QStringList unprinted;
+    const auto notPrinted = [&unprinted](const QString &title) {
+        if (!unprinted.contains(title))
+            unprinted.append(title);
+    };
+    if (main)
+        main->ShowStatusProgress(100, QStringLiteral("正在等待打印机打印完成"));
+    for (const QList<Piece> &job : std::as_const(jobs)) {
+        TCell combined;
+        QList<int> inJob;
+        for (const Piece &piece : job) {
+            const Gathered &g = gathered.at(piece.workbook);
+            if (combined.AppendSheetFromFile(g.copy, piece.first, piece.count) != piece.count)
+                notPrinted(g.title);
+            if (!inJob.contains(piece.workbook))
+                inJob.append(piece.workbook);
+        }
+        // The combined workbook's own first sheet is not printed.
+        combined.DeleteSheet(0, 1);
+        combined.SetRdonlyCellColor(White);
+        FillBoundCells(combined, project);
+        combined.PrintSetPrintCopies(selection.copies > 0 ? selection.copies : 1);
+        combined.PrintSetSheetOpt(3);
+        combined.PrintSetAlign(0, 0);
+        combined.PrintSetPaper(9);
+        combined.PrintSetMargin(margins.top(), margins.left(), margins.bottom(), margins.right());
+        combined.PrintSetAlign(1, 0);
+        combined.PrintPageBreak(1);
+        combined.SetPrintTitle(NodeTitle(project, pt));
+        if (combined.PrintSheet(0, 0) <= 0)
+            for (int i : std::as_const(inJob))
+                notPrinted(gathered.at(i).title);
+    }
     if (main)
         main->ShowStatusProgress(0, QStringLiteral("就绪"));
     if (!skipped.isEmpty())
         ShowMessageBox(QStringLiteral("警告"), QStringLiteral("以下工作表不能打开，没有打印。"), mkWarning, mbOK,
                        skipped.join(u'\n'));
+    if (!unprinted.isEmpty())
+        ShowMessageBox(QStringLiteral("警告"), QStringLiteral("打印没有完成，以下工作表没有全部打印。"), mkWarning, mbOK,
+                       unprinted.join(u'\n'));
 }
 
 // --- Preview ---------------------------------------------------------------------------------------

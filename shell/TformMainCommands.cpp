@@ -10,6 +10,7 @@
 #include "IEditWindow.h"
 #include "IWorksheetFactory.h"
 #include "IniFileBatch.h"
+#include "LongWork.h"
 #include "Modal.h"
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
@@ -395,7 +396,7 @@ void TformMain::RecentDocumentClick(QAction *item) {
         return;
     if (ProgramGlobals::formContent())
         SetProjectActionsEnabled(true);
-    QCoreApplication::processEvents();
+    LongWork::LetPaint();
     if (centerController && centerController->projects.contains(project))
         project->OpenDocument(entry.pt, nullptr, ntWorksheet);
 }
@@ -440,20 +441,21 @@ void TformMain::mnuSaveAllDocClick() {
     if (!centerController)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    const LongWork work;
     const QList<QPointer<QxSpeedButton>> buttons = centerController->windowButtons;
     for (const QPointer<QxSpeedButton> &button : buttons) {
         if (!button || !button->window)
             continue;
         if (IDocumentWindow *document = button->window->AsDocument()) {
             statusPanel0->setText(QStringLiteral("正在保存工作表") + button->window->GetCaption() + QStringLiteral("..."));
-            QCoreApplication::processEvents();
+            LongWork::LetPaint();
             if (button)
                 document->docSaveActionExecute(this);
         }
     }
     QApplication::restoreOverrideCursor();
     statusPanel0->setText(QStringLiteral("操作完成。"));
-    QCoreApplication::processEvents();
+    LongWork::LetPaint();
 }
 
 // Closes the bar's windows from the first; a window whose close is
@@ -462,6 +464,7 @@ void TformMain::mnuCloseAllDocClick() {
     if (!centerController)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    const LongWork work;
     for (;;) {
         IEditWindow *first = nullptr;
         for (const QPointer<QxSpeedButton> &button : std::as_const(centerController->windowButtons))
@@ -472,13 +475,13 @@ void TformMain::mnuCloseAllDocClick() {
         if (!first)
             break;
         statusPanel0->setText(QStringLiteral("正在关闭工作表") + first->GetCaption() + QStringLiteral("..."));
-        QCoreApplication::processEvents();
+        LongWork::LetPaint();
         if (!first->CloseWindow())
             break;
     }
     QApplication::restoreOverrideCursor();
     statusPanel0->setText(QStringLiteral("操作完成。"));
-    QCoreApplication::processEvents();
+    LongWork::LetPaint();
 }
 
 void TformMain::mnuDocSaveOtherClick() {

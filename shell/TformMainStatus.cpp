@@ -4,6 +4,7 @@
 #include "TformMain.h"
 
 #include "AppFolder.h"
+#include "LongWork.h"
 #include "Modal.h"
 #include "TIniFile.h"
 #include "TTable.h"
@@ -22,7 +23,7 @@
 void TformMain::ShowStatusProgress(int position, const QString &text) {
     progressBar->setValue(qBound(0, position, 100));
     statusPanel0->setText(text);
-    QCoreApplication::processEvents();
+    LongWork::LetPaint();
 }
 
 void TformMain::StartBusyProgress(const QString &text) {

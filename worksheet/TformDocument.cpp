@@ -492,13 +492,16 @@ void TformDocument::UpdateUndoRedo() {
     actionRedo->setEnabled(docCell->GetRedoState() != 0);
 }
 
+// A verdict taken back or brought back changes the worksheet's verdict too.
 void TformDocument::UndoEdit() {
     docCell->Undo();
+    Rejudge();
     UpdateUndoRedo();
 }
 
 void TformDocument::RedoEdit() {
     docCell->Redo();
+    Rejudge();
     UpdateUndoRedo();
 }
 

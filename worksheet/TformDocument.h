@@ -88,6 +88,7 @@ public:
     bool LoadDocument() override;
     void ShowDocumentWindow() override;
     int SaveDocument(bool keepModified) override;
+    int AutoSaveDocument(bool keepModified) override;
     void docSaveActionExecute(QObject *sender) override;
     QAction *GetDocSaveAction() override { return docSaveAction; }
     QAction *GetDocExportExcelAction() override { return docExportExcelAction; }
@@ -520,6 +521,9 @@ private:
     // Evaluation helpers.
     bool HasFailedCell() const;
     void RecheckQualified();
+    // The verdict and the node's picture judged again from every cell
+    // (after cells went or came back whole: a sheet deleted, an undo).
+    void Rejudge();
     void SetOwnNodeImage(int image);
     bool IsMarkPicture(int index) const;
     void RemoveMarkPicture(int col, int row, int sheet);
@@ -561,9 +565,13 @@ private:
     QPointer<QWidget> owner_;
     QList<QMenu *> mainMenus_;
     std::unique_ptr<TTable> ownLibraryTable_;
-    // A save asked for while one was under way, and whether it keeps the mark.
+    // Writes the workbook; commitEdit: a cell being typed is committed first.
+    int Save(bool keepModified, bool commitEdit);
+    // A save asked for while one was under way, whether it keeps the mark
+    // and whether it commits a cell being typed.
     bool savePending_ = false;
     bool pendingKeepsMark_ = true;
+    bool pendingCommitsEdit_ = false;
     bool tornDown_ = false;
     bool closeAccepted_ = false;
 };

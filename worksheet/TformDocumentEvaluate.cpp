@@ -17,6 +17,7 @@
 #include "Unitpfunction.h"
 #include "Utility.h"
 #include "Workbook.h"
+#include "WorkbookVerdict.h"
 
 #include <QFileInfo>
 #include <QTreeWidget>
@@ -63,19 +64,11 @@ void TformDocument::SetOwnNodeImage(int image) {
         SetNodeImage(node, image);
 }
 
-bool TformDocument::HasFailedCell() const {
-    const Workbook &book = docCell->workbook();
-    for (int s = 0; s < book.sheetCount(); ++s) {
-        for (const Cell &cell : book.sheet(s)->cells()) {
-            const QString &note = cell.note();
-            // A failed verdict is the exact value "false" after some name.
-            if (note.size() < 6 || !note.contains(QLatin1String("=false")))
-                continue;
-            if (NameValueLines::Value(NameValueLines::Split(note), KeyQualified) == QLatin1String("false"))
-                return true;
-        }
-    }
-    return false;
+bool TformDocument::HasFailedCell() const { return WorkbookVerdict::HasFailedValue(docCell->workbook()); }
+
+void TformDocument::Rejudge() {
+    qualified = !HasFailedCell();
+    SetOwnNodeImage(qualified ? QualifiedNodeImage : FailedNodeImage);
 }
 
 void TformDocument::RecheckQualified() {
@@ -305,5 +298,5 @@ void TformDocument::InstallEvaluationMarks() {
         ShowMessageBox(QString(), QStringLiteral("评估标记图片无法读取，评估结果将不画标记。"), mkWarning, mbOK,
                        unreadable.join(QStringLiteral("\r\n")));
     if (added)
-        SaveDocument(true);
+        Save(true, false);
 }

@@ -246,6 +246,8 @@ void TformDocument::mnuDeleteSheetClick(QObject *) {
         if (triangleImageIndex >= 0)
             SetCellNoteValue(docCell, 0, 0, 0, TriangleMarkKey, QString::number(triangleImageIndex));
     }
+    // The failed values may have gone with the sheet.
+    Rejudge();
     SetDocModified(true);
     SheetListChanged();
 }

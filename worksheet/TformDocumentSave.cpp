@@ -37,20 +37,33 @@ void TformDocument::SetDocModified(bool value) {
     UpdateUndoRedo();
 }
 
-int TformDocument::SaveDocument(bool keepModified) {
+int TformDocument::SaveDocument(bool keepModified) { return Save(keepModified, true); }
+
+int TformDocument::AutoSaveDocument(bool keepModified) {
+    if (kind != 1)
+        return 1;
+    HandlerScope scope(this);
+    return Save(keepModified, false);
+}
+
+int TformDocument::Save(bool keepModified, bool commitEdit) {
+    // A person's save commits the cell being typed, which may mark the window.
+    if (commitEdit && !saving)
+        docCell->SaveEdit();
     if (!modified)
         return 1;
     if (saving) {
         // Asked for from inside the running save (a timer while its message
         // is shown): done once that save has ended.
         pendingKeepsMark_ = savePending_ ? pendingKeepsMark_ && keepModified : keepModified;
+        pendingCommitsEdit_ = (savePending_ && pendingCommitsEdit_) || commitEdit;
         savePending_ = true;
         return 1;
     }
     saving = true;
     docCell->closefile();
     docCell->SetFilePassword(WorksheetPassword());
-    const int result = docCell->SaveFile(documentPath, 0);
+    const int result = commitEdit ? docCell->SaveFile(documentPath, 0) : docCell->SaveFileKeepingEdit(documentPath);
     if (result <= 0) {
         saving = false;
         savePending_ = false;
@@ -104,14 +117,17 @@ int TformDocument::SaveDocument(bool keepModified) {
 
     if (savePending_) {
         savePending_ = false;
-        SaveDocument(std::exchange(pendingKeepsMark_, true));
+        Save(std::exchange(pendingKeepsMark_, true), std::exchange(pendingCommitsEdit_, false));
     }
     return 1;
 }
 
 void TformDocument::docSaveActionExecute(QObject *sender) {
     if (kind == 1) {
-        SaveDocument(sender == nullptr);
+        if (sender == nullptr)
+            AutoSaveDocument(true);
+        else
+            SaveDocument(false);
         return;
     }
     ShowMessageBox(QString(), QStringLiteral("本操作不被支持。"), mkError, mbOK);

@@ -195,6 +195,11 @@ int TCell::OpenFile(const QString &path, const QString &password) {
 int TCell::SaveFile(const QString &path, int mode) {
     Q_UNUSED(mode);
     SaveEdit();
+    return SaveFileKeepingEdit(path);
+}
+
+// The workbook holds nothing of an open edit until it is committed.
+int TCell::SaveFileKeepingEdit(const QString &path) {
     // A change since the failed open makes the workbook the program's own.
     if (modified_)
         emptyAfterFailedOpen_ = false;

@@ -114,8 +114,13 @@ public:
     // password; > 0 on success, <= 0 on failure. path becomes the current file.
     // Refuses (0) to write the empty workbook a failed OpenFile left, until
     // the program changes it or opens another workbook: a worksheet that
-    // could not be read is never replaced by an empty one.
+    // could not be read is never replaced by an empty one. An open in-cell
+    // edit is committed first (SaveEdit).
     int SaveFile(const QString &path, int mode);
+    // (ours) SaveFile for a save the person did not ask for: an open in-cell
+    // edit is neither committed nor ended. The file holds the cell as it was
+    // before the edit; the editor keeps its text and cursor.
+    int SaveFileKeepingEdit(const QString &path);
     // Why the last SaveFile or ExportExcelFile could not write its file
     // ("磁盘空间不足，不能写入“…”。"); empty after a success.
     QString SaveErrorText() const { return saveError_; }

@@ -7,6 +7,7 @@
 #include "AppFolder.h"
 #include "Gb18030.h"
 #include "KeyText.h"
+#include "LongWork.h"
 #include "ProjectFile.h"
 #include "QxSpeedButton.h"
 #include "ScriptedAnswerer.h"
@@ -220,6 +221,7 @@ TEST_F(CenterControllerTest, AutoSaveModes) {
     EXPECT_EQ(QFileInfo(a->GetFileName()).lastModified(), fileA);
     EXPECT_TRUE(FakeDocumentWindow::Log().contains(QStringLiteral("save 甲表")));
     EXPECT_TRUE(windowA->IsDocModified()); // a working-copy save keeps the mark
+    EXPECT_EQ(windowA->autoSaves, 1);      // the program's own save: a cell being typed stays open
 
     // Mode 1: the active project only (the second page).
     const QDateTime before = QFileInfo(a->tempFileName).lastModified();
@@ -228,12 +230,13 @@ TEST_F(CenterControllerTest, AutoSaveModes) {
     env->controller->OnAutoSaveTimer();
     EXPECT_EQ(QFileInfo(a->tempFileName).lastModified(), before);
 
-    // Mode 2: the active worksheet window, through its save action.
+    // Mode 2: the active worksheet window, as its save action would (clearing the mark).
     setAutoSave(true, 2);
     FakeDocumentWindow::Log().clear();
     env->main.activeWindow = windowA;
     env->controller->OnAutoSaveTimer();
     EXPECT_EQ(FakeDocumentWindow::Log(), QStringList{QStringLiteral("save 甲表")});
+    EXPECT_EQ(windowA->autoSaves, 2);
     EXPECT_FALSE(windowA->IsDocModified());
     IEditWindow *outside = a->OpenDocument(77, nullptr, 50);
     env->main.activeWindow = outside;
@@ -249,6 +252,34 @@ TEST_F(CenterControllerTest, AutoSaveModes) {
     env->main.activeWindow = nullptr;
 }
 
+// A tick inside long work, of any project or of none (another project's
+// import, a command's question), saves nothing; the next tick after it does.
+TEST_F(CenterControllerTest, ATickInsideLongWorkWaitsForTheNext) {
+    FakeDocumentWindow *window = nullptr;
+    ProjectFile *editing = savedProject(QStringLiteral("甲"), &window);
+    ProjectFile *importing = savedProject(QStringLiteral("乙"));
+    editing->SetModified(true);
+    window->SetDocModified(true);
+    for (const int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        setAutoSave(true, mode);
+        env->main.activeWindow = window;
+        env->navigator.pages->setCurrentIndex(env->navigator.PageIndexOf(editing->tabSheet));
+        {
+            const ProjectFile::BusyScope busy(importing);
+            env->controller->OnAutoSaveTimer();
+        }
+        {
+            const LongWork work;
+            env->controller->OnAutoSaveTimer();
+        }
+        EXPECT_EQ(window->autoSaves, 0);
+    }
+    env->controller->OnAutoSaveTimer();
+    EXPECT_EQ(window->autoSaves, 1);
+    env->main.activeWindow = nullptr;
+}
+
 // A save, close or auto-save that arrives while a save or close of the same
 // project lets messages run is skipped, never run inside it.
 TEST_F(CenterControllerTest, OperationsArrivingDuringASaveOrCloseAreSkipped) {
@@ -259,13 +290,17 @@ TEST_F(CenterControllerTest, OperationsArrivingDuringASaveOrCloseAreSkipped) {
     setAutoSave(true, 0);
 
     int nestedClose = -1;
+    int nestedAutoSaves = -1;
     ProjectFile::SaveOutcome nestedSave = ProjectFile::SaveOutcome::Written;
     window->duringSave = [&] {
         env->controller->OnAutoSaveTimer();
+        nestedAutoSaves = window->autoSaves;
+        project->Save(true);
         nestedSave = project->LastSaveOutcome();
         nestedClose = project->Close();
     };
     EXPECT_EQ(project->Save(false), 1);
+    EXPECT_EQ(nestedAutoSaves, 0);
     EXPECT_EQ(nestedSave, ProjectFile::SaveOutcome::Busy);
     EXPECT_EQ(nestedClose, 0);
     EXPECT_EQ(project->LastSaveOutcome(), ProjectFile::SaveOutcome::Written);

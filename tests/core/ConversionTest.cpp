@@ -228,6 +228,30 @@ TEST_F(ConversionTest, RecordsAndTree) {
     EXPECT_EQ(GetNodeRec(FindNode(project->treeView, made.plainSheet)->parent())->Pt, made.templateA);
 }
 
+// A converted worksheet takes its workbook's verdict, protected or not,
+// whatever its old record claimed: record Jj and tree node.
+TEST_F(ConversionTest, WorksheetsTakeTheirWorkbooksVerdict) {
+    const QString path = file(QStringLiteral("old.kpj"));
+    const QString target = file(QStringLiteral("new.kpj"));
+    FirstFormatOptions options;
+    options.failedValues = true;
+    const FirstFormatProject made = WriteFirstFormatProject(path, options);
+    ASSERT_TRUE(convert(path, target));
+    ProjectFile *project = env->OpenProject(target);
+    ASSERT_NE(project, nullptr);
+    TTable *table = project->table;
+    table->SetFiltered(false);
+    for (const double pt : {made.plainSheet, made.protectedSheet, made.folderSheet}) {
+        const bool failed = pt != made.folderSheet;
+        SCOPED_TRACE(made.titles.value(pt).toStdString());
+        ASSERT_TRUE(table->FindKey({pt}));
+        EXPECT_EQ(table->FieldByName("Jj")->AsBoolean(), !failed);
+        QTreeWidgetItem *node = FindNode(project->treeView, pt);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(NodeImageIndex(node), failed ? 11 : 2);
+    }
+}
+
 // The converted archive replaces the target whole: a full disk (none at
 // all, or room for part of the archive) leaves the original (in place) or
 // the existing target (new file) byte-identical, and nothing beside it.

@@ -217,6 +217,68 @@ TEST_F(WorkbookAdoptionTest, BatchAddsRecordsInOrderAndNoNodes) {
     EXPECT_EQ(titles(DqTemplate), (QStringList{QStringLiteral("子"), QStringLiteral("丑"), QStringLiteral("寅")}));
 }
 
+// A worksheet made or replaced from a workbook takes the workbook's verdict,
+// whatever the tree or the source recorded: record Jj and the node's picture.
+TEST_F(WorkbookAdoptionTest, RecordAndNodeTakeTheWorkbooksVerdict) {
+    const auto book = [&](bool failed) {
+        const QString path = home.file(QStringLiteral("v.cll"));
+        TCell cell;
+        cell.SetCellString(2, 2, 0, QStringLiteral("12"));
+        cell.SetCellNote(2, 2, 0, failed ? QStringLiteral("max=[10]\r\nqualified=false")
+                                         : QStringLiteral("max=[20]\r\nqualified=true"));
+        cell.SetFilePassword(password);
+        EXPECT_GT(cell.SaveFile(path, 0), 0);
+        return TestHome::readBytes(path);
+    };
+    const auto jj = [this](double pt) {
+        EXPECT_TRUE(project->table->FindKey({pt}));
+        return project->table->FieldByName(QStringLiteral("Jj"))->AsBoolean();
+    };
+    WorkbookAdoption adoption(project);
+    for (const bool failed : {true, false}) {
+        SCOPED_TRACE(failed);
+        ASSERT_TRUE(adoption.Check(book(failed), {password}));
+        const auto shown = adoption.Add(TjTemplateA, QStringLiteral("节点"), TjTemplateA, [](TTable &table) {
+            table.FieldByName(QStringLiteral("Jj"))->SetAsBoolean(true); // the source's stale record
+        });
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(jj(*shown), !failed);
+        EXPECT_EQ(NodeImageIndex(FindNode(project->treeView, *shown)), failed ? 11 : 2);
+        EXPECT_EQ(GetNodeRec(FindNode(project->treeView, *shown))->Jj, !failed);
+
+        const double ws = AddWorksheet(project, TjTemplateB, QStringLiteral("替换"));
+        ASSERT_TRUE(adoption.Check(book(failed), {password}));
+        ASSERT_TRUE(adoption.Replace(ws));
+        EXPECT_EQ(jj(ws), !failed);
+        EXPECT_EQ(NodeImageIndex(FindNode(project->treeView, ws)), failed ? 11 : 2);
+    }
+    adoption.SetBatchMode(true);
+    ASSERT_TRUE(adoption.Check(book(true), {password}));
+    const auto batch = adoption.Add(TjTemplateA, QStringLiteral("批"), TjTemplateA);
+    ASSERT_TRUE(batch);
+    EXPECT_FALSE(jj(*batch));
+}
+
+// A record that cannot be written after the workbook was replaced leaves
+// the worksheet with the workbook it had, byte for byte, and nothing beside it.
+TEST_F(WorkbookAdoptionTest, AFailedReplaceKeepsTheOldWorkbook) {
+    const double ws = AddWorksheet(project, TjTemplateB, QStringLiteral("表"));
+    const QString file = WorksheetFile(project, ws);
+    const QByteArray before = TestHome::readBytes(file);
+    const auto entries = [this] { return QDir(project->GetWorkFolder()).entryList(QDir::Files | QDir::Hidden); };
+    const QStringList files = entries();
+    project->SetModified(false);
+    WorkbookAdoption adoption(project);
+    ASSERT_TRUE(adoption.Check(Workbook(QStringLiteral("新内容"), password), {password}));
+    EXPECT_FALSE(adoption.Replace(ws, [](TTable &) { throw std::runtime_error("refused"); }));
+    EXPECT_EQ(adoption.ErrorText(), QStringLiteral("refused"));
+    EXPECT_EQ(TestHome::readBytes(file), before);
+    EXPECT_EQ(entries(), files);
+    EXPECT_FALSE(project->modified);
+    ASSERT_TRUE(project->table->FindKey({ws}));
+    EXPECT_EQ(project->table->FieldByName(QStringLiteral("Title"))->AsString(), QStringLiteral("表"));
+}
+
 TEST_F(WorkbookAdoptionTest, ReplaceAndTemplateLookup) {
     const double ws = AddWorksheet(project, TjTemplateB, QStringLiteral("表"));
     const QString file = WorksheetFile(project, ws);

@@ -128,15 +128,16 @@ TEST_F(WorksheetNodesTest, RecyclingHidesOrKeepsTheNodeByTheSwitch) {
     EXPECT_TRUE(GetNodeRec(node)->Deleted);
     EXPECT_FALSE(shownWindow.isNull());
 
-    // Restored: image 2 even for a worksheet that is not qualified; the next
-    // build shows 11.
+    // Restored with its verdict: a worksheet that is not qualified shows 11
+    // at once, as the next build does.
     ASSERT_TRUE(recordExists(shown));
     project->table->Edit();
     project->table->FieldByName("Jj")->SetAsBoolean(false);
     project->table->Post();
     select(shown);
     project->RestoreSelectedDocument();
-    EXPECT_EQ(NodeImageIndex(node), 2);
+    EXPECT_EQ(NodeImageIndex(node), 11);
+    EXPECT_FALSE(GetNodeRec(node)->Jj);
     EXPECT_FALSE(GetNodeRec(node)->Deleted);
     ASSERT_TRUE(recordExists(shown));
     EXPECT_FALSE(project->table->FieldByName("Deleted")->AsBoolean());

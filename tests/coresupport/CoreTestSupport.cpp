@@ -242,12 +242,22 @@ int FakeDocumentWindow::SaveDocument(bool keepMark) {
     return 1;
 }
 
+int FakeDocumentWindow::AutoSaveDocument(bool keepMark) {
+    if (kind != 1)
+        return 1;
+    ++autoSaves;
+    return SaveDocument(keepMark);
+}
+
 void FakeDocumentWindow::docSaveActionExecute(QObject *sender) {
     if (kind != 1) {
         ShowMessageBox(QString(), QStringLiteral("本操作不被支持。"), mkError, mbOK);
         return;
     }
-    SaveDocument(sender == nullptr);
+    if (sender == nullptr)
+        AutoSaveDocument(true);
+    else
+        SaveDocument(false);
 }
 
 void FakeDocumentWindow::SetDocModified(bool value) {

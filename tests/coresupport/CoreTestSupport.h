@@ -168,6 +168,7 @@ public:
     bool LoadDocument() override;
     void ShowDocumentWindow() override { ++shows; }
     int SaveDocument(bool keepMark) override;
+    int AutoSaveDocument(bool keepMark) override;
     void docSaveActionExecute(QObject *sender) override;
     QAction *GetDocSaveAction() override { return saveAction; }
     QAction *GetDocExportExcelAction() override { return excelAction; }
@@ -215,6 +216,8 @@ public:
     QAction *excelAction = nullptr;
     bool sheetVisible = true;
     int shows = 0, maximizes = 0, loads = 0;
+    // Saves the program started by itself (AutoSaveDocument).
+    int autoSaves = 0;
     // Runs once inside the next SaveDocument (a save that lets messages run).
     std::function<void()> duringSave;
 

@@ -28,12 +28,17 @@ namespace coretest {
 
 namespace {
 
-// A workbook showing text in A1, saved with password (none when empty).
-QByteArray workbookBytes(const QString &folder, const QString &text, const QString &password) {
+// A workbook showing text in A1, saved with password (none when empty);
+// failed: with a failed value in B2.
+QByteArray workbookBytes(const QString &folder, const QString &text, const QString &password, bool failed = false) {
     const QString file = folder + QStringLiteral("/book.cll");
     QFile::remove(file);
     TCell cell;
     cell.SetCellString(1, 1, 0, text);
+    if (failed) {
+        cell.SetCellString(2, 2, 0, QStringLiteral("12"));
+        cell.SetCellNote(2, 2, 0, QStringLiteral("max=[10]\r\nqualified=false"));
+    }
     if (!password.isEmpty())
         cell.SetFilePassword(password);
     EXPECT_GT(cell.SaveFile(file, 0), 0);
@@ -107,16 +112,19 @@ FirstFormatProject WriteFirstFormatProject(const QString &path, const FirstForma
         table.Post();
         made.titles.insert(pt, title);
     };
-    const auto sheet = [&](double fpt, const QString &title, double origin, bool deleted, const QString &password) {
+    const auto sheet = [&](double fpt, const QString &title, double origin, bool deleted, const QString &password,
+                           bool failed = false) {
         const double pt = freshKey();
-        const QByteArray blob = workbookBytes(stage.path(), title, password);
+        const QByteArray blob = workbookBytes(stage.path(), title, password, failed);
         add(pt, fpt, title, ntWorksheet, origin, deleted, blob, QByteArray());
         made.worksheets.append(pt);
         return pt;
     };
 
-    made.plainSheet = sheet(made.templateA, QStringLiteral("普通工作表"), made.originA, false, QString());
-    made.protectedSheet = sheet(made.templateB, QStringLiteral("加密工作表"), made.originB, false, GetDocumentPassword());
+    made.plainSheet =
+        sheet(made.templateA, QStringLiteral("普通工作表"), made.originA, false, QString(), options.failedValues);
+    made.protectedSheet = sheet(made.templateB, QStringLiteral("加密工作表"), made.originB, false, GetDocumentPassword(),
+                                options.failedValues);
     EXPECT_TRUE(table.FindKey({made.protectedSheet}));
     made.protectedBlob = static_cast<TBlobField *>(table.FieldByName("Content"))->AsBytes();
     made.userFolder = freshKey();

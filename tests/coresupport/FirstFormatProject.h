@@ -23,6 +23,9 @@ struct FirstFormatOptions {
     QString version = QStringLiteral("1");
     MarkerPlace marker = MarkerPlace::None;
     QString markerValue = QStringLiteral("y");
+    // The plain and the protected worksheet hold a failed value (B2, note
+    // "qualified=false"), their records claiming them qualified all the same.
+    bool failedValues = false;
 };
 
 // What WriteFirstFormatProject put into the file. Worksheet workbooks

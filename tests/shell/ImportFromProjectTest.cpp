@@ -7,6 +7,7 @@
 #include "DbTreeView.h"
 #include "DocumentPassword.h"
 #include "FirstFormatProject.h"
+#include "LongWork.h"
 #include "MessageDialogTypes.h"
 #include "ProjectFile.h"
 #include "ProjectPassword.h"
@@ -22,12 +23,16 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -177,6 +182,47 @@ TEST_F(ImportFromProjectTest, WorksheetsGoUnderTheirTemplates) {
     EXPECT_FALSE(TopLevelTitles(bench.tree()).contains(QStringLiteral("数据不完整")));
     EXPECT_NE(NodeOf(bench.tree(), wired[0]), nullptr);
     EXPECT_NE(NodeOf(bench.tree(), dug[0]), nullptr);
+}
+
+// Keys meant for other commands while the import runs with its transaction
+// open are not taken: the tree's current node stays, "新建工程" does not
+// start, and the import keeps everything it did.
+TEST_F(ImportFromProjectTest, KeysDuringTheImportAreNotTaken) {
+    MakeSource();
+    bench.CloseWithoutSaving();
+    ProjectFile *target = bench.NewProject(QStringLiteral("目标"), 0x1);
+    ASSERT_NE(target, nullptr);
+    bench.main->show();
+    QApplication::setActiveWindow(bench.main.get());
+    QTreeWidget *tree = bench.tree();
+    ASSERT_TRUE(bench.Select(ExcavationTemplate));
+    QSignalSpy newProject(bench.main->FileNewAction, &QAction::triggered);
+
+    bool sent = false, inside = false;
+    QTreeWidgetItem *before = nullptr, *after = nullptr;
+    std::function<void()> press = [&] {
+        if (!target->table->InTransaction()) {
+            QTimer::singleShot(0, press); // not yet in the import's run
+            return;
+        }
+        sent = true;
+        inside = LongWork::Running();
+        before = tree->currentItem();
+        QTest::keyClick(tree, Qt::Key_Down);
+        after = tree->currentItem();
+        QTest::keyClick(bench.main.get(), Qt::Key_N, Qt::ControlModifier);
+    };
+    QTimer::singleShot(0, press);
+    RunImport(sourceFile, {excavation, backfill});
+    EXPECT_EQ(answers.pending(), 0);
+    ASSERT_TRUE(sent);
+    EXPECT_TRUE(inside);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(newProject.count(), 0);
+    EXPECT_FALSE(target->table->InTransaction());
+    EXPECT_EQ(WorksheetsUnder(target, ExcavationTemplate).size(), 1);
+    EXPECT_EQ(WorksheetsUnder(target, BackfillTemplate).size(), 1);
+    EXPECT_FALSE(LongWork::Running());
 }
 
 // The active project itself is refused; another file that is no project

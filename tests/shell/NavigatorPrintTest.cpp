@@ -9,6 +9,7 @@
 #include "CellPreviewDialog.h"
 #include "CenterController.h"
 #include "IDocumentWindow.h"
+#include "MessageDialogTypes.h"
 #include "PdfInfo.h"
 #include "PrintMargins.h"
 #include "ProjectFile.h"
@@ -186,6 +187,65 @@ TEST_F(NavigatorPrint, BatchIsOneJobOfTheTickedWorkbooks) {
     EXPECT_EQ(TempEntries(), temp);
     EXPECT_TRUE(WindowOf(second)->IsDocModified());
     EXPECT_EQ(cell->GetCellString(1, 1, 0), QStringLiteral("未保存的修改"));
+}
+
+// A batch of more sheets than one workbook holds (three worksheets of 400
+// sheets) is printed whole and in order, in as many jobs as it needs; a
+// worksheet that does not fit the first job goes on in the next.
+TEST_F(NavigatorPrint, ABatchPastTheSheetLimitIsPrintedWhole) {
+    const QStringList names{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")};
+    QList<double> worksheets;
+    for (const QString &name : names) {
+        const double ws = bench.AddWorksheet(ExcavationTemplate, name);
+        TCell *cell = WindowOf(ws)->GetDocCell();
+        cell->InsertSheet(1, 399);
+        ASSERT_EQ(cell->GetTotalSheets(), 400);
+        cell->SetCellString(1, 1, 300, name + QStringLiteral("中页"));
+        cell->SetCellString(1, 1, 399, name + QStringLiteral("末页"));
+        WindowOf(ws)->SetDocModified(true);
+        ASSERT_EQ(WindowOf(ws)->SaveDocument(false), 1);
+        CloseWindow(ws);
+        worksheets.append(ws);
+    }
+    ASSERT_TRUE(bench.Select(worksheets.first()));
+    nav->mnuPrintClick();
+    ASSERT_EQ(Jobs().size(), 1);
+    const int pages = Pages(Job(0));
+    ASSERT_GE(pages, 400);
+
+    ScriptedAnswerer answers;
+    AnswerPrintSelect(answers, true);
+    ASSERT_TRUE(bench.Select(ExcavationTemplate));
+    nav->mnuPrintClick();
+    EXPECT_EQ(answers.questions().size(), 1); // the selection only: nothing left out
+    ASSERT_EQ(Jobs().size(), 3);
+    EXPECT_EQ(Pages(Job(1)) + Pages(Job(2)), 3 * pages);
+    const QString first = Text(Job(1)), second = Text(Job(2));
+    for (const QString &name : names)
+        EXPECT_EQ(first.count(name + QStringLiteral("末页")) + second.count(name + QStringLiteral("末页")), 1)
+            << name.toStdString();
+    // The third worksheet's middle is beyond the first job's 1,023 sheets.
+    EXPECT_TRUE(first.contains(QStringLiteral("甲末页")));
+    EXPECT_TRUE(second.contains(QStringLiteral("丙中页")));
+    EXPECT_TRUE(second.contains(QStringLiteral("丙末页")));
+}
+
+// A job that could not be printed is never taken for printed: the person
+// is told which worksheets are not on paper.
+TEST_F(NavigatorPrint, ABatchThatFailsToPrintSaysWhat) {
+    bench.AddWorksheet(ExcavationTemplate, QStringLiteral("一段"));
+    bench.AddWorksheet(ExcavationTemplate, QStringLiteral("二段"));
+    const QString blocked = bench.home.file(QStringLiteral("不是文件夹"));
+    ASSERT_TRUE(TestHome::writeBytes(blocked, "x"));
+    const ScopedEnv nowhere("PALVEN_PRINT_TO", (blocked + QStringLiteral("/打印")).toUtf8());
+    ScriptedAnswerer answers;
+    AnswerPrintSelect(answers, true);
+    answers.expectMessageDialog(QStringLiteral("打印没有完成，以下工作表没有全部打印。")).reply(mrOk);
+    ASSERT_TRUE(bench.Select(ExcavationTemplate));
+    nav->mnuPrintClick();
+    EXPECT_EQ(answers.pending(), 0);
+    ASSERT_EQ(answers.questions().size(), 2);
+    EXPECT_EQ(answers.questions().last().detail, QStringLiteral("一段\n二段"));
 }
 
 // "选择打印" of 地基与基础 with its templates: the summary forms (统表) and

@@ -5,10 +5,13 @@
 #include "CenterController.h"
 #include "DbTreeView.h"
 #include "IDocumentWindow.h"
+#include "MessageDialogTypes.h"
 #include "ProjectFile.h"
 #include "ScriptedAnswerer.h"
 #include "SiblingKeys.h"
 #include "TCell.h"
+#include "TField.h"
+#include "TTable.h"
 #include "TformContent.h"
 #include "TformMain.h"
 
@@ -109,6 +112,34 @@ TEST(SiblingOrder, FailedExchangeChangesNothing) {
     EXPECT_FALSE(RecordField(project, -1, QStringLiteral("Title")).isValid());
     EXPECT_TRUE(ExchangeSiblingKeys(project->table, a, b));
     EXPECT_EQ(RecordField(project, a, QStringLiteral("Title")).toString(), QStringLiteral("乙"));
+}
+
+// A move while other work holds a transaction on the tree table (an
+// import) changes nothing and never rolls that transaction back: the work
+// commits all it did.
+TEST(SiblingOrder, AnotherWorksTransactionIsLeftAlone) {
+    Workbench bench;
+    ProjectFile *project = bench.NewProject(QStringLiteral("导入中"), 0x1);
+    TformContent *nav = bench.navigator();
+    const double a = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("甲"));
+    const double b = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("乙"));
+    TTable *table = project->table;
+    table->StartTransaction();
+    ASSERT_TRUE(table->FindKey({b}));
+    table->Edit();
+    table->FieldByName(QStringLiteral("Title"))->SetAsString(QStringLiteral("乙（导入）"));
+    table->Post();
+
+    ScriptedAnswerer answers;
+    answers.expectMessageDialog(QStringLiteral("工作表的位置没有改变。")).reply(mrOk);
+    ASSERT_TRUE(bench.Select(a));
+    nav->mnuMoveDownClick();
+    EXPECT_TRUE(table->InTransaction());
+    table->Commit();
+    EXPECT_EQ(RecordField(project, a, QStringLiteral("Title")).toString(), QStringLiteral("甲"));
+    EXPECT_EQ(RecordField(project, b, QStringLiteral("Title")).toString(), QStringLiteral("乙（导入）"));
+    EXPECT_EQ(ChildTitles(NodeOf(bench.tree(), ExcavationTemplate)),
+              (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
 }
 
 // Zoom keeps Ctrl+= and Ctrl+-, the tree's moves have keys of their own

@@ -260,6 +260,10 @@ TEST(WorksheetCommands, Clone) {
     ProjectFile *project = bench.NewProject(QStringLiteral("克隆"), 0x1);
     TformContent *nav = bench.navigator();
     const double ws = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("一层"));
+    ASSERT_TRUE(project->table->FindKey({ws})); // saved with a failed value
+    project->table->Edit();
+    project->table->FieldByName(QStringLiteral("Jj"))->SetAsBoolean(false);
+    project->table->Post();
     ASSERT_TRUE(bench.Select(ws));
     ScriptedAnswerer answers;
     answers.expectInputQuery(QStringLiteral("输入标题")).handle([](const Modal::Question &q) {
@@ -282,6 +286,9 @@ TEST(WorksheetCommands, Clone) {
     EXPECT_NE(WorkbookOf(project, rec->Pt), WorkbookOf(project, ws));
     EXPECT_EQ(Bytes(WorkbookOf(project, rec->Pt)), Bytes(WorkbookOf(project, ws)));
     EXPECT_EQ(WindowOf(bench, rec->Pt), nullptr);
+    // It keeps the verdict saved with the workbook.
+    EXPECT_FALSE(RecordField(project, rec->Pt, QStringLiteral("Jj")).toBool());
+    EXPECT_EQ(NodeImageIndex(clone), 11);
 
     // Cancelled: nothing.
     const int children = clone->parent()->childCount();

@@ -3,6 +3,7 @@
 
 #include "ShellTestSupport.h"
 
+#include "AppFolder.h"
 #include "CenterController.h"
 #include "DbTreeView.h"
 #include "DocumentPassword.h"
@@ -267,6 +268,94 @@ TEST_F(WorksheetExchangeTest, RoundTrips) {
     const int backfillChildren = NodeOf(bench.tree(), BackfillTemplate)->childCount();
     bench.navigator()->mnuImportCellClick();
     EXPECT_EQ(NodeOf(bench.tree(), BackfillTemplate)->childCount(), backfillChildren);
+}
+
+// An archive whose workbook holds a failed value makes a failed (red) node,
+// under a template and in place of a qualified worksheet alike.
+TEST_F(WorksheetExchangeTest, ImportedWorksheetsTakeTheirVerdict) {
+    IDocumentWindow *window = WindowOf(sheet);
+    ASSERT_NE(window, nullptr);
+    TCell *cell = window->GetDocCell();
+    cell->SetCellString(2, 5, 0, QStringLiteral("15"));
+    SetCellNoteValue(cell, 0, 2, 5, QStringLiteral("qualified"), QStringLiteral("false"));
+    window->SetDocModified(true);
+    ASSERT_EQ(window->SaveDocument(false), 1);
+    const QString kwt = bench.home.file(QStringLiteral("不合格.kwt"));
+    Export(sheet, kwt);
+
+    const int children = NodeOf(bench.tree(), ExcavationTemplate)->childCount();
+    Import(ExcavationTemplate, kwt);
+    answers.expectMessageDialog(QStringLiteral("成功导入工作表")).reply(mrOk);
+    bench.navigator()->mnuImportCellClick();
+    ASSERT_EQ(answers.pending(), 0);
+    QTreeWidgetItem *added = NodeOf(bench.tree(), ExcavationTemplate)->child(children);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(NodeImageIndex(added), 11);
+    EXPECT_FALSE(RecordField(project, GetNodeRec(added)->Pt, QStringLiteral("Jj")).toBool());
+
+    const double other = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("合格的"));
+    ASSERT_EQ(NodeImageIndex(NodeOf(bench.tree(), other)), 2);
+    Import(other, kwt);
+    answers.expectMessageDialog(QStringLiteral("确定替换当前工作表内容？")).reply(mrYes);
+    answers.expectMessageDialog(QStringLiteral("成功导入工作表")).reply(mrOk);
+    bench.navigator()->mnuImportCellClick();
+    ASSERT_EQ(answers.pending(), 0);
+    EXPECT_EQ(NodeImageIndex(NodeOf(bench.tree(), other)), 11);
+    EXPECT_FALSE(RecordField(project, other, QStringLiteral("Jj")).toBool());
+}
+
+// An import whose record cannot be written after the workbook was put in
+// place stops there: the worksheet keeps its workbook, title and node, its
+// open window is not reloaded, and no success is reported.
+TEST_F(WorksheetExchangeTest, AnImportThatFailsAfterTheWorkbookPutsItBack) {
+    const QString kwt = bench.home.file(QStringLiteral("回.kwt"));
+    Export(sheet, kwt);
+    const double target = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("目标"));
+    IDocumentWindow *window = WindowOf(target);
+    ASSERT_NE(window, nullptr);
+    window->GetDocCell()->SetCellString(1, 1, 0, QStringLiteral("未保存"));
+    window->SetDocModified(true);
+    const QByteArray before = Bytes(FileOf(target));
+    const QStringList files = QDir(project->GetWorkFolder()).entryList(QDir::Files | QDir::Hidden);
+
+    TTable *table = project->table;
+    table->Close();
+    table->SetReadOnly(true);
+    table->Open();
+    Import(target, kwt);
+    answers.expectMessageDialog(QStringLiteral("确定替换当前工作表内容？")).reply(mrYes);
+    answers.expectMessageDialog(QStringLiteral("导入工作表失败。")).caption(QStringLiteral("错误")).reply(mrOk);
+    bench.navigator()->mnuImportCellClick();
+    EXPECT_EQ(answers.pending(), 0);
+    table->Close();
+    table->SetReadOnly(false);
+    table->Open();
+
+    EXPECT_EQ(Bytes(FileOf(target)), before);
+    EXPECT_EQ(QDir(project->GetWorkFolder()).entryList(QDir::Files | QDir::Hidden), files);
+    EXPECT_EQ(RecordField(project, target, QStringLiteral("Title")).toString(), QStringLiteral("目标"));
+    EXPECT_EQ(NodeOf(bench.tree(), target)->text(0), QStringLiteral("目标"));
+    EXPECT_EQ(window->GetDocCell()->GetCellString(1, 1, 0), QStringLiteral("未保存"));
+}
+
+// Settings that cannot be written (the file is a folder here) fail
+// neither the export nor the import: only the remembered folder is lost.
+TEST_F(WorksheetExchangeTest, UnwritableSettingsFailNeitherExportNorImport) {
+    const QString settings = AppFolder::settingsFile();
+    QFile::remove(settings);
+    ASSERT_TRUE(QDir().mkpath(settings));
+    const QString kwt = bench.home.file(QStringLiteral("设置.kwt"));
+    Export(sheet, kwt);
+    ASSERT_EQ(answers.pending(), 0);
+    ASSERT_TRUE(QFileInfo::exists(kwt));
+
+    const int children = NodeOf(bench.tree(), ExcavationTemplate)->childCount();
+    Import(ExcavationTemplate, kwt);
+    answers.expectMessageDialog(QStringLiteral("成功导入工作表")).reply(mrOk);
+    bench.navigator()->mnuImportCellClick();
+    EXPECT_EQ(answers.pending(), 0);
+    EXPECT_EQ(NodeOf(bench.tree(), ExcavationTemplate)->childCount(), children + 1);
+    QDir(settings).removeRecursively();
 }
 
 // Archives that are no worksheet archive are refused, changing nothing:

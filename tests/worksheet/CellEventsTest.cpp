@@ -294,6 +294,31 @@ TEST_F(CellEventsTest, TypedValuesAreJudgedAndEmptyingClearsTheVerdict) {
     }
 }
 
+// Taking a failed entry back, and bringing it back, judges the worksheet
+// and its tree node again; so does deleting the sheet that held it.
+TEST_F(CellEventsTest, UndoRedoAndDeletingASheetJudgeAgain) {
+    cell->SetCellNote(2, 2, S, QStringLiteral("max=[10]"));
+    ASSERT_TRUE(Type(2, 2, QStringLiteral("12")));
+    ASSERT_FALSE(doc->qualified);
+    ASSERT_EQ(TreeImage(), 11);
+    doc->UndoEdit();
+    EXPECT_EQ(Text(2, 2), QString());
+    EXPECT_TRUE(doc->qualified);
+    EXPECT_EQ(TreeImage(), 2);
+    doc->RedoEdit();
+    EXPECT_EQ(Text(2, 2), QStringLiteral("12"));
+    EXPECT_FALSE(doc->qualified);
+    EXPECT_EQ(TreeImage(), 11);
+
+    answers.expectMessageDialog(QStringLiteral("将要删除本工作表的第%1页，是否继续？").arg(S + 1)).reply(mrYes);
+    cell->SetCurSheet(S);
+    doc->mnuDeleteSheetClick(nullptr);
+    ASSERT_EQ(cell->GetTotalSheets(), S);
+    EXPECT_TRUE(doc->qualified);
+    EXPECT_EQ(TreeImage(), 2);
+    EXPECT_TRUE(doc->modified);
+}
+
 // --- Drop-down memory ----------------------------------------------------------------------------------------
 
 TEST_F(CellEventsTest, TypedDropDownTextsJoinTheStoredList) {

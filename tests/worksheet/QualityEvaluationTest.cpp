@@ -4,13 +4,17 @@
 
 #include "WorksheetTestSupport.h"
 
+#include "CellEditor.h"
+#include "KeyTyping.h"
 #include "ProjectFile.h"
 #include "TCell.h"
 #include "TField.h"
 #include "TTable.h"
 #include "TformDocument.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +191,38 @@ TEST_F(QualityEvaluationTest, AnOpenWindowCountsWithItsUnsavedEditsAndKeepsThem)
 
     ASSERT_EQ(doc->SaveDocument(false), 1);
     EXPECT_EQ(ReadWorkbook(path, project->GetWorksheetPassword())->GetCellString(7, 5, 0), QStringLiteral("符合要求"));
+}
+
+// A cell still being typed in an open window is the person's: the
+// evaluation counts the cell as it was and leaves the editor open.
+TEST_F(QualityEvaluationTest, ACellBeingTypedIsNeitherCountedNorEnded) {
+    env.main.widget->show();
+    QApplication::setActiveWindow(env.main.widget.get());
+    ProjectFile *project = env.NewProject(QStringLiteral("输入中"));
+    const double pt = Sheet(project, 3203);
+    TformDocument *doc = env.Open(project, pt);
+    ASSERT_NE(doc, nullptr);
+    TCell *cell = doc->docCell;
+    cell->SetCurSheet(0);
+    cell->MoveToCell(7, 5); // G5
+    TypeText(cell, QStringLiteral("符"));
+    ASSERT_TRUE(cell->isEditing());
+    TypeText(QApplication::focusWidget(), QStringLiteral("合要求"));
+
+    project->AutoEvaluate();
+    EXPECT_EQ(project->GetProperty(QStringLiteral("基本条件得分")), QStringLiteral("0"));
+    ASSERT_TRUE(cell->isEditing());
+    const auto *editor = cell->findChild<CellEditor *>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->cellText(), QStringLiteral("符合要求"));
+    EXPECT_EQ(editor->textCursor().position(), 4);
+    EXPECT_EQ(cell->GetCellString(7, 5, 0), QString());
+    EXPECT_FALSE(doc->IsDocModified());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(cell->GetCellString(7, 5, 0), QStringLiteral("符合要求"));
+    project->AutoEvaluate();
+    EXPECT_EQ(project->GetProperty(QStringLiteral("基本条件得分")), QStringLiteral("5"));
 }
 
 TEST_F(QualityEvaluationTest, AProjectBehindAnotherPageOpensWithItsOwnPassword) {

@@ -1,0 +1,169 @@
+// The auto-save while a person is typing into a cell: whatever the mode,
+// the tick writes the worksheet as it was before the open edit and leaves
+// the editor, its text and its cursor alone; nothing typed is committed,
+// judged or asked about until the person ends the edit. The person's own
+// save still commits the edit.
+
+#include "WorksheetTestSupport.h"
+
+#include "AppFolder.h"
+#include "CellEditor.h"
+#include "CenterController.h"
+#include "KeyTyping.h"
+#include "MessageDialogTypes.h"
+#include "ProjectFile.h"
+#include "ScriptedAnswerer.h"
+#include "TCell.h"
+#include "TIniFile.h"
+#include "TformDocument.h"
+#include "Utility.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace worksheettest;
+
+namespace {
+
+const QString Company = QStringLiteral("施工单位");
+
+class AutoSaveTest : public BlankWorksheetTest {
+protected:
+    void SetUp() override {
+        OpenWorksheet(true);
+        if (HasFatalFailure())
+            return;
+        QApplication::setActiveWindow(env.main.widget.get());
+        doc->autoFillSigned = false;
+        ASSERT_EQ(env.main.ActiveEditWindow(), static_cast<IEditWindow *>(doc));
+    }
+
+    void SetMode(int mode) {
+        TIniFile ini(AppFolder::settingsFile());
+        ini.WriteBool(QStringLiteral("AutoSave"), QStringLiteral("UseAutoSave"), true);
+        ini.WriteInteger(QStringLiteral("AutoSave"), QStringLiteral("AutoSaveMode"), mode);
+    }
+
+    // A person's committed entry elsewhere, so that the tick has something to save.
+    void CommitElsewhere(int c, int r, const QString &text) {
+        StartTyping(S, c, r, text);
+        QTest::keyClick(Editor(), Qt::Key_Return);
+        ASSERT_FALSE(cell->isEditing());
+        ASSERT_TRUE(doc->modified);
+    }
+
+    // Starts typing into (c, r) of sheet s as a person does: the first key opens the editor.
+    void StartTyping(int s, int c, int r, const QString &text) {
+        cell->SetCurSheet(s);
+        cell->MoveToCell(c, r);
+        TypeText(cell, text.left(1));
+        ASSERT_TRUE(cell->isEditing());
+        if (text.size() > 1)
+            TypeText(Editor(), text.mid(1));
+    }
+
+    CellEditor *Editor() const { return cell->findChild<CellEditor *>(); }
+    QString Saved(int s, int c, int r) const {
+        return ReadWorkbook(doc->documentPath, project->GetWorksheetPassword())->GetCellString(c, r, s);
+    }
+    // The editor open with text, the cursor after it, the keys going to it.
+    void ExpectEditorUntouched(const QString &text) {
+        ASSERT_TRUE(cell->isEditing());
+        CellEditor *editor = Editor();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(editor->cellText(), text);
+        EXPECT_EQ(editor->textCursor().position(), text.size());
+        EXPECT_EQ(QApplication::focusWidget(), editor);
+    }
+};
+
+// "1" typed, a tick in each mode, then "3" and Enter: the cell holds 13, and
+// the file written by the tick holds the cell as it was before the edit.
+TEST_F(AutoSaveTest, ATickLeavesTheOpenEditAsItWas) {
+    for (const int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        SetMode(mode);
+        CommitElsewhere(1, 1, QStringLiteral("已填") + QString::number(mode));
+        StartTyping(S, 2, 2 + mode, QStringLiteral("1"));
+
+        env.controller->OnAutoSaveTimer();
+        EXPECT_TRUE(answers.questions().isEmpty());
+        ExpectEditorUntouched(QStringLiteral("1"));
+        EXPECT_EQ(Saved(S, 1, 1), QStringLiteral("已填") + QString::number(mode));
+        EXPECT_EQ(Saved(S, 2, 2 + mode), QString());
+        EXPECT_EQ(cell->GetCellString(2, 2 + mode, S), QString());
+
+        TypeText(Editor(), QStringLiteral("3"));
+        QTest::keyClick(Editor(), Qt::Key_Return);
+        EXPECT_FALSE(cell->isEditing());
+        EXPECT_EQ(cell->GetCellString(2, 2 + mode, S), QStringLiteral("13"));
+        EXPECT_TRUE(doc->modified);
+    }
+}
+
+// A value far above its maximum is questioned when the person ends the
+// edit, never by the timer.
+TEST_F(AutoSaveTest, AValueAboveItsMaximumIsNotQuestionedByTheTimer) {
+    cell->SetCellNote(2, 5, S, QStringLiteral("max=[10]"));
+    CommitElsewhere(1, 1, QStringLiteral("已填"));
+    StartTyping(S, 2, 5, QStringLiteral("100"));
+
+    env.controller->OnAutoSaveTimer();
+    EXPECT_TRUE(answers.questions().isEmpty());
+    ExpectEditorUntouched(QStringLiteral("100"));
+    EXPECT_EQ(Saved(S, 1, 1), QStringLiteral("已填"));
+    EXPECT_EQ(GetCellNoteValue(cell, S, 2, 5, QStringLiteral("qualified")), QString());
+
+    answers.expectMessageDialog(QStringLiteral("你输入的数字100超过最大值10 1.5倍，是否确定录入？")).reply(mrYes);
+    QTest::keyClick(Editor(), Qt::Key_Return);
+    EXPECT_EQ(cell->GetCellString(2, 5, S), QStringLiteral("100"));
+    EXPECT_EQ(GetCellNoteValue(cell, S, 2, 5, QStringLiteral("qualified")), QStringLiteral("false"));
+}
+
+// A cell bound to a project property being typed: the timer asks neither
+// the property question nor the lock question, and the property keeps its
+// value, with the information dialogs shown or switched off.
+TEST_F(AutoSaveTest, ABoundCellBeingTypedChangesNoProperty) {
+    BoundCell company{0, 0, 0, QString()};
+    for (const BoundCell &b : BoundCells(cell))
+        if (b.name == Company && company.name.isEmpty())
+            company = b;
+    ASSERT_FALSE(company.name.isEmpty());
+    const QString before = project->GetProperty(Company);
+    ASSERT_FALSE(before.isEmpty());
+
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown);
+        env.main.informationShown = shown;
+        CommitElsewhere(1, 1, shown ? QStringLiteral("一") : QStringLiteral("二"));
+        StartTyping(company.sheet, company.col, company.row, QStringLiteral("某某建"));
+
+        env.controller->OnAutoSaveTimer();
+        EXPECT_TRUE(answers.questions().isEmpty());
+        ExpectEditorUntouched(QStringLiteral("某某建"));
+        EXPECT_EQ(project->GetProperty(Company), before);
+        EXPECT_EQ(cell->GetCellString(company.col, company.row, company.sheet), before);
+        EXPECT_EQ(Saved(company.sheet, company.col, company.row), before);
+        EXPECT_FALSE(IsCellLocked(cell, company.sheet, company.col, company.row));
+
+        QTest::keyClick(Editor(), Qt::Key_Escape);
+        ASSERT_FALSE(cell->isEditing());
+        EXPECT_EQ(cell->GetCellString(company.col, company.row, company.sheet), before);
+    }
+}
+
+// The person's own save (Ctrl+S) commits the open edit and writes it.
+TEST_F(AutoSaveTest, ThePersonsSaveCommitsTheOpenEdit) {
+    StartTyping(S, 2, 2, QStringLiteral("12"));
+    ASSERT_FALSE(doc->modified);
+    doc->docSaveAction->trigger();
+    EXPECT_FALSE(cell->isEditing());
+    EXPECT_EQ(cell->GetCellString(2, 2, S), QStringLiteral("12"));
+    EXPECT_EQ(Saved(S, 2, 2), QStringLiteral("12"));
+    EXPECT_FALSE(doc->modified);
+}
+
+} // namespace
