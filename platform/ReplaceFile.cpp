@@ -403,7 +403,7 @@ bool ReplaceFile::Write(const QString &path, const QByteArray &bytes, QString *e
     return ok;
 }
 
-bool ReplaceFile::Copy(const QString &source, const QString &target, QString *error, Mode mode) {
+bool ReplaceFile::Copy(const QString &source, const QString &target, QString *error, Mode mode, bool noReplace) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
         if (error)
@@ -411,6 +411,7 @@ bool ReplaceFile::Copy(const QString &source, const QString &target, QString *er
         return false;
     }
     ReplaceFile file(target, mode);
+    file.SetNoReplace(noReplace);
     bool ok = file.open();
     QByteArray chunk;
     while (ok && !(chunk = in.read(1 << 20)).isEmpty())
