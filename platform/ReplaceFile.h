@@ -66,6 +66,10 @@ public:
     // lock can be taken. Returns how many were removed.
     static int RemoveStale(const QString &target);
 
+    // Makes the renames in folder durable; false when the folder cannot be
+    // synced.
+    static bool SyncFolder(const QString &folder);
+
     // The whole file at once: false with the reason in *error.
     static bool Write(const QString &path, const QByteArray &bytes, QString *error = nullptr, Mode mode = Durable);
     // A copy of source in place of target: false with the reason in *error.
