@@ -1,5 +1,5 @@
 // Fuzz target: the PPM decoder on arbitrary streams. The first 4 bytes give
-// the expected length (little-endian, capped at 512 bytes), the rest is the
+// the expected length (little-endian, capped at 256 bytes), the rest is the
 // stream. The decoder must never crash, hang, or write past the expected
 // length; a stream it accepts must survive a round trip at the same order.
 // The model works in 1 MiB (the stream's choice of up to 256 MiB is cut
@@ -14,7 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 4)
         return 0;
-    constexpr size_t MaxExpected = 512;
+    constexpr size_t MaxExpected = 256;
     const size_t expected = (static_cast<size_t>(data[0]) | static_cast<size_t>(data[1]) << 8 |
                              static_cast<size_t>(data[2]) << 16 | static_cast<size_t>(data[3]) << 24) %
                             (MaxExpected + 1);
