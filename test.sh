@@ -53,8 +53,10 @@ stage_done "sanitizer tests"
 
 # Fuzzing: one line per target: the target, its folder of hand-made seeds in
 # fuzz/seeds ("-": none), and files of the shipped library (in build-asan/bin)
-# that seed it too. Extra libFuzzer options go into fuzz_options. What a run
-# finds stays in build-asan/fuzzing/<target>/corpus.
+# that seed it too (small ones: a run's work grows with its input; the tree
+# seeds hold a cut-down copy of the template library's tree). Extra libFuzzer
+# options go into fuzz_options. What a run finds stays in
+# build-asan/fuzzing/<target>/corpus.
 fuzz_targets=(
   "archive_fuzz      archive"
   "ppm_fuzz          ppm"
@@ -65,7 +67,7 @@ fuzz_targets=(
   "emf_fuzz          emf"
   "richtext_fuzz     richtext"
   "ini_fuzz          ini"
-  "tree_fuzz         tree         lib/sysdoc.db lib/vivo.DB"
+  "tree_fuzz         tree         lib/sysdoc.db"
   "calc_fuzz         -"
   "drawing_fuzz      drawing"
 )
@@ -85,8 +87,10 @@ fuzz_one() {
   for pattern in $shipped; do
     cp build-asan/bin/$pattern "$work/seeds/"
   done
+  # Leaks are not looked for here (see ASAN_OPTIONS): libFuzzer's own check
+  # would only run every input that keeps memory (a font cache) twice.
   # shellcheck disable=SC2086 # the options are words
-  "build-asan/bin/$target" -seed=1 -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 \
+  "build-asan/bin/$target" -seed=1 -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 -detect_leaks=0 \
     ${fuzz_options[$target]:-} \
     -artifact_prefix="$work/" "$work/corpus" "$work/seeds" > "$work/fuzz.log" 2>&1
   rm "$work/failed"

@@ -116,9 +116,10 @@ bool TBaseArchiver::InternalDecompressFile(QIODevice *archive, QIODevice *dest, 
     if (offset > static_cast<quint64>(fileSize))
         return false;
     const QByteArray raw = KARReadAt(archive, static_cast<qint64>(offset), TKARZipFileHeader::Size);
-    if (raw.size() != TKARZipFileHeader::Size)
+    ByteReader rawReader(raw);
+    const auto local = TKARZipFileHeader::fromBytes(rawReader);
+    if (!rawReader.ok())
         return false;
-    const auto local = TKARZipFileHeader::fromBytes(raw.constData());
     const qint64 dataStart = static_cast<qint64>(offset) + TKARZipFileHeader::Size + local.NameLength +
                              local.ExtraLength;
     const quint64 compressed = item.compressedSize();
@@ -153,7 +154,8 @@ bool TBaseArchiver::DecompressBlocks(QIODevice *archive, qint64 compressedSize, 
     QByteArray raw(TKARBlockHeader::Size, Qt::Uninitialized);
     if (!KARReadExact(archive, raw.data(), TKARBlockHeader::Size))
         return false;
-    const TKARBlockHeader header = TKARBlockHeader::fromBytes(raw.constData());
+    ByteReader rawReader(raw);
+    const TKARBlockHeader header = TKARBlockHeader::fromBytes(rawReader);
     if (header.Cipher != -1) {
         refusal = encipheredRefusal();
         return false;
@@ -183,7 +185,7 @@ bool TBaseArchiver::DecompressBlocks(QIODevice *archive, qint64 compressedSize, 
         if (!KARReadExact(archive, lenBytes, 4))
             return false;
         remaining -= 4;
-        const qint64 length = getU32(lenBytes);
+        const qint64 length = ByteReader(lenBytes, 4).u32();
         if (length > remaining || length > maxBlockData(header.BlockSize))
             return false;
         inBuffer_.resize(length);

@@ -60,9 +60,10 @@ qint64 TBaseArchiver::localRecordEnd(const TDirItem &item) const {
     if (offset >= static_cast<quint64>(size))
         return std::numeric_limits<qint64>::max();
     const QByteArray raw = KARReadAt(stream_, static_cast<qint64>(offset), TKARZipFileHeader::Size);
-    if (raw.size() != TKARZipFileHeader::Size)
+    ByteReader rawReader(raw);
+    const auto local = TKARZipFileHeader::fromBytes(rawReader);
+    if (!rawReader.ok())
         return std::numeric_limits<qint64>::max();
-    const auto local = TKARZipFileHeader::fromBytes(raw.constData());
     const quint64 end = offset + TKARZipFileHeader::Size + local.NameLength + local.ExtraLength +
                         item.compressedSize();
     return end > static_cast<quint64>(size) ? std::numeric_limits<qint64>::max() : static_cast<qint64>(end);
@@ -398,9 +399,10 @@ void TBaseArchiver::CopyOldEntry(int index, QIODevice *source, QIODevice *dest) 
     const qint64 fileSize = source->size();
     const qint64 oldOffset = static_cast<qint64>(old.localHeaderOffset());
     const QByteArray raw = KARReadAt(source, oldOffset, TKARZipFileHeader::Size);
-    if (raw.size() != TKARZipFileHeader::Size)
+    ByteReader rawReader(raw);
+    TKARZipFileHeader local = TKARZipFileHeader::fromBytes(rawReader);
+    if (!rawReader.ok())
         throw EKARException(48, Name);
-    TKARZipFileHeader local = TKARZipFileHeader::fromBytes(raw.constData());
     const quint64 compressed = old.compressedSize();
     // The old header and name end at nameEnd; the tail behind them is
     // copied as it is.
@@ -411,8 +413,9 @@ void TBaseArchiver::CopyOldEntry(int index, QIODevice *source, QIODevice *dest) 
         throw EKARException(48, Name);
     if (local.Flags & 0x0008) {
         const QByteArray sig = KARReadAt(source, dataEnd, 4);
+        ByteReader sigReader(sig);
         qint64 descriptor = 12;
-        if (sig.size() == 4 && getU32(sig.constData()) == DataDescriptorSignature)
+        if (sigReader.u32() == DataDescriptorSignature && sigReader.ok())
             descriptor = old.UseZip64 ? 24 : 16;
         if (dataEnd + descriptor <= fileSize)
             tail += descriptor;

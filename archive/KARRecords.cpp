@@ -1,24 +1,8 @@
 #include "KARRecords.h"
 
-#include <cstring>
 #include <type_traits>
 
 namespace KAR {
-
-quint16 getU16(const char *p) {
-    const auto *u = reinterpret_cast<const unsigned char *>(p);
-    return static_cast<quint16>(u[0] | (u[1] << 8));
-}
-
-quint32 getU32(const char *p) {
-    const auto *u = reinterpret_cast<const unsigned char *>(p);
-    return static_cast<quint32>(u[0]) | (static_cast<quint32>(u[1]) << 8) |
-           (static_cast<quint32>(u[2]) << 16) | (static_cast<quint32>(u[3]) << 24);
-}
-
-quint64 getU64(const char *p) {
-    return static_cast<quint64>(getU32(p)) | (static_cast<quint64>(getU32(p + 4)) << 32);
-}
 
 void putU16(QByteArray &b, quint16 v) {
     b.append(static_cast<char>(v & 0xFF));
@@ -57,26 +41,27 @@ struct FieldWriter {
     void reserved(int n) { bytes.append(n, '\0'); }
 };
 
-// Reads fields little-endian from consecutive bytes, in the same order.
+// Reads fields little-endian from the reader, in the same order.
 struct FieldReader {
-    const char *p;
+    ByteReader &r;
 
     template <class T>
         requires std::is_integral_v<T>
     void operator()(T &value) {
-        using U = std::make_unsigned_t<T>;
-        U u = 0;
-        for (size_t i = 0; i < sizeof(T); ++i)
-            u = static_cast<U>(u | (static_cast<U>(static_cast<unsigned char>(p[i])) << (8 * i)));
-        value = static_cast<T>(u);
-        p += sizeof(T);
+        if constexpr (sizeof(T) == 1)
+            value = static_cast<T>(r.u8());
+        else if constexpr (sizeof(T) == 2)
+            value = static_cast<T>(r.u16());
+        else if constexpr (sizeof(T) == 4)
+            value = static_cast<T>(r.u32());
+        else
+            value = static_cast<T>(r.u64());
     }
     template <size_t N>
     void operator()(char (&block)[N]) {
-        std::memcpy(block, p, N);
-        p += N;
+        r.copy(block, N);
     }
-    void reserved(int n) { p += n; }
+    void reserved(int n) { r.skip(n); }
 };
 
 // Counts the bytes a layout visits, so that each layout is checked against
@@ -109,9 +94,9 @@ QByteArray writeRecord(const Record &r, Layout layout) {
 }
 
 template <class Record, class Layout>
-Record readRecord(const char *p, Layout layout) {
+Record readRecord(ByteReader &bytes, Layout layout) {
     Record r;
-    FieldReader reader{p};
+    FieldReader reader{bytes};
     layout(r, reader);
     return r;
 }
@@ -218,40 +203,40 @@ static_assert(layoutSize<TKARBlockHeader>(blockHeaderLayout) == TKARBlockHeader:
 
 QByteArray TKARZipFileHeader::toBytes() const { return writeRecord(*this, fileHeaderLayout); }
 
-TKARZipFileHeader TKARZipFileHeader::fromBytes(const char *p) {
-    return readRecord<TKARZipFileHeader>(p, fileHeaderLayout);
+TKARZipFileHeader TKARZipFileHeader::fromBytes(ByteReader &r) {
+    return readRecord<TKARZipFileHeader>(r, fileHeaderLayout);
 }
 
 QByteArray TKARZipCentralDir::toBytes() const { return writeRecord(*this, centralDirLayout); }
 
-TKARZipCentralDir TKARZipCentralDir::fromBytes(const char *p) {
-    return readRecord<TKARZipCentralDir>(p, centralDirLayout);
+TKARZipCentralDir TKARZipCentralDir::fromBytes(ByteReader &r) {
+    return readRecord<TKARZipCentralDir>(r, centralDirLayout);
 }
 
 QByteArray TKARZipCentralDirEnd::toBytes() const { return writeRecord(*this, centralDirEndLayout); }
 
-TKARZipCentralDirEnd TKARZipCentralDirEnd::fromBytes(const char *p) {
-    return readRecord<TKARZipCentralDirEnd>(p, centralDirEndLayout);
+TKARZipCentralDirEnd TKARZipCentralDirEnd::fromBytes(ByteReader &r) {
+    return readRecord<TKARZipCentralDirEnd>(r, centralDirEndLayout);
 }
 
 QByteArray TKARZip64CentralDirEnd::toBytes() const { return writeRecord(*this, zip64EndLayout); }
 
-TKARZip64CentralDirEnd TKARZip64CentralDirEnd::fromBytes(const char *p) {
-    return readRecord<TKARZip64CentralDirEnd>(p, zip64EndLayout);
+TKARZip64CentralDirEnd TKARZip64CentralDirEnd::fromBytes(ByteReader &r) {
+    return readRecord<TKARZip64CentralDirEnd>(r, zip64EndLayout);
 }
 
 QByteArray TKARZip64CentralDirEndLocator::toBytes() const { return writeRecord(*this, zip64LocatorLayout); }
 
-TKARZip64CentralDirEndLocator TKARZip64CentralDirEndLocator::fromBytes(const char *p) {
-    return readRecord<TKARZip64CentralDirEndLocator>(p, zip64LocatorLayout);
+TKARZip64CentralDirEndLocator TKARZip64CentralDirEndLocator::fromBytes(ByteReader &r) {
+    return readRecord<TKARZip64CentralDirEndLocator>(r, zip64LocatorLayout);
 }
 
-TKARZipDataDescriptor TKARZipDataDescriptor::fromBytes(const char *p) {
-    return readRecord<TKARZipDataDescriptor>(p, dataDescriptorLayout);
+TKARZipDataDescriptor TKARZipDataDescriptor::fromBytes(ByteReader &r) {
+    return readRecord<TKARZipDataDescriptor>(r, dataDescriptorLayout);
 }
 
 QByteArray TKARBlockHeader::toBytes() const { return writeRecord(*this, blockHeaderLayout); }
 
-TKARBlockHeader TKARBlockHeader::fromBytes(const char *p) {
-    return readRecord<TKARBlockHeader>(p, blockHeaderLayout);
+TKARBlockHeader TKARBlockHeader::fromBytes(ByteReader &r) {
+    return readRecord<TKARBlockHeader>(r, blockHeaderLayout);
 }

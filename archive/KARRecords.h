@@ -1,16 +1,16 @@
 #pragma once
 // The on-disk records of the archive format, each with its exact byte image.
-// All integers are little-endian.
+// All integers are little-endian. A record is read from a ByteReader: one
+// that runs out of bytes leaves the reader failed.
+
+#include "ByteReader.h"
 
 #include <QByteArray>
 #include <QtGlobal>
 
 namespace KAR {
 
-// Little-endian access into a byte buffer; the caller guarantees the bounds.
-quint16 getU16(const char *p);
-quint32 getU32(const char *p);
-quint64 getU64(const char *p);
+// Little-endian integers appended to a byte buffer.
 void putU16(QByteArray &b, quint16 v);
 void putU32(QByteArray &b, quint32 v);
 void putU64(QByteArray &b, quint64 v);
@@ -33,7 +33,7 @@ struct TKARZipFileHeader {
     quint16 ExtraLength = 0;
 
     QByteArray toBytes() const;
-    static TKARZipFileHeader fromBytes(const char *p);
+    static TKARZipFileHeader fromBytes(ByteReader &r);
 };
 
 // Central entry, 46 bytes, followed by the name, extra fields and comment.
@@ -58,7 +58,7 @@ struct TKARZipCentralDir {
     quint32 LocalHeaderOffset = 0;
 
     QByteArray toBytes() const;
-    static TKARZipCentralDir fromBytes(const char *p);
+    static TKARZipCentralDir fromBytes(ByteReader &r);
 };
 
 // End record, 22 bytes, followed by the archive comment.
@@ -74,7 +74,7 @@ struct TKARZipCentralDirEnd {
     quint16 CommentLength = 0;
 
     QByteArray toBytes() const;
-    static TKARZipCentralDirEnd fromBytes(const char *p);
+    static TKARZipCentralDirEnd fromBytes(ByteReader &r);
 };
 
 // Zip64 end record, 56 bytes.
@@ -92,7 +92,7 @@ struct TKARZip64CentralDirEnd {
     quint64 DirectoryOffset = 0;
 
     QByteArray toBytes() const;
-    static TKARZip64CentralDirEnd fromBytes(const char *p);
+    static TKARZip64CentralDirEnd fromBytes(ByteReader &r);
 };
 
 // Zip64 locator, 20 bytes.
@@ -104,7 +104,7 @@ struct TKARZip64CentralDirEndLocator {
     quint32 TotalDisks = 0;
 
     QByteArray toBytes() const;
-    static TKARZip64CentralDirEndLocator fromBytes(const char *p);
+    static TKARZip64CentralDirEndLocator fromBytes(ByteReader &r);
 };
 
 // Data descriptor, 16 bytes (read only by the recovery scan).
@@ -115,7 +115,7 @@ struct TKARZipDataDescriptor {
     quint32 CompressedSize = 0;
     quint32 UncompressedSize = 0;
 
-    static TKARZipDataDescriptor fromBytes(const char *p);
+    static TKARZipDataDescriptor fromBytes(ByteReader &r);
 };
 
 // Block header, 50 bytes, at the start of the format's own entry data.
@@ -133,5 +133,5 @@ struct TKARBlockHeader {
     char RandomBlock[16] = {};
 
     QByteArray toBytes() const;
-    static TKARBlockHeader fromBytes(const char *p);
+    static TKARBlockHeader fromBytes(ByteReader &r);
 };

@@ -83,14 +83,18 @@ bool KARWindow::load(qint64 pos, qint64 minLength) {
     return data_.size() >= minLength;
 }
 
-const char *KARWindow::At(qint64 pos, qint64 length) {
+ByteReader KARWindow::At(qint64 pos, qint64 length) {
+    ByteReader none;
+    none.fail();
     if (pos < 0 || length < 0 || pos > size_ || length > size_ - pos)
-        return nullptr;
+        return none;
     if (pos < start_ || pos + length > start_ + data_.size()) {
         if (!load(pos, length))
-            return nullptr;
+            return none;
     }
-    return data_.constData() + (pos - start_);
+    ByteReader window(data_);
+    window.skip(pos - start_);
+    return window.sub(length);
 }
 
 qint64 KARWindow::Find(qint64 pos, const QByteArray &pattern) {

@@ -2,6 +2,8 @@
 // Small stream helpers of the archive: positioned reads, checked writes,
 // copies, and a read window for forward scans over large files.
 
+#include "ByteReader.h"
+
 #include <QByteArray>
 #include <QIODevice>
 
@@ -24,8 +26,9 @@ bool KARTruncate(QIODevice *dev, qint64 size);
 class KARWindow {
 public:
     explicit KARWindow(QIODevice *dev, qint64 windowSize = 1 << 20);
-    // Pointer to `length` bytes at `pos`, or null when the stream is shorter.
-    const char *At(qint64 pos, qint64 length);
+    // A reader over the `length` bytes at `pos`, failed when the stream is
+    // shorter. It points into the window: a later At or Find may move that.
+    ByteReader At(qint64 pos, qint64 length);
     // First occurrence of `pattern` at or after `pos`; -1 when none.
     qint64 Find(qint64 pos, const QByteArray &pattern);
     qint64 Size() const { return size_; }

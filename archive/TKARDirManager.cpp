@@ -5,7 +5,6 @@
 #include "KARStreamIO.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -58,19 +57,17 @@ bool TKARDirManager::GetCentralDirEnd(TKARZipCentralDirEnd &end, qint64 &positio
     if (buf.size() != n)
         return false;
     const QByteArray sig = signatureBytes(signature);
-    for (qint64 i = n - 4; i >= 0; --i) {
-        const char *p = buf.constData() + i;
-        if (p[3] != sig[3] || p[0] != sig[0] || p[1] != sig[1] || p[2] != sig[2])
-            continue;
-        if (i + TKARZipCentralDirEnd::Size > n)
-            continue;
-        const quint16 commentLength = getU16(p + 20);
-        if (n - (i + TKARZipCentralDirEnd::Size) != commentLength)
+    // From the end backwards: the record whose comment ends the file.
+    for (qsizetype i = buf.lastIndexOf(sig); i >= 0; i = i > 0 ? buf.lastIndexOf(sig, i - 1) : -1) {
+        ByteReader r(buf);
+        r.seek(i);
+        const TKARZipCentralDirEnd candidate = TKARZipCentralDirEnd::fromBytes(r);
+        if (!r.ok() || r.remaining() != candidate.CommentLength)
             continue;
         position = bufStart + i;
-        end = TKARZipCentralDirEnd::fromBytes(p);
-        if (commentLength)
-            ArchiveComment = buf.mid(i + TKARZipCentralDirEnd::Size, commentLength);
+        end = candidate;
+        if (candidate.CommentLength)
+            ArchiveComment = r.bytes(candidate.CommentLength);
         return true;
     }
     return false;
@@ -109,18 +106,20 @@ void TKARDirManager::LoadDir() {
     if (endPos >= TKARZip64CentralDirEndLocator::Size) {
         const QByteArray loc = readAt(endPos - TKARZip64CentralDirEndLocator::Size,
                                       TKARZip64CentralDirEndLocator::Size);
-        if (loc.size() == TKARZip64CentralDirEndLocator::Size &&
-            getU32(loc.constData()) == Zip64LocatorSignature) {
-            Zip64Locator = TKARZip64CentralDirEndLocator::fromBytes(loc.constData());
+        ByteReader locReader(loc);
+        const auto locator = TKARZip64CentralDirEndLocator::fromBytes(locReader);
+        if (locReader.ok() && locator.Signature == Zip64LocatorSignature) {
+            Zip64Locator = locator;
             HasZip64Records = true;
             const quint64 off = Zip64Locator.Zip64EndOffset;
             const QByteArray rec = off <= static_cast<quint64>(fileSize)
                                        ? readAt(static_cast<qint64>(off), TKARZip64CentralDirEnd::Size)
                                        : QByteArray();
-            if (rec.size() != TKARZip64CentralDirEnd::Size ||
-                getU32(rec.constData()) != Zip64EndSignature)
+            ByteReader recReader(rec);
+            const auto zip64End = TKARZip64CentralDirEnd::fromBytes(recReader);
+            if (!recReader.ok() || zip64End.Signature != Zip64EndSignature)
                 throw EKARException(40);
-            Zip64End = TKARZip64CentralDirEnd::fromBytes(rec.constData());
+            Zip64End = zip64End;
         }
     }
     const qint64 dirEnd = HasZip64Records ? endPos - TKARZip64CentralDirEnd::Size -
@@ -138,27 +137,25 @@ void TKARDirManager::LoadDir() {
         damaged();
 
     Items.SetCount(static_cast<int>(count));
-    qint64 p = 0;
+    ByteReader entries(dir);
     for (int i = 0; i < static_cast<int>(count); ++i) {
         TDirItem &item = *Items.GetItemPtr(i);
-        if (p + TKARZipCentralDir::Size > dir.size())
+        const TKARZipCentralDir central = TKARZipCentralDir::fromBytes(entries);
+        if (!entries.ok())
             damaged();
-        item.CentralDir = TKARZipCentralDir::fromBytes(dir.constData() + p);
-        p += TKARZipCentralDir::Size;
+        item.CentralDir = central;
         const TKARZipCentralDir &c = item.CentralDir;
-        if (p + c.NameLength + c.ExtraLength + c.CommentLength > dir.size())
+        if (!entries.has(qint64(c.NameLength) + c.ExtraLength + c.CommentLength))
             damaged();
         // An enciphered name (flag bit 0 with the own set) cannot be read;
         // the entry itself is refused on extraction.
-        item.RawName = dir.mid(p, c.NameLength);
+        item.RawName = entries.bytes(c.NameLength);
         item.Name = DecodeEntryName(item.RawName, c.Flags);
-        p += c.NameLength;
+        const ByteReader extra = entries.sub(c.ExtraLength);
         if (c.ExtraLength)
-            parseExtraFields(item, dir.constData() + p, c.ExtraLength);
-        p += c.ExtraLength;
-        item.RawComment = dir.mid(p, c.CommentLength);
+            parseExtraFields(item, extra);
+        item.RawComment = entries.bytes(c.CommentLength);
         item.Comment = DecodeEntryText(item.RawComment, c.Flags);
-        p += c.CommentLength;
         item.CompressionMode = 0;
         item.Modified = false;
     }
@@ -201,26 +198,21 @@ void TKARDirManager::CheckDisjointRecords(qint64 dirStart, qint64 dirEnd) const 
             damaged();
 }
 
-void TKARDirManager::parseExtraFields(TDirItem &item, const char *p, int length) {
+void TKARDirManager::parseExtraFields(TDirItem &item, ByteReader extra) {
     item.UseZip64 = false;
     item.ExtraFields.clear();
-    int taken = 0;
     // A block header needs four bytes; fewer left over are ignored.
-    while (taken + 4 <= length) {
+    while (extra.has(4)) {
         TKARExtraFieldDataBlock block;
-        block.HeaderID = getU16(p + taken);
-        int size = getU16(p + taken + 2);
-        taken += 4;
-        size = qMin(size, length - taken);
-        block.Data = QByteArray(p + taken, size);
-        taken += size;
+        block.HeaderID = extra.u16();
+        const quint16 size = extra.u16();
+        // A block that claims more than is left keeps what is left.
+        block.Data = extra.bytes(qMin<qint64>(size, extra.remaining()));
         if (block.HeaderID == 0x0001) {
-            int used = 0;
+            ByteReader zip64(block.Data);
             auto take64 = [&](quint64 &v) {
-                if (used + 8 <= size) {
-                    v = getU64(block.Data.constData() + used);
-                    used += 8;
-                }
+                if (zip64.has(8))
+                    v = zip64.u64();
             };
             TKARZipCentralDir &c = item.CentralDir;
             if (c.UncompressedSize == Marker32)
@@ -229,10 +221,8 @@ void TKARDirManager::parseExtraFields(TDirItem &item, const char *p, int length)
                 take64(item.CompressedSize64);
             if (c.LocalHeaderOffset == Marker32)
                 take64(item.LocalHeaderOffset64);
-            if (c.DiskNumberStart == Marker16 && used + 2 <= size) {
-                item.DiskNumberStart64 = getU16(block.Data.constData() + used);
-                used += 4;
-            }
+            if (c.DiskNumberStart == Marker16 && zip64.has(2))
+                item.DiskNumberStart64 = zip64.u16();
             item.UseZip64 = true;
         }
         item.ExtraFields.push_back(block);
@@ -256,7 +246,8 @@ void TKARDirManager::recoveryScan() {
     // built in place without growing.
     int expected = 0;
     for (qint64 at = pos; at >= 0 && expected < fileSize / TKARZipFileHeader::Size;) {
-        const TKARZipFileHeader h = TKARZipFileHeader::fromBytes(window.At(at, TKARZipFileHeader::Size));
+        ByteReader raw = window.At(at, TKARZipFileHeader::Size);
+        const TKARZipFileHeader h = TKARZipFileHeader::fromBytes(raw);
         const qint64 end = at + TKARZipFileHeader::Size + h.NameLength + h.ExtraLength +
                            static_cast<qint64>(h.CompressedSize);
         const bool whole = h.CompressedSize < static_cast<quint64>(fileSize) && h.ExtraLength <= 260 && end <= fileSize;
@@ -270,7 +261,7 @@ void TKARDirManager::recoveryScan() {
     qint64 dataEnd = 0;
     const quint32 centralSig = Settings.ZipSignatures ? StdCentralSignature : OwnCentralSignature;
     while (pos >= 0) {
-        const char *raw = window.At(pos, TKARZipFileHeader::Size);
+        ByteReader raw = window.At(pos, TKARZipFileHeader::Size);
         const TKARZipFileHeader h = TKARZipFileHeader::fromBytes(raw);
         if (h.CompressedSize < static_cast<quint64>(fileSize) && h.ExtraLength <= 260) {
             TDirItem item;
@@ -287,8 +278,8 @@ void TKARDirManager::recoveryScan() {
             c.NameLength = h.NameLength;
             c.ExtraLength = h.ExtraLength;
             item.setLocalHeaderOffset(static_cast<quint64>(pos));
-            if (const char *n = window.At(pos + TKARZipFileHeader::Size, h.NameLength)) {
-                item.RawName = QByteArray(n, h.NameLength);
+            if (ByteReader name = window.At(pos + TKARZipFileHeader::Size, h.NameLength); name.ok()) {
+                item.RawName = name.bytes(h.NameLength);
                 item.Name = DecodeEntryName(item.RawName, h.Flags);
             }
             if (h.Flags & 0x0008) {
@@ -299,8 +290,8 @@ void TKARDirManager::recoveryScan() {
                     descFrom = pos;
                 }
                 if (descAt >= 0) {
-                    const auto dd = TKARZipDataDescriptor::fromBytes(
-                        window.At(descAt, TKARZipDataDescriptor::Size));
+                    ByteReader descriptor = window.At(descAt, TKARZipDataDescriptor::Size);
+                    const auto dd = TKARZipDataDescriptor::fromBytes(descriptor);
                     c.Crc32 = dd.Crc32;
                     c.CompressedSize = dd.CompressedSize;
                     c.UncompressedSize = dd.UncompressedSize;
@@ -363,30 +354,27 @@ void TKARDirManager::CalculateStubSize(qint64 endPosition) {
     // Offsets that already point at a local header need no correction, even
     // when that header's fields differ from the central entry's (as with
     // data descriptors); only misplaced offsets start the search.
-    if (const char *at = window.At(static_cast<qint64>(startOff), 4)) {
-        const quint32 found = getU32(at);
-        if (found == OwnLocalSignature || found == StdLocalSignature) {
-            StubSize = static_cast<qint64>(startOff);
-            return;
-        }
+    ByteReader at = window.At(static_cast<qint64>(startOff), 4);
+    const quint32 found = at.u32();
+    if (at.ok() && (found == OwnLocalSignature || found == StdLocalSignature)) {
+        StubSize = static_cast<qint64>(startOff);
+        return;
     }
     const QByteArray sig = signatureBytes(UsesOwnSignatures() ? OwnLocalSignature : StdLocalSignature);
     const TKARZipCentralDir &c = first.CentralDir;
     qint64 pos = static_cast<qint64>(startOff);
     while ((pos = window.Find(pos, sig)) >= 0) {
-        if (const char *raw = window.At(pos, TKARZipFileHeader::Size)) {
-            const auto h = TKARZipFileHeader::fromBytes(raw);
-            if ((h.Signature == StdLocalSignature || h.Signature == OwnLocalSignature) &&
-                pos + TKARZipFileHeader::Size + h.NameLength <= fileSize &&
-                h.VersionNeeded == c.VersionNeeded && h.Method == c.Method && h.Time == c.Time &&
-                h.Date == c.Date && h.Crc32 == c.Crc32 && h.CompressedSize == c.CompressedSize &&
-                h.UncompressedSize == c.UncompressedSize) {
-                // The offsets are short by the distance to the header found
-                // (the whole stub when the first entry's offset is 0).
-                StubSize = pos - static_cast<qint64>(startOff);
-                stubMisplaced_ = true;
-                return;
-            }
+        ByteReader raw = window.At(pos, TKARZipFileHeader::Size);
+        const auto h = TKARZipFileHeader::fromBytes(raw);
+        if (raw.ok() && (h.Signature == StdLocalSignature || h.Signature == OwnLocalSignature) &&
+            pos + TKARZipFileHeader::Size + h.NameLength <= fileSize && h.VersionNeeded == c.VersionNeeded &&
+            h.Method == c.Method && h.Time == c.Time && h.Date == c.Date && h.Crc32 == c.Crc32 &&
+            h.CompressedSize == c.CompressedSize && h.UncompressedSize == c.UncompressedSize) {
+            // The offsets are short by the distance to the header found
+            // (the whole stub when the first entry's offset is 0).
+            StubSize = pos - static_cast<qint64>(startOff);
+            stubMisplaced_ = true;
+            return;
         }
         ++pos;
     }

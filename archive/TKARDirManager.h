@@ -81,5 +81,5 @@ private:
     QByteArray readAt(qint64 pos, qint64 length) const;
     bool findCentralDirEnd(TKARZipCentralDirEnd &end, qint64 &position);
     void recoveryScan();
-    void parseExtraFields(TDirItem &item, const char *p, int length);
+    void parseExtraFields(TDirItem &item, ByteReader extra);
 };

@@ -4,6 +4,7 @@
 // recovery scan) at 4 and 64 MiB, and adding 4,000 and 40,000 small files.
 // Prints the ratios at the end.
 
+#include "ByteReader.h"
 #include "KArchiver.h"
 #include "TimeCollector.h"
 #include "WorksheetText.h"
@@ -160,7 +161,9 @@ int writeCutArchive(const QString &file, qint64 mib, qint64 *dirBytes) {
     }
     QByteArray bytes = buffer.data();
     const qint64 end = bytes.size() - 22;
-    const qint64 dirStart = KAR::getU32(bytes.constData() + end + 16);
+    ByteReader endRecord(bytes);
+    endRecord.seek(end + 16);
+    const qint64 dirStart = endRecord.u32();
     if (dirBytes)
         *dirBytes = end - dirStart;
     bytes.truncate(dirStart);

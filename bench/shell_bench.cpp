@@ -358,7 +358,7 @@ int main(int argc, char **argv) {
                     ImportedWorksheets, importedCount, import, importExtraction, import / importExtraction);
     if (import > 0 && importExtraction > 0)
         std::printf("  of which unpacking the source and building its tree %.1f ms, removing it %.1f ms (medians); "
-                    "the first import, before any workbook key was kept, %.1f ms, ratio %.2f\n",
+                    "the first import %.1f ms, ratio %.2f\n",
                     Median(importSourceTimes), Median(importRemovalTimes), importTimes.front(),
                     importTimes.front() / importExtraction);
     return 0;

@@ -4,6 +4,7 @@
 #include "ProjectFile.h"
 
 #include "CenterController.h"
+#include "CllCrypto.h"
 #include "EDatabaseError.h"
 #include "IDocumentWindow.h"
 #include "KeyText.h"
@@ -236,6 +237,8 @@ QString ScoreText(double score) { return QString::number(score, 'g', QLocale::Fl
 } // namespace
 
 void ProjectFile::AutoEvaluate() {
+    // The workbook keys derived for the evaluation are kept until it ends.
+    const CllCrypto::KeyRun keyRun;
     Evaluation evaluation(this);
     QList<QPair<QString, std::optional<double>>> scores;
     try {

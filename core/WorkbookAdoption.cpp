@@ -6,6 +6,7 @@
 #include "EDatabaseError.h"
 #include "EProjectError.h"
 #include "KeyText.h"
+#include "ParallelFor.h"
 #include "ProjectFile.h"
 #include "ReplaceFile.h"
 #include "TCell.h"
@@ -17,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -26,7 +26,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -175,31 +174,17 @@ bool WorkbookAdoption::SyncMoved() {
     if (moved_.empty())
         return true;
     // Several at once: the file system commits their metadata together.
-    std::atomic<int> next{0};
     std::atomic<bool> ok{true};
-    const auto work = [&] {
-        for (int i; (i = next.fetch_add(1)) < int(moved_.size());) {
-            const int fd = ::open(QFile::encodeName(moved_[i]).constData(), O_RDONLY);
-            if (fd < 0 || ::fdatasync(fd) != 0)
-                ok = false;
-            if (fd >= 0)
-                ::close(fd);
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (int i = 1; i < int(moved_.size()) && i < std::min(8, QThread::idealThreadCount()); ++i)
-        helpers.emplace_back(work);
-    work();
-    for (std::thread &helper : helpers)
-        helper.join();
+    ParallelFor(int(moved_.size()), 8, [&](int i) {
+        const int fd = ::open(QFile::encodeName(moved_[i]).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fdatasync(fd) != 0)
+            ok = false;
+        if (fd >= 0)
+            ::close(fd);
+    });
     moved_.clear();
     // The renames.
-    const int dir = ::open(QFile::encodeName(project_->GetWorkFolder()).constData(), O_RDONLY | O_DIRECTORY);
-    if (dir < 0 || ::fsync(dir) != 0)
-        ok = false;
-    if (dir >= 0)
-        ::close(dir);
-    return ok;
+    return ReplaceFile::SyncFolder(project_->GetWorkFolder()) && ok;
 }
 
 std::optional<double> WorkbookAdoption::FindTemplateRecord(TTable *table, double libraryKey) {

@@ -96,6 +96,8 @@ void deriveKeysAhead(const std::vector<SourceRecord> &batch, const QString &fold
 WorksheetImportResult ImportWorksheets(ProjectFile *target, TTable &source, const QString &sourcePassword,
                                        const QList<double> &keys) {
     WorksheetImportResult result;
+    // The workbook keys derived for the import are kept until it ends.
+    const CllCrypto::KeyRun keyRun;
     IMainWindow *main = ProgramGlobals::formMain();
     const QString folder = source.DatabaseName();
     const QStringList passwords = WorkbookAdoption::Candidates(sourcePassword, target->GetWorksheetPassword());

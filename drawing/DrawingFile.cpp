@@ -1,5 +1,6 @@
 #include "DrawingFile.h"
 
+#include "ByteReader.h"
 #include "Gb18030.h"
 #include "OGLEllipse.h"
 #include "OGLLine.h"
@@ -44,31 +45,10 @@ private:
     char *d_;
 };
 
-// Reads fields of a validated span.
-class Reader {
-public:
-    explicit Reader(const char *data) : d_(data) {}
-    quint8 u8(int at) const { return quint8(d_[at]); }
-    qint32 i32(int at) const { return qFromLittleEndian<qint32>(d_ + at); }
-    quint32 u32(int at) const { return qFromLittleEndian<quint32>(d_ + at); }
-    float f32(int at) const {
-        const quint32 bits = u32(at);
-        float v;
-        std::memcpy(&v, &bits, 4);
-        return v;
-    }
-    double f64(int at) const {
-        const quint64 bits = qFromLittleEndian<quint64>(d_ + at);
-        double v;
-        std::memcpy(&v, &bits, 8);
-        return v;
-    }
-    QPoint point(int at) const { return QPoint(i32(at), i32(at + 4)); }
-    const char *at(int offset) const { return d_ + offset; }
-
-private:
-    const char *d_;
-};
+QPoint readPoint(ByteReader &r) {
+    const qint32 x = r.i32();
+    return QPoint(x, r.i32());
+}
 
 void common(Image &image, const OGLShape &shape) {
     image.u8(7, shape.grouped ? 1 : 0);
@@ -245,12 +225,12 @@ bool fileText(const char *field, int size, OGLTexture::FileText &text, NameCache
 
 // A zero-terminated text field as a text shape takes it: its bytes, looked
 // at when first used; false when it has no NUL.
-bool heldText(const char *field, int size, OGLTexture::FileText &text) {
-    const void *nul = std::memchr(field, 0, size_t(size));
+bool heldText(const ByteReader &field, OGLTexture::FileText &text) {
+    const void *nul = std::memchr(field.current(), 0, size_t(field.remaining()));
     if (!nul)
         return false;
-    text.bytes = field;
-    text.length = int(static_cast<const char *>(nul) - field);
+    text.bytes = field.current();
+    text.length = int(static_cast<const char *>(nul) - field.current());
     return true;
 }
 
@@ -263,50 +243,61 @@ bool widthOk(float w) {
     return std::isfinite(w) && w >= 0.5f && w <= 100.0f;
 }
 
-// Checks the taken fields of a record whose tag and size are valid and
+// Checks the taken fields of a record image (of the size its tag gives) and
 // builds its shape; null with the damage (after "the n-th shape") in why.
-std::unique_ptr<OGLShape> buildShape(int tag, const Reader &r, Drawing *owner, NameCache &names, QString &why) {
+// The fields before offset 20 (grouping) are not taken.
+std::unique_ptr<OGLShape> buildShape(int tag, ByteReader r, Drawing *owner, NameCache &names, QString &why) {
     const auto damage = [&why](const QString &what) {
         why = what;
         return nullptr;
     };
+    r.skip(20);
     if (tag == OGLShape::TextKind) {
+        const ByteReader textField = r.sub(255);
+        const quint8 charset = r.u8();
+        const quint32 fontColor = r.u32();
+        const qint32 height = r.i32();
+        const ByteReader nameField = r.sub(52);
+        const qint32 fontSize = r.i32();
+        const quint8 fontStyle = r.u8();
+        r.skip(3);
+        const QPoint pos = readPoint(r);
         OGLTexture::FileText text, name;
-        if (!heldText(r.at(20), 255, text))
+        if (!heldText(textField, text))
             return damage(QStringLiteral("的文字没有结束符。"));
         // A name of no more bytes than the characters allowed has no more
         // characters either.
-        if (!heldText(r.at(284), 52, name))
+        if (!heldText(nameField, name))
             return damage(QStringLiteral("的字体名没有结束符。"));
         if (name.length > OGLTexture::MaxFontNameChars) {
             int nameChars = 0;
             name = {};
-            fileText(r.at(284), 52, name, &names, &nameChars);
+            fileText(nameField.current(), int(nameField.size()), name, &names, &nameChars);
             if (nameChars > OGLTexture::MaxFontNameChars &&
                 (name.bytes || name.text.toUcs4().size() > OGLTexture::MaxFontNameChars))
                 return damage(QStringLiteral("的字体名太长。"));
         }
-        const qint32 height = r.i32(280), fontSize = r.i32(336);
         if (height == 0 || height < -1000 || height > 1000 || fontSize < 1 || fontSize > 1000)
             return damage(QStringLiteral("的字号不正确。"));
-        const QPoint pos = r.point(344);
         if (!coordinateOk(pos))
             return damage(QStringLiteral("的位置超出范围。"));
-        return std::make_unique<OGLTexture>(owner, std::move(text), pos.x(), pos.y(), r.u8(275), r.u32(276), height,
-                                            std::move(name), fontSize, quint8(r.u8(340) & 0x0F));
+        return std::make_unique<OGLTexture>(owner, std::move(text), pos.x(), pos.y(), charset, fontColor, height,
+                                            std::move(name), fontSize, quint8(fontStyle & 0x0F));
     }
-    const QPoint p1 = r.point(20), p2 = r.point(28);
+    const QPoint p1 = readPoint(r), p2 = readPoint(r);
     if (!coordinateOk(p1) || !coordinateOk(p2))
         return damage(QStringLiteral("的坐标超出范围。"));
     if (tag == OGLShape::LineKind) {
-        const float width = r.f32(40);
+        const quint32 penColor = r.u32();
+        const float width = r.f32();
         if (!widthOk(width))
             return damage(QStringLiteral("的线宽不正确。"));
-        return std::make_unique<OGLLine>(owner, p1.x(), p1.y(), p2.x(), p2.y(), r.u32(36), width);
+        return std::make_unique<OGLLine>(owner, p1.x(), p1.y(), p2.x(), p2.y(), penColor, width);
     }
-    const quint8 fillStyle = r.u8(36);
-    const quint32 penColor = r.u32(40), fillColor = r.u32(44);
-    const float width = r.f32(48);
+    const quint8 fillStyle = r.u8();
+    r.skip(3);
+    const quint32 penColor = r.u32(), fillColor = r.u32();
+    const float width = r.f32();
     if (!widthOk(width))
         return damage(QStringLiteral("的线宽不正确。"));
     if (tag == OGLShape::RectangleKind)
@@ -379,55 +370,59 @@ bool DrawingFile::Read(const QByteArray &bytes, Drawing *owner, Contents &conten
         return fail(QStringLiteral("文件太短。"));
     if (size > MaxFileSize)
         return fail(QStringLiteral("文件太大。"));
-    const char *data = bytes.constData();
-    const Reader head(data);
-    const qint32 n = head.i32(50);
+    // The header (its first byte is not taken), the records, and the
+    // pinned count in the last four bytes.
+    ByteReader file(bytes);
+    file.skip(1);
+    const qint32 left = file.i32(), top = file.i32(), width = file.i32(), height = file.i32();
+    const double baseLeft = file.f64(), baseTop = file.f64(), baseWidth = file.f64(), baseHeight = file.f64();
+    const bool cropped = file.u8() != 0;
+    const qint32 n = file.i32();
+    ByteReader records = file.sub(file.remaining() - 4);
+    const qint32 pinned = file.i32();
     if (n < 0 || n > MaxShapes || n > (size - EmptySize) / 101)
         return fail(QStringLiteral("图形个数不正确。"));
 
-    contents.left = head.i32(1);
-    contents.top = head.i32(5);
-    contents.width = head.i32(9);
-    contents.height = head.i32(13);
+    contents.left = left;
+    contents.top = top;
+    contents.width = width;
+    contents.height = height;
     if (std::abs(qint64(contents.left)) > 1000000 || std::abs(qint64(contents.top)) > 1000000 || contents.width < 1 ||
         contents.width > 16384 || contents.height < 1 || contents.height > 16384)
         return fail(QStringLiteral("画布位置或大小不正确。"));
     Drawing::Bounds &b = contents.baseBounds;
-    b.left = head.f64(17);
-    b.top = head.f64(25);
-    b.width = head.f64(33);
-    b.height = head.f64(41);
+    b.left = baseLeft;
+    b.top = baseTop;
+    b.width = baseWidth;
+    b.height = baseHeight;
     if (!std::isfinite(b.left) || !std::isfinite(b.top) || !std::isfinite(b.width) || !std::isfinite(b.height) ||
         std::abs(b.left) > 1e6 || std::abs(b.top) > 1e6 || !(b.width > 0) || b.width > 16384 || !(b.height > 0) ||
         b.height > 16384)
         return fail(QStringLiteral("画布范围不正确。"));
-    contents.cropped = bytes[49] != 0;
+    contents.cropped = cropped;
 
     // The shapes are used only when all of the file is valid.
     contents.shapes.reserve(size_t(n));
     NameCache names;
-    const qint64 end = size - 4;
-    qint64 at = HeaderSize;
     for (qint32 i = 0; i < n; ++i) {
-        if (at + 1 > end)
+        if (records.atEnd())
             return fail(QStringLiteral("文件不完整。"));
-        const int tag = quint8(data[at]);
+        const int tag = records.u8();
         const int imageBytes = imageSize(tag);
         if (imageBytes == 0)
             return fail(QStringLiteral("未知的图形类型 %1。").arg(tag));
-        if (at + 1 + imageBytes > end)
+        const ByteReader image = records.sub(imageBytes);
+        if (!image.ok())
             return fail(QStringLiteral("文件不完整。"));
         QString why;
-        std::unique_ptr<OGLShape> shape = buildShape(tag, Reader(data + at + 1), owner, names, why);
+        std::unique_ptr<OGLShape> shape = buildShape(tag, image, owner, names, why);
         if (!shape)
             return fail(QStringLiteral("第 %1 个图形").arg(i + 1) + why);
         contents.shapes.push_back(std::move(shape));
-        at += 1 + imageBytes;
     }
     // The records must fill the file exactly.
-    if (at != end)
+    if (!records.atEnd())
         return fail(QStringLiteral("文件长度与图形记录不符。"));
-    const qint32 pinned = head.i32(int(end));
     if (pinned < 0 || pinned > n)
         return fail(QStringLiteral("置顶图形个数不正确。"));
     contents.pinnedCount = pinned;

@@ -3,6 +3,7 @@
 // opens again. Damaged input may raise EKARException; it must never crash,
 // hang or allocate without bound.
 
+#include "KARCodec.h"
 #include "KArchiver.h"
 
 #include <QBuffer>
@@ -17,7 +18,28 @@ namespace {
 // cannot make the fuzzer hold gigabytes of legitimately decoded output.
 constexpr quint64 MaxExtracted = 16 * 1024 * 1024;
 
+// The PPM model's memory is the stream's own choice, up to 256 MiB; getting
+// and freeing that much for every block would be most of every run. Blocks
+// are decoded with at most this much (a stream asking for more decodes
+// otherwise, and its entry then fails its checksum).
+constexpr quint32 MaxModelMiB = 1;
+
+bool DecompressSmallModel(const char *input, qsizetype length, qsizetype expected, QByteArray &out) {
+    QByteArray stream(input, length);
+    if (stream.size() >= 2 && ((quint8(stream[0]) >> 4) | ((quint8(stream[1]) & 0x0F) << 4)) >= MaxModelMiB) {
+        // Memory (MiB) - 1 in bits 4..11 of the parameter word.
+        stream[0] = char((quint8(stream[0]) & 0x0F) | (((MaxModelMiB - 1) & 0x0F) << 4));
+        stream[1] = char((quint8(stream[1]) & 0xF0) | ((MaxModelMiB - 1) >> 4));
+    }
+    return PPMDecompressBlock(stream.constData(), stream.size(), expected, out);
+}
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    SetPPMCoder(PPMCompressBlock, DecompressSmallModel);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));

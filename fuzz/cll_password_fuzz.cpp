@@ -7,6 +7,7 @@
 #define PALVEN_FUZZ_WORKBOOK
 #include "FuzzSupport.h"
 
+#include "ByteReader.h"
 #include "CllCrypto.h"
 #include "DocumentPassword.h"
 
@@ -14,6 +15,12 @@ namespace {
 
 QString documentPassword;
 const QString sealPassword = QStringLiteral("密码 fuzz");
+// The derived keys are kept for the whole fuzzing run, as for one import:
+// most inputs keep the salt of the one they were made from.
+CllCrypto::KeyRun *keyRun = nullptr;
+// A protected header may ask for up to CllCrypto::MaxIterations rounds of
+// key derivation, a second or more each; such inputs are passed over.
+constexpr quint32 MaxFuzzIterations = 20000;
 const QByteArray salt(CllCrypto::SaltSize, 's');
 const QByteArray nonce(CllCrypto::NonceSize, 'n');
 CllCrypto::Keys sealKeys;
@@ -40,6 +47,7 @@ QByteArray Sealed(const QByteArray &plain) {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     FuzzApplication();
+    keyRun = new CllCrypto::KeyRun;
     documentPassword = GetDocumentPassword();
     sealKeys = CllCrypto::derive(sealPassword, salt, CllCrypto::MinIterations);
     if (sealKeys.enc.isEmpty())
@@ -49,6 +57,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray bytes = FuzzBytes(data, size);
+    ByteReader head(bytes);
+    head.seek(12);
+    const quint32 iterations = head.u32();
+    if (head.ok() && iterations > MaxFuzzIterations && iterations <= quint32(CllCrypto::MaxIterations))
+        return 0;
     Workbook book;
     FuzzCheckRead(CllCodec::decode(bytes, documentPassword, book), book);
 

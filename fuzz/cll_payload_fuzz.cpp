@@ -10,19 +10,31 @@
 
 namespace {
 
-constexpr uLong MaxInflated = 16u << 20;
+// A payload inflating to more is left as it is (the bytes themselves are
+// read): the buffer grows only as far as the stream goes.
+constexpr qsizetype MaxInflated = 4 << 20;
 
 // The payload of an unencrypted workbook file, or the bytes themselves.
 QByteArray Payload(const QByteArray &bytes) {
     if (!bytes.startsWith(QByteArray("PALVCLL\x1A", 8)) || bytes.size() < 20 || bytes.at(10) != 0 || bytes.at(11) != 0)
         return bytes;
-    uLongf length = MaxInflated;
-    QByteArray out(qsizetype(length), '\0');
-    if (uncompress(reinterpret_cast<Bytef *>(out.data()), &length,
-                   reinterpret_cast<const Bytef *>(bytes.constData() + 20), uLong(bytes.size() - 20)) != Z_OK)
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK)
         return bytes;
-    out.truncate(qsizetype(length));
-    return out;
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData() + 20));
+    zs.avail_in = uInt(bytes.size() - 20);
+    QByteArray out;
+    int rc = Z_OK;
+    while (rc == Z_OK && out.size() < MaxInflated) {
+        const qsizetype done = out.size();
+        out.resize(qMin(MaxInflated, qMax<qsizetype>(64 << 10, done * 2)));
+        zs.next_out = reinterpret_cast<Bytef *>(out.data() + done);
+        zs.avail_out = uInt(out.size() - done);
+        rc = inflate(&zs, Z_NO_FLUSH);
+        out.truncate(qsizetype(zs.total_out));
+    }
+    inflateEnd(&zs);
+    return rc == Z_STREAM_END ? out : bytes;
 }
 
 } // namespace

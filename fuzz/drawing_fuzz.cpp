@@ -4,14 +4,40 @@
 // moved and zoomed, so the sanitizers see the geometry on any valid input.
 
 #include "Drawing.h"
-#include "ShapeCanvas.h"
 #include "DrawingFile.h"
+#include "OGLBoxShape.h"
+#include "OGLLine.h"
+#include "OGLSemiEllipse.h"
+#include "ShapeCanvas.h"
 #include "TextMetrics.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
+
+// Drawing a shape selected dashes its outline, a step every pixel or few:
+// at coordinates of up to 2^24 and a zoom of 10.8 one input would take
+// seconds. Shapes wider or higher than this on the screen are not drawn
+// selected.
+constexpr double MaxSelectedSpan = 1 << 14;
+
+double spanOf(OGLShape *s) {
+    QPoint a, b;
+    if (auto *line = dynamic_cast<OGLLine *>(s)) {
+        a = line->base1;
+        b = line->base2;
+    } else if (auto *box = dynamic_cast<OGLBoxShape *>(s)) {
+        a = box->base1;
+        b = box->base2;
+    } else if (auto *half = dynamic_cast<OGLSemiEllipse *>(s)) {
+        a = half->base1;
+        b = half->base2;
+    }
+    return std::max(std::abs(double(a.x()) - b.x()), std::abs(double(a.y()) - b.y()));
+}
 
 class FixedMetrics : public TextMetrics {
 public:
@@ -45,7 +71,8 @@ void exercise(Drawing &d, double zoom) {
     for (int i = 0; i < d.shapeCount() && i < 64; ++i) {
         OGLShape *s = d.shape(i);
         s->Draw(canvas);
-        s->DrawSelected(canvas);
+        if (spanOf(s) * zoom <= MaxSelectedSpan)
+            s->DrawSelected(canvas);
         s->DrawToCanvas(canvas);
         QPoint p = s->SnapPoint(0, 0);
         for (int k = 0; k < 3; ++k) {

@@ -1,12 +1,11 @@
-// Fuzz target: the settings-file reader. Every value of the file is read;
-// then one key is written, which must read back and leave every other
-// section, key and value as it was.
+// Fuzz target: the settings-file reader, on the file's text in memory as
+// every read and write of the file parses it. Every value of the text is
+// read; then one key is written, which must read back from the written text
+// and leave every other section, key and value as it was.
 
 #include "FuzzSupport.h"
 
-#include "TIniFile.h"
-
-#include <QFile>
+#include "IniText.h"
 
 #include <vector>
 
@@ -18,13 +17,11 @@ struct Entry {
 
 const QString missing = QStringLiteral("\x01missing");
 
-std::vector<Entry> ReadAll(const TIniFile &ini, QStringList &sections) {
+std::vector<Entry> ReadAll(const IniText &ini, QStringList &sections) {
     std::vector<Entry> entries;
-    ini.ReadSections(sections);
+    sections = ini.ReadSections();
     for (const QString &section : sections) {
-        QStringList keys;
-        ini.ReadSection(section, keys);
-        for (const QString &key : keys)
+        for (const QString &key : ini.ReadSection(section))
             entries.push_back({section, key, ini.ReadString(section, key, missing)});
     }
     return entries;
@@ -34,29 +31,20 @@ bool Same(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInse
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    FuzzApplication();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    const QString path = FuzzFolder() + QStringLiteral("/fuzz.ini");
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(reinterpret_cast<const char *>(data), qint64(size)) != qint64(size))
-            FuzzFail("cannot write the input file");
-    }
-    TIniFile ini(path);
+    const QByteArray bytes = FuzzBytes(data, size);
+    const IniText text(bytes);
     QStringList sections;
-    const std::vector<Entry> before = ReadAll(ini, sections);
+    const std::vector<Entry> before = ReadAll(text, sections);
 
     const QString section = sections.isEmpty() ? QStringLiteral("Fuzz") : sections.first();
     const QString key = QStringLiteral("FuzzKey"), value = QStringLiteral("值 = 'value'");
-    try {
-        ini.WriteString(section, key, value);
-    } catch (const EIniFileException &) {
+    if (!IniText::Writable(section, key, value))
         return 0; // a section name the file allows but a write refuses
-    }
+    // What the file holds after the write: the file is replaced only when
+    // the write changed something.
+    IniText edited = text;
+    const IniText ini(edited.WriteString(section, key, value) ? edited.bytes() : bytes);
     if (ini.ReadString(section, key, missing) != value)
         FuzzFail("the written key does not read back");
 

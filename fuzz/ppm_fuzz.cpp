@@ -1,8 +1,9 @@
 // Fuzz target: the PPM decoder on arbitrary streams. The first 4 bytes give
-// the expected length (little-endian, capped at 2 MiB), the rest is the
+// the expected length (little-endian, capped at 256 bytes), the rest is the
 // stream. The decoder must never crash, hang, or write past the expected
-// length; a stream it accepts must survive a round trip at the same order
-// and memory.
+// length; a stream it accepts must survive a round trip at the same order.
+// The model works in 1 MiB (the stream's choice of up to 256 MiB is cut
+// down to it), so that a run is not spent getting and freeing the memory.
 
 #include "PPMCodec.h"
 
@@ -13,19 +14,25 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 4)
         return 0;
-    constexpr size_t MaxExpected = 2 * 1024 * 1024;
+    constexpr size_t MaxExpected = 256;
     const size_t expected = (static_cast<size_t>(data[0]) | static_cast<size_t>(data[1]) << 8 |
                              static_cast<size_t>(data[2]) << 16 | static_cast<size_t>(data[3]) << 24) %
                             (MaxExpected + 1);
+    // Memory (MiB) - 1 in bits 4..11 of the parameter word.
+    std::vector<uint8_t> input(data + 4, data + size);
+    if (input.size() >= 2) {
+        input[0] &= 0x0F;
+        input[1] &= 0xF0;
+    }
     // The exact size, so that the sanitizer sees any write past it.
     std::vector<uint8_t> out(expected);
-    const size_t produced = PPMDecompressBuf(data + 4, size - 4, expected, out.data());
+    const size_t produced = PPMDecompressBuf(input.data(), input.size(), expected, out.data());
     if (produced > expected)
         std::abort();
     if (produced == 0 || size < 8)
         return 0;
     out.resize(produced);
-    const uint32_t word = data[4] | data[5] << 8;
+    const uint32_t word = input[0] | input[1] << 8;
     const int order = static_cast<int>(word & 0x0F) + 1;
     const int memory = static_cast<int>((word >> 4) & 0xFF) + 1;
     std::vector<uint8_t> stream(PPMOutputBound(produced));

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     QTextDocument document;
     RichTextReader::load(FuzzBytes(data, size), &document);
     document.setTextWidth(300);
-    QImage img(300, 200, QImage::Format_RGB32);
+    // One picture for the whole run.
+    static QImage img(300, 200, QImage::Format_RGB32);
     img.fill(Qt::white);
     QPainter p(&img);
     document.drawContents(&p, QRectF(0, 0, 300, 200));

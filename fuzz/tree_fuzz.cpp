@@ -1,5 +1,7 @@
 // Fuzz target: a tree table file opened through the table layer, walked in
-// two orders, and built into a tree as the navigator builds it.
+// two orders, and built into a tree as the navigator builds it. The file's
+// bytes are opened in memory: what the tree builder writes back stays there,
+// and nothing is written to a disk or synced.
 
 #include "FuzzSupport.h"
 
@@ -8,7 +10,6 @@
 #include "TField.h"
 #include "TTable.h"
 
-#include <QFile>
 #include <QTreeWidget>
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -17,17 +18,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    const QString folder = FuzzFolder();
-    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-        QFile::remove(folder + '/' + name);
-    {
-        QFile f(folder + QStringLiteral("/tree.DB"));
-        if (!f.open(QIODevice::WriteOnly) || f.write(reinterpret_cast<const char *>(data), qint64(size)) != qint64(size))
-            FuzzFail("cannot write the input file");
-    }
     TTable table;
-    table.SetDatabaseName(folder);
-    table.SetTableName(QStringLiteral("tree.DB"));
+    table.SetImage(FuzzBytes(data, size));
     try {
         table.Open();
         // Stand on a record inside the first window, then order by a field
@@ -43,14 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     } catch (const EDatabaseError &) {
         return 0;
     }
-    for (const quint8 mode : {quint8(0), quint8(1)}) {
-        QTreeWidget tree;
-        try {
-            BuildTreeFromTable(&tree, &table, nullptr, QStringLiteral("Title"), mode);
-        } catch (const EDatabaseError &) {
-            return 0;
-        }
-        FreeTreeData(&tree);
+    // One tree for the whole run; recycled records shown or not as a bit of
+    // the file's header the table reader leaves alone (reserved, byte 72)
+    // says.
+    static QTreeWidget *tree = new QTreeWidget;
+    const quint8 mode = size > 72 ? data[72] & 1 : 0;
+    try {
+        BuildTreeFromTable(tree, &table, nullptr, QStringLiteral("Title"), mode);
+    } catch (const EDatabaseError &) {
     }
+    FreeTreeData(tree);
+    tree->clear();
     return 0;
 }

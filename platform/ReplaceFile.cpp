@@ -44,16 +44,6 @@ bool sameFile(const QByteArray &path, int fd) {
            a.st_ino == b.st_ino;
 }
 
-// Makes a rename in folder durable. A file system that cannot sync a folder
-// (some answer EINVAL) has nothing more to do.
-void syncFolder(const QString &folder) {
-    const int dfd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-}
-
 // Moves from to to unless to exists; errno set on failure.
 bool renameNoReplace(const QByteArray &from, const QByteArray &to) {
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
@@ -316,7 +306,9 @@ bool ReplaceFile::commit() {
     file_->close();
     fd_ = -1;
     if (ok && mode_ == Durable)
-        syncFolder(QFileInfo(target_).absolutePath());
+        // A file system that cannot sync a folder (some answer EINVAL) has
+        // nothing more to do.
+        SyncFolder(QFileInfo(target_).absolutePath());
     return ok;
 }
 
@@ -395,6 +387,15 @@ int ReplaceFile::RemoveStale(const QString &target) {
     return removed;
 }
 
+bool ReplaceFile::SyncFolder(const QString &folder) {
+    const int dfd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0)
+        return false;
+    const bool ok = ::fsync(dfd) == 0;
+    ::close(dfd);
+    return ok;
+}
+
 bool ReplaceFile::Write(const QString &path, const QByteArray &bytes, QString *error, Mode mode) {
     ReplaceFile file(path, mode);
     const bool ok = file.open() && file.write(bytes) && file.commit();
@@ -403,7 +404,7 @@ bool ReplaceFile::Write(const QString &path, const QByteArray &bytes, QString *e
     return ok;
 }
 
-bool ReplaceFile::Copy(const QString &source, const QString &target, QString *error, Mode mode) {
+bool ReplaceFile::Copy(const QString &source, const QString &target, QString *error, Mode mode, bool noReplace) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
         if (error)
@@ -411,6 +412,7 @@ bool ReplaceFile::Copy(const QString &source, const QString &target, QString *er
         return false;
     }
     ReplaceFile file(target, mode);
+    file.SetNoReplace(noReplace);
     bool ok = file.open();
     QByteArray chunk;
     while (ok && !(chunk = in.read(1 << 20)).isEmpty())

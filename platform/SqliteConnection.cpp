@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace {
 
 constexpr int BusyTimeoutMs = 5000;
@@ -54,6 +56,26 @@ void SqliteConnection::OpenMemory() {
     }
     db_ = db;
     Configure(db_);
+}
+
+void SqliteConnection::OpenImage(const QByteArray &image, bool readOnly) {
+    OpenMemory();
+    const auto size = sqlite3_int64(image.size());
+    auto *copy = static_cast<unsigned char *>(sqlite3_malloc64(sqlite3_uint64(qMax<sqlite3_int64>(size, 1))));
+    const QString failure = QStringLiteral("Cannot open the table image: %1");
+    if (!copy) {
+        Close();
+        throw EDatabaseError(failure.arg(QString::fromUtf8(sqlite3_errstr(SQLITE_NOMEM))));
+    }
+    std::memcpy(copy, image.constData(), size_t(size));
+    // The copy is SQLite's from here on, also when this fails.
+    const int rc = sqlite3_deserialize(db_, "main", copy, size, size,
+                                       SQLITE_DESERIALIZE_FREEONCLOSE |
+                                           (readOnly ? SQLITE_DESERIALIZE_READONLY : SQLITE_DESERIALIZE_RESIZEABLE));
+    if (rc != SQLITE_OK) {
+        Close();
+        throw EDatabaseError(failure.arg(QString::fromUtf8(sqlite3_errstr(rc))));
+    }
 }
 
 void SqliteConnection::Close() {

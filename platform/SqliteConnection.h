@@ -21,6 +21,9 @@ public:
     // An in-memory database: the base on which queries attach table files,
     // and where a new table is made before it is written as a file.
     void OpenMemory();
+    // An in-memory database holding a copy of a file's bytes; what is
+    // written to it stays in memory.
+    void OpenImage(const QByteArray &image, bool readOnly);
     void Close();
 
     bool IsOpen() const { return db_ != nullptr; }

@@ -8,14 +8,8 @@
 // file atomically, so several objects and several running copies on one file
 // always see each other's writes and never half a file.
 //
-// Reading follows the common INI rules: sections and keys keep file order;
-// section and key names match without regard to letter case; blanks around
-// names and values are dropped and a value enclosed in a pair of equal quote
-// characters (' or ") loses them; the first of several equal keys counts;
-// lines before the first section, comment lines (";") and malformed lines are
-// skipped. Writing keeps every other line of the file byte for byte, puts a
-// new key after the last entry of its section and a new section at the end,
-// and ends every line with CR LF.
+// Reading and writing follow the rules of IniText, the file's text in
+// memory.
 //
 // Failed writes raise EIniFileException; reads never raise (a missing or
 // unreadable file reads as empty).

@@ -14,6 +14,8 @@
 
 #include <sqlite3.h>
 
+#include <optional>
+
 namespace {
 
 constexpr int FirstWindow = 32;
@@ -38,6 +40,7 @@ struct TTable::Impl {
     QString indexFieldNames;
     QString indexName;
     bool readOnly = false;
+    std::optional<QByteArray> image; // a file's bytes in place of the file
     TTableType tableType = ttDefault;
     TFieldDefs fieldDefs;
     TIndexDefs indexDefs;
@@ -696,6 +699,11 @@ void TTable::SetReadOnly(bool readOnly) {
     d->readOnly = readOnly;
 }
 
+void TTable::SetImage(const QByteArray &bytes) {
+    CheckInactive(QStringLiteral("the table image"));
+    d->image = bytes;
+}
+
 bool TTable::Exists() const { return !TableFiles::Resolve(d->databaseName, d->tableName).isEmpty(); }
 
 QString TTable::TablePath() const { return TableFiles::PathFor(d->databaseName, d->tableName); }
@@ -758,18 +766,26 @@ void TTable::Rollback() {
 bool TTable::InTransaction() const { return d->inTransaction; }
 
 void TTable::InternalOpen() {
-    if (d->tableName.isEmpty())
-        throw EDatabaseError(QStringLiteral("No table name given"));
-    d->path = TableFiles::Resolve(d->databaseName, d->tableName);
-    if (d->path.isEmpty())
-        throw EDatabaseError(QStringLiteral("Table file not found: %1")
-                                 .arg(TableFiles::PathFor(d->databaseName, d->tableName)));
-    const QFileInfo info(d->path);
-    d->writable = !d->readOnly && info.isWritable() && QFileInfo(info.absolutePath()).isWritable();
+    if (d->image) {
+        d->path = QStringLiteral("(memory)");
+        d->writable = !d->readOnly;
+    } else {
+        if (d->tableName.isEmpty())
+            throw EDatabaseError(QStringLiteral("No table name given"));
+        d->path = TableFiles::Resolve(d->databaseName, d->tableName);
+        if (d->path.isEmpty())
+            throw EDatabaseError(QStringLiteral("Table file not found: %1")
+                                     .arg(TableFiles::PathFor(d->databaseName, d->tableName)));
+        const QFileInfo info(d->path);
+        d->writable = !d->readOnly && info.isWritable() && QFileInfo(info.absolutePath()).isWritable();
+    }
     try {
-        d->db.OpenFile(d->path, !d->writable);
+        if (d->image)
+            d->db.OpenImage(*d->image, !d->writable);
+        else
+            d->db.OpenFile(d->path, !d->writable);
         TableSchema::Read(d->db.Handle(), QStringLiteral("main"), d->path, d->fieldDefs, d->indexDefs);
-        if (d->writable) {
+        if (d->writable && !d->image) {
             d->db.SetDurable(QStringLiteral("main"), d->path);
             d->db.RemoveStaleJournal(d->path);
         }
@@ -803,7 +819,7 @@ void TTable::InternalClose() {
     d->fetchSql.clear();
     d->spare.Reset(0);
     d->statements.clear();
-    if (d->writable)
+    if (d->writable && !d->image)
         d->db.RemoveStaleJournal(d->path);
     d->db.Close();
     d->window.Reset(0);

@@ -52,6 +52,9 @@ public:
     // opened read-only by itself.
     bool ReadOnly() const;
     void SetReadOnly(bool readOnly);
+    // In place of the file in the folder: a table file's bytes in memory,
+    // opened as the file would be; what is written goes to memory only.
+    void SetImage(const QByteArray &bytes);
 
     // Whether the table file exists.
     bool Exists() const;

@@ -105,16 +105,7 @@ bool CopyTableFile(const QString &source, const QString &target) {
         return false;
     if (IsSqliteFile(source))
         return CopyDatabase(source, target);
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    ReplaceFile out(target);
-    out.SetNoReplace(true);
-    bool ok = out.open();
-    QByteArray chunk;
-    while (ok && !(chunk = in.read(1 << 20)).isEmpty())
-        ok = out.write(chunk);
-    return ok && in.error() == QFileDevice::NoError && out.commit();
+    return ReplaceFile::Copy(source, target, nullptr, ReplaceFile::Durable, /*noReplace=*/true);
 }
 
 bool DeleteTableFile(const QString &path) {

@@ -11,12 +11,11 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
-#include <QMutex>
-#include <QSemaphore>
-#include <QThread>
-#include <QThreadPool>
+#include "ParallelFor.h"
 
-#include <atomic>
+#include <QMutex>
+#include <QThread>
+
 #include <cstring>
 #include <list>
 #include <memory>
@@ -111,11 +110,30 @@ void cleanse(QByteArray &b) {
     b.clear();
 }
 
-// The most recently used derived keys, by password, salt and iteration
-// count. Buffers are wiped when an entry leaves and at exit.
+// The most recently used derived keys of the open runs, by password, salt
+// and iteration count. Buffers are wiped when an entry leaves, when the last
+// run ends and at exit; without an open run nothing is kept.
 class KeyCache {
 public:
     ~KeyCache() { clear(); }
+
+    void beginRun() {
+        QMutexLocker lock(&mutex_);
+        ++runs_;
+    }
+    void endRun() {
+        QMutexLocker lock(&mutex_);
+        if (--runs_ == 0)
+            wipeAll();
+    }
+    bool inRun() {
+        QMutexLocker lock(&mutex_);
+        return runs_ > 0;
+    }
+    int size() {
+        QMutexLocker lock(&mutex_);
+        return int(entries_.size());
+    }
 
     // Whether the keys are kept; out, when given, receives a copy.
     bool find(const QByteArray &password, const QByteArray &salt, int iterations, Keys *out) {
@@ -135,6 +153,8 @@ public:
 
     void insert(const QByteArray &password, const QByteArray &salt, int iterations, const Keys &keys) {
         QMutexLocker lock(&mutex_);
+        if (runs_ == 0)
+            return;
         for (const Entry &e : entries_)
             if (e.iterations == iterations && e.salt == salt && e.password == password)
                 return;
@@ -148,9 +168,7 @@ public:
 
     void clear() {
         QMutexLocker lock(&mutex_);
-        for (Entry &e : entries_)
-            wipe(e);
-        entries_.clear();
+        wipeAll();
     }
 
 private:
@@ -164,9 +182,15 @@ private:
         cleanse(e.keys.enc);
         cleanse(e.keys.check);
     }
+    void wipeAll() {
+        for (Entry &e : entries_)
+            wipe(e);
+        entries_.clear();
+    }
 
     QMutex mutex_;
     std::list<Entry> entries_; // most recently used first
+    int runs_ = 0;
 };
 
 KeyCache &keyCache() {
@@ -188,7 +212,16 @@ Keys derive(const QString &password, const QByteArray &salt, int iterations) {
     return k;
 }
 
+KeyRun::KeyRun() { keyCache().beginRun(); }
+
+KeyRun::~KeyRun() { keyCache().endRun(); }
+
+int KeyRun::keptForTests() { return keyCache().size(); }
+
 void deriveAhead(const QString &password, const QList<KeyParams> &files) {
+    // Keys derived outside a run would not be kept for the opens that follow.
+    if (!keyCache().inRun())
+        return;
     QByteArray pw = password.toUtf8();
     // Each missing key once, no more than the cache keeps.
     QList<KeyParams> missing;
@@ -200,35 +233,15 @@ void deriveAhead(const QString &password, const QList<KeyParams> &files) {
             continue;
         missing.append(f);
     }
-    std::atomic<int> next{0};
-    const auto work = [&] {
-        for (int i; (i = next.fetch_add(1)) < missing.size();) {
-            Keys k = deriveUncached(pw, missing[i].salt, missing[i].iterations);
-            if (!k.enc.isEmpty())
-                keyCache().insert(pw, missing[i].salt, missing[i].iterations, k);
-            cleanse(k.enc);
-            cleanse(k.check);
-        }
-    };
-    // The pool's idle threads help; this thread works too, so the keys are
-    // ready even when the pool has none to spare.
-    QSemaphore finished;
-    int helpers = 0;
-    QThreadPool *pool = QThreadPool::globalInstance();
-    for (int i = 1; i < missing.size() && i < QThread::idealThreadCount(); ++i) {
-        if (!pool->tryStart([&] {
-                work();
-                finished.release();
-            }))
-            break;
-        ++helpers;
-    }
-    work();
-    finished.acquire(helpers);
+    ParallelFor(int(missing.size()), QThread::idealThreadCount(), [&](int i) {
+        Keys k = deriveUncached(pw, missing[i].salt, missing[i].iterations);
+        if (!k.enc.isEmpty())
+            keyCache().insert(pw, missing[i].salt, missing[i].iterations, k);
+        cleanse(k.enc);
+        cleanse(k.check);
+    });
     cleanse(pw);
 }
-
-void clearKeyCache() { keyCache().clear(); }
 
 QByteArray randomBytes(int n) {
     QByteArray b(n, '\0');

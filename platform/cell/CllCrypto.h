@@ -25,11 +25,26 @@ struct Keys {
 };
 
 // Derives the keys of a password; empty keys when the crypto library fails.
-// The keys of the last KeyCacheSize password, salt and iteration triples
-// are kept, so that opening a file again (or a copy of it) derives nothing.
+// While a KeyRun is open the keys of the last KeyCacheSize password, salt
+// and iteration triples are kept, so that opening a file again (or a copy of
+// it) derives nothing; outside runs nothing is kept.
 Keys derive(const QString &password, const QByteArray &salt, int iterations);
 
 constexpr int KeyCacheSize = 256;
+
+// One run of many opens (an import, an evaluation): the derived keys are
+// kept from its start and wiped when it ends (the outermost run, when runs
+// nest).
+class KeyRun {
+public:
+    KeyRun();
+    ~KeyRun();
+    KeyRun(const KeyRun &) = delete;
+    KeyRun &operator=(const KeyRun &) = delete;
+
+    // For tests: how many keys are kept now.
+    static int keptForTests();
+};
 
 // What a protected file's keys are derived from.
 struct KeyParams {
@@ -38,11 +53,10 @@ struct KeyParams {
     bool operator==(const KeyParams &) const = default;
 };
 // Derives the keys of password for files that are not kept yet, on several
-// threads, so that the opens that follow find them ready. At most
-// KeyCacheSize of them; parameters out of range are passed over.
+// threads, so that the opens of the open run that follow find them ready.
+// At most KeyCacheSize of them; parameters out of range are passed over.
+// Outside a run it does nothing.
 void deriveAhead(const QString &password, const QList<KeyParams> &files);
-// Wipes the kept keys.
-void clearKeyCache();
 // Cryptographically random bytes; empty when none could be had.
 QByteArray randomBytes(int n);
 // Encrypts plain with AES-256-GCM; the result is the ciphertext followed by the tag.

@@ -6,9 +6,10 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include "MetafileStream.h"
+
 class QPainter;
 class MetafileDc;
-class MetafileStream;
 
 class EmfPlayer {
 public:

@@ -3,9 +3,9 @@
 // file and show the part that arrived: a truncated BMP or GIF is damaged and
 // must give a null picture instead.
 
-#include <QByteArray>
+#include "MetafileStream.h"
 
-class MetafileStream;
+#include <QByteArray>
 
 namespace PictureChecks {
 

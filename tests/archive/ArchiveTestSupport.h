@@ -2,6 +2,7 @@
 // Helpers shared by the archive tests: files in a private folder, fixtures,
 // generated data and a prompter that answers from a script.
 
+#include "ByteReader.h"
 #include "KArchiver.h"
 
 #include <QBuffer>
@@ -55,11 +56,15 @@ inline QByteArray textBytes(qsizetype n, unsigned seed) {
 }
 
 inline quint16 u16(const QByteArray &b, qsizetype at) {
-    return KAR::getU16(b.constData() + at);
+    ByteReader r(b);
+    r.seek(at);
+    return r.u16();
 }
 
 inline quint32 u32(const QByteArray &b, qsizetype at) {
-    return KAR::getU32(b.constData() + at);
+    ByteReader r(b);
+    r.seek(at);
+    return r.u32();
 }
 
 // Entry names of an open archive in directory order.

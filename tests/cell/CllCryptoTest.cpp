@@ -9,6 +9,7 @@
 #include <openssl/hmac.h>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -35,11 +36,11 @@ QByteArray saltOf(char seed) {
     return salt;
 }
 
+// Each test is a run of its own, so that keys are kept.
 class CllCryptoTest : public ::testing::Test {
 protected:
-    void SetUp() override { CllCrypto::clearKeyCache(); }
-    void TearDown() override { CllCrypto::clearKeyCache(); }
     TestHome home;
+    std::unique_ptr<CllCrypto::KeyRun> run = std::make_unique<CllCrypto::KeyRun>();
 };
 
 TEST_F(CllCryptoTest, DerivedKeysAreThoseOfPbkdf2HmacSha256FreshAndKept) {
@@ -78,6 +79,34 @@ TEST_F(CllCryptoTest, DerivedKeysAreThoseOfPbkdf2HmacSha256FreshAndKept) {
         const CllCrypto::Keys expected = referenceKeys(QStringLiteral("ahead"), p.salt, p.iterations);
         EXPECT_EQ(CllCrypto::derive(QStringLiteral("ahead"), p.salt, p.iterations).enc, expected.enc);
     }
+}
+
+// Keys are kept from the start of the outermost run to its end and wiped
+// then; outside runs nothing is kept, and nothing is derived ahead.
+TEST_F(CllCryptoTest, KeysAreKeptOnlyForTheRunThatNeedsThem) {
+    const QString password = QStringLiteral("运行");
+    const CllCrypto::KeyParams first{saltOf(1), 1000}, second{saltOf(2), 1000};
+    run.reset();
+    CllCrypto::derive(password, first.salt, first.iterations);
+    CllCrypto::deriveAhead(password, {second});
+    EXPECT_EQ(CllCrypto::KeyRun::keptForTests(), 0);
+    {
+        const CllCrypto::KeyRun import;
+        CllCrypto::deriveAhead(password, {first, second});
+        EXPECT_EQ(CllCrypto::KeyRun::keptForTests(), 2);
+        {
+            const CllCrypto::KeyRun evaluation;
+            CllCrypto::derive(password, saltOf(3), 1000);
+            EXPECT_EQ(CllCrypto::KeyRun::keptForTests(), 3);
+        }
+        EXPECT_EQ(CllCrypto::KeyRun::keptForTests(), 3);
+        EXPECT_EQ(CllCrypto::derive(password, first.salt, first.iterations).enc,
+                  referenceKeys(password, first.salt, first.iterations).enc);
+    }
+    EXPECT_EQ(CllCrypto::KeyRun::keptForTests(), 0);
+    EXPECT_EQ(CllCrypto::derive(password, second.salt, second.iterations).check,
+              referenceKeys(password, second.salt, second.iterations).check);
+    EXPECT_EQ(CllCrypto::KeyRun::keptForTests(), 0);
 }
 
 TEST_F(CllCryptoTest, KeptKeysNeverOpenAFileWithAnotherPassword) {

@@ -6,6 +6,7 @@
 
 #include "AppFolder.h"
 #include "ArchivePrompter.h"
+#include "ByteReader.h"
 #include "DbTreeView.h"
 #include "DocumentPassword.h"
 #include "EProjectError.h"
@@ -516,8 +517,9 @@ TEST_F(ProjectFileTest, DamagedWorksheetEntryIsTheUsersChoice) {
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         QByteArray bytes = file.readAll();
         const qsizetype local = qsizetype(item.localHeaderOffset());
-        const qsizetype data = local + 30 + KAR::getU16(bytes.constData() + local + 26) +
-                               KAR::getU16(bytes.constData() + local + 28);
+        ByteReader lengths(bytes);
+        lengths.seek(local + 26);
+        const qsizetype data = local + 30 + lengths.u16() + lengths.u16();
         bytes[data + qsizetype(item.compressedSize()) / 2] ^= 0x5A;
         file.seek(0);
         file.write(bytes);

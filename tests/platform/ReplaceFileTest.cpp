@@ -150,6 +150,11 @@ TEST(ReplaceFile, PermissionsLinksAndNoReplace) {
     EXPECT_FALSE(once.commit());
     EXPECT_EQ(once.errorString(), QStringLiteral("文件已经存在，不能写入“%1”。").arg(target));
     EXPECT_EQ(TestHome::readBytes(target), "through the link");
+    QString why;
+    EXPECT_FALSE(ReplaceFile::Copy(dir.filePath(QStringLiteral("secret")), target, &why, ReplaceFile::Durable,
+                                   /*noReplace=*/true));
+    EXPECT_EQ(why, QStringLiteral("文件已经存在，不能写入“%1”。").arg(target));
+    EXPECT_EQ(TestHome::readBytes(target), "through the link");
     EXPECT_EQ(Names(dir.path()), QStringList({QStringLiteral("a.cll"), QStringLiteral("link.cll"),
                                               QStringLiteral("secret")}));
 }

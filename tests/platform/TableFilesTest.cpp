@@ -75,3 +75,44 @@ TEST(TableFilesTest, DeleteRemovesTheTableAndAJournalLeftBesideIt) {
 }
 
 } // namespace
+
+namespace {
+
+// A table file's bytes opened in memory read as the file does; what is
+// written stays in memory, and bytes that are no table are refused as a
+// damaged file is.
+TEST(TableFilesTest, AnImageOfTheFileOpensInMemory) {
+    QTemporaryDir dir;
+    {
+        TTable made;
+        OpenSampleTree(made, dir.path());
+    }
+    const QByteArray bytes = ReadAll(dir.filePath("tree.DB"));
+    const QStringList keys = {"0.5", "12", "100", "3203", "3203.25", "3203.5", "3203.75", "3204"};
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly);
+        TTable image;
+        image.SetImage(bytes);
+        image.SetReadOnly(readOnly);
+        image.SetIndexFieldNames("Pt");
+        image.Open();
+        EXPECT_EQ(AllKeys(image), keys);
+        ASSERT_TRUE(image.FindKey({3204}));
+        if (readOnly) {
+            EXPECT_FALSE(image.CanModify());
+            continue;
+        }
+        image.Delete();
+        AppendNode(image, {7, 0, "新", 1, false});
+        EXPECT_EQ(AllKeys(image).size(), keys.size());
+    }
+    EXPECT_EQ(ReadAll(dir.filePath("tree.DB")), bytes);
+    EXPECT_EQ(FilesIn(dir.path()), QStringList{"tree.DB"});
+
+    TTable damaged;
+    damaged.SetImage(bytes.left(100) + QByteArray(4000, '\x5a'));
+    EXPECT_FALSE(ErrorOf([&] { damaged.Open(); }).isEmpty());
+    EXPECT_FALSE(damaged.Active());
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 
 #include "ShellTestSupport.h"
 
+#include "CllCrypto.h"
 #include "DbTreeView.h"
 #include "DocumentPassword.h"
 #include "FirstFormatProject.h"
@@ -158,6 +159,8 @@ TEST_F(ImportFromProjectTest, WorksheetsGoUnderTheirTemplates) {
     ASSERT_EQ(answers.pending(), 0);
     ASSERT_EQ(answers.questions().size(), 3);
     EXPECT_TRUE(answers.questions().last().detail.startsWith(QStringLiteral("回填：")));
+    // The keys derived for the import went with it.
+    EXPECT_EQ(CllCrypto::KeyRun::keptForTests(), 0);
 
     const QList<double> dug = WorksheetsUnder(target, ExcavationTemplate);
     ASSERT_EQ(dug.size(), 1);

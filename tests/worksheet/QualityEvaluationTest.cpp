@@ -5,6 +5,7 @@
 #include "WorksheetTestSupport.h"
 
 #include "CellEditor.h"
+#include "CllCrypto.h"
 #include "KeyTyping.h"
 #include "ProjectFile.h"
 #include "TCell.h"
@@ -237,6 +238,8 @@ TEST_F(QualityEvaluationTest, AProjectBehindAnotherPageOpensWithItsOwnPassword) 
 
     protectedProject->AutoEvaluate();
     EXPECT_EQ(protectedProject->GetProperty(QStringLiteral("基本条件得分")), QStringLiteral("5"));
+    // The keys derived for the evaluation went with it.
+    EXPECT_EQ(CllCrypto::KeyRun::keptForTests(), 0);
 }
 
 TEST_F(QualityEvaluationTest, AWorksheetThatDoesNotOpenKeepsItsScore) {
