@@ -32,9 +32,10 @@ stage_done "build"
 stage_done "tests"
 
 # The sanitizer build: no benchmarks, little optimisation and line tables
-# only, which keeps it quick to build and to run. It also holds the fuzz
-# targets.
-asan_flags="-O1 -gline-tables-only -DNDEBUG"
+# only, which keeps it quick to build and to run, and the code's assertions
+# on (no -DNDEBUG): a broken invariant stops a test or a fuzz run. It also
+# holds the fuzz targets.
+asan_flags="-O1 -gline-tables-only"
 palven_configure build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DPALVEN_SANITIZE=ON -DPALVEN_BENCH=OFF \
   -DCMAKE_C_FLAGS_RELEASE="$asan_flags" -DCMAKE_CXX_FLAGS_RELEASE="$asan_flags"

@@ -5,6 +5,7 @@
 #include "KARStreamIO.h"
 
 #include <algorithm>
+#include <cassert>
 #include <limits>
 #include <vector>
 
@@ -174,6 +175,11 @@ void TKARDirManager::LoadDir() {
 // write the same bytes many times over, and a commit copy one entry's data
 // into another.
 void TKARDirManager::CheckDisjointRecords(qint64 dirStart, qint64 dirEnd) const {
+    if (!recordsDisjoint(dirStart, dirEnd))
+        damaged();
+}
+
+bool TKARDirManager::recordsDisjoint(qint64 dirStart, qint64 dirEnd) const {
     struct Range {
         quint64 start, end;
     };
@@ -187,7 +193,7 @@ void TKARDirManager::CheckDisjointRecords(qint64 dirStart, qint64 dirEnd) const 
             continue;
         if (start > static_cast<quint64>(std::numeric_limits<qint64>::max()) ||
             size > static_cast<quint64>(std::numeric_limits<qint64>::max()))
-            damaged();
+            return false;
         ranges.push_back({start, start + TKARZipFileHeader::Size + size});
     }
     if (dirEnd > dirStart)
@@ -195,7 +201,20 @@ void TKARDirManager::CheckDisjointRecords(qint64 dirStart, qint64 dirEnd) const 
     std::sort(ranges.begin(), ranges.end(), [](const Range &a, const Range &b) { return a.start < b.start; });
     for (size_t k = 1; k < ranges.size(); ++k)
         if (ranges[k].start < ranges[k - 1].end)
-            damaged();
+            return false;
+    return true;
+}
+
+bool TKARDirManager::recordsEndBy(qint64 end) const {
+    for (int i = 0; i < Items.GetCount(); ++i) {
+        const TDirItem &item = *Items.GetItemPtr(i);
+        const quint64 start = item.localHeaderOffset();
+        const quint64 size = item.compressedSize();
+        if (size != 0 && (start > static_cast<quint64>(end) || size > static_cast<quint64>(end) ||
+                          start + TKARZipFileHeader::Size + size > static_cast<quint64>(end)))
+            return false;
+    }
+    return true;
 }
 
 void TKARDirManager::parseExtraFields(TDirItem &item, ByteReader extra) {
@@ -400,6 +419,9 @@ void TKARDirManager::SaveDir(QIODevice *stream) {
     if (stream)
         Stream = stream;
     const qint64 dirStart = Stream->size();
+    // A commit has written or kept the local record of every entry with data
+    // in front of the directory, each apart from the others.
+    assert(recordsEndBy(dirStart) && recordsDisjoint(dirStart, dirStart));
     if (!Stream->seek(dirStart))
         throw EKARException(46);
     QByteArray dir;

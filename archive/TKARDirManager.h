@@ -78,6 +78,12 @@ public:
 
 private:
     bool stubMisplaced_ = false;
+    // Whether the local records with data lie apart from each other and
+    // from [dirStart, dirEnd) (see CheckDisjointRecords).
+    bool recordsDisjoint(qint64 dirStart, qint64 dirEnd) const;
+    // Whether the local record (fixed header and data) of every entry with
+    // data ends by end.
+    bool recordsEndBy(qint64 end) const;
     QByteArray readAt(qint64 pos, qint64 length) const;
     bool findCentralDirEnd(TKARZipCentralDirEnd &end, qint64 &position);
     void recoveryScan();

@@ -1,3 +1,1 @@
-if(TARGET archive)
-  palven_add_bench(archive_bench ${CMAKE_CURRENT_LIST_DIR}/archive_bench.cpp LIBS archive)
-endif()
+palven_add_bench(archive_bench ${CMAKE_CURRENT_LIST_DIR}/archive_bench.cpp LIBS archive)

@@ -1,3 +1,1 @@
-if(TARGET cell)
-  palven_add_bench(cell_bench ${CMAKE_CURRENT_LIST_DIR}/cell_bench.cpp LIBS cell Qt6::Widgets ZLIB::ZLIB)
-endif()
+palven_add_bench(cell_bench ${CMAKE_CURRENT_LIST_DIR}/cell_bench.cpp LIBS cell Qt6::Widgets ZLIB::ZLIB)

@@ -1,3 +1,1 @@
-if(TARGET cell)
-  palven_add_bench(picture_bench ${CMAKE_CURRENT_LIST_DIR}/picture_bench.cpp LIBS cell)
-endif()
+palven_add_bench(picture_bench ${CMAKE_CURRENT_LIST_DIR}/picture_bench.cpp LIBS cell)

@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <cassert>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
@@ -269,6 +270,8 @@ void BuildTreeFromTable(QTreeWidget *tree, TTable *table, TTable *lookupTable, c
                 place = parent != nullptr;
             }
             if (place) {
+                // A node goes below the node of its parent record; a root has none.
+                assert(parent ? GetNodeRec(parent)->Pt == row.fpt : row.fpt == 0);
                 QTreeWidgetItem *node = makeNode(row.title, makeRec(row), ImageIndexFor(row.type, row.jj, row.deleted));
                 if (parent)
                     parent->addChild(node);
@@ -398,6 +401,8 @@ double appendRecordAfterCurrent(TTable *table, double fpt, const QString &titleF
         while (key == s || key == n || PtExists(table, key))
             key = next(key + (n - key) * drawFraction());
     }
+    // No record holds the new key yet.
+    assert(!PtExists(table, key));
 
     table->Append();
     table->FieldByName(QStringLiteral("Pt"))->SetAsFloat(key);
@@ -440,6 +445,8 @@ QTreeWidgetItem *InsertNodeRecord(QTreeWidget *tree, TTable *table, bool asChild
     rec->Type = qint16(type);
     rec->Deleted = false;
     QTreeWidgetItem *parent = asChild ? selected : selected->parent();
+    // The new record's parent is the record of the node it goes below.
+    assert(!parent || GetNodeRec(parent)->Pt == fpt);
     QTreeWidgetItem *node = makeNode(title, rec, ImageIndexFor(type, jj, false));
     if (parent)
         parent->addChild(node);

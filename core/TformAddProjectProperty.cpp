@@ -1,5 +1,6 @@
 #include "TformAddProjectProperty.h"
 
+#include "DialogButtons.h"
 #include "DialogPlacement.h"
 #include "IniFileBatch.h"
 #include "MessageDialogTypes.h"
@@ -47,17 +48,11 @@ TformAddProjectProperty::TformAddProjectProperty(QWidget *owner) : QDialog(owner
     cbbDropDownList->setEditable(false);
     cbbDropDownList->setGeometry(78, 70, 190, 22);
 
-    btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK = DialogButton(this, "btnOK", OkCaption, &TformAddProjectProperty::btnOKClick, EnterKey::Default);
     btnOK->setGeometry(138, 136, 75, 25);
-    btnOK->setDefault(true);
-    connect(btnOK, &QPushButton::clicked, this, &TformAddProjectProperty::btnOKClick);
 
-    btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel = DialogButton(this, "btnCancel", CancelCaption, &TformAddProjectProperty::reject, EnterKey::Never);
     btnCancel->setGeometry(223, 136, 75, 25);
-    btnCancel->setAutoDefault(false);
-    connect(btnCancel, &QPushButton::clicked, this, &TformAddProjectProperty::reject);
 
     chkApplyOnlyCurrentProject = new QCheckBox(QStringLiteral("仅适用于当前工程"), this);
     chkApplyOnlyCurrentProject->setObjectName(QStringLiteral("chkApplyOnlyCurrentProject"));

@@ -1,5 +1,6 @@
 #include "TformAdvancedCommonNames.h"
 
+#include "DialogButtons.h"
 #include "DialogPlacement.h"
 #include "MessageDialogTypes.h"
 #include "TformAddProjectProperty.h"
@@ -62,17 +63,16 @@ TformAdvancedCommonNames::TformAdvancedCommonNames(QWidget *owner, const QString
     btnAdd = MakeButton(detail, QStringLiteral("btnAdd"), QStringLiteral("增加(&A)"), QRect(12, 130, 80, 25));
     btnDelete = MakeButton(detail, QStringLiteral("btnDelete"), QStringLiteral("删除(&D)"), QRect(112, 130, 80, 25));
 
-    btnSave = MakeButton(this, QStringLiteral("btnSave"), QStringLiteral("确定(&O)"), QRect(260, 186, 75, 25));
-    btnSave->setDefault(true);
-    btnCancel = MakeButton(this, QStringLiteral("btnCancel"), QStringLiteral("取消(&C)"), QRect(347, 186, 75, 25));
+    btnSave = DialogButton(this, "btnSave", OkCaption, &TformAdvancedCommonNames::btnSaveClick, EnterKey::Default);
+    btnSave->setGeometry(260, 186, 75, 25);
+    btnCancel = DialogButton(this, "btnCancel", CancelCaption, &TformAdvancedCommonNames::reject, EnterKey::Never);
+    btnCancel->setGeometry(347, 186, 75, 25);
 
     connect(lstNameItems, &QListWidget::currentRowChanged, this, &TformAdvancedCommonNames::lstNameItemsClick);
     connect(lbledtName, &QLineEdit::textEdited, this, &TformAdvancedCommonNames::lbledtNameChange);
     connect(lbledtValue, &QLineEdit::textEdited, this, &TformAdvancedCommonNames::lbledtValueChange);
     connect(btnAdd, &QPushButton::clicked, this, &TformAdvancedCommonNames::btnAddClick);
     connect(btnDelete, &QPushButton::clicked, this, &TformAdvancedCommonNames::btnDeleteClick);
-    connect(btnSave, &QPushButton::clicked, this, &TformAdvancedCommonNames::btnSaveClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TformAdvancedCommonNames::reject);
 
     ShowEntry(-1);
     CenterOnScreen(this);

@@ -3,6 +3,7 @@
 #include "AppFolder.h"
 #include "CellPicture.h"
 #include "CenterController.h"
+#include "DialogButtons.h"
 #include "DialogPlacement.h"
 #include "EIniFileException.h"
 #include "EvaluationSettings.h"
@@ -148,22 +149,16 @@ TformAutoEvaluateSetup::TformAutoEvaluateSetup(QWidget *owner) : QDialog(owner) 
     tbSanjiao = MakeDepthPanel(this, QStringLiteral("三角颜色深度："), QStringLiteral("tbSanjiao"),
                                QStringLiteral("imgSanjiao"), 185, &imgSanjiao);
 
-    btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK = DialogButton(this, "btnOK", OkCaption, &TformAutoEvaluateSetup::btnOKClick, EnterKey::Default);
     btnOK->setGeometry(190, 214, 75, 25);
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel = DialogButton(this, "btnCancel", CancelCaption, &TformAutoEvaluateSetup::reject, EnterKey::Never);
     btnCancel->setGeometry(278, 214, 75, 25);
-    btnCancel->setAutoDefault(false);
 
     connect(chkDrawQualified, &QCheckBox::toggled, this, &TformAutoEvaluateSetup::chkDrawQualifiedClick);
     connect(chkDrawUnQualified, &QCheckBox::toggled, this, &TformAutoEvaluateSetup::chkDrawUnQualifiedClick);
     connect(chkUpperWarning, &QCheckBox::toggled, this, &TformAutoEvaluateSetup::chkUpperWarningClick);
     connect(tbCircl, &QSlider::valueChanged, this, &TformAutoEvaluateSetup::tbCirclChange);
     connect(tbSanjiao, &QSlider::valueChanged, this, &TformAutoEvaluateSetup::tbSanjiaoChange);
-    connect(btnOK, &QPushButton::clicked, this, &TformAutoEvaluateSetup::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TformAutoEvaluateSetup::reject);
 
     LoadSettings();
     CenterOnScreen(this);

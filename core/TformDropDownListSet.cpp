@@ -1,6 +1,7 @@
 #include "TformDropDownListSet.h"
 
 #include "ConfirmMessageBox.h"
+#include "DialogButtons.h"
 #include "DialogPlacement.h"
 #include "DropDownListFile.h"
 #include "EIniFileException.h"
@@ -80,16 +81,10 @@ TformDropDownListSet::TformDropDownListSet(QWidget *owner) : QDialog(owner) {
     btnRemove = makeButton(QStringLiteral("btnRemove"), QStringLiteral("删除(&E)"), pnl1, 148, 94);
     btnRemove->setFixedWidth(80);
 
-    OKBtn = new QPushButton(QStringLiteral("确定(&O)"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn = DialogButton(this, "OKBtn", OkCaption, [this] { done(1); }, EnterKey::Default);
     OKBtn->setGeometry(298, 297, 75, 25);
-    OKBtn->setDefault(true);
-    connect(OKBtn, &QPushButton::clicked, this, [this] { done(1); });
-    Button1 = new QPushButton(QStringLiteral("取消(&C)"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1 = DialogButton(this, "Button1", CancelCaption, &TformDropDownListSet::reject, EnterKey::Never);
     Button1->setGeometry(387, 297, 75, 25);
-    Button1->setAutoDefault(false);
-    connect(Button1, &QPushButton::clicked, this, &TformDropDownListSet::reject);
 
     connect(lstDropListName, &QListWidget::currentRowChanged, this, [this] {
         if (holding_ == 0)

@@ -1,5 +1,7 @@
 #include "TformInputQuery.h"
 
+#include "DialogButtons.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,17 +20,11 @@ TformInputQuery::TformInputQuery(QWidget *owner) : QDialog(owner) {
     edtInputString->setObjectName(QStringLiteral("edtInputString"));
     edtInputString->setGeometry(8, 27, 332, edtInputString->sizeHint().height());
 
-    OKBtn = new QPushButton(QStringLiteral("确定(&O)"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn = DialogButton(this, "OKBtn", OkCaption, &TformInputQuery::OKBtnClick, EnterKey::Default);
     OKBtn->setGeometry(70, 59, 75, 25);
-    OKBtn->setDefault(true);
-    connect(OKBtn, &QPushButton::clicked, this, &TformInputQuery::OKBtnClick);
 
-    CancelBtn = new QPushButton(QStringLiteral("取消(&C)"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    CancelBtn = DialogButton(this, "CancelBtn", CancelCaption, &TformInputQuery::reject, EnterKey::Never);
     CancelBtn->setGeometry(206, 59, 75, 25);
-    CancelBtn->setAutoDefault(false);
-    connect(CancelBtn, &QPushButton::clicked, this, &TformInputQuery::reject);
 
     setTabOrder(edtInputString, OKBtn);
     setTabOrder(OKBtn, CancelBtn);

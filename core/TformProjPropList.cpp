@@ -1,5 +1,6 @@
 #include "TformProjPropList.h"
 
+#include "DialogButtons.h"
 #include "DropDownListFile.h"
 #include "EIniFileException.h"
 #include "IniFileBatch.h"
@@ -25,23 +26,15 @@ TformProjPropList::TformProjPropList(QWidget *owner) : QDialog(owner) {
     cbbProjPropList->setEditable(false);
     cbbProjPropList->setGeometry(12, 14, 266, 22);
 
-    btnAddNew = new QPushButton(QStringLiteral("增加(&A)..."), this);
-    btnAddNew->setObjectName(QStringLiteral("btnAddNew"));
+    btnAddNew = DialogButton(this, "btnAddNew", QStringLiteral("增加(&A)..."), &TformProjPropList::btnAddNewClick,
+                             EnterKey::Never);
     btnAddNew->setGeometry(12, 54, 75, 25);
-    btnAddNew->setAutoDefault(false);
-    connect(btnAddNew, &QPushButton::clicked, this, &TformProjPropList::btnAddNewClick);
 
-    btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK = DialogButton(this, "btnOK", OkCaption, &TformProjPropList::btnOKClick, EnterKey::Default);
     btnOK->setGeometry(118, 54, 75, 25);
-    btnOK->setDefault(true);
-    connect(btnOK, &QPushButton::clicked, this, &TformProjPropList::btnOKClick);
 
-    btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel = DialogButton(this, "btnCancel", CancelCaption, &TformProjPropList::reject, EnterKey::Never);
     btnCancel->setGeometry(203, 54, 75, 25);
-    btnCancel->setAutoDefault(false);
-    connect(btnCancel, &QPushButton::clicked, this, &TformProjPropList::reject);
 }
 
 void TformProjPropList::LoadPropertyDefinitions() {

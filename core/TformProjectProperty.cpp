@@ -1,5 +1,6 @@
 #include "TformProjectProperty.h"
 
+#include "DialogButtons.h"
 #include "DialogPlacement.h"
 #include "TValueListEditor.h"
 #include "TframeProjProp.h"
@@ -20,26 +21,18 @@ TformProjectProperty::TformProjectProperty(QWidget *owner) : QDialog(owner) {
     connect(frmProjProp->toolbtnExport, &QToolButton::clicked, this,
             &TformProjectProperty::frmProjProptoolbtnExportClick);
 
-    btnPreviewSetup = new QPushButton(QStringLiteral("上一步(&P)"), this);
-    btnPreviewSetup->setObjectName(QStringLiteral("btnPreviewSetup"));
+    btnPreviewSetup = DialogButton(this, "btnPreviewSetup", QStringLiteral("上一步(&P)"), [this] { done(3); },
+                                   EnterKey::Never);
     btnPreviewSetup->setGeometry(149, 273, 75, 25);
-    btnPreviewSetup->setAutoDefault(false);
-    connect(btnPreviewSetup, &QPushButton::clicked, this, [this] { done(3); });
 
-    btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setGeometry(236, 273, 75, 25);
-    btnOK->setDefault(true);
-    connect(btnOK, &QPushButton::clicked, this, [this] {
+    btnOK = DialogButton(this, "btnOK", OkCaption, [this] {
         frmProjProp->CommitEdits();
         done(1);
-    });
+    }, EnterKey::Default);
+    btnOK->setGeometry(236, 273, 75, 25);
 
-    btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel = DialogButton(this, "btnCancel", CancelCaption, &TformProjectProperty::reject, EnterKey::Never);
     btnCancel->setGeometry(323, 273, 75, 25);
-    btnCancel->setAutoDefault(false);
-    connect(btnCancel, &QPushButton::clicked, this, &TformProjectProperty::reject);
 }
 
 void TformProjectProperty::LoadPropertyDefinitions() { frmProjProp->LoadPropertyDefinitions(); }

@@ -1,6 +1,7 @@
 #include "TformProjectPropertySet.h"
 
 #include "CenterController.h"
+#include "DialogButtons.h"
 #include "IDocumentWindow.h"
 #include "Modal.h"
 #include "ProgramGlobals.h"
@@ -20,20 +21,14 @@ TformProjectPropertySet::TformProjectPropertySet(QWidget *owner) : QDialog(owner
     frmProjProp = new TframeProjProp(this);
     frmProjProp->setGeometry(0, 0, 408, 265);
 
-    btnOK = new QPushButton(QStringLiteral("确定(O)"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setGeometry(236, 273, 75, 25);
-    btnOK->setDefault(true);
-    connect(btnOK, &QPushButton::clicked, this, [this] {
+    btnOK = DialogButton(this, "btnOK", QStringLiteral("确定(O)"), [this] {
         frmProjProp->CommitEdits();
         done(1);
-    });
+    }, EnterKey::Default);
+    btnOK->setGeometry(236, 273, 75, 25);
 
-    btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel = DialogButton(this, "btnCancel", CancelCaption, &TformProjectPropertySet::reject, EnterKey::Never);
     btnCancel->setGeometry(323, 273, 75, 25);
-    btnCancel->setAutoDefault(false);
-    connect(btnCancel, &QPushButton::clicked, this, &TformProjectPropertySet::reject);
 }
 
 void TformProjectPropertySet::LoadFromProject(ProjectFile *project) { frmProjProp->LoadFromProject(project); }

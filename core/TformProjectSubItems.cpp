@@ -1,5 +1,6 @@
 #include "TformProjectSubItems.h"
 
+#include "DialogButtons.h"
 #include "DialogPlacement.h"
 #include "EIniFileException.h"
 #include "MessageDialogTypes.h"
@@ -42,17 +43,12 @@ TformProjectSubItems::TformProjectSubItems(QWidget *owner) : QDialog(owner) {
         boxes_.append(box);
     }
 
-    btnNextStep = new QPushButton(QStringLiteral("下一步(&N)"), this);
-    btnNextStep->setObjectName(QStringLiteral("btnNextStep"));
+    btnNextStep = DialogButton(this, "btnNextStep", QStringLiteral("下一步(&N)"), &TformProjectSubItems::btnNextStepClick,
+                               EnterKey::Default);
     btnNextStep->setGeometry(174, 158, 75, 25);
-    btnNextStep->setDefault(true);
-    connect(btnNextStep, &QPushButton::clicked, this, &TformProjectSubItems::btnNextStepClick);
 
-    btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel = DialogButton(this, "btnCancel", CancelCaption, &TformProjectSubItems::reject, EnterKey::Never);
     btnCancel->setGeometry(262, 158, 75, 25);
-    btnCancel->setAutoDefault(false);
-    connect(btnCancel, &QPushButton::clicked, this, &TformProjectSubItems::reject);
 
     setTabOrder(boxes_.last(), btnNextStep);
     setTabOrder(btnNextStep, btnCancel);

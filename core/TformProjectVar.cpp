@@ -1,6 +1,7 @@
 #include "TformProjectVar.h"
 
 #include "CenterController.h"
+#include "DialogButtons.h"
 #include "DialogPlacement.h"
 #include "IDocumentWindow.h"
 #include "IMainWindow.h"
@@ -40,22 +41,15 @@ TformProjectVar::TformProjectVar(QWidget *owner) : QDialog(owner) {
     edtName->setObjectName(QStringLiteral("edtName"));
     edtName->setGeometry(10, 64, 272, 22);
 
-    const auto button = [this](const QString &name, const QString &text, int left) {
-        auto *b = new QPushButton(text, this);
-        b->setObjectName(name);
-        b->setGeometry(left, 112, 88, 25);
-        b->setAutoDefault(false);
-        return b;
-    };
-    btnAdvanced = button(QStringLiteral("btnAdvanced"), QStringLiteral("高级(&A)..."), 8);
-    btnOK = button(QStringLiteral("btnOK"), QStringLiteral("确定(&O)"), 118);
-    btnOK->setDefault(true);
-    btnCancel = button(QStringLiteral("btnCancel"), QStringLiteral("取消(&C)"), 212);
+    btnAdvanced = DialogButton(this, "btnAdvanced", QStringLiteral("高级(&A)..."), &TformProjectVar::btnAdvancedClick,
+                               EnterKey::Never);
+    btnAdvanced->setGeometry(8, 112, 88, 25);
+    btnOK = DialogButton(this, "btnOK", OkCaption, &TformProjectVar::btnOKClick, EnterKey::Default);
+    btnOK->setGeometry(118, 112, 88, 25);
+    btnCancel = DialogButton(this, "btnCancel", CancelCaption, &TformProjectVar::reject, EnterKey::Never);
+    btnCancel->setGeometry(212, 112, 88, 25);
 
     connect(cbbName, &QComboBox::currentIndexChanged, this, &TformProjectVar::cbbNameChange);
-    connect(btnOK, &QPushButton::clicked, this, &TformProjectVar::btnOKClick);
-    connect(btnAdvanced, &QPushButton::clicked, this, &TformProjectVar::btnAdvancedClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TformProjectVar::reject);
 }
 
 void TformProjectVar::showEvent(QShowEvent *event) {

@@ -1,5 +1,6 @@
 #include "TformSelectDropDownList.h"
 
+#include "DialogButtons.h"
 #include "DialogPlacement.h"
 #include "DropDownListFile.h"
 #include "EIniFileException.h"
@@ -37,17 +38,11 @@ TformSelectDropDownList::TformSelectDropDownList(QWidget *owner) : QDialog(owner
     btnNewDropDownList->setGeometry(262, 15, 24, 24);
     connect(btnNewDropDownList, &QToolButton::clicked, this, &TformSelectDropDownList::btnNewDropDownListClick);
 
-    btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK = DialogButton(this, "btnOK", OkCaption, &TformSelectDropDownList::btnOKClick, EnterKey::Default);
     btnOK->setGeometry(126, 58, 75, 25);
-    btnOK->setDefault(true);
-    connect(btnOK, &QPushButton::clicked, this, &TformSelectDropDownList::btnOKClick);
 
-    btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel = DialogButton(this, "btnCancel", CancelCaption, &TformSelectDropDownList::reject, EnterKey::Never);
     btnCancel->setGeometry(211, 58, 75, 25);
-    btnCancel->setAutoDefault(false);
-    connect(btnCancel, &QPushButton::clicked, this, &TformSelectDropDownList::reject);
 
     FillListNames(cbbDropDownList);
 }

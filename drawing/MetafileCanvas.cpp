@@ -2,7 +2,7 @@
 
 #include "FontTextMetrics.h"
 #include "ShapeColor.h"
-#include "cell/MetafileTarget.h"
+#include "MetafileTarget.h"
 
 #include <QFontMetrics>
 #include <QPolygon>

@@ -1,5 +1,6 @@
 #include "TFormDraw.h"
 
+#include "DialogButtons.h"
 #include "MessageBoxFlags.h"
 #include "Modal.h"
 #include "OGLEllipse.h"
@@ -141,18 +142,14 @@ TFormDraw::TFormDraw(QWidget *owner) : QDialog(owner) {
     sb1->setObjectName(QStringLiteral("sb1"));
     sb1->setSizeGripEnabled(false);
     auto *buttons = new QHBoxLayout;
-    btnSaveExit = new QPushButton(QStringLiteral("保存退出(&O)"), this);
-    btnSaveFile = new QPushButton(QStringLiteral("保存不退出(&S)"), this);
-    btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    btnSaveExit->setObjectName(QStringLiteral("btnSaveExit"));
-    btnSaveFile->setObjectName(QStringLiteral("btnSaveFile"));
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnSaveExit = DialogButton(this, "btnSaveExit", QStringLiteral("保存退出(&O)"), [this] { btnSaveExitClick(); },
+                               EnterKey::Never);
+    btnSaveFile = DialogButton(this, "btnSaveFile", QStringLiteral("保存不退出(&S)"), [this] { btnSaveClick(); },
+                               EnterKey::Never);
+    btnCancel = DialogButton(this, "btnCancel", CancelCaption, [this] { btnCancelClick(); }, EnterKey::Never);
     buttons->addWidget(sb1, 1);
-    for (QPushButton *b : {btnSaveExit, btnSaveFile, btnCancel}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
+    for (QPushButton *b : {btnSaveExit, btnSaveFile, btnCancel})
         buttons->addWidget(b);
-    }
     layout->addLayout(buttons);
     // The canvas keeps at least one pixel of surface; the bars keep their
     // labels whole.
@@ -196,10 +193,7 @@ TFormDraw::TFormDraw(QWidget *owner) : QDialog(owner) {
             [this](QPoint p) { pmDraw->popup(OGLPnl1->mapToGlobal(p)); });
 
     connect(btnSave, &QToolButton::clicked, this, [this] { btnSaveClick(); });
-    connect(btnSaveFile, &QPushButton::clicked, this, [this] { btnSaveClick(); });
     connect(btnCopy, &QToolButton::clicked, this, [this] { btnCancelClick(); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
-    connect(btnSaveExit, &QPushButton::clicked, this, [this] { btnSaveExitClick(); });
     connect(btnZoomin, &QToolButton::clicked, this, [this] { btnZoominClick(); });
     connect(btnZoomout, &QToolButton::clicked, this, [this] { btnZoomoutClick(); });
     connect(btnZoomBack, &QToolButton::clicked, this, [this] { btnZoomBackClick(); });

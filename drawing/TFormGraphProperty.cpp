@@ -1,5 +1,6 @@
 #include "TFormGraphProperty.h"
 
+#include "DialogButtons.h"
 #include "Modal.h"
 
 #include <QButtonGroup>
@@ -35,17 +36,9 @@ TFormGraphProperty::TFormGraphProperty(QWidget *parent) : QDialog(parent) {
         widths->addWidget(rbWidth[i]);
     }
     layout->addWidget(group);
-    auto *row = new QHBoxLayout;
-    btnOk = new QPushButton(QStringLiteral("确定(&O)"), this);
-    btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(btnOk, &QPushButton::clicked, this, [this] { done(1); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { done(2); });
-    row->addStretch();
-    row->addWidget(btnOk);
-    row->addWidget(btnCancel);
-    layout->addLayout(row);
+    btnOk = DialogButton(this, "btnOk", OkCaption, [this] { done(1); });
+    btnCancel = DialogButton(this, "btnCancel", CancelCaption, [this] { done(2); });
+    layout->addLayout(ButtonRow({btnOk, btnCancel}));
     SetLineColor(0);
 }
 

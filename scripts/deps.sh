@@ -29,15 +29,14 @@ palven_ensure_deps() {
   "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-# Configures a build folder: optimised, without debug information (which
-# doubles the compile time of every run; configure a folder of your own for
-# debugging), through ccache when it is installed. Later arguments win.
+# Configures a build folder with Ninja, through ccache when it is installed;
+# the build type and its flags are the top CMakeLists.txt's (Release, -O2).
+# Later arguments win.
 palven_configure() {
   local dir="$1"; shift
   local launcher=()
   if command -v ccache >/dev/null 2>&1; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   fi
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" "${launcher[@]}" "$@"
+  cmake -S . -B "$dir" -G Ninja "${launcher[@]}" "$@"
 }

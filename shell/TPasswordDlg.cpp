@@ -1,5 +1,6 @@
 #include "TPasswordDlg.h"
 
+#include "DialogButtons.h"
 #include "DialogPlacement.h"
 
 #include <QLabel>
@@ -22,17 +23,11 @@ TPasswordDlg::TPasswordDlg(QWidget *owner) : QDialog(owner) {
     Password->setGeometry(12, 34, 249, 22);
     Label1->setBuddy(Password);
 
-    OKBtn = new QPushButton(QStringLiteral("确定(&O)"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn = DialogButton(this, "OKBtn", OkCaption, [this] { done(QDialog::Accepted); }, EnterKey::Default);
     OKBtn->setGeometry(100, 80, 75, 25);
-    OKBtn->setDefault(true);
-    connect(OKBtn, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
 
-    CancelBtn = new QPushButton(QStringLiteral("取消(&C)"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    CancelBtn = DialogButton(this, "CancelBtn", CancelCaption, [this] { done(QDialog::Rejected); }, EnterKey::Never);
     CancelBtn->setGeometry(186, 80, 75, 25);
-    CancelBtn->setAutoDefault(false);
-    connect(CancelBtn, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
 }
 
 void TPasswordDlg::showEvent(QShowEvent *event) {

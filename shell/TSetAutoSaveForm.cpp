@@ -2,6 +2,7 @@
 
 #include "AppFolder.h"
 #include "CenterController.h"
+#include "DialogButtons.h"
 #include "TIniFile.h"
 #include "Utility.h"
 
@@ -10,7 +11,6 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -80,21 +80,12 @@ TSetAutoSaveForm::TSetAutoSaveForm(QWidget *owner) : QDialog(owner) {
     inner->addWidget(LabeledEdit1, 2, 1);
     inner->addWidget(Label1, 2, 2);
 
-    OKBtn = new QPushButton(QStringLiteral("确定(&O)"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("取消(&C)"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
+    OKBtn = DialogButton(this, "OKBtn", OkCaption, &TSetAutoSaveForm::OKBtnClick, EnterKey::Default);
+    CancelBtn = DialogButton(this, "CancelBtn", CancelCaption, &QDialog::reject);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(Bevel1);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow({OKBtn, CancelBtn}));
 
-    connect(OKBtn, &QPushButton::clicked, this, &TSetAutoSaveForm::OKBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(checkUserAutoSave, &QCheckBox::clicked, this, &TSetAutoSaveForm::checkUserAutoSaveClick);
 
     const TIniFile ini(AppFolder::settingsFile());

@@ -1,11 +1,11 @@
 #include "TformAboutBox.h"
 
+#include "DialogButtons.h"
 #include "ShellIcons.h"
 #include "ShellServices.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -95,16 +95,10 @@ TformAboutBox::TformAboutBox(QWidget *owner) : QDialog(owner) {
     grid->addWidget(maker, 4, 1, 1, 2);
     grid->addWidget(support, 5, 1, 1, 2);
 
-    OKButton = new QPushButton(QStringLiteral("确定(&O)"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setDefault(true);
-    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKButton);
+    OKButton = DialogButton(this, "OKButton", OkCaption, &QDialog::accept, EnterKey::Default);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(Panel1);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow({OKButton}));
 
     new Clickable(lblURL, [this] { lblURLClick(); });
     new Clickable(lblWriteEmail, [this] { lblWriteEmailClick(); });

@@ -2,6 +2,7 @@
 
 #include "CenterController.h"
 #include "DbTreeView.h"
+#include "DialogButtons.h"
 #include "DialogPlacement.h"
 #include "INavigator.h"
 #include "KArchiver.h"
@@ -15,7 +16,6 @@
 #include "Utility.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -62,23 +62,12 @@ TformImportFromProject::TformImportFromProject(QWidget *owner) : QDialog(owner) 
     chkShowTrash->setObjectName(QStringLiteral("chkShowTrash"));
     connect(chkShowTrash, &QCheckBox::clicked, this, &TformImportFromProject::chkShowTrashClick);
 
-    btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    connect(btnOK, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
-    btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
-    connect(btnCancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    btnOK = DialogButton(this, "btnOK", OkCaption, [this] { done(QDialog::Accepted); }, EnterKey::Default);
+    btnCancel = DialogButton(this, "btnCancel", CancelCaption, [this] { done(QDialog::Rejected); }, EnterKey::Never);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(chkShowTrash);
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(tvProjectStructure);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow({btnOK, btnCancel}, {chkShowTrash}));
 
     tbl1 = new TTable(this);
     tbl2 = new TTable(this);

@@ -1,6 +1,7 @@
 #include "TformLiveUpdateSetup.h"
 
 #include "AppFolder.h"
+#include "DialogButtons.h"
 #include "ProxySecret.h"
 #include "TIniFile.h"
 #include "Utility.h"
@@ -8,7 +9,6 @@
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -44,23 +44,14 @@ TformLiveUpdateSetup::TformLiveUpdateSetup(QWidget *owner) : QDialog(owner) {
     form->addRow(QStringLiteral("用户名："), lbledtUserName);
     form->addRow(QStringLiteral("密码："), lbledtPwd);
 
-    OKBtn = new QPushButton(QStringLiteral("确定(&O)"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("取消(&C)"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
+    OKBtn = DialogButton(this, "OKBtn", OkCaption, &TformLiveUpdateSetup::OKBtnClick, EnterKey::Default);
+    CancelBtn = DialogButton(this, "CancelBtn", CancelCaption, &QDialog::reject);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(chkAutoCheckUpdate);
     layout->addWidget(grpProxy);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow({OKBtn, CancelBtn}));
 
     connect(chkUseProxy, &QCheckBox::clicked, this, &TformLiveUpdateSetup::chkUseProxyClick);
-    connect(OKBtn, &QPushButton::clicked, this, &TformLiveUpdateSetup::OKBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
     ProxySecret::MoveFromSettings();
     const TIniFile ini(AppFolder::settingsFile());

@@ -1,6 +1,7 @@
 #include "TformOption.h"
 
 #include "AppFolder.h"
+#include "DialogButtons.h"
 #include "Modal.h"
 #include "TIniFile.h"
 #include "Utility.h"
@@ -31,28 +32,19 @@ TformOption::TformOption(QWidget *owner) : QDialog(owner) {
     btnBrowser->setText(QStringLiteral("..."));
     chkRememberLastPath = new QCheckBox(QStringLiteral("记住上次打开工程的位置(&R)"), this);
     chkRememberLastPath->setObjectName(QStringLiteral("chkRememberLastPath"));
-    btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnOK = DialogButton(this, "btnOK", OkCaption, &QDialog::accept, EnterKey::Default);
+    btnCancel = DialogButton(this, "btnCancel", CancelCaption, &QDialog::reject);
 
     auto *path = new QHBoxLayout;
     path->addWidget(edtDefaultProjectPath, 1);
     path->addWidget(btnBrowser);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(lbl1);
     layout->addLayout(path);
     layout->addWidget(chkRememberLastPath);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow({btnOK, btnCancel}));
 
     connect(btnBrowser, &QToolButton::clicked, this, &TformOption::btnBrowserClick);
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     const TIniFile ini(AppFolder::settingsFile());
     edtDefaultProjectPath->setText(

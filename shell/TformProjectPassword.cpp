@@ -1,6 +1,7 @@
 #include "TformProjectPassword.h"
 
 #include "ConfirmMessageBox.h"
+#include "DialogButtons.h"
 #include "DialogPlacement.h"
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
@@ -30,17 +31,11 @@ TformProjectPassword::TformProjectPassword(QWidget *owner) : QDialog(owner) {
     edtPassword->setGeometry(88, 40, 180, 22);
     lbl1->setBuddy(edtPassword);
 
-    OKBtn = new QPushButton(QStringLiteral("确定(&O)"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn = DialogButton(this, "OKBtn", OkCaption, &TformProjectPassword::OKBtnClick, EnterKey::Default);
     OKBtn->setGeometry(112, 112, 75, 25);
-    OKBtn->setDefault(true);
-    connect(OKBtn, &QPushButton::clicked, this, &TformProjectPassword::OKBtnClick);
 
-    CancelBtn = new QPushButton(QStringLiteral("取消(&C)"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    CancelBtn = DialogButton(this, "CancelBtn", CancelCaption, [this] { done(QDialog::Rejected); }, EnterKey::Never);
     CancelBtn->setGeometry(194, 112, 75, 25);
-    CancelBtn->setAutoDefault(false);
-    connect(CancelBtn, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
 
     chkSetPassword = new QCheckBox(QStringLiteral("启用密码"), this);
     chkSetPassword->setObjectName(QStringLiteral("chkSetPassword"));

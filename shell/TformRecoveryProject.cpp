@@ -1,6 +1,7 @@
 #include "TformRecoveryProject.h"
 
 #include "CenterController.h"
+#include "DialogButtons.h"
 #include "FileServices.h"
 #include "Modal.h"
 #include "ProjectFile.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
@@ -51,26 +51,14 @@ TformRecoveryProject::TformRecoveryProject(QWidget *owner, TformMain *main) : QD
     auto *inner = new QVBoxLayout(grpPrjectList);
     inner->addWidget(strgridProjects);
 
-    btnRemoveFromList = new QPushButton(QStringLiteral("删除(&D)"), this);
-    btnRemoveFromList->setObjectName(QStringLiteral("btnRemoveFromList"));
+    btnRemoveFromList = DialogButton(this, "btnRemoveFromList", QStringLiteral("删除(&D)"),
+                                     &TformRecoveryProject::btnRemoveFromListClick);
     btnRemoveFromList->setEnabled(false);
-    OKBtn = new QPushButton(QStringLiteral("恢复(&O)"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("取消(&C)"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(btnRemoveFromList);
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
+    OKBtn = DialogButton(this, "OKBtn", QStringLiteral("恢复(&O)"), &TformRecoveryProject::OKBtnClick, EnterKey::Default);
+    CancelBtn = DialogButton(this, "CancelBtn", CancelCaption, &TformRecoveryProject::CancelBtnClick);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(grpPrjectList, 1);
-    layout->addLayout(buttons);
-
-    connect(OKBtn, &QPushButton::clicked, this, &TformRecoveryProject::OKBtnClick);
-    connect(btnRemoveFromList, &QPushButton::clicked, this, &TformRecoveryProject::btnRemoveFromListClick);
-    connect(CancelBtn, &QPushButton::clicked, this, &TformRecoveryProject::CancelBtnClick);
+    layout->addLayout(ButtonRow({OKBtn, CancelBtn}, {btnRemoveFromList}));
 
     FillList();
 }

@@ -1,12 +1,12 @@
 #include "TformSelectDoc.h"
 
 #include "DbTreeView.h"
+#include "DialogButtons.h"
 #include "ProjectFile.h"
 #include "TTable.h"
 #include "Utility.h"
 
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -18,22 +18,13 @@ TformSelectDoc::TformSelectDoc(QWidget *owner) : QDialog(owner) {
     tvProjectStructure->setObjectName(QStringLiteral("tvProjectStructure"));
     tvProjectStructure->setHeaderHidden(true);
     tvProjectStructure->setMinimumSize(320, 360);
-    btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    btnOK = DialogButton(this, "btnOK", OkCaption, &TformSelectDoc::btnOKClick, EnterKey::Default);
+    btnCancel = DialogButton(this, "btnCancel", CancelCaption, &QDialog::reject);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(tvProjectStructure, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow({btnOK, btnCancel}));
     tbl1 = new TTable(this);
     tbl2 = new TTable(this);
-    connect(btnOK, &QPushButton::clicked, this, &TformSelectDoc::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TformSelectDoc::~TformSelectDoc() { FormDestroy(); }

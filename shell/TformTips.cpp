@@ -1,6 +1,7 @@
 #include "TformTips.h"
 
 #include "AppFolder.h"
+#include "DialogButtons.h"
 #include "ShellIcons.h"
 #include "TIniFile.h"
 #include "TTable.h"
@@ -9,7 +10,6 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -58,21 +58,13 @@ TformTips::TformTips(QWidget *owner, TTable *tips, bool startupInstance)
     chkStartShow->setObjectName(QStringLiteral("chkStartShow"));
     chkAutoTipGoes = new QCheckBox(QStringLiteral("状态栏滚动显示提示"), this);
     chkAutoTipGoes->setObjectName(QStringLiteral("chkAutoTipGoes"));
-    btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    auto *bottom = new QHBoxLayout;
-    bottom->addWidget(chkStartShow);
-    bottom->addWidget(chkAutoTipGoes);
-    bottom->addStretch();
-    bottom->addWidget(btnOK);
+    btnOK = DialogButton(this, "btnOK", OkCaption, &TformTips::btnOKClick, EnterKey::Default);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(bvl1);
-    layout->addLayout(bottom);
+    layout->addLayout(ButtonRow({btnOK}, {chkStartShow, chkAutoTipGoes}));
 
     connect(btnNext, &QToolButton::clicked, this, &TformTips::btnNextClick);
     connect(btnPrevious, &QToolButton::clicked, this, &TformTips::btnPreviousClick);
-    connect(btnOK, &QPushButton::clicked, this, &TformTips::btnOKClick);
 
     const TIniFile ini(AppFolder::settingsFile());
     chkStartShow->setChecked(ini.ReadBool(View, QStringLiteral("启动时显示提示"), true));

@@ -1,8 +1,9 @@
 #include "TFormCellAlign.h"
 
+#include "DialogButtons.h"
+
 #include <QComboBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -27,24 +28,15 @@ TFormCellAlign::TFormCellAlign(QWidget *owner) : QDialog(owner) {
     comboWordDirection = list("comboWordDirection", {QStringLiteral("缺省（水平方向）"), QStringLiteral("水平方向"),
                                                      QStringLiteral("垂直向上"), QStringLiteral("垂直向下")});
 
-    OKBtn = new QPushButton(QStringLiteral("确定(&O)"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("取消(&C)"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    connect(OKBtn, &QPushButton::clicked, this, [this] { done(1); });
-    connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
+    OKBtn = DialogButton(this, "OKBtn", OkCaption, [this] { done(1); }, EnterKey::Default);
+    CancelBtn = DialogButton(this, "CancelBtn", CancelCaption, [this] { done(2); });
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("水平对齐："), comboHorizontalAlign);
     form->addRow(QStringLiteral("垂直对其："), comboVerticalAlign);
     form->addRow(QStringLiteral("正文显示选项："), comboWordWrap);
     form->addRow(QStringLiteral("文字方向："), comboWordDirection);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow({OKBtn, CancelBtn}));
 }

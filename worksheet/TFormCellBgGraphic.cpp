@@ -1,6 +1,7 @@
 #include "TFormCellBgGraphic.h"
 
 #include "CellPicture.h"
+#include "DialogButtons.h"
 #include "MessageBoxFlags.h"
 #include "Modal.h"
 
@@ -80,11 +81,8 @@ TFormCellBgGraphic::TFormCellBgGraphic(QWidget *owner) : QDialog(owner) {
     verticalPosition->addItems({QStringLiteral("垂直居上"), QStringLiteral("垂直居中"), QStringLiteral("垂直居下")});
     verticalPosition->setCurrentIndex(1);
 
-    OKBtn = new QPushButton(QStringLiteral("确定"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("取消"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    OKBtn = DialogButton(this, "OKBtn", QStringLiteral("确定"), &TFormCellBgGraphic::OKBtnClick, EnterKey::Default);
+    CancelBtn = DialogButton(this, "CancelBtn", QStringLiteral("取消"), [this] { done(2); });
 
     auto *layout = new QGridLayout(this);
     layout->addWidget(PTShellTree1, 0, 0);
@@ -101,11 +99,7 @@ TFormCellBgGraphic::TFormCellBgGraphic(QWidget *owner) : QDialog(owner) {
     positions->addWidget(verticalPosition);
     options->addLayout(positions);
     layout->addLayout(options, 2, 0, 1, 2);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    layout->addLayout(buttons, 3, 0, 1, 2);
+    layout->addLayout(ButtonRow({OKBtn, CancelBtn}), 3, 0, 1, 2);
 
     connect(PTShellTree1, &QTreeView::clicked, this,
             [this](const QModelIndex &index) { SetFolder(folders_->filePath(index)); });
@@ -117,8 +111,6 @@ TFormCellBgGraphic::TFormCellBgGraphic(QWidget *owner) : QDialog(owner) {
                     PTShellList1SelectItem(current->text(), true);
             });
     connect(cbAutoSize, &QCheckBox::toggled, this, &TFormCellBgGraphic::cbAutoSizeClick);
-    connect(OKBtn, &QPushButton::clicked, this, &TFormCellBgGraphic::OKBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
 
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     SetFolder(QFileInfo(pictures).isDir() ? pictures : QDir::homePath());

@@ -1,6 +1,7 @@
 #include "TFormSheetSample.h"
 
 #include "AppFolder.h"
+#include "DialogButtons.h"
 #include "EDatabaseError.h"
 #include "LibraryTemplateFile.h"
 #include "ProgramGlobals.h"
@@ -32,11 +33,9 @@ TFormSheetSample::TFormSheetSample(QWidget *owner) : QDialog(owner) {
     pnlBottom = new QWidget(this);
     pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
     pnlBottom->setFixedHeight(41);
-    btnCreateDoc = new QPushButton(QStringLiteral("依范例创建表格"), pnlBottom);
-    btnCreateDoc->setObjectName(QStringLiteral("btnCreateDoc"));
-    btnCreateDoc->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取消"), pnlBottom);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCreateDoc = DialogButton(this, "btnCreateDoc", QStringLiteral("依范例创建表格"), [this] { done(1); },
+                                EnterKey::Default);
+    btnCancel = DialogButton(this, "btnCancel", QStringLiteral("取消"), [this] { done(2); });
     // The two buttons stay centred with their gap.
     auto *buttons = new QHBoxLayout(pnlBottom);
     buttons->addStretch();
@@ -52,8 +51,6 @@ TFormSheetSample::TFormSheetSample(QWidget *owner) : QDialog(owner) {
     layout->addWidget(cell2, 1);
     layout->addWidget(pnlBottom);
 
-    connect(btnCreateDoc, &QPushButton::clicked, this, [this] { done(1); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { done(2); });
     connect(tbc1, &QTabBar::currentChanged, this, [this] { tbc1Change(); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "AppFolder.h"
 #include "DbTreeView.h"
+#include "DialogButtons.h"
 #include "EDatabaseError.h"
 #include "RichTextReader.h"
 #include "SysDataDef.h"
@@ -65,26 +66,17 @@ TFormShowSysDoc::TFormShowSysDoc(QWidget *owner) : QDialog(owner), Table1(new TT
         pm1->popup(redt1->viewport()->mapToGlobal(pos));
     });
 
-    OKBtn = new QPushButton(QStringLiteral("确定(&O)"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("取消(&C)"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
-    connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
+    OKBtn = DialogButton(this, "OKBtn", OkCaption, [this] { OKBtnClick(); }, EnterKey::Default);
+    CancelBtn = DialogButton(this, "CancelBtn", CancelCaption, [this] { done(2); });
     // A right press selects too; the entry shows once the node is current.
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { TreeView1MouseUp(); });
 
     auto *panes = new QHBoxLayout;
     panes->addWidget(TreeView1);
     panes->addWidget(redt1, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(Label1, 1);
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(panes, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow({OKBtn, CancelBtn}, {Label1}));
 
     LoadDocTree();
 }

@@ -2,6 +2,8 @@
 
 #include "TformAddRemarkConfirm.h"
 
+#include "DialogButtons.h"
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -59,18 +61,9 @@ TformAddRemarkConfirm::TformAddRemarkConfirm(QWidget *owner) : QDialog(owner) {
     rg2Items->button(2)->setChecked(true);
     layout->addWidget(rg2);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
-    connect(btnOK, &QPushButton::clicked, this, [this] { done(1); });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    btnOK = DialogButton(this, "btnOK", OkCaption, [this] { done(1); }, EnterKey::Default);
+    btnCancel = DialogButton(this, "btnCancel", CancelCaption, &QDialog::reject);
+    layout->addLayout(ButtonRow({btnOK, btnCancel}));
 }
 
 int TformAddRemarkConfirm::ChosenOption() const { return rg1Items->checkedId(); }

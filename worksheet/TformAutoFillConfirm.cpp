@@ -3,13 +3,13 @@
 #include "TformAutoFillConfirm.h"
 
 #include "AppFolder.h"
+#include "DialogButtons.h"
 #include "MessageDialogTypes.h"
 #include "TIniFile.h"
 #include "Utility.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -33,17 +33,9 @@ TformAutoFillConfirm::TformAutoFillConfirm(QWidget *owner) : QDialog(owner) {
     chkOverwrite = new QCheckBox(QStringLiteral("覆盖现有值"), this);
     chkOverwrite->setObjectName(QStringLiteral("chkOverwrite"));
     layout->addWidget(chkOverwrite);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
-    connect(btnOK, &QPushButton::clicked, this, &TformAutoFillConfirm::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, [this] { done(2); });
+    btnOK = DialogButton(this, "btnOK", OkCaption, &TformAutoFillConfirm::btnOKClick);
+    btnCancel = DialogButton(this, "btnCancel", CancelCaption, [this] { done(2); });
+    layout->addLayout(ButtonRow({btnOK, btnCancel}));
 }
 
 void TformAutoFillConfirm::btnOKClick() {

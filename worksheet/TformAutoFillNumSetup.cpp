@@ -2,8 +2,9 @@
 
 #include "TformAutoFillNumSetup.h"
 
+#include "DialogButtons.h"
+
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -18,18 +19,9 @@ TformAutoFillNumSetup::TformAutoFillNumSetup(QWidget *owner) : QDialog(owner) {
     chkNumNewLine->setObjectName(QStringLiteral("chkNumNewLine"));
     layout->addWidget(chkAddSign);
     layout->addWidget(chkNumNewLine);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
-    connect(btnOK, &QPushButton::clicked, this, [this] { done(1); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { done(2); });
+    btnOK = DialogButton(this, "btnOK", OkCaption, [this] { done(1); }, EnterKey::Default);
+    btnCancel = DialogButton(this, "btnCancel", CancelCaption, [this] { done(2); });
+    layout->addLayout(ButtonRow({btnOK, btnCancel}));
 }
 
 void TformAutoFillNumSetup::showEvent(QShowEvent *event) {

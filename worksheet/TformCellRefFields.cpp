@@ -1,5 +1,6 @@
 #include "TformCellRefFields.h"
 
+#include "DialogButtons.h"
 #include "IniFileBatch.h"
 #include "MessageDialogTypes.h"
 #include "NameValueLines.h"
@@ -81,16 +82,10 @@ TformCellRefFields::TformCellRefFields(QWidget *owner, const QStringList &lines,
     chkSaveWhenExit->setGeometry(8, 238, 250, 20);
     chkSaveWhenExit->setChecked(saveWhenExit);
 
-    btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK = DialogButton(this, "btnOK", OkCaption, &TformCellRefFields::btnOKClick, EnterKey::Default);
     btnOK->setGeometry(102, 264, 75, 25);
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel = DialogButton(this, "btnCancel", CancelCaption, &TformCellRefFields::reject, EnterKey::Never);
     btnCancel->setGeometry(183, 264, 75, 25);
-    btnCancel->setAutoDefault(false);
-    connect(btnOK, &QPushButton::clicked, this, &TformCellRefFields::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TformCellRefFields::reject);
 }
 
 QString TformCellRefFields::Cell(int row, int column) const {

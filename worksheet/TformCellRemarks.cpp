@@ -3,6 +3,7 @@
 #include "TformCellRemarks.h"
 
 #include "AppFolder.h"
+#include "DialogButtons.h"
 #include "EDatabaseError.h"
 #include "MessageDialogTypes.h"
 #include "SysDataDef.h"
@@ -120,22 +121,11 @@ TformCellRemarks::TformCellRemarks(QWidget *owner, double templatePtValue, int c
     pnl1->setObjectName(QStringLiteral("pnl1"));
     pnl1->hide();
 
-    auto *buttons = new QHBoxLayout;
-    btnSave = new QPushButton(QStringLiteral("保存改动(&S)"), this);
-    btnSave->setObjectName(QStringLiteral("btnSave"));
+    btnSave = DialogButton(this, "btnSave", QStringLiteral("保存改动(&S)"), [this] { btnSaveClick(); }, EnterKey::Never);
     btnSave->setEnabled(false);
-    btnSave->setAutoDefault(false);
-    btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
-    buttons->addWidget(btnSave);
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
+    btnOK = DialogButton(this, "btnOK", OkCaption, [this] { done(1); }, EnterKey::Default);
+    btnCancel = DialogButton(this, "btnCancel", CancelCaption, &QDialog::reject, EnterKey::Never);
+    layout->addLayout(ButtonRow({btnOK, btnCancel}, {btnSave}));
 
     qry1 = new TQuery(this);
     qry1->setObjectName(QStringLiteral("qry1"));
@@ -164,9 +154,6 @@ TformCellRemarks::TformCellRemarks(QWidget *owner, double templatePtValue, int c
     }
 
     connect(tbc1, &QTabBar::currentChanged, this, &TformCellRemarks::tbc1Change);
-    connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
-    connect(btnOK, &QPushButton::clicked, this, [this] { done(1); });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(rg1Items, &QButtonGroup::idClicked, this, [this] { rg1Click(); });
     connect(btnInsert, &QToolButton::clicked, this, &TformCellRemarks::btnInsertClick);
     connect(btnAppend, &QToolButton::clicked, this, &TformCellRemarks::btnAppendClick);

@@ -3,6 +3,7 @@
 #include "TformCellSampleList.h"
 
 #include "AppFolder.h"
+#include "DialogButtons.h"
 #include "Gb18030.h"
 #include "Modal.h"
 #include "SysDataDef.h"
@@ -43,17 +44,11 @@ TformCellSampleList::TformCellSampleList(QWidget *owner) : QDialog(owner) {
 
     pnl1 = new QWidget(this);
     pnl1->setObjectName(QStringLiteral("pnl1"));
-    auto *buttons = new QHBoxLayout(pnl1);
+    btnOk = DialogButton(this, "btnOk", OkCaption, [this] { done(1); }, EnterKey::Default);
+    btnCancel = DialogButton(this, "btnCancel", CancelCaption, &QDialog::reject, EnterKey::Never);
+    QHBoxLayout *buttons = ButtonRow({btnOk, btnCancel});
     buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->addStretch(1);
-    btnOk = new QPushButton(QStringLiteral("确定(&O)"), pnl1);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取消(&C)"), pnl1);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
+    pnl1->setLayout(buttons);
     layout->addWidget(pnl1);
 
     qry1 = new TQuery(this);
@@ -61,8 +56,6 @@ TformCellSampleList::TformCellSampleList(QWidget *owner) : QDialog(owner) {
 
     connect(tv1, &QTreeWidget::currentItemChanged, this, [this] { tv1Click(); });
     connect(tv1, &QTreeWidget::itemDoubleClicked, this, [this] { tv1DblClick(); });
-    connect(btnOk, &QPushButton::clicked, this, [this] { done(1); });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TformCellSampleList::~TformCellSampleList() = default;

@@ -1,5 +1,6 @@
 #include "TformCellTaodaSetup.h"
 
+#include "DialogButtons.h"
 #include "Modal.h"
 #include "TCell.h"
 #include "Utility.h"
@@ -8,7 +9,6 @@
 #include <QAction>
 #include <QCursor>
 #include <QFile>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -38,18 +38,9 @@ TformCellTaodaSetup::TformCellTaodaSetup(QWidget *owner) : QDialog(owner) {
                       this);
     lbl1->setObjectName(QStringLiteral("lbl1"));
     layout->addWidget(lbl1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnOk = new QPushButton(QStringLiteral("确定(&O)"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
-    connect(btnOk, &QPushButton::clicked, this, [this] { done(1); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { done(2); });
+    btnOk = DialogButton(this, "btnOk", OkCaption, [this] { done(1); }, EnterKey::Default);
+    btnCancel = DialogButton(this, "btnCancel", QStringLiteral("取消"), [this] { done(2); });
+    layout->addLayout(ButtonRow({btnOk, btnCancel}));
 
     pm1 = new QMenu(this);
     pm1->setObjectName(QStringLiteral("pm1"));

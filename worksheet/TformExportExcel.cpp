@@ -1,6 +1,7 @@
 #include "TformExportExcel.h"
 
 #include "AppFolder.h"
+#include "DialogButtons.h"
 #include "EIniFileException.h"
 #include "Modal.h"
 #include "TIniFile.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -36,19 +36,10 @@ TformExportExcel::TformExportExcel(QWidget *owner) : QDialog(owner) {
     layout->addWidget(label, 0, 0, 1, 2);
     layout->addWidget(lbledtTargetFile, 1, 0);
     layout->addWidget(btnBrowse, 1, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons, 2, 0, 1, 2);
+    btnOK = DialogButton(this, "btnOK", OkCaption, &TformExportExcel::btnOKClick, EnterKey::Default);
+    btnCancel = DialogButton(this, "btnCancel", CancelCaption, [this] { done(2); });
+    layout->addLayout(ButtonRow({btnOK, btnCancel}), 2, 0, 1, 2);
     connect(btnBrowse, &QPushButton::clicked, this, &TformExportExcel::btnBrowseClick);
-    connect(btnOK, &QPushButton::clicked, this, &TformExportExcel::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, [this] { done(2); });
 }
 
 void TformExportExcel::btnBrowseClick() {

@@ -1,6 +1,7 @@
 #include "TformFrequentWords.h"
 
 #include "AppFolder.h"
+#include "DialogButtons.h"
 #include "MessageDialogTypes.h"
 #include "TIniFile.h"
 #include "Utility.h"
@@ -21,16 +22,10 @@ TformFrequentWords::TformFrequentWords(QWidget *owner) : QDialog(owner) {
     TIniFile(AppFolder::settingsFile()).ReadSection(QStringLiteral("常用短语"), words);
     lstWords->addItems(words);
 
-    btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK = DialogButton(this, "btnOK", OkCaption, &TformFrequentWords::btnOKClick, EnterKey::Default);
     btnOK->setGeometry(92, 222, 75, 25);
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel = DialogButton(this, "btnCancel", CancelCaption, &TformFrequentWords::reject, EnterKey::Never);
     btnCancel->setGeometry(173, 222, 75, 25);
-    btnCancel->setAutoDefault(false);
-    connect(btnOK, &QPushButton::clicked, this, &TformFrequentWords::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TformFrequentWords::reject);
     connect(lstWords, &QListWidget::itemDoubleClicked, this, &TformFrequentWords::lstWordsDblClick);
 }
 

@@ -1,5 +1,6 @@
 #include "TformFrequentWordsSetup.h"
 
+#include "DialogButtons.h"
 #include "IniFileBatch.h"
 #include "MessageDialogTypes.h"
 #include "Utility.h"
@@ -56,19 +57,13 @@ TformFrequentWordsSetup::TformFrequentWordsSetup(QWidget *owner, const QStringLi
     }
     strgridWords->setCurrentCell(0, 0);
 
-    btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK = DialogButton(this, "btnOK", OkCaption, &TformFrequentWordsSetup::btnOKClick, EnterKey::Default);
     btnOK->setGeometry(96, 256, 75, 25);
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel = DialogButton(this, "btnCancel", CancelCaption, &TformFrequentWordsSetup::reject, EnterKey::Never);
     btnCancel->setGeometry(177, 256, 75, 25);
-    btnCancel->setAutoDefault(false);
 
     connect(btnAdd, &QToolButton::clicked, this, &TformFrequentWordsSetup::btnAddClick);
     connect(btnRemove, &QToolButton::clicked, this, &TformFrequentWordsSetup::btnRemoveClick);
-    connect(btnOK, &QPushButton::clicked, this, &TformFrequentWordsSetup::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TformFrequentWordsSetup::reject);
 }
 
 QString TformFrequentWordsSetup::RowText(int row) const {

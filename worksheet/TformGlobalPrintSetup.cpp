@@ -1,6 +1,7 @@
 #include "TformGlobalPrintSetup.h"
 
 #include "AppFolder.h"
+#include "DialogButtons.h"
 #include "IniFileBatch.h"
 #include "MessageBoxFlags.h"
 #include "Modal.h"
@@ -38,18 +39,9 @@ TformGlobalPrintSetup::TformGlobalPrintSetup(QWidget *owner) : QDialog(owner) {
     row->addWidget(lbl1);
     row->addStretch(1);
     layout->addLayout(row);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    OKBtn = new QPushButton(QStringLiteral("确定(&O)"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("取消(&C)"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    layout->addLayout(buttons);
-    connect(OKBtn, &QPushButton::clicked, this, &TformGlobalPrintSetup::OKBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
+    OKBtn = DialogButton(this, "OKBtn", OkCaption, &TformGlobalPrintSetup::OKBtnClick, EnterKey::Default);
+    CancelBtn = DialogButton(this, "CancelBtn", CancelCaption, [this] { done(2); });
+    layout->addLayout(ButtonRow({OKBtn, CancelBtn}));
 
     const TIniFile ini(AppFolder::settingsFile());
     chk1->setChecked(ini.ReadBool(Section, BindingKey, true));

@@ -1,5 +1,6 @@
 #include "TformLinkDoc.h"
 
+#include "DialogButtons.h"
 #include "MessageDialogTypes.h"
 #include "Modal.h"
 #include "Utility.h"
@@ -62,20 +63,11 @@ TformLinkDoc::TformLinkDoc(QWidget *owner) : QDialog(owner) {
     lbledtName->setObjectName(QStringLiteral("lbledtName"));
     layout->addWidget(lbledtName);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    OKBtn = new QPushButton(QStringLiteral("确定(&O)"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("取消(&C)"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    layout->addLayout(buttons);
+    OKBtn = DialogButton(this, "OKBtn", OkCaption, &TformLinkDoc::OKBtnClick, EnterKey::Default);
+    CancelBtn = DialogButton(this, "CancelBtn", CancelCaption, [this] { done(2); });
+    layout->addLayout(ButtonRow({OKBtn, CancelBtn}));
 
     connect(btnBrowse, &QPushButton::clicked, this, &TformLinkDoc::btnBrowseClick);
-    connect(OKBtn, &QPushButton::clicked, this, &TformLinkDoc::OKBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
 }
 
 int TformLinkDoc::FileTypeOfExtension(const QString &suffix) {

@@ -2,6 +2,8 @@
 
 #include "TformMultiCellRemark.h"
 
+#include "DialogButtons.h"
+
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -32,19 +34,9 @@ TformMultiCellRemark::TformMultiCellRemark(QWidget *owner) : QDialog(owner) {
     rg1Items->button(0)->setChecked(true);
     layout->addWidget(rg1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
-    connect(btnOK, &QPushButton::clicked, this, [this] { done(1); });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    btnOK = DialogButton(this, "btnOK", OkCaption, [this] { done(1); }, EnterKey::Default);
+    btnCancel = DialogButton(this, "btnCancel", CancelCaption, &QDialog::reject, EnterKey::Never);
+    layout->addLayout(ButtonRow({btnOK, btnCancel}));
 }
 
 QString TformMultiCellRemark::Conclusion() const {

@@ -1,6 +1,7 @@
 #include "TformPrintSelect.h"
 
 #include "DbTreeView.h"
+#include "DialogButtons.h"
 #include "KeyText.h"
 #include "TField.h"
 #include "TTable.h"
@@ -8,7 +9,6 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -108,18 +108,9 @@ TformPrintSelect::TformPrintSelect(QWidget *owner) : QDialog(owner) {
     label->setBuddy(lbledtCount);
     layout->addWidget(label, 2, 0);
     layout->addWidget(lbledtCount, 2, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons, 3, 0, 1, 3);
-    connect(btnOK, &QPushButton::clicked, this, &TformPrintSelect::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, [this] { done(2); });
+    btnOK = DialogButton(this, "btnOK", OkCaption, &TformPrintSelect::btnOKClick, EnterKey::Default);
+    btnCancel = DialogButton(this, "btnCancel", CancelCaption, [this] { done(2); });
+    layout->addLayout(ButtonRow({btnOK, btnCancel}), 3, 0, 1, 3);
     connect(tvProjectDocs, &QTreeWidget::itemChanged, this, &TformPrintSelect::NodeChanged);
 }
 

@@ -1,5 +1,6 @@
 #include "TformSpecialChar.h"
 
+#include "DialogButtons.h"
 #include "Gb18030.h"
 
 #include <QHeaderView>
@@ -138,16 +139,10 @@ TformSpecialChar::TformSpecialChar(QWidget *owner) : QDialog(owner) {
     lbl->setBackgroundRole(QPalette::Highlight);
     lbl->setForegroundRole(QPalette::HighlightedText);
 
-    btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK = DialogButton(this, "btnOK", OkCaption, &TformSpecialChar::btnOKClick, EnterKey::Default);
     btnOK->setGeometry(292, 126, 75, 25);
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel = DialogButton(this, "btnCancel", CancelCaption, &TformSpecialChar::reject, EnterKey::Never);
     btnCancel->setGeometry(292, 158, 75, 25);
-    btnCancel->setAutoDefault(false);
-    connect(btnOK, &QPushButton::clicked, this, &TformSpecialChar::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TformSpecialChar::reject);
 }
 
 QString TformSpecialChar::SelectedChar() const {

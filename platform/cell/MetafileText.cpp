@@ -1,6 +1,6 @@
 #include "MetafileText.h"
 
-#include "platform/Gb18030.h"
+#include "Gb18030.h"
 
 namespace MetafileText {
 

@@ -2,7 +2,20 @@
 
 #include "Formula.h"
 
+#include <algorithm>
+#include <cassert>
+
 Sheet::Sheet(int cols, int rows) { resize(cols, rows); }
+
+bool Sheet::consistent() const {
+    const auto inside = [this](const CellRange &m) {
+        return m.c1 >= 1 && m.r1 >= 1 && m.c1 <= m.c2 && m.r1 <= m.r2 && m.c2 < cols_ && m.r2 < rows_;
+    };
+    return cols_ >= 1 && rows_ >= 1 && cols_ <= MaxCols && rows_ <= MaxRows && qint64(cols_) * rows_ <= MaxCells &&
+           cells_.size() == size_t(cols_) * rows_ && colWidths_.size() == cols_ && rowHeights_.size() == rows_ &&
+           std::all_of(merges_.begin(), merges_.end(), inside) &&
+           (rowBreaks_.empty() || (*rowBreaks_.begin() >= 1 && *rowBreaks_.rbegin() < rows_));
+}
 
 bool Sheet::resize(int cols, int rows) {
     cols = std::max(cols, 1);
@@ -33,6 +46,7 @@ bool Sheet::resize(int cols, int rows) {
     while (!rowBreaks_.empty() && *rowBreaks_.rbegin() >= rows_)
         rowBreaks_.erase(std::prev(rowBreaks_.end()));
     formulaCache.clear();
+    assert(consistent());
     return true;
 }
 
@@ -66,6 +80,12 @@ void Sheet::merge(const CellRange &block) {
     unmerge(b);
     if (!b.isSingle())
         merges_.push_back(b);
+    assert(consistent());
+}
+
+void Sheet::setMerges(QVector<CellRange> merges) {
+    merges_ = std::move(merges);
+    assert(consistent());
 }
 
 void Sheet::unmerge(const CellRange &block) {
@@ -118,6 +138,7 @@ bool Sheet::insertRows(int index, int n) {
         breaks.insert(b >= index ? b + n : b);
     rowBreaks_ = breaks;
     shiftContents(true, index, n);
+    assert(consistent());
     return true;
 }
 
@@ -145,6 +166,7 @@ bool Sheet::deleteRows(int index, int n) {
     }
     rowBreaks_ = breaks;
     shiftContents(true, index, -n);
+    assert(consistent());
     return true;
 }
 
@@ -161,6 +183,7 @@ bool Sheet::insertCols(int index, int n) {
     colWidths_.insert(index, n, DefaultColWidth);
     cols_ = nc;
     shiftContents(false, index, n);
+    assert(consistent());
     return true;
 }
 
@@ -181,5 +204,6 @@ bool Sheet::deleteCols(int index, int n) {
     colWidths_.remove(index, n);
     cols_ = nc;
     shiftContents(false, index, -n);
+    assert(consistent());
     return true;
 }

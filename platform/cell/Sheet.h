@@ -63,7 +63,8 @@ public:
     void merge(const CellRange &block);
     // Removes every merge that overlaps the block.
     void unmerge(const CellRange &block);
-    void setMerges(QVector<CellRange> merges) { merges_ = std::move(merges); }
+    // Replaces the merges; every block must lie in the data cells.
+    void setMerges(QVector<CellRange> merges);
 
     // Manual page breaks after the given rows.
     const std::set<int> &rowBreaks() const { return rowBreaks_; }
@@ -87,6 +88,9 @@ public:
 
 private:
     void shiftContents(bool rows, int index, int delta);
+    // What every change keeps: the grid within the limits, one cell, width
+    // and height for each place in it, merges and breaks inside the data cells.
+    bool consistent() const;
 
     int cols_ = 0, rows_ = 0;
     std::vector<Cell> cells_;

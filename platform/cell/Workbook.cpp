@@ -5,6 +5,9 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <cassert>
+
 const CellPicture &WorkbookPicture::picture() const {
     if (!decoded_)
         decoded_ = std::make_shared<CellPicture>(CellPicture::fromData(data_));
@@ -12,6 +15,10 @@ const CellPicture &WorkbookPicture::picture() const {
 }
 
 Workbook::Workbook() { clear(); }
+
+bool Workbook::consistent() const {
+    return !sheets_.empty() && std::all_of(sheets_.begin(), sheets_.end(), [](const auto &s) { return s != nullptr; });
+}
 
 Workbook::Workbook(const Workbook &other) { *this = other; }
 
@@ -31,6 +38,7 @@ Workbook &Workbook::operator=(const Workbook &other) {
     print = other.print;
     readOnly = other.readOnly;
     ++generation_;
+    assert(consistent());
     return *this;
 }
 
@@ -62,6 +70,7 @@ bool Workbook::insertSheets(int index, int n) {
     for (int i = 0; i < n; ++i)
         sheets_.insert(sheets_.begin() + index + i, std::make_unique<Sheet>());
     ++generation_;
+    assert(consistent());
     return true;
 }
 
@@ -75,12 +84,14 @@ bool Workbook::deleteSheets(int index, int n) {
         return false;
     sheets_.erase(sheets_.begin() + index, sheets_.begin() + index + n);
     ++generation_;
+    assert(consistent());
     return true;
 }
 
 void Workbook::appendSheet(std::unique_ptr<Sheet> sheet) {
     sheets_.push_back(std::move(sheet));
     ++generation_;
+    assert(consistent());
 }
 
 bool Workbook::copySheet(int dst, int src) {

@@ -122,6 +122,9 @@ public:
     bool readOnly = false;
 
 private:
+    // What every change keeps: at least one sheet, each of them there.
+    bool consistent() const;
+
     std::vector<std::unique_ptr<Sheet>> sheets_;
     QStringList fonts_;
     QVector<quint32> colors_;

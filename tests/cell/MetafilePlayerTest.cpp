@@ -5,7 +5,7 @@
 #include "CellPicture.h"
 #include "MetafileText.h"
 #include "PictureTestSupport.h"
-#include "platform/Gb18030.h"
+#include "Gb18030.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "MetafileTarget.h"
 #include "PictureTestSupport.h"
 #include "WmfWriter.h"
-#include "platform/Gb18030.h"
+#include "Gb18030.h"
 
 #include <gtest/gtest.h>
 
