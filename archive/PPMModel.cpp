@@ -43,31 +43,12 @@ uint16_t getMean(uint32_t summ) {
 } // namespace
 
 PPMModel::PPMModel(PPMSubAllocator &memory, int maxOrder, size_t textCapacity)
-    : mem_(memory), maxOrder_(maxOrder), textBuf_(textCapacity + 8) {
+    : mem_(memory), base_(memory.Ptr(0)), maxOrder_(maxOrder), textBuf_(new uint8_t[textCapacity + 8]),
+      textSize_(textCapacity + 8) {
     dummySee_.summ = 0;
     dummySee_.shift = PeriodBits;
     dummySee_.count = 64;
     RestartModel();
-}
-
-uint16_t PPMModel::NumStats(uint32_t c) const { return Load<uint16_t>(c); }
-void PPMModel::SetNumStats(uint32_t c, uint32_t v) { Store<uint16_t>(c, v); }
-uint16_t PPMModel::SummFreq(uint32_t c) const { return Load<uint16_t>(c + 2); }
-void PPMModel::SetSummFreq(uint32_t c, uint32_t v) { Store<uint16_t>(c + 2, v); }
-uint32_t PPMModel::Stats(uint32_t c) const { return Load<uint32_t>(c + 4); }
-void PPMModel::SetStats(uint32_t c, uint32_t v) { Store<uint32_t>(c + 4, v); }
-uint32_t PPMModel::Suffix(uint32_t c) const { return Load<uint32_t>(c + 8); }
-void PPMModel::SetSuffix(uint32_t c, uint32_t v) { Store<uint32_t>(c + 8, v); }
-uint32_t PPMModel::Successor(uint32_t s) const { return Load<uint32_t>(s + 2); }
-void PPMModel::SetSuccessor(uint32_t s, uint32_t v) { Store<uint32_t>(s + 2, v); }
-void PPMModel::SwapStates(uint32_t a, uint32_t b) {
-    uint8_t t[6];
-    std::memcpy(t, P(a), 6);
-    std::memmove(P(a), P(b), 6);
-    std::memcpy(P(b), t, 6);
-}
-void PPMModel::CopyState(uint32_t dst, uint32_t src) {
-    std::memmove(P(dst), P(src), 6);
 }
 
 void PPMModel::ClearMask() {
@@ -80,7 +61,7 @@ bool PPMModel::ReserveUnit() {
     if (!unit)
         return false;
     // Held units form a stack through their first four bytes.
-    Store<uint32_t>(unit, reserved_);
+    Put32(P(unit), reserved_);
     reserved_ = unit;
     return true;
 }
@@ -96,7 +77,7 @@ uint32_t PPMModel::TakeContext() {
     if (!reserved_)
         return mem_.AllocContext();
     const uint32_t unit = reserved_;
-    reserved_ = Load<uint32_t>(unit);
+    reserved_ = Get32(P(unit));
     return unit;
 }
 
@@ -358,7 +339,7 @@ bool PPMModel::UpdateModel() {
     }
     textBuf_[text_++] = fSymbol;
     uint32_t successor = TextRef();
-    if (text_ + 1 >= textBuf_.size())
+    if (text_ + 1 >= textSize_)
         return false;
     // The place just written holds one unit for a context that may be built
     // from it, unless this symbol takes the model back to the highest order
@@ -554,40 +535,34 @@ bool PPMModel::Encode(PPMRangeCoder &rc, int symbol) {
         ns = NumStats(c);
         uint32_t escFreq;
         See *see = MakeEscFreq(escFreq);
-        uint32_t loCnt = 0;
-        uint32_t i = ns - numMasked_;
-        uint32_t s = Stats(c) - 6;
-        uint32_t found = 0;
-        do {
-            do {
-                s += 6;
-            } while (charMask_[Sym(s)] == escCount_);
-            charMask_[Sym(s)] = escCount_;
-            if (Sym(s) == symbol) {
-                found = s;
-                break;
+        // One pass over every state: masked ones count nothing; all end up
+        // masked, which matters only when this context escapes too.
+        const uint8_t *st = P(Stats(c));
+        const uint8_t *const end = st + 6 * ns;
+        const uint8_t esc = escCount_;
+        uint8_t *const mask = charMask_;
+        const uint8_t *found = nullptr;
+        uint32_t loCnt = 0, sum = 0;
+        for (; st != end; st += 6) {
+            const uint8_t sym = st[0];
+            const uint32_t f = st[1] & (0u - static_cast<uint32_t>(mask[sym] != esc));
+            mask[sym] = esc;
+            if (sym == symbol) {
+                found = st;
+                loCnt = sum;
             }
-            loCnt += Freq(s);
-        } while (--i);
+            sum += f;
+        }
         if (!found) {
-            const uint32_t scale = escFreq + loCnt;
-            rc.Encode(loCnt, escFreq, scale);
+            const uint32_t scale = escFreq + sum;
+            rc.Encode(sum, escFreq, scale);
             see->summ = static_cast<uint16_t>(see->summ + scale);
             numMasked_ = ns;
             continue;
         }
-        uint32_t hiCnt = loCnt + Freq(found);
-        uint32_t rest = hiCnt;
-        uint32_t s1 = found;
-        while (--i) {
-            do {
-                s1 += 6;
-            } while (charMask_[Sym(s1)] == escCount_);
-            rest += Freq(s1);
-        }
-        rc.Encode(loCnt, Freq(found), escFreq + rest);
+        rc.Encode(loCnt, found[1], escFreq + sum);
         SeeUpdate(*see);
-        Update2(found);
+        Update2(static_cast<uint32_t>(found - base_));
         NextContext();
         return true;
     }
@@ -652,26 +627,30 @@ int PPMModel::Decode(PPMRangeCoder &rc) {
         ns = NumStats(c);
         uint32_t escFreq;
         See *see = MakeEscFreq(escFreq);
-        uint32_t unmasked[256];
-        uint32_t n = 0, hiCnt = 0;
-        uint32_t s = Stats(c) - 6;
-        for (uint32_t i = ns - numMasked_; i; --i) {
-            do {
-                s += 6;
-            } while (charMask_[Sym(s)] == escCount_);
-            hiCnt += Freq(s);
-            unmasked[n++] = s;
+        // The counts of the unmasked states (0 for masked ones); every state
+        // ends up masked, which matters only when this context escapes too.
+        uint32_t counts[256];
+        const uint8_t *const stats = P(Stats(c));
+        const uint8_t esc = escCount_;
+        uint8_t *const mask = charMask_;
+        uint32_t hiCnt = 0;
+        for (uint32_t k = 0; k < ns; ++k) {
+            const uint8_t sym = stats[6 * k];
+            const uint32_t f = stats[6 * k + 1] & (0u - static_cast<uint32_t>(mask[sym] != esc));
+            mask[sym] = esc;
+            counts[k] = f;
+            hiCnt += f;
         }
         const uint32_t scale = escFreq + hiCnt;
         const uint32_t count = rc.GetCount(scale);
         if (count >= scale)
             return -2;
         if (count < hiCnt) {
-            uint32_t k = 0, acc = Freq(unmasked[0]);
+            uint32_t k = 0, acc = counts[0];
             while (acc <= count)
-                acc += Freq(unmasked[++k]);
-            const uint32_t found = unmasked[k];
-            rc.RemoveSubrange(acc - Freq(found), Freq(found));
+                acc += counts[++k];
+            const uint32_t found = Stats(c) + 6 * k;
+            rc.RemoveSubrange(acc - counts[k], counts[k]);
             SeeUpdate(*see);
             Update2(found);
             const int sym = Sym(foundState_);
@@ -679,8 +658,6 @@ int PPMModel::Decode(PPMRangeCoder &rc) {
             return sym;
         }
         rc.RemoveSubrange(hiCnt, escFreq);
-        for (uint32_t k = 0; k < n; ++k)
-            charMask_[Sym(unmasked[k])] = escCount_;
         see->summ = static_cast<uint16_t>(see->summ + scale);
         numMasked_ = ns;
     }

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 class PPMModel {
 public:
@@ -33,33 +33,60 @@ private:
         uint8_t shift, count;
     };
 
-    // Raw access to contexts and states in the heap (fields unaligned).
-    uint8_t *P(uint32_t off) const { return mem_.Ptr(off); }
-    template <typename T> T Load(uint32_t off) const {
-        T v;
-        std::memcpy(&v, P(off), sizeof(T));
+    // Raw access to contexts and states in the heap. A context is NumStats
+    // (16 bits), SummFreq (16), Stats (32) and Suffix (32); a state is the
+    // symbol, its count and the successor (32 bits, at an even address).
+    uint8_t *P(uint32_t off) const { return base_ + off; }
+    static uint32_t Get16(const uint8_t *p) {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
         return v;
     }
-    template <typename T> void Store(uint32_t off, uint32_t v) {
-        const T w = static_cast<T>(v);
-        std::memcpy(P(off), &w, sizeof(T));
+    static uint32_t Get32(const uint8_t *p) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
     }
-    uint16_t NumStats(uint32_t c) const;
-    void SetNumStats(uint32_t c, uint32_t v);
-    uint16_t SummFreq(uint32_t c) const;
-    void SetSummFreq(uint32_t c, uint32_t v);
-    uint32_t Stats(uint32_t c) const;
-    void SetStats(uint32_t c, uint32_t v);
-    uint32_t Suffix(uint32_t c) const;
-    void SetSuffix(uint32_t c, uint32_t v);
+    static void Put16(uint8_t *p, uint32_t v) {
+        const uint16_t w = static_cast<uint16_t>(v);
+        std::memcpy(p, &w, 2);
+    }
+    static void Put32(uint8_t *p, uint32_t v) { std::memcpy(p, &v, 4); }
+    uint32_t NumStats(uint32_t c) const { return Get16(P(c)); }
+    void SetNumStats(uint32_t c, uint32_t v) { Put16(P(c), v); }
+    uint32_t SummFreq(uint32_t c) const { return Get16(P(c + 2)); }
+    void SetSummFreq(uint32_t c, uint32_t v) { Put16(P(c + 2), v); }
+    uint32_t Stats(uint32_t c) const { return Get32(P(c + 4)); }
+    void SetStats(uint32_t c, uint32_t v) { Put32(P(c + 4), v); }
+    uint32_t Suffix(uint32_t c) const { return Get32(P(c + 8)); }
+    void SetSuffix(uint32_t c, uint32_t v) { Put32(P(c + 8), v); }
     static uint32_t OneState(uint32_t c) { return c + 2; }
     uint8_t Sym(uint32_t s) const { return *P(s); }
     uint8_t &Freq(uint32_t s) const { return *P(s + 1); }
-    uint32_t Successor(uint32_t s) const;
-    void SetSuccessor(uint32_t s, uint32_t v);
+    uint32_t Successor(uint32_t s) const { return Get32(P(s + 2)); }
+    void SetSuccessor(uint32_t s, uint32_t v) { Put32(P(s + 2), v); }
     static uint32_t StateAt(uint32_t stats, uint32_t i) { return stats + 6 * i; }
-    void SwapStates(uint32_t a, uint32_t b);
-    void CopyState(uint32_t dst, uint32_t src);
+    // A state's six bytes, held outside the heap.
+    struct StateCopy {
+        uint32_t a;
+        uint16_t b;
+    };
+    StateCopy LoadState(uint32_t s) const {
+        StateCopy t;
+        std::memcpy(&t.a, P(s), 4);
+        std::memcpy(&t.b, P(s + 4), 2);
+        return t;
+    }
+    void StoreState(uint32_t s, StateCopy t) {
+        std::memcpy(P(s), &t.a, 4);
+        std::memcpy(P(s + 4), &t.b, 2);
+    }
+    void SwapStates(uint32_t a, uint32_t b) {
+        const StateCopy ta = LoadState(a), tb = LoadState(b);
+        StoreState(a, tb);
+        StoreState(b, ta);
+    }
+    void CopyState(uint32_t dst, uint32_t src) { StoreState(dst, LoadState(src)); }
 
     static bool IsText(uint32_t ref) { return (ref & TextTag) != 0; }
     uint32_t TextRef() const { return TextTag | text_; }
@@ -98,8 +125,12 @@ private:
     void Update2(uint32_t s);
 
     PPMSubAllocator &mem_;
+    uint8_t *const base_;
     int maxOrder_;
-    std::vector<uint8_t> textBuf_;
+    // The symbols written since the (re)start; not cleared, as only written
+    // places are read.
+    std::unique_ptr<uint8_t[]> textBuf_;
+    size_t textSize_;
     uint32_t text_ = 0;
     uint32_t reserved_ = 0;
     uint32_t owedUnits_ = 0;

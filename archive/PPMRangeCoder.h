@@ -13,9 +13,19 @@ public:
     // Encoder: output goes to out[0..capacity).
     void StartEncoding(uint8_t *out, size_t capacity);
     // Codes the interval [cum, cum + freq) of total.
-    void Encode(uint32_t cum, uint32_t freq, uint32_t total);
+    void Encode(uint32_t cum, uint32_t freq, uint32_t total) {
+        DivideRange(total);
+        low_ += cum * range_;
+        range_ *= freq;
+        NormalizeEncoder();
+    }
     // Codes [cum, cum + freq) of 2^14.
-    void EncodeBinary(uint32_t cum, uint32_t freq);
+    void EncodeBinary(uint32_t cum, uint32_t freq) {
+        range_ >>= BinaryShift;
+        low_ += cum * range_;
+        range_ *= freq;
+        NormalizeEncoder();
+    }
     // Writes the four bytes of low.
     void Flush();
     size_t Written() const { return written_; }
@@ -27,18 +37,70 @@ public:
     void StartDecoding(const uint8_t *in, size_t length);
     // The count of the next symbol against total (narrows the range; the
     // symbol's interval must then be removed).
-    uint32_t GetCount(uint32_t total);
-    uint32_t GetBinaryCount();
-    void RemoveSubrange(uint32_t cum, uint32_t freq);
+    uint32_t GetCount(uint32_t total) {
+        DivideRange(total);
+        return (code_ - low_) / range_;
+    }
+    uint32_t GetBinaryCount() {
+        range_ >>= BinaryShift;
+        return (code_ - low_) / range_;
+    }
+    void RemoveSubrange(uint32_t cum, uint32_t freq) {
+        low_ += cum * range_;
+        range_ *= freq;
+        NormalizeDecoder();
+    }
     // Bytes asked for past the end of the input so far.
     size_t ReadPastEnd() const { return pastEnd_; }
 
 private:
-    void PutByte(uint8_t b);
-    uint8_t GetByte();
-    void DivideRange(uint32_t total);
-    void NormalizeEncoder();
-    void NormalizeDecoder();
+    static constexpr uint32_t Top = 1u << 24;
+    static constexpr uint32_t Bottom = 1u << 15;
+
+    void PutByte(uint8_t b) {
+        if (written_ < capacity_)
+            out_[written_++] = b;
+        else
+            overflow_ = true;
+    }
+    uint8_t GetByte() {
+        if (pos_ < length_)
+            return in_[pos_++];
+        ++pastEnd_;
+        return 0xFF;
+    }
+    void DivideRange(uint32_t total) {
+        if (total == 0 || range_ < total) {
+            broken_ = true;
+            range_ = 1;
+            return;
+        }
+        range_ /= total;
+    }
+    // Shifts out the top byte of low while it is settled, or while the range
+    // is too small (cut down to reach the next multiple of 2^15).
+    bool NeedsShift() {
+        if ((low_ ^ (low_ + range_)) >= Top) {
+            if (range_ >= Bottom)
+                return false;
+            range_ = (0u - low_) & (Bottom - 1);
+        }
+        return true;
+    }
+    void NormalizeEncoder() {
+        while (NeedsShift()) {
+            PutByte(static_cast<uint8_t>(low_ >> 24));
+            range_ <<= 8;
+            low_ <<= 8;
+        }
+    }
+    void NormalizeDecoder() {
+        while (NeedsShift()) {
+            code_ = (code_ << 8) | GetByte();
+            range_ <<= 8;
+            low_ <<= 8;
+        }
+    }
 
     uint32_t low_ = 0, range_ = 0, code_ = 0;
     uint8_t *out_ = nullptr;

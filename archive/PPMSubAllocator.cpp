@@ -32,7 +32,7 @@ bool PPMSubAllocator::Start(uint32_t bytes) {
     size_ = 0;
     if (bytes < (ReserveBlocks * ReserveBlockUnits + 256) * UnitSize)
         return false;
-    base_ = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(bytes) + HeapStart));
+    base_ = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(bytes) + HeapStart + ReadSlack));
     if (!base_)
         return false;
     size_ = bytes;
@@ -45,17 +45,6 @@ void PPMSubAllocator::Reset() {
     reserveReleased_ = false;
     loUnit_ = HeapStart + ReserveBlocks * ReserveBlockUnits * UnitSize;
     hiUnit_ = HeapStart + size_ / UnitSize * UnitSize;
-}
-
-uint32_t PPMSubAllocator::RemoveNode(int index) {
-    const uint32_t block = freeList_[index];
-    std::memcpy(&freeList_[index], base_ + block, 4);
-    return block;
-}
-
-void PPMSubAllocator::InsertNode(uint32_t block, int index) {
-    std::memcpy(base_ + block, &freeList_[index], 4);
-    freeList_[index] = block;
 }
 
 void PPMSubAllocator::SplitBlock(uint32_t block, int oldIndex, int newIndex) {
@@ -87,34 +76,11 @@ uint32_t PPMSubAllocator::AllocUnitsRare(int index) {
     return block;
 }
 
-uint32_t PPMSubAllocator::AllocContext() {
-    if (hiUnit_ != loUnit_)
-        return hiUnit_ -= UnitSize;
-    return AllocUnits(1);
-}
-
-uint32_t PPMSubAllocator::AllocUnits(uint32_t units) {
-    const int index = units2Indx_[units - 1];
-    if (freeList_[index])
-        return RemoveNode(index);
-    const uint32_t bytes = indx2Units_[index] * UnitSize;
-    if (hiUnit_ - loUnit_ >= bytes) {
-        const uint32_t block = loUnit_;
-        loUnit_ += bytes;
-        return block;
-    }
-    return AllocUnitsRare(index);
-}
-
-uint32_t PPMSubAllocator::ExpandUnits(uint32_t block, uint32_t oldUnits) {
-    const int i0 = units2Indx_[oldUnits - 1];
-    const int i1 = units2Indx_[oldUnits];
-    if (i0 == i1)
-        return block;
+uint32_t PPMSubAllocator::MoveToLargerClass(uint32_t block, uint32_t oldUnits) {
     const uint32_t moved = AllocUnits(oldUnits + 1);
     if (moved) {
-        std::memmove(base_ + moved, base_ + block, oldUnits * UnitSize);
-        InsertNode(block, i0);
+        std::memcpy(base_ + moved, base_ + block, oldUnits * UnitSize);
+        InsertNode(block, units2Indx_[oldUnits - 1]);
     }
     return moved;
 }
@@ -132,8 +98,4 @@ uint32_t PPMSubAllocator::ShrinkUnits(uint32_t block, uint32_t oldUnits, uint32_
     }
     SplitBlock(block, i0, i1);
     return block;
-}
-
-void PPMSubAllocator::FreeUnits(uint32_t block, uint32_t units) {
-    InsertNode(block, units2Indx_[units - 1]);
 }
