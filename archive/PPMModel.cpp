@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr uint32_t MaxFreq = 124;
@@ -49,6 +53,32 @@ PPMModel::PPMModel(PPMSubAllocator &memory, int maxOrder, size_t textCapacity)
     dummySee_.shift = PeriodBits;
     dummySee_.count = 64;
     RestartModel();
+}
+
+uint32_t PPMModel::FindState(uint32_t stats, uint8_t symbol) const {
+#if defined(__SSE2__)
+    // Eight states (48 bytes) at a time: the symbols are the bytes at 0, 6,
+    // ..., 42 of the group. Reads up to 47 bytes past the last state, which
+    // the heap's read slack covers.
+    const uint8_t *g = P(stats);
+    const __m128i v = _mm_set1_epi8(static_cast<char>(symbol));
+    for (;; g += 48) {
+        const uint64_t m0 = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(g)), v)));
+        const uint64_t m1 = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(g + 16)), v)));
+        const uint64_t m2 = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(g + 32)), v)));
+        const uint64_t m = (m0 | m1 << 16 | m2 << 32) & 0x041041041041ull;
+        if (m)
+            return static_cast<uint32_t>(g - base_) + static_cast<uint32_t>(__builtin_ctzll(m));
+    }
+#else
+    uint32_t s = stats;
+    while (Sym(s) != symbol)
+        s += 6;
+    return s;
+#endif
 }
 
 void PPMModel::ClearMask() {
@@ -247,9 +277,7 @@ uint32_t PPMModel::CreateSuccessors(bool skip, uint32_t p1) {
     do {
         c = Suffix(c);
         if (NumStats(c) != 1) {
-            p1 = Stats(c);
-            while (Sym(p1) != fSymbol)
-                p1 += 6;
+            p1 = FindState(Stats(c), fSymbol);
         } else {
             p1 = OneState(c);
         }
@@ -269,9 +297,7 @@ NoLoop:
         const uint32_t upSuccessor = upBranch + 1;
         uint8_t upFreq;
         if (NumStats(c) != 1) {
-            uint32_t s = Stats(c);
-            while (Sym(s) != upSymbol)
-                s += 6;
+            const uint32_t s = FindState(Stats(c), upSymbol);
             const uint32_t cf = Freq(s) - 1;
             const uint32_t s0 = SummFreq(c) - NumStats(c) - cf;
             upFreq = static_cast<uint8_t>(
@@ -309,9 +335,7 @@ bool PPMModel::UpdateModel() {
     uint32_t c;
     owedUnits_ = 0;
     if (fFreq < MaxFreq / 4 && (c = Suffix(minContext_)) != 0) {
-        uint32_t s = NumStats(c) != 1 ? Stats(c) : OneState(c);
-        while (Sym(s) != fSymbol)
-            s += 6;
+        const uint32_t s = NumStats(c) != 1 ? FindState(Stats(c), fSymbol) : OneState(c);
         // At the highest order the suffix's state is raised only while it
         // still waits for the same successor as the found state.
         if (orderFall_ != 0 || Successor(s) == fSuccessor) {

@@ -87,6 +87,8 @@ private:
         StoreState(b, ta);
     }
     void CopyState(uint32_t dst, uint32_t src) { StoreState(dst, LoadState(src)); }
+    // The state of `symbol` in the list at `stats`, which holds it.
+    uint32_t FindState(uint32_t stats, uint8_t symbol) const;
 
     static bool IsText(uint32_t ref) { return (ref & TextTag) != 0; }
     uint32_t TextRef() const { return TextTag | text_; }
