@@ -82,8 +82,7 @@ uint32_t PPMModel::FindState(uint32_t stats, uint8_t symbol) const {
 }
 
 void PPMModel::ClearMask() {
-    escCount_ = 1;
-    std::memset(charMask_, 0, sizeof(charMask_));
+    std::memset(unmasked_, 0xFF, sizeof(unmasked_));
 }
 
 bool PPMModel::ReserveUnit() {
@@ -437,10 +436,7 @@ void PPMModel::NextContext() {
     if (!UpdateModel()) {
         ++restarts_;
         RestartModel();
-        escCount_ = 0;
     }
-    if (escCount_ == 0)
-        ClearMask();
 }
 
 void PPMModel::Update1(uint32_t s) {
@@ -479,7 +475,7 @@ void PPMModel::MaskAll(uint32_t c, uint32_t ns) {
     numMasked_ = ns;
     uint32_t m = Stats(c);
     for (uint32_t k = 0; k < ns; ++k, m += 6)
-        charMask_[Sym(m)] = escCount_;
+        unmasked_[Sym(m)] = 0;
     foundState_ = 0;
 }
 
@@ -495,7 +491,7 @@ void PPMModel::BinaryMiss(uint32_t s, uint16_t &bs) {
     bs = static_cast<uint16_t>(bs - getMean(bs));
     initEsc_ = ExpEscape[bs >> 10];
     numMasked_ = 1;
-    charMask_[Sym(s)] = escCount_;
+    unmasked_[Sym(s)] = 0;
     prevSuccess_ = 0;
     foundState_ = 0;
 }
@@ -506,7 +502,7 @@ void PPMModel::Update2(uint32_t s) {
     SetSummFreq(minContext_, SummFreq(minContext_) + 4);
     if (Freq(s) > MaxFreq)
         Rescale();
-    ++escCount_;
+    ClearMask();
     runLength_ = initRL_;
 }
 
@@ -559,32 +555,31 @@ bool PPMModel::Encode(PPMRangeCoder &rc, int symbol) {
         ns = NumStats(c);
         uint32_t escFreq;
         See *see = MakeEscFreq(escFreq);
-        // One pass over every state: masked ones count nothing; all end up
-        // masked, which matters only when this context escapes too.
+        // Masked states count nothing. Up to the symbol every state is
+        // masked, for the escape; past it only the counts are summed.
         const uint8_t *st = P(Stats(c));
         const uint8_t *const end = st + 6 * ns;
-        const uint8_t esc = escCount_;
-        uint8_t *const mask = charMask_;
-        const uint8_t *found = nullptr;
-        uint32_t loCnt = 0, sum = 0;
+        uint8_t *const unmasked = unmasked_;
+        uint32_t sum = 0;
         for (; st != end; st += 6) {
             const uint8_t sym = st[0];
-            const uint32_t f = st[1] & (0u - static_cast<uint32_t>(mask[sym] != esc));
-            mask[sym] = esc;
-            if (sym == symbol) {
-                found = st;
-                loCnt = sum;
-            }
-            sum += f;
+            if (sym == symbol)
+                break;
+            sum += st[1] & unmasked[sym];
+            unmasked[sym] = 0;
         }
-        if (!found) {
+        if (st == end) {
             const uint32_t scale = escFreq + sum;
             rc.Encode(sum, escFreq, scale);
             see->summ = static_cast<uint16_t>(see->summ + scale);
             numMasked_ = ns;
             continue;
         }
-        rc.Encode(loCnt, found[1], escFreq + sum);
+        const uint8_t *const found = st;
+        const uint32_t loCnt = sum;
+        for (st += 6; st != end; st += 6)
+            sum += st[1] & unmasked[st[0]];
+        rc.Encode(loCnt, found[1], escFreq + sum + found[1]);
         SeeUpdate(*see);
         Update2(static_cast<uint32_t>(found - base_));
         NextContext();
@@ -651,37 +646,35 @@ int PPMModel::Decode(PPMRangeCoder &rc) {
         ns = NumStats(c);
         uint32_t escFreq;
         See *see = MakeEscFreq(escFreq);
-        // The counts of the unmasked states (0 for masked ones); every state
-        // ends up masked, which matters only when this context escapes too.
-        uint32_t counts[256];
+        // Masked states count nothing.
         const uint8_t *const stats = P(Stats(c));
-        const uint8_t esc = escCount_;
-        uint8_t *const mask = charMask_;
+        const uint8_t *const end = stats + 6 * ns;
+        uint8_t *const unmasked = unmasked_;
         uint32_t hiCnt = 0;
-        for (uint32_t k = 0; k < ns; ++k) {
-            const uint8_t sym = stats[6 * k];
-            const uint32_t f = stats[6 * k + 1] & (0u - static_cast<uint32_t>(mask[sym] != esc));
-            mask[sym] = esc;
-            counts[k] = f;
-            hiCnt += f;
-        }
+        for (const uint8_t *st = stats; st != end; st += 6)
+            hiCnt += st[1] & unmasked[st[0]];
         const uint32_t scale = escFreq + hiCnt;
         const uint32_t count = rc.GetCount(scale);
         if (count >= scale)
             return -2;
         if (count < hiCnt) {
-            uint32_t k = 0, acc = counts[0];
-            while (acc <= count)
-                acc += counts[++k];
-            const uint32_t found = Stats(c) + 6 * k;
-            rc.RemoveSubrange(acc - counts[k], counts[k]);
+            const uint8_t *st = stats;
+            uint32_t acc = 0, f;
+            for (;; st += 6) {
+                f = st[1] & unmasked[st[0]];
+                if ((acc += f) > count)
+                    break;
+            }
+            rc.RemoveSubrange(acc - f, f);
             SeeUpdate(*see);
-            Update2(found);
+            Update2(static_cast<uint32_t>(st - base_));
             const int sym = Sym(foundState_);
             NextContext();
             return sym;
         }
         rc.RemoveSubrange(hiCnt, escFreq);
+        for (const uint8_t *st = stats; st != end; st += 6)
+            unmasked[st[0]] = 0;
         see->summ = static_cast<uint16_t>(see->summ + scale);
         numMasked_ = ns;
     }

@@ -140,8 +140,10 @@ private:
     uint32_t minContext_ = 0, maxContext_ = 0, foundState_ = 0;
     int orderFall_ = 0, runLength_ = 0, initRL_ = 0;
     uint32_t initEsc_ = 0, numMasked_ = 0;
-    uint8_t escCount_ = 1, prevSuccess_ = 0;
-    uint8_t charMask_[256];
+    uint8_t prevSuccess_ = 0;
+    // 0xFF for each symbol not masked by an escape since the last symbol
+    // coded, else 0.
+    uint8_t unmasked_[256];
     uint16_t binSumm_[128][16];
     See see_[43][8];
     See dummySee_;
