@@ -205,31 +205,38 @@ PPMModel::See *PPMModel::MakeEscFreq(uint32_t &escFreq) {
 void PPMModel::Rescale() {
     const uint32_t c = minContext_;
     const uint32_t stats = Stats(c);
-    uint32_t s = foundState_;
-    for (; s != stats; s -= 6)
-        SwapStates(s, s - 6);
-    uint32_t escFreq = SummFreq(c) - Freq(s);
-    Freq(s) += 4;
+    uint8_t *const first = P(stats);
+    uint8_t *q = P(foundState_);
+    uint8_t tmp[6];
+    // The found state goes first, then every count is halved and the list
+    // sorted again by count (a stable insertion sort).
+    if (q != first) {
+        std::memcpy(tmp, q, 6);
+        std::memmove(first + 6, first, static_cast<size_t>(q - first));
+        std::memcpy(first, tmp, 6);
+        q = first;
+    }
+    uint32_t escFreq = SummFreq(c) - q[1];
+    q[1] = static_cast<uint8_t>(q[1] + 4);
     const uint32_t adder = orderFall_ != 0;
-    Freq(s) = static_cast<uint8_t>((Freq(s) + adder) >> 1);
-    uint32_t sumFreq = Freq(s);
+    q[1] = static_cast<uint8_t>((q[1] + adder) >> 1);
+    uint32_t sumFreq = q[1];
     uint32_t i = NumStats(c) - 1;
     do {
-        s += 6;
-        escFreq -= Freq(s);
-        Freq(s) = static_cast<uint8_t>((Freq(s) + adder) >> 1);
-        sumFreq += Freq(s);
-        if (Freq(s) > Freq(s - 6)) {
-            uint8_t tmp[6];
-            std::memcpy(tmp, P(s), 6);
-            uint32_t s1 = s;
-            do {
-                CopyState(s1, s1 - 6);
-                s1 -= 6;
-            } while (s1 != stats && tmp[1] > Freq(s1 - 6));
-            std::memcpy(P(s1), tmp, 6);
+        q += 6;
+        escFreq -= q[1];
+        q[1] = static_cast<uint8_t>((q[1] + adder) >> 1);
+        sumFreq += q[1];
+        if (q[1] > q[-5]) {
+            std::memcpy(tmp, q, 6);
+            uint8_t *at = q - 6;
+            while (at != first && tmp[1] > at[-5])
+                at -= 6;
+            std::memmove(at + 6, at, static_cast<size_t>(q - at));
+            std::memcpy(at, tmp, 6);
         }
     } while (--i);
+    uint32_t s = static_cast<uint32_t>(q - base_);
     if (Freq(s) == 0) {
         const uint32_t numStats = NumStats(c);
         do {
@@ -239,8 +246,7 @@ void PPMModel::Rescale() {
         escFreq += i;
         SetNumStats(c, numStats - i);
         if (NumStats(c) == 1) {
-            uint8_t tmp[6];
-            std::memcpy(tmp, P(stats), 6);
+            std::memcpy(tmp, first, 6);
             do {
                 tmp[1] = static_cast<uint8_t>(tmp[1] - (tmp[1] >> 1));
                 escFreq >>= 1;
@@ -577,6 +583,7 @@ bool PPMModel::Encode(PPMRangeCoder &rc, int symbol) {
         }
         const uint8_t *const found = st;
         const uint32_t loCnt = sum;
+#pragma GCC unroll 2
         for (st += 6; st != end; st += 6)
             sum += st[1] & unmasked[st[0]];
         rc.Encode(loCnt, found[1], escFreq + sum + found[1]);
@@ -651,6 +658,7 @@ int PPMModel::Decode(PPMRangeCoder &rc) {
         const uint8_t *const end = stats + 6 * ns;
         uint8_t *const unmasked = unmasked_;
         uint32_t hiCnt = 0;
+#pragma GCC unroll 2
         for (const uint8_t *st = stats; st != end; st += 6)
             hiCnt += st[1] & unmasked[st[0]];
         const uint32_t scale = escFreq + hiCnt;
