@@ -35,8 +35,14 @@ size_t PPMCompressBuf(const uint8_t *input, size_t length, uint8_t *output, int 
     PPMRangeCoder coder;
     coder.StartEncoding(output + 4, bound - 4);
     PPMModel model(memory, order, length);
-    for (size_t i = 0; i < length; ++i) {
-        if (!model.Encode(coder, input[i]) || coder.Overflowed() || coder.Broken())
+    // The coder's state is looked at every 64 KiB: past the end of the
+    // buffer it writes nothing.
+    for (size_t at = 0; at < length; at += 0x10000) {
+        const size_t end = length - at < 0x10000 ? length : at + 0x10000;
+        for (size_t i = at; i < end; ++i)
+            if (!model.Encode(coder, input[i]))
+                return 0;
+        if (coder.Overflowed() || coder.Broken())
             return 0;
     }
     model.Encode(coder, -1);

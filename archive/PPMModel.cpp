@@ -433,12 +433,7 @@ bool PPMModel::UpdateModel() {
     return TakeOwedUnits();
 }
 
-void PPMModel::NextContext() {
-    const uint32_t successor = Successor(foundState_);
-    if (orderFall_ == 0 && successor && !IsText(successor)) {
-        minContext_ = maxContext_ = successor;
-        return;
-    }
+void PPMModel::UpdateOrRestart() {
     if (!UpdateModel()) {
         ++restarts_;
         RestartModel();
@@ -513,8 +508,8 @@ void PPMModel::Update2(uint32_t s) {
 }
 
 bool PPMModel::Encode(PPMRangeCoder &rc, int symbol) {
-    uint32_t c = minContext_;
-    uint32_t ns = NumStats(c);
+    const uint32_t c = minContext_;
+    const uint32_t ns = NumStats(c);
     if (ns != 1) {
         uint32_t s = Stats(c);
         const uint32_t scale = SummFreq(c);
@@ -554,11 +549,15 @@ bool PPMModel::Encode(PPMRangeCoder &rc, int symbol) {
         rc.EncodeBinary(bs, BinScale - bs);
         BinaryMiss(s, bs);
     }
+    return EncodeMasked(rc, symbol);
+}
+
+bool PPMModel::EncodeMasked(PPMRangeCoder &rc, int symbol) {
     for (;;) {
         if (!NextUnmaskedContext())
             return false;
-        c = minContext_;
-        ns = NumStats(c);
+        const uint32_t c = minContext_;
+        const uint32_t ns = NumStats(c);
         uint32_t escFreq;
         See *see = MakeEscFreq(escFreq);
         // Masked states count nothing. Up to the symbol every state is
@@ -595,8 +594,8 @@ bool PPMModel::Encode(PPMRangeCoder &rc, int symbol) {
 }
 
 int PPMModel::Decode(PPMRangeCoder &rc) {
-    uint32_t c = minContext_;
-    uint32_t ns = NumStats(c);
+    const uint32_t c = minContext_;
+    const uint32_t ns = NumStats(c);
     if (ns != 1) {
         uint32_t s = Stats(c);
         const uint32_t scale = SummFreq(c);
@@ -646,11 +645,15 @@ int PPMModel::Decode(PPMRangeCoder &rc) {
         rc.RemoveSubrange(bs, BinScale - bs);
         BinaryMiss(s, bs);
     }
+    return DecodeMasked(rc);
+}
+
+int PPMModel::DecodeMasked(PPMRangeCoder &rc) {
     for (;;) {
         if (!NextUnmaskedContext())
             return -1;
-        c = minContext_;
-        ns = NumStats(c);
+        const uint32_t c = minContext_;
+        const uint32_t ns = NumStats(c);
         uint32_t escFreq;
         See *see = MakeEscFreq(escFreq);
         // Masked states count nothing.

@@ -112,7 +112,20 @@ private:
     void Rescale();
     uint32_t CreateSuccessors(bool skip, uint32_t p1);
     bool UpdateModel();
-    void NextContext();
+    void UpdateOrRestart();
+    // After a symbol was coded: the next context, updating the model unless
+    // the found state leads straight to a context of the highest order.
+    void NextContext() {
+        const uint32_t successor = Successor(foundState_);
+        if (orderFall_ == 0 && successor && !IsText(successor)) {
+            minContext_ = maxContext_ = successor;
+            return;
+        }
+        UpdateOrRestart();
+    }
+    // The part of Encode and Decode after the first context escaped.
+    [[gnu::noinline]] bool EncodeMasked(PPMRangeCoder &coder, int symbol);
+    [[gnu::noinline]] int DecodeMasked(PPMRangeCoder &coder);
     // Goes down the suffix chain past contexts whose symbols are all masked;
     // false when the escape left order 0 (the end marker).
     bool NextUnmaskedContext();
