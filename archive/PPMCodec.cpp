@@ -69,12 +69,14 @@ size_t PPMDecompressBuf(const uint8_t *input, size_t length, size_t expected, ui
     PPMRangeCoder coder;
     coder.StartDecoding(input + 4, length - 4);
     PPMModel model(memory, order, expected);
+    // A damaged stream may break the coder's range: it then decodes on
+    // without reading out of bounds, and the stream is refused at its end.
     size_t produced = 0;
     for (;;) {
         const int symbol = model.Decode(coder);
         if (symbol == -1)
             break;
-        if (symbol < 0 || produced == expected || coder.Broken())
+        if (symbol < 0 || produced == expected)
             return 0;
         output[produced++] = static_cast<uint8_t>(symbol);
     }

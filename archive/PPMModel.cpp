@@ -521,20 +521,19 @@ bool PPMModel::Encode(PPMRangeCoder &rc, int symbol) {
             return true;
         }
         uint32_t loCnt = Freq(s);
-        uint32_t i = ns - 1;
         prevSuccess_ = 0;
-        for (;;) {
-            s += 6;
-            if (Sym(s) == symbol) {
-                rc.Encode(loCnt, Freq(s), scale);
-                Update1(s);
+        const uint8_t *st = P(s);
+        const uint8_t *const last = st + 6 * (ns - 1);
+        do {
+            st += 6;
+            if (st[0] == symbol) {
+                rc.Encode(loCnt, st[1], scale);
+                Update1(static_cast<uint32_t>(st - base_));
                 NextContext();
                 return true;
             }
-            loCnt += Freq(s);
-            if (--i == 0)
-                break;
-        }
+            loCnt += st[1];
+        } while (st != last);
         rc.Encode(loCnt, scale - loCnt, scale);
         MaskAll(c, ns);
     } else {
@@ -611,21 +610,15 @@ int PPMModel::Decode(PPMRangeCoder &rc) {
             return sym;
         }
         prevSuccess_ = 0;
-        uint32_t i = ns - 1;
-        bool escaped = false;
-        for (;;) {
-            s += 6;
-            hiCnt += Freq(s);
-            if (hiCnt > count)
-                break;
-            if (--i == 0) {
-                escaped = true;
-                break;
-            }
-        }
-        if (!escaped) {
-            rc.RemoveSubrange(hiCnt - Freq(s), Freq(s));
-            Update1(s);
+        const uint8_t *st = P(s);
+        const uint8_t *const last = st + 6 * (ns - 1);
+        do {
+            st += 6;
+            hiCnt += st[1];
+        } while (hiCnt <= count && st != last);
+        if (hiCnt > count) {
+            rc.RemoveSubrange(hiCnt - st[1], st[1]);
+            Update1(static_cast<uint32_t>(st - base_));
             const int sym = Sym(foundState_);
             NextContext();
             return sym;
