@@ -507,7 +507,7 @@ void PPMModel::Update2(uint32_t s) {
     runLength_ = initRL_;
 }
 
-bool PPMModel::Encode(PPMRangeCoder &rc, int symbol) {
+inline bool PPMModel::EncodeSymbol(PPMRangeCoder &rc, int symbol) {
     const uint32_t c = minContext_;
     const uint32_t ns = NumStats(c);
     if (ns != 1) {
@@ -592,7 +592,7 @@ bool PPMModel::EncodeMasked(PPMRangeCoder &rc, int symbol) {
     }
 }
 
-int PPMModel::Decode(PPMRangeCoder &rc) {
+inline int PPMModel::DecodeSymbol(PPMRangeCoder &rc) {
     const uint32_t c = minContext_;
     const uint32_t ns = NumStats(c);
     if (ns != 1) {
@@ -681,5 +681,32 @@ int PPMModel::DecodeMasked(PPMRangeCoder &rc) {
             unmasked[st[0]] = 0;
         see->summ = static_cast<uint16_t>(see->summ + scale);
         numMasked_ = ns;
+    }
+}
+
+bool PPMModel::Encode(PPMRangeCoder &coder, int symbol) {
+    return EncodeSymbol(coder, symbol);
+}
+
+bool PPMModel::EncodeBytes(PPMRangeCoder &coder, const uint8_t *bytes, size_t length) {
+    for (size_t i = 0; i < length; ++i)
+        if (!EncodeSymbol(coder, bytes[i]))
+            return false;
+    return true;
+}
+
+int PPMModel::Decode(PPMRangeCoder &coder) {
+    return DecodeSymbol(coder);
+}
+
+ptrdiff_t PPMModel::DecodeBytes(PPMRangeCoder &coder, uint8_t *out, size_t capacity) {
+    size_t produced = 0;
+    for (;;) {
+        const int symbol = DecodeSymbol(coder);
+        if (symbol < 0)
+            return symbol == -1 ? static_cast<ptrdiff_t>(produced) : -1;
+        if (produced == capacity)
+            return -1;
+        out[produced++] = static_cast<uint8_t>(symbol);
     }
 }

@@ -7,6 +7,7 @@
 #include "PPMRangeCoder.h"
 #include "PPMSubAllocator.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -20,9 +21,14 @@ public:
     // Codes one byte (0..255) or, with -1, the end marker. False when the
     // model cannot go on (never for a sound model).
     bool Encode(PPMRangeCoder &coder, int symbol);
+    // Codes `length` bytes (not the end marker); false as Encode.
+    bool EncodeBytes(PPMRangeCoder &coder, const uint8_t *bytes, size_t length);
     // Decodes the next byte; -1 at the end marker, -2 when the stream is
     // damaged.
     int Decode(PPMRangeCoder &coder);
+    // Decodes bytes into out[0..capacity) up to the end marker: their count,
+    // or -1 when the stream is damaged or holds more bytes.
+    ptrdiff_t DecodeBytes(PPMRangeCoder &coder, uint8_t *out, size_t capacity);
 
     // Number of model restarts so far (memory used up).
     int Restarts() const { return restarts_; }
@@ -123,7 +129,9 @@ private:
         }
         UpdateOrRestart();
     }
-    // The part of Encode and Decode after the first context escaped.
+    [[gnu::always_inline]] bool EncodeSymbol(PPMRangeCoder &coder, int symbol);
+    [[gnu::always_inline]] int DecodeSymbol(PPMRangeCoder &coder);
+    // The part of coding a symbol after the first context escaped.
     [[gnu::noinline]] bool EncodeMasked(PPMRangeCoder &coder, int symbol);
     [[gnu::noinline]] int DecodeMasked(PPMRangeCoder &coder);
     // Goes down the suffix chain past contexts whose symbols are all masked;
