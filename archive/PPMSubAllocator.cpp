@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include <sys/mman.h>
+
 namespace {
 // The first units of the heap are held back until the untouched area and
 // the free lists cannot serve a request; then they join the largest class.
@@ -9,6 +11,13 @@ constexpr uint32_t ReserveBlocks = 128;
 constexpr uint32_t ReserveBlockUnits = 128;
 // Offset of the heap's first byte: offset 0 stays free to mean "no block".
 constexpr uint32_t HeapStart = PPMSubAllocator::UnitSize;
+// The model reaches all over its heap: on 2 MiB pages its accesses miss the
+// address translation far less often. The heap starts on such a page.
+constexpr size_t PageSize = size_t(2) << 20;
+
+size_t roundUp(size_t n, size_t to) {
+    return (n + to - 1) / to * to;
+}
 } // namespace
 
 PPMSubAllocator::PPMSubAllocator() {
@@ -23,18 +32,24 @@ PPMSubAllocator::PPMSubAllocator() {
 }
 
 PPMSubAllocator::~PPMSubAllocator() {
-    std::free(base_);
+    std::free(block_);
 }
 
 bool PPMSubAllocator::Start(uint32_t bytes) {
-    std::free(base_);
-    base_ = nullptr;
+    std::free(block_);
+    block_ = base_ = nullptr;
     size_ = 0;
     if (bytes < (ReserveBlocks * ReserveBlockUnits + 256) * UnitSize)
         return false;
-    base_ = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(bytes) + HeapStart + ReadSlack));
-    if (!base_)
+    // One page ahead of the heap holds the bytes before its start.
+    const size_t heap = roundUp(bytes + size_t(ReadSlack), PageSize);
+    block_ = static_cast<uint8_t *>(std::aligned_alloc(PageSize, PageSize + heap));
+    if (!block_)
         return false;
+#ifdef MADV_HUGEPAGE
+    madvise(block_ + PageSize, heap, MADV_HUGEPAGE);
+#endif
+    base_ = block_ + PageSize - HeapStart;
     size_ = bytes;
     Reset();
     return true;

@@ -73,7 +73,8 @@ private:
     uint32_t MoveToLargerClass(uint32_t block, uint32_t oldUnits);
     void SplitBlock(uint32_t block, int oldIndex, int newIndex);
 
-    uint8_t *base_ = nullptr;
+    uint8_t *block_ = nullptr; // the allocation holding the heap
+    uint8_t *base_ = nullptr;  // offset 0
     uint32_t size_ = 0;
     uint32_t loUnit_ = 0, hiUnit_ = 0;
     bool reserveReleased_ = false;
