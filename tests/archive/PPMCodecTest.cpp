@@ -1,6 +1,7 @@
 // The PPM coder on its own: parameter words, the end of a stream, round trips
 // at every mode within the output bound, the reference vectors, restarts when
-// memory runs out, bounded decoding and calls on two threads at once.
+// memory runs out, bounded decoding, the memory coding takes and calls on two
+// threads at once.
 
 #include "ArchiveTestSupport.h"
 #include "PPMCodec.h"
@@ -14,8 +15,19 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <cstring>
 #include <thread>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PPM_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PPM_TEST_SANITIZED 1
+#endif
+#endif
 
 using namespace ArchiveTest;
 
@@ -59,6 +71,29 @@ QByteArray allSymbols() {
     for (int i = 0; i < 256; ++i)
         b[i] = static_cast<char>(i);
     return b;
+}
+
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when unknown.
+long statusKb(const char *field) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+// Gives freed memory back and starts a fresh peak of the resident memory:
+// the resident memory now in KiB, or -1 when the peak cannot be restarted.
+long restartPeak() {
+    malloc_trim(0);
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (!f.open(QIODevice::WriteOnly) || f.write("5") != 1)
+        return -1;
+    f.close();
+    return statusKb("VmRSS");
 }
 
 QByteArray runs() {
@@ -146,6 +181,31 @@ TEST(PPMCodec, SmallHeapRestartsAndStillRoundTrips) {
     const QByteArray stream = compress(data, 16, 2);
     ASSERT_FALSE(stream.isEmpty());
     EXPECT_EQ(decompress(stream, data.size()), data);
+}
+
+// Beyond the caller's buffers, coding takes the model's memory and a small
+// fixed amount however long the input is.
+TEST(PPMCodec, MemoryStaysWithinTheModelWhateverTheLength) {
+#ifdef PPM_TEST_SANITIZED
+    GTEST_SKIP() << "the sanitizer keeps memory of its own";
+#endif
+    const QByteArray data = textBytes(24 << 20, 12);
+    // Both buffers are filled, so that only the coder's own memory grows.
+    std::vector<uint8_t> stream(PPMOutputBound(data.size()), 0), back(data.size(), 0);
+    const long limitKb = (2 + 4) * 1024; // the 2 MiB model and 4 MiB
+    const long beforeCompress = restartPeak();
+    if (beforeCompress < 0)
+        GTEST_SKIP() << "the peak memory cannot be measured here";
+    const size_t written = PPMCompressBuf(reinterpret_cast<const uint8_t *>(data.constData()), data.size(),
+                                          stream.data(), 2, 2);
+    const long compressKb = statusKb("VmHWM") - beforeCompress;
+    ASSERT_GT(written, 0u);
+    const long beforeDecompress = restartPeak();
+    ASSERT_EQ(PPMDecompressBuf(stream.data(), written, data.size(), back.data()), size_t(data.size()));
+    const long decompressKb = statusKb("VmHWM") - beforeDecompress;
+    EXPECT_EQ(std::memcmp(back.data(), data.constData(), back.size()), 0);
+    EXPECT_LT(compressKb, limitKb);
+    EXPECT_LT(decompressKb, limitKb);
 }
 
 TEST(PPMCodec, EncoderNeverWritesPastItsBuffer) {
