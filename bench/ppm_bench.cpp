@@ -16,6 +16,7 @@
 #include "PPMCodec.h"
 #include "TimeCollector.h"
 #include "WorksheetText.h"
+#include "tests/common/PeakMemory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +28,6 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -132,29 +132,6 @@ double selfCpuSeconds() {
     return cpuSeconds(u);
 }
 
-// A field of /proc/<pid>/status in KiB ("VmRSS", "VmHWM"); -1 when unknown.
-long statusKb(const QString &pid, const char *field) {
-    QFile f("/proc/" + pid + "/status");
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-// Gives freed memory back and starts a fresh peak of the resident memory;
-// the resident memory now in KiB, or -1 when the peak cannot be restarted.
-long restartPeak() {
-    malloc_trim(0);
-    QFile f("/proc/self/clear_refs");
-    if (!f.open(QIODevice::WriteOnly) || f.write("5") != 1)
-        return -1;
-    f.close();
-    return statusKb("self", "VmRSS");
-}
-
 // Compresses the input block by block at `mode`; the CPU seconds, 0 when a
 // block fails. With `blocks` the streams are kept; without, each is dropped
 // once written, as the archive does, and `workMiB` gets the peak memory
@@ -163,7 +140,7 @@ double oursCompress(const Input &in, int mode, std::vector<QByteArray> *blocks, 
     const qint64 block = BlockSizeForMode(mode);
     if (blocks)
         blocks->clear();
-    const long before = workMiB ? restartPeak() : -1;
+    const long before = workMiB ? PeakMemory::restart() : -1;
     const double t0 = selfCpuSeconds();
     qint64 largest = 0;
     for (qint64 at = 0; at < in.bytes.size(); at += block) {
@@ -176,7 +153,7 @@ double oursCompress(const Input &in, int mode, std::vector<QByteArray> *blocks, 
     }
     const double seconds = selfCpuSeconds() - t0;
     if (workMiB)
-        *workMiB = before < 0 ? -1 : (statusKb("self", "VmHWM") - before - largest / 1024) / 1024.0;
+        *workMiB = before < 0 ? -1 : (PeakMemory::statusKb("VmHWM") - before - largest / 1024) / 1024.0;
     return seconds;
 }
 
@@ -185,7 +162,7 @@ double oursCompress(const Input &in, int mode, std::vector<QByteArray> *blocks, 
 double oursDecompress(const Input &in, int mode, const std::vector<QByteArray> &blocks,
                       double *workMiB = nullptr) {
     const qint64 block = BlockSizeForMode(mode);
-    const long before = workMiB ? restartPeak() : -1;
+    const long before = workMiB ? PeakMemory::restart() : -1;
     const double t0 = selfCpuSeconds();
     qint64 at = 0;
     QByteArray out;
@@ -198,7 +175,7 @@ double oursDecompress(const Input &in, int mode, const std::vector<QByteArray> &
     }
     const double seconds = selfCpuSeconds() - t0;
     if (workMiB)
-        *workMiB = before < 0 ? -1 : (statusKb("self", "VmHWM") - before - block / 1024) / 1024.0;
+        *workMiB = before < 0 ? -1 : (PeakMemory::statusKb("VmHWM") - before - block / 1024) / 1024.0;
     return seconds;
 }
 
@@ -237,7 +214,7 @@ ToolRun runTool(const QStringList &command) {
             break;
         if (done < 0)
             return {};
-        peakKb = std::max(peakKb, statusKb(pidText, "VmHWM"));
+        peakKb = std::max(peakKb, PeakMemory::statusKb("VmHWM", pidText));
         usleep(10000);
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)

@@ -8,14 +8,13 @@
 #include "PPMModel.h"
 #include "PPMRangeCoder.h"
 #include "PPMSubAllocator.h"
+#include "PeakMemory.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QStringList>
 
 #include <gtest/gtest.h>
-
-#include <malloc.h>
 
 #include <cstring>
 #include <thread>
@@ -71,29 +70,6 @@ QByteArray allSymbols() {
     for (int i = 0; i < 256; ++i)
         b[i] = static_cast<char>(i);
     return b;
-}
-
-// A field of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when unknown.
-long statusKb(const char *field) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-// Gives freed memory back and starts a fresh peak of the resident memory:
-// the resident memory now in KiB, or -1 when the peak cannot be restarted.
-long restartPeak() {
-    malloc_trim(0);
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (!f.open(QIODevice::WriteOnly) || f.write("5") != 1)
-        return -1;
-    f.close();
-    return statusKb("VmRSS");
 }
 
 QByteArray runs() {
@@ -193,16 +169,16 @@ TEST(PPMCodec, MemoryStaysWithinTheModelWhateverTheLength) {
     // Both buffers are filled, so that only the coder's own memory grows.
     std::vector<uint8_t> stream(PPMOutputBound(data.size()), 0), back(data.size(), 0);
     const long limitKb = (2 + 4) * 1024; // the 2 MiB model and 4 MiB
-    const long beforeCompress = restartPeak();
+    const long beforeCompress = PeakMemory::restart();
     if (beforeCompress < 0)
         GTEST_SKIP() << "the peak memory cannot be measured here";
     const size_t written = PPMCompressBuf(reinterpret_cast<const uint8_t *>(data.constData()), data.size(),
                                           stream.data(), 2, 2);
-    const long compressKb = statusKb("VmHWM") - beforeCompress;
+    const long compressKb = PeakMemory::statusKb("VmHWM") - beforeCompress;
     ASSERT_GT(written, 0u);
-    const long beforeDecompress = restartPeak();
+    const long beforeDecompress = PeakMemory::restart();
     ASSERT_EQ(PPMDecompressBuf(stream.data(), written, data.size(), back.data()), size_t(data.size()));
-    const long decompressKb = statusKb("VmHWM") - beforeDecompress;
+    const long decompressKb = PeakMemory::statusKb("VmHWM") - beforeDecompress;
     EXPECT_EQ(std::memcmp(back.data(), data.constData(), back.size()), 0);
     EXPECT_LT(compressKb, limitKb);
     EXPECT_LT(decompressKb, limitKb);
