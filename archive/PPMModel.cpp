@@ -598,17 +598,18 @@ inline int PPMModel::DecodeSymbol(PPMRangeCoder &rc) {
     if (ns != 1) {
         uint32_t s = Stats(c);
         const uint32_t scale = SummFreq(c);
-        const uint32_t count = rc.GetCount(scale);
-        if (count >= scale)
-            return -2;
+        rc.SetTotal(scale);
         uint32_t hiCnt = Freq(s);
-        if (count < hiCnt) {
+        if (rc.CountBelow(hiCnt)) {
             rc.RemoveSubrange(0, hiCnt);
             FirstHit(s, scale);
             const int sym = Sym(foundState_);
             NextContext();
             return sym;
         }
+        const uint32_t count = rc.Count();
+        if (count >= scale)
+            return -2;
         prevSuccess_ = 0;
         const uint8_t *st = P(s);
         const uint8_t *const last = st + 6 * (ns - 1);
@@ -628,7 +629,8 @@ inline int PPMModel::DecodeSymbol(PPMRangeCoder &rc) {
     } else {
         const uint32_t s = OneState(c);
         uint16_t &bs = BinSumm();
-        if (rc.GetBinaryCount() < bs) {
+        rc.SetBinaryTotal();
+        if (rc.CountBelow(bs)) {
             rc.RemoveSubrange(0, bs);
             BinaryHit(s, bs);
             const int sym = Sym(s);

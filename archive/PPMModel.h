@@ -161,7 +161,7 @@ private:
     uint32_t minContext_ = 0, maxContext_ = 0, foundState_ = 0;
     int orderFall_ = 0, runLength_ = 0, initRL_ = 0;
     uint32_t initEsc_ = 0, numMasked_ = 0;
-    uint8_t prevSuccess_ = 0;
+    uint32_t prevSuccess_ = 0;
     // 0xFF for each symbol not masked by an escape since the last symbol
     // coded, else 0.
     uint8_t unmasked_[256];

@@ -35,15 +35,17 @@ public:
 
     // Decoder: reads in[0..length).
     void StartDecoding(const uint8_t *in, size_t length);
-    // The count of the next symbol against total (narrows the range; the
-    // symbol's interval must then be removed).
+    // The next symbol is coded against `total` (or 2^14): narrows the
+    // range; the symbol's interval must then be removed.
+    void SetTotal(uint32_t total) { DivideRange(total); }
+    void SetBinaryTotal() { range_ >>= BinaryShift; }
+    // The next symbol's count against the total set.
+    uint32_t Count() const { return (code_ - low_) / range_; }
+    // Whether that count is below `cum`, without dividing.
+    bool CountBelow(uint32_t cum) const { return code_ - low_ < cum * range_; }
     uint32_t GetCount(uint32_t total) {
-        DivideRange(total);
-        return (code_ - low_) / range_;
-    }
-    uint32_t GetBinaryCount() {
-        range_ >>= BinaryShift;
-        return (code_ - low_) / range_;
+        SetTotal(total);
+        return Count();
     }
     void RemoveSubrange(uint32_t cum, uint32_t freq) {
         low_ += cum * range_;
@@ -70,7 +72,8 @@ private:
         return 0xFF;
     }
     void DivideRange(uint32_t total) {
-        if (total == 0 || range_ < total) {
+        // A total of 0 or above the range breaks the coder.
+        if (total - 1 >= range_) {
             broken_ = true;
             range_ = 1;
             return;

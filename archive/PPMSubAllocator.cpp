@@ -1,7 +1,5 @@
 #include "PPMSubAllocator.h"
 
-#include <cstdlib>
-
 #include <sys/mman.h>
 
 namespace {
@@ -32,24 +30,34 @@ PPMSubAllocator::PPMSubAllocator() {
 }
 
 PPMSubAllocator::~PPMSubAllocator() {
-    std::free(block_);
+    Release();
+}
+
+void PPMSubAllocator::Release() {
+    if (map_)
+        munmap(map_, mapSize_);
+    map_ = base_ = nullptr;
+    mapSize_ = 0;
+    size_ = 0;
 }
 
 bool PPMSubAllocator::Start(uint32_t bytes) {
-    std::free(block_);
-    block_ = base_ = nullptr;
-    size_ = 0;
+    Release();
     if (bytes < (ReserveBlocks * ReserveBlockUnits + 256) * UnitSize)
         return false;
-    // One page ahead of the heap holds the bytes before its start.
+    // A mapping of its own, so that the large pages asked for stay with the
+    // heap: a page's room before the heap aligns its start.
     const size_t heap = roundUp(bytes + size_t(ReadSlack), PageSize);
-    block_ = static_cast<uint8_t *>(std::aligned_alloc(PageSize, PageSize + heap));
-    if (!block_)
+    void *map = mmap(nullptr, heap + PageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED)
         return false;
+    map_ = static_cast<uint8_t *>(map);
+    mapSize_ = heap + PageSize;
+    uint8_t *const start = map_ + (PageSize - reinterpret_cast<uintptr_t>(map_) % PageSize);
 #ifdef MADV_HUGEPAGE
-    madvise(block_ + PageSize, heap, MADV_HUGEPAGE);
+    madvise(start, heap, MADV_HUGEPAGE);
 #endif
-    base_ = block_ + PageSize - HeapStart;
+    base_ = start - HeapStart;
     size_ = bytes;
     Reset();
     return true;

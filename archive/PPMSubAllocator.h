@@ -21,8 +21,8 @@ public:
     PPMSubAllocator(const PPMSubAllocator &) = delete;
     PPMSubAllocator &operator=(const PPMSubAllocator &) = delete;
 
-    // Takes a heap of exactly `bytes` bytes (not zero-filled); false when the
-    // memory cannot be had.
+    // Takes a heap of exactly `bytes` bytes; false when the memory cannot be
+    // had.
     bool Start(uint32_t bytes);
     // Forgets every block: the whole heap is untouched again.
     void Reset();
@@ -73,8 +73,11 @@ private:
     uint32_t MoveToLargerClass(uint32_t block, uint32_t oldUnits);
     void SplitBlock(uint32_t block, int oldIndex, int newIndex);
 
-    uint8_t *block_ = nullptr; // the allocation holding the heap
-    uint8_t *base_ = nullptr;  // offset 0
+    void Release();
+
+    uint8_t *map_ = nullptr; // the mapping holding the heap
+    size_t mapSize_ = 0;
+    uint8_t *base_ = nullptr; // offset 0
     uint32_t size_ = 0;
     uint32_t loUnit_ = 0, hiUnit_ = 0;
     bool reserveReleased_ = false;
