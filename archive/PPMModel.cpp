@@ -168,10 +168,9 @@ void PPMModel::RestartModel() {
         }
 }
 
-uint16_t &PPMModel::BinSumm() {
-    const uint32_t s = OneState(minContext_);
-    const uint32_t row = Freq(s) - 1;
-    const uint32_t col = prevSuccess_ + tables.ns2BSIndx[NumStats(Suffix(minContext_)) - 1];
+uint16_t &PPMModel::BinSumm(const uint8_t *context) {
+    const uint32_t row = context[3] - 1u;
+    const uint32_t col = prevSuccess_ + tables.ns2BSIndx[NumStats(Get32(context + 8)) - 1];
     return binSumm_[row < 128 ? row : 127][col];
 }
 
@@ -440,15 +439,20 @@ void PPMModel::UpdateOrRestart() {
     }
 }
 
-void PPMModel::Update1(uint32_t s) {
-    foundState_ = s;
-    Freq(s) += 4;
-    SetSummFreq(minContext_, SummFreq(minContext_) + 4);
-    if (Freq(s) > Freq(s - 6)) {
-        SwapStates(s, s - 6);
-        foundState_ = s - 6;
-        if (Freq(foundState_) > MaxFreq)
+void PPMModel::Update1(uint8_t *context, uint8_t *s) {
+    const uint8_t raised = static_cast<uint8_t>(s[1] + 4);
+    s[1] = raised;
+    Put16(context + 2, Get16(context + 2) + 4);
+    if (raised > s[-5]) {
+        uint8_t t[6];
+        std::memcpy(t, s, 6);
+        std::memcpy(s, s - 6, 6);
+        std::memcpy(s - 6, t, 6);
+        foundState_ = static_cast<uint32_t>(s - 6 - base_);
+        if (raised > MaxFreq)
             Rescale();
+    } else {
+        foundState_ = static_cast<uint32_t>(s - base_);
     }
 }
 
@@ -462,13 +466,15 @@ bool PPMModel::NextUnmaskedContext() {
     return true;
 }
 
-void PPMModel::FirstHit(uint32_t s, uint32_t scale) {
-    prevSuccess_ = (2 * Freq(s) > scale);
-    runLength_ += prevSuccess_;
-    foundState_ = s;
-    Freq(s) += 4;
-    SetSummFreq(minContext_, scale + 4);
-    if (Freq(s) > MaxFreq)
+void PPMModel::FirstHit(uint8_t *context, uint8_t *s, uint32_t scale) {
+    const uint32_t f = s[1];
+    prevSuccess_ = 2 * f > scale;
+    runLength_ += static_cast<int>(prevSuccess_);
+    foundState_ = static_cast<uint32_t>(s - base_);
+    const uint8_t raised = static_cast<uint8_t>(f + 4);
+    s[1] = raised;
+    Put16(context + 2, scale + 4);
+    if (raised > MaxFreq)
         Rescale();
 }
 
@@ -480,10 +486,10 @@ void PPMModel::MaskAll(uint32_t c, uint32_t ns) {
     foundState_ = 0;
 }
 
-void PPMModel::BinaryHit(uint32_t s, uint16_t &bs) {
+void PPMModel::BinaryHit(uint8_t *s, uint16_t &bs) {
     bs = static_cast<uint16_t>(bs + Interval - getMean(bs));
-    foundState_ = s;
-    Freq(s) += (Freq(s) < 128);
+    foundState_ = static_cast<uint32_t>(s - base_);
+    s[1] = static_cast<uint8_t>(s[1] + (s[1] < 128));
     prevSuccess_ = 1;
     ++runLength_;
 }
@@ -509,26 +515,25 @@ void PPMModel::Update2(uint32_t s) {
 
 inline bool PPMModel::EncodeSymbol(PPMRangeCoder &rc, int symbol) {
     const uint32_t c = minContext_;
-    const uint32_t ns = NumStats(c);
+    uint8_t *const context = P(c);
+    const uint32_t ns = Get16(context);
     if (ns != 1) {
-        uint32_t s = Stats(c);
-        const uint32_t scale = SummFreq(c);
-        if (Sym(s) == symbol) {
-            const uint32_t f = Freq(s);
-            rc.Encode(0, f, scale);
-            FirstHit(s, scale);
+        uint8_t *st = P(Get32(context + 4));
+        const uint32_t scale = Get16(context + 2);
+        if (st[0] == symbol) {
+            rc.Encode(0, st[1], scale);
+            FirstHit(context, st, scale);
             NextContext();
             return true;
         }
-        uint32_t loCnt = Freq(s);
+        uint32_t loCnt = st[1];
         prevSuccess_ = 0;
-        const uint8_t *st = P(s);
         const uint8_t *const last = st + 6 * (ns - 1);
         do {
             st += 6;
             if (st[0] == symbol) {
                 rc.Encode(loCnt, st[1], scale);
-                Update1(static_cast<uint32_t>(st - base_));
+                Update1(context, st);
                 NextContext();
                 return true;
             }
@@ -538,10 +543,10 @@ inline bool PPMModel::EncodeSymbol(PPMRangeCoder &rc, int symbol) {
         MaskAll(c, ns);
     } else {
         const uint32_t s = OneState(c);
-        uint16_t &bs = BinSumm();
-        if (Sym(s) == symbol) {
+        uint16_t &bs = BinSumm(context);
+        if (context[2] == symbol) {
             rc.EncodeBinary(0, bs);
-            BinaryHit(s, bs);
+            BinaryHit(context + 2, bs);
             NextContext();
             return true;
         }
@@ -594,16 +599,17 @@ bool PPMModel::EncodeMasked(PPMRangeCoder &rc, int symbol) {
 
 inline int PPMModel::DecodeSymbol(PPMRangeCoder &rc) {
     const uint32_t c = minContext_;
-    const uint32_t ns = NumStats(c);
+    uint8_t *const context = P(c);
+    const uint32_t ns = Get16(context);
     if (ns != 1) {
-        uint32_t s = Stats(c);
-        const uint32_t scale = SummFreq(c);
+        uint8_t *st = P(Get32(context + 4));
+        const uint32_t scale = Get16(context + 2);
         rc.SetTotal(scale);
-        uint32_t hiCnt = Freq(s);
+        uint32_t hiCnt = st[1];
         if (rc.CountBelow(hiCnt)) {
             rc.RemoveSubrange(0, hiCnt);
-            FirstHit(s, scale);
-            const int sym = Sym(foundState_);
+            const int sym = st[0];
+            FirstHit(context, st, scale);
             NextContext();
             return sym;
         }
@@ -611,7 +617,6 @@ inline int PPMModel::DecodeSymbol(PPMRangeCoder &rc) {
         if (count >= scale)
             return -2;
         prevSuccess_ = 0;
-        const uint8_t *st = P(s);
         const uint8_t *const last = st + 6 * (ns - 1);
         do {
             st += 6;
@@ -619,7 +624,7 @@ inline int PPMModel::DecodeSymbol(PPMRangeCoder &rc) {
         } while (hiCnt <= count && st != last);
         if (hiCnt > count) {
             rc.RemoveSubrange(hiCnt - st[1], st[1]);
-            Update1(static_cast<uint32_t>(st - base_));
+            Update1(context, st);
             const int sym = Sym(foundState_);
             NextContext();
             return sym;
@@ -628,12 +633,12 @@ inline int PPMModel::DecodeSymbol(PPMRangeCoder &rc) {
         MaskAll(c, ns);
     } else {
         const uint32_t s = OneState(c);
-        uint16_t &bs = BinSumm();
+        uint16_t &bs = BinSumm(context);
         rc.SetBinaryTotal();
         if (rc.CountBelow(bs)) {
             rc.RemoveSubrange(0, bs);
-            BinaryHit(s, bs);
-            const int sym = Sym(s);
+            const int sym = context[2];
+            BinaryHit(context + 2, bs);
             NextContext();
             return sym;
         }

@@ -111,7 +111,8 @@ private:
     void RestartModel();
     bool StartModel();
     void ClearMask();
-    uint16_t &BinSumm();
+    // The binary estimator of the binary context at `context`.
+    uint16_t &BinSumm(const uint8_t *context);
     See *MakeEscFreq(uint32_t &escFreq);
     static uint32_t SeeMean(See &s);
     static void SeeUpdate(See &s);
@@ -138,13 +139,13 @@ private:
     // false when the escape left order 0 (the end marker).
     bool NextUnmaskedContext();
     // Updates after the first symbol of a context was coded.
-    void FirstHit(uint32_t s, uint32_t scale);
+    void FirstHit(uint8_t *context, uint8_t *s, uint32_t scale);
     // Masks every symbol of a context that was escaped from.
     void MaskAll(uint32_t c, uint32_t ns);
     // Updates after a binary context coded its symbol or escaped.
-    void BinaryHit(uint32_t s, uint16_t &bs);
+    void BinaryHit(uint8_t *s, uint16_t &bs);
     void BinaryMiss(uint32_t s, uint16_t &bs);
-    void Update1(uint32_t s);
+    void Update1(uint8_t *context, uint8_t *s);
     void Update2(uint32_t s);
 
     PPMSubAllocator &mem_;
