@@ -80,29 +80,49 @@ private:
         }
         range_ /= total;
     }
-    // Shifts out the top byte of low while it is settled, or while the range
-    // is too small (cut down to reach the next multiple of 2^15).
-    bool NeedsShift() {
-        if ((low_ ^ (low_ + range_)) >= Top) {
-            if (range_ >= Bottom)
+    // Whether the top byte of low is to be shifted out: while it is settled,
+    // or while the range is too small (then cut down to reach the next
+    // multiple of 2^15).
+    static bool NeedsShift(uint32_t low, uint32_t &range) {
+        if ((low ^ (low + range)) >= Top) {
+            if (range >= Bottom)
                 return false;
-            range_ = (0u - low_) & (Bottom - 1);
+            range = (0u - low) & (Bottom - 1);
         }
         return true;
     }
+    // Both work on copies of the coder's state: the bytes they move would
+    // make the compiler reload it from memory at every step.
     void NormalizeEncoder() {
-        while (NeedsShift()) {
-            PutByte(static_cast<uint8_t>(low_ >> 24));
-            range_ <<= 8;
-            low_ <<= 8;
-        }
+        uint32_t low = low_, range = range_;
+        if (!NeedsShift(low, range))
+            return;
+        size_t written = written_;
+        do {
+            if (written < capacity_)
+                out_[written++] = static_cast<uint8_t>(low >> 24);
+            else
+                overflow_ = true;
+            range <<= 8;
+            low <<= 8;
+        } while (NeedsShift(low, range));
+        low_ = low;
+        range_ = range;
+        written_ = written;
     }
     void NormalizeDecoder() {
-        while (NeedsShift()) {
-            code_ = (code_ << 8) | GetByte();
-            range_ <<= 8;
-            low_ <<= 8;
-        }
+        uint32_t low = low_, range = range_;
+        if (!NeedsShift(low, range))
+            return;
+        uint32_t code = code_;
+        do {
+            code = (code << 8) | GetByte();
+            range <<= 8;
+            low <<= 8;
+        } while (NeedsShift(low, range));
+        low_ = low;
+        range_ = range;
+        code_ = code;
     }
 
     uint32_t low_ = 0, range_ = 0, code_ = 0;
