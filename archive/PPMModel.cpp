@@ -613,16 +613,17 @@ inline int PPMModel::DecodeSymbol(PPMRangeCoder &rc) {
             NextContext();
             return sym;
         }
-        const uint32_t count = rc.Count();
-        if (count >= scale)
+        if (!rc.CountBelow(scale))
             return -2;
         prevSuccess_ = 0;
         const uint8_t *const last = st + 6 * (ns - 1);
+        bool found;
         do {
             st += 6;
             hiCnt += st[1];
-        } while (hiCnt <= count && st != last);
-        if (hiCnt > count) {
+            found = rc.CountBelow(hiCnt);
+        } while (!found && st != last);
+        if (found) {
             rc.RemoveSubrange(hiCnt - st[1], st[1]);
             Update1(context, st);
             const int sym = Sym(foundState_);
