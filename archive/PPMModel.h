@@ -109,7 +109,6 @@ private:
     bool TakeOwedUnits();
     uint32_t TakeContext();
     void RestartModel();
-    bool StartModel();
     void ClearMask();
     // The binary estimator of the binary context at `context`.
     uint16_t &BinSumm(const uint8_t *context);
