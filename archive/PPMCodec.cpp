@@ -35,8 +35,11 @@ size_t PPMCompressBuf(const uint8_t *input, size_t length, uint8_t *output, int 
     PPMRangeCoder coder;
     coder.StartEncoding(output + 4, bound - 4);
     PPMModel model(memory, order, length);
-    for (size_t i = 0; i < length; ++i) {
-        if (!model.Encode(coder, input[i]) || coder.Overflowed() || coder.Broken())
+    // The coder's state is looked at every 64 KiB: past the end of the
+    // buffer it writes nothing.
+    for (size_t at = 0; at < length; at += 0x10000) {
+        if (!model.EncodeBytes(coder, input + at, length - at < 0x10000 ? length - at : 0x10000) ||
+            coder.Overflowed() || coder.Broken())
             return 0;
     }
     model.Encode(coder, -1);
@@ -63,16 +66,10 @@ size_t PPMDecompressBuf(const uint8_t *input, size_t length, size_t expected, ui
     PPMRangeCoder coder;
     coder.StartDecoding(input + 4, length - 4);
     PPMModel model(memory, order, expected);
-    size_t produced = 0;
-    for (;;) {
-        const int symbol = model.Decode(coder);
-        if (symbol == -1)
-            break;
-        if (symbol < 0 || produced == expected || coder.Broken())
-            return 0;
-        output[produced++] = static_cast<uint8_t>(symbol);
-    }
-    if (coder.Broken())
+    // A damaged stream may break the coder's range: it then decodes on
+    // without reading out of bounds, and the stream is refused at its end.
+    const ptrdiff_t produced = model.DecodeBytes(coder, output, expected);
+    if (produced < 0 || coder.Broken())
         return 0;
-    return produced;
+    return static_cast<size_t>(produced);
 }

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr uint32_t MaxFreq = 124;
@@ -43,36 +47,42 @@ uint16_t getMean(uint32_t summ) {
 } // namespace
 
 PPMModel::PPMModel(PPMSubAllocator &memory, int maxOrder, size_t textCapacity)
-    : mem_(memory), maxOrder_(maxOrder), textBuf_(textCapacity + 8) {
+    : mem_(memory), base_(memory.Ptr(0)), maxOrder_(maxOrder), textBuf_(new uint8_t[textCapacity + 8]),
+      textSize_(textCapacity + 8) {
     dummySee_.summ = 0;
     dummySee_.shift = PeriodBits;
     dummySee_.count = 64;
     RestartModel();
 }
 
-uint16_t PPMModel::NumStats(uint32_t c) const { return Load<uint16_t>(c); }
-void PPMModel::SetNumStats(uint32_t c, uint32_t v) { Store<uint16_t>(c, v); }
-uint16_t PPMModel::SummFreq(uint32_t c) const { return Load<uint16_t>(c + 2); }
-void PPMModel::SetSummFreq(uint32_t c, uint32_t v) { Store<uint16_t>(c + 2, v); }
-uint32_t PPMModel::Stats(uint32_t c) const { return Load<uint32_t>(c + 4); }
-void PPMModel::SetStats(uint32_t c, uint32_t v) { Store<uint32_t>(c + 4, v); }
-uint32_t PPMModel::Suffix(uint32_t c) const { return Load<uint32_t>(c + 8); }
-void PPMModel::SetSuffix(uint32_t c, uint32_t v) { Store<uint32_t>(c + 8, v); }
-uint32_t PPMModel::Successor(uint32_t s) const { return Load<uint32_t>(s + 2); }
-void PPMModel::SetSuccessor(uint32_t s, uint32_t v) { Store<uint32_t>(s + 2, v); }
-void PPMModel::SwapStates(uint32_t a, uint32_t b) {
-    uint8_t t[6];
-    std::memcpy(t, P(a), 6);
-    std::memmove(P(a), P(b), 6);
-    std::memcpy(P(b), t, 6);
-}
-void PPMModel::CopyState(uint32_t dst, uint32_t src) {
-    std::memmove(P(dst), P(src), 6);
+uint32_t PPMModel::FindState(uint32_t stats, uint8_t symbol) const {
+#if defined(__SSE2__)
+    // Eight states (48 bytes) at a time: the symbols are the bytes at 0, 6,
+    // ..., 42 of the group. Reads up to 47 bytes past the last state, which
+    // the heap's read slack covers.
+    const uint8_t *g = P(stats);
+    const __m128i v = _mm_set1_epi8(static_cast<char>(symbol));
+    for (;; g += 48) {
+        const uint64_t m0 = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(g)), v)));
+        const uint64_t m1 = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(g + 16)), v)));
+        const uint64_t m2 = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(g + 32)), v)));
+        const uint64_t m = (m0 | m1 << 16 | m2 << 32) & 0x041041041041ull;
+        if (m)
+            return static_cast<uint32_t>(g - base_) + static_cast<uint32_t>(__builtin_ctzll(m));
+    }
+#else
+    uint32_t s = stats;
+    while (Sym(s) != symbol)
+        s += 6;
+    return s;
+#endif
 }
 
 void PPMModel::ClearMask() {
-    escCount_ = 1;
-    std::memset(charMask_, 0, sizeof(charMask_));
+    std::memset(unmasked_, 0xFF, sizeof(unmasked_));
 }
 
 bool PPMModel::ReserveUnit() {
@@ -80,7 +90,7 @@ bool PPMModel::ReserveUnit() {
     if (!unit)
         return false;
     // Held units form a stack through their first four bytes.
-    Store<uint32_t>(unit, reserved_);
+    Put32(P(unit), reserved_);
     reserved_ = unit;
     return true;
 }
@@ -96,7 +106,7 @@ uint32_t PPMModel::TakeContext() {
     if (!reserved_)
         return mem_.AllocContext();
     const uint32_t unit = reserved_;
-    reserved_ = Load<uint32_t>(unit);
+    reserved_ = Get32(P(unit));
     return unit;
 }
 
@@ -158,10 +168,9 @@ void PPMModel::RestartModel() {
         }
 }
 
-uint16_t &PPMModel::BinSumm() {
-    const uint32_t s = OneState(minContext_);
-    const uint32_t row = Freq(s) - 1;
-    const uint32_t col = prevSuccess_ + tables.ns2BSIndx[NumStats(Suffix(minContext_)) - 1];
+uint16_t &PPMModel::BinSumm(const uint8_t *context) {
+    const uint32_t row = context[3] - 1u;
+    const uint32_t col = prevSuccess_ + tables.ns2BSIndx[NumStats(Get32(context + 8)) - 1];
     return binSumm_[row < 128 ? row : 127][col];
 }
 
@@ -195,31 +204,38 @@ PPMModel::See *PPMModel::MakeEscFreq(uint32_t &escFreq) {
 void PPMModel::Rescale() {
     const uint32_t c = minContext_;
     const uint32_t stats = Stats(c);
-    uint32_t s = foundState_;
-    for (; s != stats; s -= 6)
-        SwapStates(s, s - 6);
-    uint32_t escFreq = SummFreq(c) - Freq(s);
-    Freq(s) += 4;
+    uint8_t *const first = P(stats);
+    uint8_t *q = P(foundState_);
+    uint8_t tmp[6];
+    // The found state goes first, then every count is halved and the list
+    // sorted again by count (a stable insertion sort).
+    if (q != first) {
+        std::memcpy(tmp, q, 6);
+        std::memmove(first + 6, first, static_cast<size_t>(q - first));
+        std::memcpy(first, tmp, 6);
+        q = first;
+    }
+    uint32_t escFreq = SummFreq(c) - q[1];
+    q[1] = static_cast<uint8_t>(q[1] + 4);
     const uint32_t adder = orderFall_ != 0;
-    Freq(s) = static_cast<uint8_t>((Freq(s) + adder) >> 1);
-    uint32_t sumFreq = Freq(s);
+    q[1] = static_cast<uint8_t>((q[1] + adder) >> 1);
+    uint32_t sumFreq = q[1];
     uint32_t i = NumStats(c) - 1;
     do {
-        s += 6;
-        escFreq -= Freq(s);
-        Freq(s) = static_cast<uint8_t>((Freq(s) + adder) >> 1);
-        sumFreq += Freq(s);
-        if (Freq(s) > Freq(s - 6)) {
-            uint8_t tmp[6];
-            std::memcpy(tmp, P(s), 6);
-            uint32_t s1 = s;
-            do {
-                CopyState(s1, s1 - 6);
-                s1 -= 6;
-            } while (s1 != stats && tmp[1] > Freq(s1 - 6));
-            std::memcpy(P(s1), tmp, 6);
+        q += 6;
+        escFreq -= q[1];
+        q[1] = static_cast<uint8_t>((q[1] + adder) >> 1);
+        sumFreq += q[1];
+        if (q[1] > q[-5]) {
+            std::memcpy(tmp, q, 6);
+            uint8_t *at = q - 6;
+            while (at != first && tmp[1] > at[-5])
+                at -= 6;
+            std::memmove(at + 6, at, static_cast<size_t>(q - at));
+            std::memcpy(at, tmp, 6);
         }
     } while (--i);
+    uint32_t s = static_cast<uint32_t>(q - base_);
     if (Freq(s) == 0) {
         const uint32_t numStats = NumStats(c);
         do {
@@ -229,8 +245,7 @@ void PPMModel::Rescale() {
         escFreq += i;
         SetNumStats(c, numStats - i);
         if (NumStats(c) == 1) {
-            uint8_t tmp[6];
-            std::memcpy(tmp, P(stats), 6);
+            std::memcpy(tmp, first, 6);
             do {
                 tmp[1] = static_cast<uint8_t>(tmp[1] - (tmp[1] >> 1));
                 escFreq >>= 1;
@@ -266,9 +281,7 @@ uint32_t PPMModel::CreateSuccessors(bool skip, uint32_t p1) {
     do {
         c = Suffix(c);
         if (NumStats(c) != 1) {
-            p1 = Stats(c);
-            while (Sym(p1) != fSymbol)
-                p1 += 6;
+            p1 = FindState(Stats(c), fSymbol);
         } else {
             p1 = OneState(c);
         }
@@ -288,9 +301,7 @@ NoLoop:
         const uint32_t upSuccessor = upBranch + 1;
         uint8_t upFreq;
         if (NumStats(c) != 1) {
-            uint32_t s = Stats(c);
-            while (Sym(s) != upSymbol)
-                s += 6;
+            const uint32_t s = FindState(Stats(c), upSymbol);
             const uint32_t cf = Freq(s) - 1;
             const uint32_t s0 = SummFreq(c) - NumStats(c) - cf;
             upFreq = static_cast<uint8_t>(
@@ -328,9 +339,7 @@ bool PPMModel::UpdateModel() {
     uint32_t c;
     owedUnits_ = 0;
     if (fFreq < MaxFreq / 4 && (c = Suffix(minContext_)) != 0) {
-        uint32_t s = NumStats(c) != 1 ? Stats(c) : OneState(c);
-        while (Sym(s) != fSymbol)
-            s += 6;
+        const uint32_t s = NumStats(c) != 1 ? FindState(Stats(c), fSymbol) : OneState(c);
         // At the highest order the suffix's state is raised only while it
         // still waits for the same successor as the found state.
         if (orderFall_ != 0 || Successor(s) == fSuccessor) {
@@ -358,7 +367,7 @@ bool PPMModel::UpdateModel() {
     }
     textBuf_[text_++] = fSymbol;
     uint32_t successor = TextRef();
-    if (text_ + 1 >= textBuf_.size())
+    if (text_ + 1 >= textSize_)
         return false;
     // The place just written holds one unit for a context that may be built
     // from it, unless this symbol takes the model back to the highest order
@@ -423,30 +432,27 @@ bool PPMModel::UpdateModel() {
     return TakeOwedUnits();
 }
 
-void PPMModel::NextContext() {
-    const uint32_t successor = Successor(foundState_);
-    if (orderFall_ == 0 && successor && !IsText(successor)) {
-        minContext_ = maxContext_ = successor;
-        return;
-    }
+void PPMModel::UpdateOrRestart() {
     if (!UpdateModel()) {
         ++restarts_;
         RestartModel();
-        escCount_ = 0;
     }
-    if (escCount_ == 0)
-        ClearMask();
 }
 
-void PPMModel::Update1(uint32_t s) {
-    foundState_ = s;
-    Freq(s) += 4;
-    SetSummFreq(minContext_, SummFreq(minContext_) + 4);
-    if (Freq(s) > Freq(s - 6)) {
-        SwapStates(s, s - 6);
-        foundState_ = s - 6;
-        if (Freq(foundState_) > MaxFreq)
+void PPMModel::Update1(uint8_t *context, uint8_t *s) {
+    const uint8_t raised = static_cast<uint8_t>(s[1] + 4);
+    s[1] = raised;
+    Put16(context + 2, Get16(context + 2) + 4);
+    if (raised > s[-5]) {
+        uint8_t t[6];
+        std::memcpy(t, s, 6);
+        std::memcpy(s, s - 6, 6);
+        std::memcpy(s - 6, t, 6);
+        foundState_ = static_cast<uint32_t>(s - 6 - base_);
+        if (raised > MaxFreq)
             Rescale();
+    } else {
+        foundState_ = static_cast<uint32_t>(s - base_);
     }
 }
 
@@ -460,13 +466,15 @@ bool PPMModel::NextUnmaskedContext() {
     return true;
 }
 
-void PPMModel::FirstHit(uint32_t s, uint32_t scale) {
-    prevSuccess_ = (2 * Freq(s) > scale);
-    runLength_ += prevSuccess_;
-    foundState_ = s;
-    Freq(s) += 4;
-    SetSummFreq(minContext_, scale + 4);
-    if (Freq(s) > MaxFreq)
+void PPMModel::FirstHit(uint8_t *context, uint8_t *s, uint32_t scale) {
+    const uint32_t f = s[1];
+    prevSuccess_ = 2 * f > scale;
+    runLength_ += static_cast<int>(prevSuccess_);
+    foundState_ = static_cast<uint32_t>(s - base_);
+    const uint8_t raised = static_cast<uint8_t>(f + 4);
+    s[1] = raised;
+    Put16(context + 2, scale + 4);
+    if (raised > MaxFreq)
         Rescale();
 }
 
@@ -474,14 +482,14 @@ void PPMModel::MaskAll(uint32_t c, uint32_t ns) {
     numMasked_ = ns;
     uint32_t m = Stats(c);
     for (uint32_t k = 0; k < ns; ++k, m += 6)
-        charMask_[Sym(m)] = escCount_;
+        unmasked_[Sym(m)] = 0;
     foundState_ = 0;
 }
 
-void PPMModel::BinaryHit(uint32_t s, uint16_t &bs) {
+void PPMModel::BinaryHit(uint8_t *s, uint16_t &bs) {
     bs = static_cast<uint16_t>(bs + Interval - getMean(bs));
-    foundState_ = s;
-    Freq(s) += (Freq(s) < 128);
+    foundState_ = static_cast<uint32_t>(s - base_);
+    s[1] = static_cast<uint8_t>(s[1] + (s[1] < 128));
     prevSuccess_ = 1;
     ++runLength_;
 }
@@ -490,7 +498,7 @@ void PPMModel::BinaryMiss(uint32_t s, uint16_t &bs) {
     bs = static_cast<uint16_t>(bs - getMean(bs));
     initEsc_ = ExpEscape[bs >> 10];
     numMasked_ = 1;
-    charMask_[Sym(s)] = escCount_;
+    unmasked_[Sym(s)] = 0;
     prevSuccess_ = 0;
     foundState_ = 0;
 }
@@ -501,131 +509,123 @@ void PPMModel::Update2(uint32_t s) {
     SetSummFreq(minContext_, SummFreq(minContext_) + 4);
     if (Freq(s) > MaxFreq)
         Rescale();
-    ++escCount_;
+    ClearMask();
     runLength_ = initRL_;
 }
 
-bool PPMModel::Encode(PPMRangeCoder &rc, int symbol) {
-    uint32_t c = minContext_;
-    uint32_t ns = NumStats(c);
+inline bool PPMModel::EncodeSymbol(PPMRangeCoder &rc, int symbol) {
+    const uint32_t c = minContext_;
+    uint8_t *const context = P(c);
+    const uint32_t ns = Get16(context);
     if (ns != 1) {
-        uint32_t s = Stats(c);
-        const uint32_t scale = SummFreq(c);
-        if (Sym(s) == symbol) {
-            const uint32_t f = Freq(s);
-            rc.Encode(0, f, scale);
-            FirstHit(s, scale);
+        uint8_t *st = P(Get32(context + 4));
+        const uint32_t scale = Get16(context + 2);
+        if (st[0] == symbol) {
+            rc.Encode(0, st[1], scale);
+            FirstHit(context, st, scale);
             NextContext();
             return true;
         }
-        uint32_t loCnt = Freq(s);
-        uint32_t i = ns - 1;
+        uint32_t loCnt = st[1];
         prevSuccess_ = 0;
-        for (;;) {
-            s += 6;
-            if (Sym(s) == symbol) {
-                rc.Encode(loCnt, Freq(s), scale);
-                Update1(s);
+        const uint8_t *const last = st + 6 * (ns - 1);
+        do {
+            st += 6;
+            if (st[0] == symbol) {
+                rc.Encode(loCnt, st[1], scale);
+                Update1(context, st);
                 NextContext();
                 return true;
             }
-            loCnt += Freq(s);
-            if (--i == 0)
-                break;
-        }
+            loCnt += st[1];
+        } while (st != last);
         rc.Encode(loCnt, scale - loCnt, scale);
         MaskAll(c, ns);
     } else {
         const uint32_t s = OneState(c);
-        uint16_t &bs = BinSumm();
-        if (Sym(s) == symbol) {
+        uint16_t &bs = BinSumm(context);
+        if (context[2] == symbol) {
             rc.EncodeBinary(0, bs);
-            BinaryHit(s, bs);
+            BinaryHit(context + 2, bs);
             NextContext();
             return true;
         }
         rc.EncodeBinary(bs, BinScale - bs);
         BinaryMiss(s, bs);
     }
+    return EncodeMasked(rc, symbol);
+}
+
+bool PPMModel::EncodeMasked(PPMRangeCoder &rc, int symbol) {
     for (;;) {
         if (!NextUnmaskedContext())
             return false;
-        c = minContext_;
-        ns = NumStats(c);
+        const uint32_t c = minContext_;
+        const uint32_t ns = NumStats(c);
         uint32_t escFreq;
         See *see = MakeEscFreq(escFreq);
-        uint32_t loCnt = 0;
-        uint32_t i = ns - numMasked_;
-        uint32_t s = Stats(c) - 6;
-        uint32_t found = 0;
-        do {
-            do {
-                s += 6;
-            } while (charMask_[Sym(s)] == escCount_);
-            charMask_[Sym(s)] = escCount_;
-            if (Sym(s) == symbol) {
-                found = s;
+        // Masked states count nothing. Up to the symbol every state is
+        // masked, for the escape; past it only the counts are summed.
+        const uint8_t *st = P(Stats(c));
+        const uint8_t *const end = st + 6 * ns;
+        uint8_t *const unmasked = unmasked_;
+        uint32_t sum = 0;
+        for (; st != end; st += 6) {
+            const uint8_t sym = st[0];
+            if (sym == symbol)
                 break;
-            }
-            loCnt += Freq(s);
-        } while (--i);
-        if (!found) {
-            const uint32_t scale = escFreq + loCnt;
-            rc.Encode(loCnt, escFreq, scale);
+            sum += st[1] & unmasked[sym];
+            unmasked[sym] = 0;
+        }
+        if (st == end) {
+            const uint32_t scale = escFreq + sum;
+            rc.Encode(sum, escFreq, scale);
             see->summ = static_cast<uint16_t>(see->summ + scale);
             numMasked_ = ns;
             continue;
         }
-        uint32_t hiCnt = loCnt + Freq(found);
-        uint32_t rest = hiCnt;
-        uint32_t s1 = found;
-        while (--i) {
-            do {
-                s1 += 6;
-            } while (charMask_[Sym(s1)] == escCount_);
-            rest += Freq(s1);
-        }
-        rc.Encode(loCnt, Freq(found), escFreq + rest);
+        const uint8_t *const found = st;
+        const uint32_t loCnt = sum;
+#pragma GCC unroll 2
+        for (st += 6; st != end; st += 6)
+            sum += st[1] & unmasked[st[0]];
+        rc.Encode(loCnt, found[1], escFreq + sum + found[1]);
         SeeUpdate(*see);
-        Update2(found);
+        Update2(static_cast<uint32_t>(found - base_));
         NextContext();
         return true;
     }
 }
 
-int PPMModel::Decode(PPMRangeCoder &rc) {
-    uint32_t c = minContext_;
-    uint32_t ns = NumStats(c);
+inline int PPMModel::DecodeSymbol(PPMRangeCoder &rc) {
+    const uint32_t c = minContext_;
+    uint8_t *const context = P(c);
+    const uint32_t ns = Get16(context);
     if (ns != 1) {
-        uint32_t s = Stats(c);
-        const uint32_t scale = SummFreq(c);
-        const uint32_t count = rc.GetCount(scale);
-        if (count >= scale)
-            return -2;
-        uint32_t hiCnt = Freq(s);
-        if (count < hiCnt) {
+        uint8_t *st = P(Get32(context + 4));
+        const uint32_t scale = Get16(context + 2);
+        rc.SetTotal(scale);
+        uint32_t hiCnt = st[1];
+        if (rc.CountBelow(hiCnt)) {
             rc.RemoveSubrange(0, hiCnt);
-            FirstHit(s, scale);
-            const int sym = Sym(foundState_);
+            const int sym = st[0];
+            FirstHit(context, st, scale);
             NextContext();
             return sym;
         }
+        if (!rc.CountBelow(scale))
+            return -2;
         prevSuccess_ = 0;
-        uint32_t i = ns - 1;
-        bool escaped = false;
-        for (;;) {
-            s += 6;
-            hiCnt += Freq(s);
-            if (hiCnt > count)
-                break;
-            if (--i == 0) {
-                escaped = true;
-                break;
-            }
-        }
-        if (!escaped) {
-            rc.RemoveSubrange(hiCnt - Freq(s), Freq(s));
-            Update1(s);
+        const uint8_t *const last = st + 6 * (ns - 1);
+        bool found;
+        do {
+            st += 6;
+            hiCnt += st[1];
+            found = rc.CountBelow(hiCnt);
+        } while (!found && st != last);
+        if (found) {
+            rc.RemoveSubrange(hiCnt - st[1], st[1]);
+            Update1(context, st);
             const int sym = Sym(foundState_);
             NextContext();
             return sym;
@@ -634,54 +634,87 @@ int PPMModel::Decode(PPMRangeCoder &rc) {
         MaskAll(c, ns);
     } else {
         const uint32_t s = OneState(c);
-        uint16_t &bs = BinSumm();
-        if (rc.GetBinaryCount() < bs) {
+        uint16_t &bs = BinSumm(context);
+        rc.SetBinaryTotal();
+        if (rc.CountBelow(bs)) {
             rc.RemoveSubrange(0, bs);
-            BinaryHit(s, bs);
-            const int sym = Sym(s);
+            const int sym = context[2];
+            BinaryHit(context + 2, bs);
             NextContext();
             return sym;
         }
         rc.RemoveSubrange(bs, BinScale - bs);
         BinaryMiss(s, bs);
     }
+    return DecodeMasked(rc);
+}
+
+int PPMModel::DecodeMasked(PPMRangeCoder &rc) {
     for (;;) {
         if (!NextUnmaskedContext())
             return -1;
-        c = minContext_;
-        ns = NumStats(c);
+        const uint32_t c = minContext_;
+        const uint32_t ns = NumStats(c);
         uint32_t escFreq;
         See *see = MakeEscFreq(escFreq);
-        uint32_t unmasked[256];
-        uint32_t n = 0, hiCnt = 0;
-        uint32_t s = Stats(c) - 6;
-        for (uint32_t i = ns - numMasked_; i; --i) {
-            do {
-                s += 6;
-            } while (charMask_[Sym(s)] == escCount_);
-            hiCnt += Freq(s);
-            unmasked[n++] = s;
-        }
+        // Masked states count nothing.
+        const uint8_t *const stats = P(Stats(c));
+        const uint8_t *const end = stats + 6 * ns;
+        uint8_t *const unmasked = unmasked_;
+        uint32_t hiCnt = 0;
+#pragma GCC unroll 2
+        for (const uint8_t *st = stats; st != end; st += 6)
+            hiCnt += st[1] & unmasked[st[0]];
         const uint32_t scale = escFreq + hiCnt;
         const uint32_t count = rc.GetCount(scale);
         if (count >= scale)
             return -2;
         if (count < hiCnt) {
-            uint32_t k = 0, acc = Freq(unmasked[0]);
-            while (acc <= count)
-                acc += Freq(unmasked[++k]);
-            const uint32_t found = unmasked[k];
-            rc.RemoveSubrange(acc - Freq(found), Freq(found));
+            const uint8_t *st = stats;
+            uint32_t acc = 0, f;
+            for (;; st += 6) {
+                f = st[1] & unmasked[st[0]];
+                if ((acc += f) > count)
+                    break;
+            }
+            rc.RemoveSubrange(acc - f, f);
             SeeUpdate(*see);
-            Update2(found);
+            Update2(static_cast<uint32_t>(st - base_));
             const int sym = Sym(foundState_);
             NextContext();
             return sym;
         }
         rc.RemoveSubrange(hiCnt, escFreq);
-        for (uint32_t k = 0; k < n; ++k)
-            charMask_[Sym(unmasked[k])] = escCount_;
+        for (const uint8_t *st = stats; st != end; st += 6)
+            unmasked[st[0]] = 0;
         see->summ = static_cast<uint16_t>(see->summ + scale);
         numMasked_ = ns;
+    }
+}
+
+bool PPMModel::Encode(PPMRangeCoder &coder, int symbol) {
+    return EncodeSymbol(coder, symbol);
+}
+
+bool PPMModel::EncodeBytes(PPMRangeCoder &coder, const uint8_t *bytes, size_t length) {
+    for (size_t i = 0; i < length; ++i)
+        if (!EncodeSymbol(coder, bytes[i]))
+            return false;
+    return true;
+}
+
+int PPMModel::Decode(PPMRangeCoder &coder) {
+    return DecodeSymbol(coder);
+}
+
+ptrdiff_t PPMModel::DecodeBytes(PPMRangeCoder &coder, uint8_t *out, size_t capacity) {
+    size_t produced = 0;
+    for (;;) {
+        const int symbol = DecodeSymbol(coder);
+        if (symbol < 0)
+            return symbol == -1 ? static_cast<ptrdiff_t>(produced) : -1;
+        if (produced == capacity)
+            return -1;
+        out[produced++] = static_cast<uint8_t>(symbol);
     }
 }

@@ -1,6 +1,6 @@
 #include "PPMSubAllocator.h"
 
-#include <cstdlib>
+#include <sys/mman.h>
 
 namespace {
 // The first units of the heap are held back until the untouched area and
@@ -9,6 +9,13 @@ constexpr uint32_t ReserveBlocks = 128;
 constexpr uint32_t ReserveBlockUnits = 128;
 // Offset of the heap's first byte: offset 0 stays free to mean "no block".
 constexpr uint32_t HeapStart = PPMSubAllocator::UnitSize;
+// The model reaches all over its heap: on 2 MiB pages its accesses miss the
+// address translation far less often. The heap starts on such a page.
+constexpr size_t PageSize = size_t(2) << 20;
+
+size_t roundUp(size_t n, size_t to) {
+    return (n + to - 1) / to * to;
+}
 } // namespace
 
 PPMSubAllocator::PPMSubAllocator() {
@@ -23,18 +30,34 @@ PPMSubAllocator::PPMSubAllocator() {
 }
 
 PPMSubAllocator::~PPMSubAllocator() {
-    std::free(base_);
+    Release();
+}
+
+void PPMSubAllocator::Release() {
+    if (map_)
+        munmap(map_, mapSize_);
+    map_ = base_ = nullptr;
+    mapSize_ = 0;
+    size_ = 0;
 }
 
 bool PPMSubAllocator::Start(uint32_t bytes) {
-    std::free(base_);
-    base_ = nullptr;
-    size_ = 0;
+    Release();
     if (bytes < (ReserveBlocks * ReserveBlockUnits + 256) * UnitSize)
         return false;
-    base_ = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(bytes) + HeapStart));
-    if (!base_)
+    // A mapping of its own, so that the large pages asked for stay with the
+    // heap: a page's room before the heap aligns its start.
+    const size_t heap = roundUp(bytes + size_t(ReadSlack), PageSize);
+    void *map = mmap(nullptr, heap + PageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED)
         return false;
+    map_ = static_cast<uint8_t *>(map);
+    mapSize_ = heap + PageSize;
+    uint8_t *const start = map_ + (PageSize - reinterpret_cast<uintptr_t>(map_) % PageSize);
+#ifdef MADV_HUGEPAGE
+    madvise(start, heap, MADV_HUGEPAGE);
+#endif
+    base_ = start - HeapStart;
     size_ = bytes;
     Reset();
     return true;
@@ -45,17 +68,6 @@ void PPMSubAllocator::Reset() {
     reserveReleased_ = false;
     loUnit_ = HeapStart + ReserveBlocks * ReserveBlockUnits * UnitSize;
     hiUnit_ = HeapStart + size_ / UnitSize * UnitSize;
-}
-
-uint32_t PPMSubAllocator::RemoveNode(int index) {
-    const uint32_t block = freeList_[index];
-    std::memcpy(&freeList_[index], base_ + block, 4);
-    return block;
-}
-
-void PPMSubAllocator::InsertNode(uint32_t block, int index) {
-    std::memcpy(base_ + block, &freeList_[index], 4);
-    freeList_[index] = block;
 }
 
 void PPMSubAllocator::SplitBlock(uint32_t block, int oldIndex, int newIndex) {
@@ -87,34 +99,11 @@ uint32_t PPMSubAllocator::AllocUnitsRare(int index) {
     return block;
 }
 
-uint32_t PPMSubAllocator::AllocContext() {
-    if (hiUnit_ != loUnit_)
-        return hiUnit_ -= UnitSize;
-    return AllocUnits(1);
-}
-
-uint32_t PPMSubAllocator::AllocUnits(uint32_t units) {
-    const int index = units2Indx_[units - 1];
-    if (freeList_[index])
-        return RemoveNode(index);
-    const uint32_t bytes = indx2Units_[index] * UnitSize;
-    if (hiUnit_ - loUnit_ >= bytes) {
-        const uint32_t block = loUnit_;
-        loUnit_ += bytes;
-        return block;
-    }
-    return AllocUnitsRare(index);
-}
-
-uint32_t PPMSubAllocator::ExpandUnits(uint32_t block, uint32_t oldUnits) {
-    const int i0 = units2Indx_[oldUnits - 1];
-    const int i1 = units2Indx_[oldUnits];
-    if (i0 == i1)
-        return block;
+uint32_t PPMSubAllocator::MoveToLargerClass(uint32_t block, uint32_t oldUnits) {
     const uint32_t moved = AllocUnits(oldUnits + 1);
     if (moved) {
-        std::memmove(base_ + moved, base_ + block, oldUnits * UnitSize);
-        InsertNode(block, i0);
+        std::memcpy(base_ + moved, base_ + block, oldUnits * UnitSize);
+        InsertNode(block, units2Indx_[oldUnits - 1]);
     }
     return moved;
 }
@@ -132,8 +121,4 @@ uint32_t PPMSubAllocator::ShrinkUnits(uint32_t block, uint32_t oldUnits, uint32_
     }
     SplitBlock(block, i0, i1);
     return block;
-}
-
-void PPMSubAllocator::FreeUnits(uint32_t block, uint32_t units) {
-    InsertNode(block, units2Indx_[units - 1]);
 }

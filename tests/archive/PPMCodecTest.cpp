@@ -1,12 +1,14 @@
 // The PPM coder on its own: parameter words, the end of a stream, round trips
 // at every mode within the output bound, the reference vectors, restarts when
-// memory runs out, bounded decoding and calls on two threads at once.
+// memory runs out, bounded decoding, the memory coding takes and calls on two
+// threads at once.
 
 #include "ArchiveTestSupport.h"
 #include "PPMCodec.h"
 #include "PPMModel.h"
 #include "PPMRangeCoder.h"
 #include "PPMSubAllocator.h"
+#include "PeakMemory.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -14,8 +16,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PPM_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PPM_TEST_SANITIZED 1
+#endif
+#endif
 
 using namespace ArchiveTest;
 
@@ -146,6 +157,31 @@ TEST(PPMCodec, SmallHeapRestartsAndStillRoundTrips) {
     const QByteArray stream = compress(data, 16, 2);
     ASSERT_FALSE(stream.isEmpty());
     EXPECT_EQ(decompress(stream, data.size()), data);
+}
+
+// Beyond the caller's buffers, coding takes the model's memory and a small
+// fixed amount however long the input is.
+TEST(PPMCodec, MemoryStaysWithinTheModelWhateverTheLength) {
+#ifdef PPM_TEST_SANITIZED
+    GTEST_SKIP() << "the sanitizer keeps memory of its own";
+#endif
+    const QByteArray data = textBytes(24 << 20, 12);
+    // Both buffers are filled, so that only the coder's own memory grows.
+    std::vector<uint8_t> stream(PPMOutputBound(data.size()), 0), back(data.size(), 0);
+    const long limitKb = (2 + 4) * 1024; // the 2 MiB model and 4 MiB
+    const long beforeCompress = PeakMemory::restart();
+    if (beforeCompress < 0)
+        GTEST_SKIP() << "the peak memory cannot be measured here";
+    const size_t written = PPMCompressBuf(reinterpret_cast<const uint8_t *>(data.constData()), data.size(),
+                                          stream.data(), 2, 2);
+    const long compressKb = PeakMemory::statusKb("VmHWM") - beforeCompress;
+    ASSERT_GT(written, 0u);
+    const long beforeDecompress = PeakMemory::restart();
+    ASSERT_EQ(PPMDecompressBuf(stream.data(), written, data.size(), back.data()), size_t(data.size()));
+    const long decompressKb = PeakMemory::statusKb("VmHWM") - beforeDecompress;
+    EXPECT_EQ(std::memcmp(back.data(), data.constData(), back.size()), 0);
+    EXPECT_LT(compressKb, limitKb);
+    EXPECT_LT(decompressKb, limitKb);
 }
 
 TEST(PPMCodec, EncoderNeverWritesPastItsBuffer) {
