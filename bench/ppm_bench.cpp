@@ -16,7 +16,7 @@
 #include "PPMCodec.h"
 #include "TimeCollector.h"
 #include "WorksheetText.h"
-#include "tests/common/PeakMemory.h"
+#include "PeakMemory.h"
 
 #include <benchmark/benchmark.h>
 
