@@ -20,8 +20,10 @@
 #include <QDateTime>
 #include <QIODevice>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 
 #include <functional>
 #include <memory>
@@ -255,4 +257,11 @@ private:
     // empty archive over a file that was there.
     bool createFailed_ = false;
     QByteArray inBuffer_, outBuffer_;
+    // While tagged entries are extracted or tested: the archive's size,
+    // taken once (-1 otherwise), the folders made on the way, and the time
+    // zone of the entries' local times (looked up once: the C library looks
+    // at the zone file on every conversion).
+    qint64 readSize_ = -1;
+    QSet<QString> madeFolders_;
+    QTimeZone readZone_;
 };

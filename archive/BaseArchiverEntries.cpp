@@ -367,8 +367,20 @@ void TBaseArchiver::ProcessTaggedFiles(TKARProcessOperation op) {
     Cancelled = false;
     ReportProgress = true;
     const bool reading = op == poExtract || op == poTest;
-    if (reading)
+    // Nothing changes the archive while its entries are read: its size is
+    // taken once.
+    struct ReadRun {
+        TBaseArchiver *self;
+        ~ReadRun() {
+            self->readSize_ = -1;
+            self->madeFolders_.clear();
+        }
+    } run{this};
+    if (reading) {
+        readSize_ = stream_->size();
+        readZone_ = QTimeZone::systemTimeZone();
         DoOnOverallProgress(0, op, ppStart);
+    }
     bool aborted = false;
     const QString dir = resolvedBase();
     int i = 0;
@@ -439,8 +451,11 @@ void TBaseArchiver::ExtractTaggedFile(int index, const QString &name, const QStr
         target = ExtractFileName(target);
     } else {
         const QString folder = dir + ExtractFilePath(target);
-        if (!QDir().mkpath(folder))
-            throw EKARException(20, {folder}, Name);
+        if (!madeFolders_.contains(folder)) {
+            if (!QDir().mkpath(folder))
+                throw EKARException(20, {folder}, Name);
+            madeFolders_.insert(folder);
+        }
     }
     if (attr & faDirectory)
         return;
@@ -464,7 +479,7 @@ void TBaseArchiver::ExtractTaggedFile(int index, const QString &name, const QStr
         return;
     if (!out.device()->flush())
         throw EKARException(46, {}, Name, out.errorString()).WithCause(out.errorString());
-    out.device()->setFileTime(DosToDateTime(entry.CentralDir.Date, entry.CentralDir.Time),
+    out.device()->setFileTime(DosToDateTime(entry.CentralDir.Date, entry.CentralDir.Time, readZone_),
                               QFileDevice::FileModificationTime);
     // A new file is writable as created; only read-only needs a change.
     if (Options.SetAttributes && (attr & faReadOnly))

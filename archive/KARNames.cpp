@@ -147,10 +147,24 @@ quint32 DateTimeToDos(const QDateTime &dt) {
     return (date << 16) | time;
 }
 
-QDateTime DosToDateTime(quint16 date, quint16 time) {
+namespace {
+
+std::pair<QDate, QTime> dosDateAndTime(quint16 date, quint16 time) {
     const QDate d(1980 + (date >> 9), qMax(1, (date >> 5) & 0x0F), qMax(1, date & 0x1F));
     const QTime t((time >> 11) % 24, ((time >> 5) & 0x3F) % 60, ((time & 0x1F) * 2) % 60);
-    return QDateTime(d.isValid() ? d : QDate(1980, 1, 1), t.isValid() ? t : QTime(0, 0));
+    return {d.isValid() ? d : QDate(1980, 1, 1), t.isValid() ? t : QTime(0, 0)};
+}
+
+} // namespace
+
+QDateTime DosToDateTime(quint16 date, quint16 time) {
+    const auto [d, t] = dosDateAndTime(date, time);
+    return QDateTime(d, t);
+}
+
+QDateTime DosToDateTime(quint16 date, quint16 time, const QTimeZone &zone) {
+    const auto [d, t] = dosDateAndTime(date, time);
+    return zone.isValid() ? QDateTime(d, t, zone) : QDateTime(d, t);
 }
 
 bool IsUnsafeEntryName(const QString &name) {

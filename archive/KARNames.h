@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QTimeZone>
 
 namespace KAR {
 
@@ -38,6 +39,8 @@ QString DecodeEntryText(const QByteArray &bytes, quint16 flags);
 // MS-DOS date (high 16 bits) and time (low 16 bits) of a local date-time.
 quint32 DateTimeToDos(const QDateTime &dt);
 QDateTime DosToDateTime(quint16 date, quint16 time);
+// The same in a given zone (the system's, looked up once by the caller).
+QDateTime DosToDateTime(quint16 date, quint16 time, const QTimeZone &zone);
 
 // A stored name that would leave the base folder on extraction: absolute,
 // with a drive or server part, or with a ".." component.

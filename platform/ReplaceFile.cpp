@@ -37,6 +37,13 @@ ssize_t writeSome(const QString &target, int fd, const char *data, size_t length
     return n;
 }
 
+// Whether an unnamed file can be linked into a folder: that goes through
+// /proc. Asked once; without it every file has a name from the start.
+bool canLinkUnnamed() {
+    static const bool yes = ::access("/proc/self/fd", X_OK) == 0;
+    return yes;
+}
+
 // Whether path names the file open as fd.
 bool sameFile(const QByteArray &path, int fd) {
     struct stat a {}, b {};
@@ -204,18 +211,13 @@ bool ReplaceFile::open() {
 
     int fd = -1;
 #ifdef O_TMPFILE
-    // Linking an unnamed file goes through /proc; without it, use a name.
-    if (::access("/proc/self/fd", X_OK) == 0)
+    if (canLinkUnnamed())
         fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
 #endif
     if (fd >= 0) {
+        // Nothing can find a file without a name: it is locked only when it
+        // gets a temporary one (publish).
         unnamed_ = true;
-        if (::flock(fd, LOCK_EX) != 0) {
-            fail(errno);
-            ::close(fd);
-            done_ = true;
-            return false;
-        }
     } else {
         unnamed_ = false;
         if (!openNamed(mode)) {
@@ -302,9 +304,10 @@ bool ReplaceFile::commit() {
         fail(errno);
         ok = false;
     }
-    // What the disk holds is what was written.
+    // What the disk holds is what was written. A copy is not on the disk
+    // yet; every write to it was checked.
     struct stat st {};
-    if (ok && (::fstat(fd_, &st) != 0 || st.st_size != file_->expectedSize())) {
+    if (ok && mode_ == Durable && (::fstat(fd_, &st) != 0 || st.st_size != file_->expectedSize())) {
         fail(EIO);
         ok = false;
     }
@@ -332,7 +335,20 @@ bool ReplaceFile::publish() {
             fail(errno);
             return false;
         }
-        // The complete file gets a name just before it takes the target's.
+        // Where no target is there yet, the complete file takes its name
+        // at once.
+        if (::linkat(AT_FDCWD, proc.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST) {
+            fail(errno);
+            return false;
+        }
+        // Else it gets a temporary name, locked against a sweep for stale
+        // files, just before it takes the target's.
+        if (::flock(fd_, LOCK_EX) != 0) {
+            fail(errno);
+            return false;
+        }
         bool linked = false;
         for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
             temp_ = freshTempName();

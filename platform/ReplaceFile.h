@@ -7,11 +7,13 @@
 // “/home/x/工程.kpj”。"), never as success.
 //
 // Where the file system allows it the file is created without a name
-// (O_TMPFILE) and linked under a temporary name only at commit, just before
-// the rename; elsewhere it carries the temporary name "<target>.~xxxxxxxx"
-// (eight hex digits) from the start. The writer holds an flock on the file
-// as long as it is open, so RemoveStale can tell files of killed writers
-// from files that a live one still writes.
+// (O_TMPFILE), so that a killed writer leaves nothing, and at commit it is
+// linked under the target's name when there is no target yet, else under a
+// temporary name just before the rename; elsewhere it carries the temporary
+// name "<target>.~xxxxxxxx" (eight hex digits) from the start. The writer
+// holds an flock on a file with a temporary name until the file has its
+// final name, so RemoveStale can tell files of killed writers from files
+// that a live one still writes.
 //
 // A durable file (anything of the clerk's) is synced to disk before it
 // replaces the target, its size is checked against what was written, and the

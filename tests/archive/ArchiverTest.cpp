@@ -409,3 +409,76 @@ TEST(Archiver, EventsShapeWhatIsStoredAndExtracted) {
     EXPECT_EQ(a.GetFileComment(), "archive comment");
     EXPECT_EQ(opened, 2);
 }
+
+namespace {
+
+// The archive with its central directory in the reverse order: the entries
+// are then read against their order in the file.
+QByteArray withDirectoryReversed(const QByteArray &archive) {
+    const qsizetype end = archive.size() - 22;
+    const qsizetype start = u32(archive, end + 16);
+    QList<QByteArray> records;
+    for (qsizetype at = start; at < end;) {
+        const qsizetype size = 46 + u16(archive, at + 28) + u16(archive, at + 30) + u16(archive, at + 32);
+        records.prepend(archive.mid(at, size));
+        at += size;
+    }
+    return archive.left(start) + records.join() + archive.mid(end);
+}
+
+} // namespace
+
+// Entries are read wherever they lie, whatever the order of the directory,
+// and a second extraction by the same object makes its folders again.
+TEST(Archiver, ExtractionInEitherOrderAndOnceMore) {
+    const QList<QPair<QString, QByteArray>> entries = {
+        {"a/1.cll", textBytes(3000, 1)}, {"b/2.cll", "two"}, {"a/3.cll", randomBytes(600000, 3)}, {"4.cll", ""}};
+    const QByteArray inOrder = archiveOf(entries);
+    for (const QByteArray &bytes : {inOrder, withDirectoryReversed(inOrder)}) {
+        Folder f;
+        writeFile(f.path("p.kpj"), bytes);
+        TKArchiver a;
+        a.FileName = f.path("p.kpj");
+        a.BaseDir = f.path("out");
+        a.OpenArchive(KAR::fmOpenRead);
+        ASSERT_EQ(entryNames(a).size(), entries.size());
+        SCOPED_TRACE(entryNames(a).first().toStdString());
+        for (int run = 0; run < 2; ++run) {
+            QDir(f.path("out")).removeRecursively();
+            a.ExtractFiles("*.*", KAR::AllFilesAttr, QString());
+            for (const auto &[name, data] : entries)
+                EXPECT_EQ(readFile(f.path("out/") + name), data) << name.toStdString() << " run " << run;
+        }
+    }
+}
+
+// The files get their entries' local times, on either side of a change of
+// daylight saving time.
+TEST(Archiver, ExtractedFilesGetTheEntriesLocalTimes) {
+    if (!QFileInfo::exists("/usr/share/zoneinfo/America/New_York"))
+        GTEST_SKIP() << "no time zone database";
+    struct ZoneGuard {
+        QByteArray saved = qgetenv("TZ");
+        bool had = qEnvironmentVariableIsSet("TZ");
+        ~ZoneGuard() {
+            had ? qputenv("TZ", saved) : qunsetenv("TZ");
+            tzset();
+        }
+    } guard;
+    qputenv("TZ", "America/New_York");
+    tzset();
+    const QDateTime winter(QDate(2021, 1, 15), QTime(8, 30, 0)), summer(QDate(2021, 7, 15), QTime(8, 30, 0));
+    Folder f;
+    TKArchiver a;
+    a.FileName = f.path("p.kpj");
+    a.BaseDir = f.path("out");
+    a.OpenArchive(KAR::fmCreate);
+    a.AddFromString("winter.cll", "w", 0x20, winter);
+    a.AddFromString("summer.cll", "s", 0x20, summer);
+    a.ExtractFiles("*.*", KAR::AllFilesAttr, QString());
+    EXPECT_EQ(QFileInfo(f.path("out/winter.cll")).lastModified(), winter);
+    EXPECT_EQ(QFileInfo(f.path("out/summer.cll")).lastModified(), summer);
+    EXPECT_EQ(winter.secsTo(summer) % 3600, 0);
+    EXPECT_EQ(QFileInfo(f.path("out/winter.cll")).lastModified().secsTo(QFileInfo(f.path("out/summer.cll")).lastModified()),
+              winter.secsTo(summer));
+}
