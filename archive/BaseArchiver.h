@@ -10,6 +10,7 @@
 // interrupted commit leaves the old archive whole.
 
 #include "EKARException.h"
+#include "KARNames.h"
 #include "KARTypes.h"
 #include "TKARArchiveItem.h"
 #include "TKARDirManager.h"
@@ -23,7 +24,6 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QTimeZone>
 
 #include <functional>
 #include <memory>
@@ -258,10 +258,9 @@ private:
     bool createFailed_ = false;
     QByteArray inBuffer_, outBuffer_;
     // While tagged entries are extracted or tested: the archive's size,
-    // taken once (-1 otherwise), the folders made on the way, and the time
-    // zone of the entries' local times (looked up once: the C library looks
-    // at the zone file on every conversion).
+    // taken once (-1 otherwise), the folders made on the way, and the
+    // entries' times.
     qint64 readSize_ = -1;
     QSet<QString> madeFolders_;
-    QTimeZone readZone_;
+    std::optional<KAR::DosTimes> readTimes_;
 };

@@ -20,6 +20,8 @@
 #include <limits>
 #include <mutex>
 
+#include <unistd.h>
+
 using namespace KAR;
 
 namespace {
@@ -61,11 +63,6 @@ qint32 dosStampOf(const TDirItem &entry) {
 
 qint32 dosStampOf(const QFileInfo &fi) {
     return static_cast<qint32>(DateTimeToDos(fi.lastModified()));
-}
-
-void makeReadOnly(QFile *file) {
-    file->setPermissions(file->permissions() & ~(QFileDevice::WriteOwner | QFileDevice::WriteUser |
-                                                 QFileDevice::WriteGroup | QFileDevice::WriteOther));
 }
 
 // A read-only buffer over bytes, for an entry that owns its source.
@@ -374,11 +371,12 @@ void TBaseArchiver::ProcessTaggedFiles(TKARProcessOperation op) {
         ~ReadRun() {
             self->readSize_ = -1;
             self->madeFolders_.clear();
+            self->readTimes_.reset();
         }
     } run{this};
     if (reading) {
         readSize_ = stream_->size();
-        readZone_ = QTimeZone::systemTimeZone();
+        readTimes_.emplace();
         DoOnOverallProgress(0, op, ppStart);
     }
     bool aborted = false;
@@ -460,8 +458,9 @@ void TBaseArchiver::ExtractTaggedFile(int index, const QString &name, const QStr
     if (attr & faDirectory)
         return;
     const QString path = dir + target;
-    const QFileInfo fi(path);
-    if (fi.exists()) {
+    // Most targets are not there yet: one look to tell.
+    if (::access(QFile::encodeName(path).constData(), F_OK) == 0) {
+        const QFileInfo fi(path);
         if (!Options.ReplaceReadOnly && (diskAttributes(fi) & faReadOnly))
             return;
         if (!mayOverwrite(target, path, dosStampOf(entry), dosStampOf(fi)))
@@ -474,16 +473,14 @@ void TBaseArchiver::ExtractTaggedFile(int index, const QString &name, const QStr
     ReplaceFile out(path, ReplaceFile::Unsynced);
     if (!out.open())
         throw EKARException(19, {path}, Name, out.errorString()).WithCause(out.errorString());
-    ExtractItem(index, out.device());
+    ExtractItem(index, out.output());
     if (Cancelled || SkipFile)
         return;
-    if (!out.device()->flush())
-        throw EKARException(46, {}, Name, out.errorString()).WithCause(out.errorString());
-    out.device()->setFileTime(DosToDateTime(entry.CentralDir.Date, entry.CentralDir.Time, readZone_),
-                              QFileDevice::FileModificationTime);
+    out.setModificationTime(readTimes_ ? (*readTimes_)(entry.CentralDir.Date, entry.CentralDir.Time)
+                                       : DosToDateTime(entry.CentralDir.Date, entry.CentralDir.Time));
     // A new file is writable as created; only read-only needs a change.
     if (Options.SetAttributes && (attr & faReadOnly))
-        makeReadOnly(out.device());
+        out.setReadOnly();
     if (!out.commit())
         throw EKARException(19, {path}, Name, out.errorString()).WithCause(out.errorString());
 }

@@ -485,7 +485,7 @@ int main(int argc, char **argv) {
     };
     paired("Set_Add", BM_Set_Add, 9);
     paired("Set_Extract", BM_Set_Extract, 21);
-    paired("Tiny_Extract", BM_Tiny_Extract, 41);
+    paired("Tiny_Extract", BM_Tiny_Extract, 101);
     reg("RawDeflate_Big", BM_RawDeflate_Big);
     reg("ArchiveAdd_Big", BM_ArchiveAdd_Big);
     reg("RawInflate_Big", BM_RawInflate_Big);

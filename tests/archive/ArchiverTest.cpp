@@ -452,11 +452,9 @@ TEST(Archiver, ExtractionInEitherOrderAndOnceMore) {
     }
 }
 
-// The files get their entries' local times, on either side of a change of
-// daylight saving time.
+// The files get their entries' local times, in winter and summer and in an
+// hour in which daylight saving time begins or ends (here at half past two).
 TEST(Archiver, ExtractedFilesGetTheEntriesLocalTimes) {
-    if (!QFileInfo::exists("/usr/share/zoneinfo/America/New_York"))
-        GTEST_SKIP() << "no time zone database";
     struct ZoneGuard {
         QByteArray saved = qgetenv("TZ");
         bool had = qEnvironmentVariableIsSet("TZ");
@@ -465,20 +463,43 @@ TEST(Archiver, ExtractedFilesGetTheEntriesLocalTimes) {
             tzset();
         }
     } guard;
-    qputenv("TZ", "America/New_York");
+    qputenv("TZ", "XST5XDT,M3.2.0/2:30,M11.1.0/2:30");
     tzset();
-    const QDateTime winter(QDate(2021, 1, 15), QTime(8, 30, 0)), summer(QDate(2021, 7, 15), QTime(8, 30, 0));
+    const QList<QDateTime> times = {
+        QDateTime(QDate(2021, 1, 15), QTime(8, 30)),  QDateTime(QDate(2021, 7, 15), QTime(8, 30)),
+        QDateTime(QDate(2021, 3, 14), QTime(2, 10)),  QDateTime(QDate(2021, 3, 14), QTime(3, 50)),
+        QDateTime(QDate(2021, 11, 7), QTime(2, 50)), QDateTime(QDate(2021, 11, 7), QTime(3, 10))};
+    if (times[0].offsetFromUtc() == times[1].offsetFromUtc())
+        GTEST_SKIP() << "no daylight saving time in this zone";
     Folder f;
     TKArchiver a;
     a.FileName = f.path("p.kpj");
     a.BaseDir = f.path("out");
     a.OpenArchive(KAR::fmCreate);
-    a.AddFromString("winter.cll", "w", 0x20, winter);
-    a.AddFromString("summer.cll", "s", 0x20, summer);
+    for (int i = 0; i < times.size(); ++i)
+        a.AddFromString(QString("%1.cll").arg(i), "t", 0x20, times[i]);
     a.ExtractFiles("*.*", KAR::AllFilesAttr, QString());
-    EXPECT_EQ(QFileInfo(f.path("out/winter.cll")).lastModified(), winter);
-    EXPECT_EQ(QFileInfo(f.path("out/summer.cll")).lastModified(), summer);
-    EXPECT_EQ(winter.secsTo(summer) % 3600, 0);
-    EXPECT_EQ(QFileInfo(f.path("out/winter.cll")).lastModified().secsTo(QFileInfo(f.path("out/summer.cll")).lastModified()),
-              winter.secsTo(summer));
+    for (int i = 0; i < times.size(); ++i)
+        EXPECT_EQ(QFileInfo(f.path(QString("out/%1.cll").arg(i))).lastModified().toSecsSinceEpoch(),
+                  times[i].toSecsSinceEpoch())
+            << times[i].toString().toStdString();
+}
+
+// A read-only entry makes a read-only file when attributes are set, and
+// only then; the others stay writable.
+TEST(Archiver, ReadOnlyEntriesMakeReadOnlyFiles) {
+    for (const bool setAttributes : {true, false}) {
+        SCOPED_TRACE(setAttributes);
+        Folder f;
+        Opened o(archiveOf({}));
+        o.a.AddFromString("ro.cll", "read only", 0x21);
+        o.a.AddFromString("rw.cll", "writable", 0x20);
+        o.a.Options.SetAttributes = setAttributes;
+        o.a.BaseDir = f.path("out");
+        o.a.ExtractFiles("*.*", KAR::AllFilesAttr, QString());
+        const QFileDevice::Permissions writable = QFileDevice::WriteOwner;
+        EXPECT_EQ(bool(QFile::permissions(f.path("out/ro.cll")) & writable), !setAttributes);
+        EXPECT_TRUE(QFile::permissions(f.path("out/rw.cll")) & writable);
+        EXPECT_EQ(readFile(f.path("out/ro.cll")), QByteArray("read only"));
+    }
 }
