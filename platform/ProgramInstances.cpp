@@ -210,8 +210,18 @@ bool ProgramInstances::GlobalDeleteAtom(quint16 atom) {
 }
 
 void ProgramInstances::PublishWindowCaptions(const QStringList &captions) {
+    const QJsonArray next = QJsonArray::fromStringList(captions);
+    // Most calls change nothing: a look at the record, without its lock,
+    // tells so.
+    const qint64 pid = QCoreApplication::applicationPid();
+    QJsonArray published;
+    const QByteArray record = SharedFileUpdate::read(RecordFileName()).value_or(QByteArray());
+    for (const QJsonValue &v : QJsonDocument::fromJson(record).object().value(QLatin1String("copies")).toArray())
+        if (v.toObject().value(QLatin1String("pid")).toInteger() == pid)
+            published = v.toObject().value(QLatin1String("windows")).toArray();
+    if (published == next)
+        return;
     changeOwn([&](QJsonObject &own, const QJsonArray &) {
-        const QJsonArray next = QJsonArray::fromStringList(captions);
         if (own.value(QLatin1String("windows")).toArray() == next)
             return false;
         own.insert(QLatin1String("windows"), next);
