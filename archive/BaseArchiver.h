@@ -10,6 +10,7 @@
 // interrupted commit leaves the old archive whole.
 
 #include "EKARException.h"
+#include "KARNames.h"
 #include "KARTypes.h"
 #include "TKARArchiveItem.h"
 #include "TKARDirManager.h"
@@ -20,6 +21,7 @@
 #include <QDateTime>
 #include <QIODevice>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -255,4 +257,10 @@ private:
     // empty archive over a file that was there.
     bool createFailed_ = false;
     QByteArray inBuffer_, outBuffer_;
+    // While tagged entries are extracted or tested: the archive's size,
+    // taken once (-1 otherwise), the folders made on the way, and the
+    // entries' times.
+    qint64 readSize_ = -1;
+    QSet<QString> madeFolders_;
+    std::optional<KAR::DosTimes> readTimes_;
 };

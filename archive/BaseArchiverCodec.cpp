@@ -111,17 +111,23 @@ bool TBaseArchiver::InternalCompressFile(QIODevice *source, QIODevice *dest, TDi
 
 bool TBaseArchiver::InternalDecompressFile(QIODevice *archive, QIODevice *dest, const TDirItem &item,
                                            QString &refusal) {
-    const qint64 fileSize = archive->size();
+    const qint64 fileSize = readSize_ >= 0 ? readSize_ : archive->size();
     const quint64 offset = item.localHeaderOffset();
-    if (offset > static_cast<quint64>(fileSize))
+    if (fileSize < TKARZipFileHeader::Size || offset > static_cast<quint64>(fileSize - TKARZipFileHeader::Size))
         return false;
-    const QByteArray raw = KARReadAt(archive, static_cast<qint64>(offset), TKARZipFileHeader::Size);
-    ByteReader rawReader(raw);
+    // Entries read in their order in the file start where the last one
+    // ended: no seek.
+    if (archive->pos() != static_cast<qint64>(offset) && !archive->seek(static_cast<qint64>(offset)))
+        return false;
+    char raw[TKARZipFileHeader::Size];
+    if (!KARReadExact(archive, raw, TKARZipFileHeader::Size))
+        return false;
+    ByteReader rawReader(raw, TKARZipFileHeader::Size);
     const auto local = TKARZipFileHeader::fromBytes(rawReader);
     if (!rawReader.ok())
         return false;
-    const qint64 dataStart = static_cast<qint64>(offset) + TKARZipFileHeader::Size + local.NameLength +
-                             local.ExtraLength;
+    const qint64 nameAndExtra = qint64(local.NameLength) + local.ExtraLength;
+    const qint64 dataStart = static_cast<qint64>(offset) + TKARZipFileHeader::Size + nameAndExtra;
     const quint64 compressed = item.compressedSize();
     if (dataStart > fileSize || compressed > static_cast<quint64>(fileSize - dataStart))
         return false;
@@ -129,7 +135,8 @@ bool TBaseArchiver::InternalDecompressFile(QIODevice *archive, QIODevice *dest, 
         refusal = encipheredRefusal();
         return false;
     }
-    if (!archive->seek(dataStart))
+    // The name and extra field are mostly in the device's buffer already.
+    if (nameAndExtra > 0 && archive->skip(nameAndExtra) != nameAndExtra)
         return false;
 
     quint32 crc = 0xFFFFFFFFu;

@@ -20,6 +20,8 @@
 #include <limits>
 #include <mutex>
 
+#include <unistd.h>
+
 using namespace KAR;
 
 namespace {
@@ -61,11 +63,6 @@ qint32 dosStampOf(const TDirItem &entry) {
 
 qint32 dosStampOf(const QFileInfo &fi) {
     return static_cast<qint32>(DateTimeToDos(fi.lastModified()));
-}
-
-void makeReadOnly(QFile *file) {
-    file->setPermissions(file->permissions() & ~(QFileDevice::WriteOwner | QFileDevice::WriteUser |
-                                                 QFileDevice::WriteGroup | QFileDevice::WriteOther));
 }
 
 // A read-only buffer over bytes, for an entry that owns its source.
@@ -367,8 +364,21 @@ void TBaseArchiver::ProcessTaggedFiles(TKARProcessOperation op) {
     Cancelled = false;
     ReportProgress = true;
     const bool reading = op == poExtract || op == poTest;
-    if (reading)
+    // Nothing changes the archive while its entries are read: its size is
+    // taken once.
+    struct ReadRun {
+        TBaseArchiver *self;
+        ~ReadRun() {
+            self->readSize_ = -1;
+            self->madeFolders_.clear();
+            self->readTimes_.reset();
+        }
+    } run{this};
+    if (reading) {
+        readSize_ = stream_->size();
+        readTimes_.emplace();
         DoOnOverallProgress(0, op, ppStart);
+    }
     bool aborted = false;
     const QString dir = resolvedBase();
     int i = 0;
@@ -439,14 +449,18 @@ void TBaseArchiver::ExtractTaggedFile(int index, const QString &name, const QStr
         target = ExtractFileName(target);
     } else {
         const QString folder = dir + ExtractFilePath(target);
-        if (!QDir().mkpath(folder))
-            throw EKARException(20, {folder}, Name);
+        if (!madeFolders_.contains(folder)) {
+            if (!QDir().mkpath(folder))
+                throw EKARException(20, {folder}, Name);
+            madeFolders_.insert(folder);
+        }
     }
     if (attr & faDirectory)
         return;
     const QString path = dir + target;
-    const QFileInfo fi(path);
-    if (fi.exists()) {
+    // Most targets are not there yet: one look to tell.
+    if (::access(QFile::encodeName(path).constData(), F_OK) == 0) {
+        const QFileInfo fi(path);
         if (!Options.ReplaceReadOnly && (diskAttributes(fi) & faReadOnly))
             return;
         if (!mayOverwrite(target, path, dosStampOf(entry), dosStampOf(fi)))
@@ -459,16 +473,14 @@ void TBaseArchiver::ExtractTaggedFile(int index, const QString &name, const QStr
     ReplaceFile out(path, ReplaceFile::Unsynced);
     if (!out.open())
         throw EKARException(19, {path}, Name, out.errorString()).WithCause(out.errorString());
-    ExtractItem(index, out.device());
+    ExtractItem(index, out.output());
     if (Cancelled || SkipFile)
         return;
-    if (!out.device()->flush())
-        throw EKARException(46, {}, Name, out.errorString()).WithCause(out.errorString());
-    out.device()->setFileTime(DosToDateTime(entry.CentralDir.Date, entry.CentralDir.Time),
-                              QFileDevice::FileModificationTime);
+    out.setModificationTime(readTimes_ ? (*readTimes_)(entry.CentralDir.Date, entry.CentralDir.Time)
+                                       : DosToDateTime(entry.CentralDir.Date, entry.CentralDir.Time));
     // A new file is writable as created; only read-only needs a change.
     if (Options.SetAttributes && (attr & faReadOnly))
-        makeReadOnly(out.device());
+        out.setReadOnly();
     if (!out.commit())
         throw EKARException(19, {path}, Name, out.errorString()).WithCause(out.errorString());
 }

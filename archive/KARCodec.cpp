@@ -19,6 +19,9 @@ PPMDecompressFn ppmDecompress = PPMDecompressBlock;
 // One deflate and one inflate stream per thread, reset for every block: each
 // block is still a complete stream of its own, without paying zlib's set-up
 // per block.
+// The deflate stream is raw: the zlib header and the Adler-32 after the data
+// are written around it (ZLIBCompressBuf), the checksum by a faster routine
+// than zlib's own.
 struct DeflateState {
     z_stream zs{};
     int level = -1;
@@ -33,7 +36,7 @@ struct DeflateState {
             deflateEnd(&zs);
         level = -1;
         zs = z_stream{};
-        if (deflateInit(&zs, lvl) != Z_OK)
+        if (deflateInit2(&zs, lvl, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
             return false;
         level = lvl;
         return true;
@@ -141,8 +144,72 @@ bool hasClmul() {
     return yes;
 }
 
+// Adler-32 of a multiple of 32 bytes, 32 at a time: the byte sum by SAD
+// against zero, the weighted sum by multiplying the bytes with 32 .. 1.
+// Takes and returns the running value as zlib's adler32 does.
+__attribute__((target("ssse3"))) quint32 adler32Ssse3(quint32 adler, const unsigned char *buf, qsizetype len) {
+    constexpr quint32 Base = 65521;
+    constexpr qsizetype Nmax = 5552; // bytes before the sums must be reduced
+    quint32 s1 = adler & 0xFFFF, s2 = adler >> 16;
+    const __m128i tap1 = _mm_setr_epi8(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17);
+    const __m128i tap2 = _mm_setr_epi8(16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi16(1);
+    qsizetype blocks = len / 32;
+    while (blocks > 0) {
+        qsizetype n = qMin<qsizetype>(blocks, Nmax / 32);
+        blocks -= n;
+        // s2 gains 32 x s1 for each block, s1 being the sum before it.
+        __m128i ps = _mm_set_epi32(0, 0, 0, static_cast<int>(s1 * static_cast<quint32>(n)));
+        __m128i sum2 = _mm_set_epi32(0, 0, 0, static_cast<int>(s2));
+        __m128i sum1 = _mm_setzero_si128();
+        do {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(buf));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(buf + 16));
+            ps = _mm_add_epi32(ps, sum1);
+            sum1 = _mm_add_epi32(sum1, _mm_sad_epu8(a, zero));
+            sum2 = _mm_add_epi32(sum2, _mm_madd_epi16(_mm_maddubs_epi16(a, tap1), ones));
+            sum1 = _mm_add_epi32(sum1, _mm_sad_epu8(b, zero));
+            sum2 = _mm_add_epi32(sum2, _mm_madd_epi16(_mm_maddubs_epi16(b, tap2), ones));
+            buf += 32;
+        } while (--n);
+        sum2 = _mm_add_epi32(sum2, _mm_slli_epi32(ps, 5));
+        sum1 = _mm_add_epi32(sum1, _mm_shuffle_epi32(sum1, _MM_SHUFFLE(1, 0, 3, 2)));
+        s1 += static_cast<quint32>(_mm_cvtsi128_si32(sum1));
+        sum2 = _mm_add_epi32(sum2, _mm_shuffle_epi32(sum2, _MM_SHUFFLE(2, 3, 0, 1)));
+        sum2 = _mm_add_epi32(sum2, _mm_shuffle_epi32(sum2, _MM_SHUFFLE(1, 0, 3, 2)));
+        s2 = static_cast<quint32>(_mm_cvtsi128_si32(sum2));
+        s1 %= Base;
+        s2 %= Base;
+    }
+    return s1 | (s2 << 16);
+}
+
+bool hasSsse3() {
+    static const bool yes = __builtin_cpu_supports("ssse3");
+    return yes;
+}
+
 } // namespace
 #endif
+
+quint32 Adler32Update(quint32 adler, const char *buffer, qsizetype length) {
+#if defined(__x86_64__)
+    if (length >= 64 && hasSsse3()) {
+        const qsizetype chunk = length & ~static_cast<qsizetype>(31);
+        adler = adler32Ssse3(adler, reinterpret_cast<const unsigned char *>(buffer), chunk);
+        buffer += chunk;
+        length -= chunk;
+    }
+#endif
+    while (length > 0) {
+        const uInt chunk = static_cast<uInt>(qMin<qsizetype>(length, 1 << 30));
+        adler = static_cast<quint32>(adler32(adler, reinterpret_cast<const Bytef *>(buffer), chunk));
+        buffer += chunk;
+        length -= chunk;
+    }
+    return adler;
+}
 
 quint32 CRC32Update(quint32 running, const char *buffer, qsizetype length) {
     quint32 crc = running;
@@ -216,35 +283,49 @@ bool ZLIBCompressBuf(const char *input, qsizetype length, QByteArray &out, int l
         return false;
     z_stream &zs = deflater.zs;
     const uLong bound = deflateBound(&zs, static_cast<uLong>(length));
-    out.resize(static_cast<qsizetype>(bound));
+    out.resize(static_cast<qsizetype>(2 + bound + 4));
+    // The header zlib writes for a 32 KiB window, the level in its flags.
+    const int levelFlags = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+    quint32 header = ((Z_DEFLATED + ((MAX_WBITS - 8) << 4)) << 8) | (levelFlags << 6);
+    header += 31 - header % 31;
+    out[0] = static_cast<char>(header >> 8);
+    out[1] = static_cast<char>(header & 0xFF);
     zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input));
     zs.avail_in = static_cast<uInt>(length);
-    zs.next_out = reinterpret_cast<Bytef *>(out.data());
+    zs.next_out = reinterpret_cast<Bytef *>(out.data() + 2);
     zs.avail_out = static_cast<uInt>(bound);
     const int rc = deflate(&zs, Z_FINISH);
     if (rc != Z_STREAM_END) {
         out.clear();
         return false;
     }
-    out.resize(static_cast<qsizetype>(zs.total_out));
-    return !out.isEmpty();
+    const quint32 adler = Adler32Update(1, input, length);
+    qsizetype at = 2 + static_cast<qsizetype>(zs.total_out);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out[at++] = static_cast<char>(adler >> shift);
+    out.resize(at);
+    return true;
 }
 
 bool ZLIBDecompressBuf(const char *input, qsizetype length, qsizetype expected, QByteArray &out) {
-    if (length <= 0 || !fitsUInt(length) || !fitsUInt(expected) || expected <= 0)
+    // The two header bytes, the deflate data and the four bytes of the
+    // Adler-32, which is not computed: the entry's CRC-32 covers the same
+    // bytes.
+    if (length < 2 + 4 || !fitsUInt(length) || !fitsUInt(expected) || expected <= 0)
         return false;
-    if (!inflater.prepare(MAX_WBITS))
+    const auto cmf = static_cast<unsigned char>(input[0]), flg = static_cast<unsigned char>(input[1]);
+    if ((cmf & 0x0F) != Z_DEFLATED || (cmf >> 4) > 7 || (cmf * 256u + flg) % 31 != 0 || (flg & 0x20))
+        return false;
+    if (!inflater.prepare(-MAX_WBITS))
         return false;
     z_stream &zs = inflater.zs;
     out.resize(expected);
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input));
-    zs.avail_in = static_cast<uInt>(length);
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input + 2));
+    zs.avail_in = static_cast<uInt>(length - 2);
     zs.next_out = reinterpret_cast<Bytef *>(out.data());
     zs.avail_out = static_cast<uInt>(expected);
     const int rc = inflate(&zs, Z_FINISH);
-    if (rc != Z_STREAM_END || static_cast<qsizetype>(zs.total_out) != expected)
-        return false;
-    return true;
+    return rc == Z_STREAM_END && static_cast<qsizetype>(zs.total_out) == expected && zs.avail_in >= 4;
 }
 
 bool BZCompressBuf(const char *input, qsizetype length, QByteArray &out, int blockSize100k) {

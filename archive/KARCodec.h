@@ -9,6 +9,9 @@
 // Running CRC-32 (start 0xFFFFFFFF, final NOT by the caller): the standard
 // reflected polynomial 0xEDB88320.
 quint32 CRC32Update(quint32 running, const char *buffer, qsizetype length);
+// Running Adler-32 as zlib's adler32 computes it (start 1), the checksum
+// of the zlib streams of compressed blocks.
+quint32 Adler32Update(quint32 adler, const char *buffer, qsizetype length);
 // The 256-entry table behind CRC32Update.
 const quint32 *CRC32_TABLE();
 
@@ -28,6 +31,8 @@ bool DecompressBuf(int algorithm, const char *input, qsizetype length, qsizetype
                    QByteArray &out);
 
 bool ZLIBCompressBuf(const char *input, qsizetype length, QByteArray &out, int level);
+// A zlib stream whose Adler-32 is not checked (the caller checks the data's
+// CRC-32); false for a damaged header or deflate data, or a missing trailer.
 bool ZLIBDecompressBuf(const char *input, qsizetype length, qsizetype expected, QByteArray &out);
 bool BZCompressBuf(const char *input, qsizetype length, QByteArray &out, int blockSize100k);
 bool BZDecompressBuf(const char *input, qsizetype length, qsizetype expected, QByteArray &out);

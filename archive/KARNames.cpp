@@ -7,6 +7,8 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <limits>
+
 namespace KAR {
 
 namespace {
@@ -147,19 +149,46 @@ quint32 DateTimeToDos(const QDateTime &dt) {
     return (date << 16) | time;
 }
 
-QDateTime DosToDateTime(quint16 date, quint16 time) {
+namespace {
+
+std::pair<QDate, QTime> dosDateAndTime(quint16 date, quint16 time) {
     const QDate d(1980 + (date >> 9), qMax(1, (date >> 5) & 0x0F), qMax(1, date & 0x1F));
     const QTime t((time >> 11) % 24, ((time >> 5) & 0x3F) % 60, ((time & 0x1F) * 2) % 60);
-    return QDateTime(d.isValid() ? d : QDate(1980, 1, 1), t.isValid() ? t : QTime(0, 0));
+    return {d.isValid() ? d : QDate(1980, 1, 1), t.isValid() ? t : QTime(0, 0)};
+}
+
+} // namespace
+
+QDateTime DosToDateTime(quint16 date, quint16 time) {
+    const auto [d, t] = dosDateAndTime(date, time);
+    return QDateTime(d, t);
+}
+
+QDateTime DosTimes::operator()(quint16 date, quint16 time) {
+    const auto [d, t] = dosDateAndTime(date, time);
+    if (!zone_.isValid())
+        return QDateTime(d, t);
+    const quint32 hour = (quint32(date) << 5) | quint32(t.hour());
+    auto known = hourOffsets_.constFind(hour);
+    if (known == hourOffsets_.cend()) {
+        const int first = QDateTime(d, QTime(t.hour(), 0), zone_).offsetFromUtc();
+        const int last = QDateTime(d, QTime(t.hour(), 59, 59), zone_).offsetFromUtc();
+        known = hourOffsets_.insert(hour, first == last ? first : std::numeric_limits<int>::min());
+    }
+    if (*known == std::numeric_limits<int>::min()) // the hour of a change
+        return QDateTime(d, t, zone_);
+    return QDateTime(d, t, Qt::UTC).addSecs(-*known);
 }
 
 bool IsUnsafeEntryName(const QString &name) {
     if (name.isEmpty() || IsAbsolutePath(name) || name.contains(QLatin1Char(':')))
         return true;
-    const QStringList parts = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
-    for (const QString &p : parts)
-        if (p == QLatin1String(".."))
+    // A ".." between separators (either kind) or the ends.
+    for (qsizetype at = name.indexOf(QLatin1String("..")); at >= 0; at = name.indexOf(QLatin1String(".."), at + 1)) {
+        const auto separator = [](QChar c) { return c == u'/' || c == u'\\'; };
+        if ((at == 0 || separator(name.at(at - 1))) && (at + 2 == name.size() || separator(name.at(at + 2))))
             return true;
+    }
     return false;
 }
 

@@ -8,7 +8,9 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
+#include <QTimeZone>
 
 namespace KAR {
 
@@ -38,6 +40,20 @@ QString DecodeEntryText(const QByteArray &bytes, quint16 flags);
 // MS-DOS date (high 16 bits) and time (low 16 bits) of a local date-time.
 quint32 DateTimeToDos(const QDateTime &dt);
 QDateTime DosToDateTime(quint16 date, quint16 time);
+
+// DosToDateTime for many entries: the system's zone is looked up once (the
+// C library looks at the zone file on every conversion), and its offset
+// from UTC once for each hour of local time without a change of daylight
+// saving time in it.
+class DosTimes {
+public:
+    DosTimes() : zone_(QTimeZone::systemTimeZone()) {}
+    QDateTime operator()(quint16 date, quint16 time);
+
+private:
+    QTimeZone zone_;
+    QHash<quint32, int> hourOffsets_; // date and hour -> seconds east of UTC
+};
 
 // A stored name that would leave the base folder on extraction: absolute,
 // with a drive or server part, or with a ".." component.

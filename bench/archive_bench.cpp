@@ -2,7 +2,13 @@
 // cost of appending a small entry to a large archive, the memory an entry
 // of any size takes, listing archives that lost their directory (the
 // recovery scan) at 4 and 64 MiB, and adding 4,000 and 40,000 small files.
-// Prints the ratios at the end.
+// The file set and 1,000 tiny entries are also timed beside Info-ZIP's zip
+// and unzip on the same files, when they are installed. Prints the ratios
+// at the end.
+//
+// The comparisons with a peer are sampled in turns (ours, then the peer, in
+// every round) and compared by their medians, so that a machine that is
+// slower for a while weighs on both alike.
 
 #include "ByteReader.h"
 #include "KArchiver.h"
@@ -15,14 +21,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <spawn.h>
 #include <unistd.h>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -43,6 +56,9 @@ struct Data {
     int cutEntries4 = 0, cutEntries64 = 0;
     qint64 cutDirBytes64 = 0;     // size of the directory the 64 MiB one lost
     QString small4k, small40k;    // folders of small files
+    QString tinyDir, tinyArchive; // 1,000 tiny files and their archive
+    QString zip, unzip;           // Info-ZIP's programs, empty when absent
+    QString setZip, tinyZip;      // the same files as zip -1 made them
 };
 Data *data = nullptr;
 
@@ -171,6 +187,53 @@ int writeCutArchive(const QString &file, qint64 mib, qint64 *dirBytes) {
     return count;
 }
 
+// Milliseconds since clock started.
+double msSince(const QElapsedTimer &clock) {
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Runs program with arguments, its output thrown away; milliseconds from
+// its start to its end, -1 when it failed.
+double timeProgram(const QString &program, const QStringList &arguments) {
+    QList<QByteArray> bytes{QFile::encodeName(program)};
+    for (const QString &a : arguments)
+        bytes << QFile::encodeName(a);
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    QElapsedTimer clock;
+    clock.start();
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (rc != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return msSince(clock);
+}
+
+// A zip archive of every file in folder, made by zip at level 1.
+QString makeZip(const QString &name, const QString &folder) {
+    const QString file = data->dir.filePath(name);
+    QFile::remove(file);
+    QProcess zip;
+    zip.setWorkingDirectory(folder);
+    zip.start(data->zip, {"-q", "-1", "-r", file, "."});
+    return zip.waitForFinished(600000) && zip.exitCode() == 0 ? file : QString();
+}
+
 void writeSmallFiles(const QString &dir, int count) {
     std::mt19937 gen(static_cast<unsigned>(count));
     QDir().mkpath(dir);
@@ -225,32 +288,106 @@ void prepare() {
     f.open(QIODevice::ReadOnly);
     data->big = f.readAll();
     data->bigDeflated = deflate1(data->big);
+
+    // 1,000 tiny files of 20 to 100 bytes.
+    data->tinyDir = data->dir.filePath("tiny");
+    QDir().mkpath(data->tinyDir);
+    for (int i = 0; i < 1000; ++i)
+        writeFile(data->tinyDir + QString("/t%1.cll").arg(i, 4, 10, QChar('0')), worksheetBytes(20 + gen() % 81, gen));
+    data->tinyArchive = makeArchive("tiny.kpj", data->tinyDir);
+
+    data->zip = QStandardPaths::findExecutable("zip");
+    data->unzip = QStandardPaths::findExecutable("unzip");
+    if (!data->zip.isEmpty()) {
+        data->setZip = makeZip("set.zip", data->setDir);
+        data->tinyZip = makeZip("tiny.zip", data->tinyDir);
+    }
 }
 
-void BM_RawDeflate_Set(benchmark::State &state) {
-    for (auto _ : state)
+// Paired samples, milliseconds per round.
+std::vector<double> setAdd, setDeflate, setZipAdd;
+std::vector<double> setExtract, setInflate, setUnzip;
+std::vector<double> tinyExtract, tinyUnzip;
+
+// Unzips archive into an emptied folder; milliseconds, -1 on failure.
+double unzipInto(const QString &archive, const QString &outDir) {
+    QDir(outDir).removeRecursively();
+    return timeProgram(data->unzip, {"-q", "-o", archive, "-d", outDir});
+}
+
+// Extracts our archive into an emptied folder; milliseconds.
+double extractInto(const QString &archive, const QString &outDir) {
+    QDir(outDir).removeRecursively();
+    QElapsedTimer clock;
+    clock.start();
+    extractArchive(archive, outDir);
+    return msSince(clock);
+}
+
+// Adding the file set, in turns with deflating its files at level 1 in
+// memory (and with zip -1 making a zip archive of it).
+void BM_Set_Add(benchmark::State &state) {
+    const QString zipped = data->dir.filePath("set-zip.zip");
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         for (const QByteArray &b : data->setFiles)
             benchmark::DoNotOptimize(deflate1(b));
-    state.SetBytesProcessed(state.iterations() * data->setBytes);
-}
-
-void BM_ArchiveAdd_Set(benchmark::State &state) {
-    for (auto _ : state)
+        setDeflate.push_back(msSince(clock));
+        clock.restart();
         makeArchive("set.kpj", data->setDir);
+        const double ms = msSince(clock);
+        setAdd.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+        if (!data->zip.isEmpty()) {
+            QFile::remove(zipped);
+            QProcess zip;
+            zip.setWorkingDirectory(data->setDir);
+            clock.restart();
+            zip.start(data->zip, {"-q", "-1", "-r", zipped, "."});
+            if (zip.waitForFinished(600000) && zip.exitCode() == 0)
+                setZipAdd.push_back(msSince(clock));
+        }
+    }
     state.SetBytesProcessed(state.iterations() * data->setBytes);
 }
 
-void BM_RawInflate_Set(benchmark::State &state) {
+// Extracting the file set into an emptied folder, in turns with inflating
+// its files in memory (and with unzip extracting the zip archive of it).
+void BM_Set_Extract(benchmark::State &state) {
+    const QString archive = makeArchive("set-x.kpj", data->setDir);
     QByteArray out(2 * 1024 * 1024 + 16, Qt::Uninitialized);
-    for (auto _ : state)
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         for (const QByteArray &deflated : data->setDeflated)
             inflateInto(out, deflated);
+        setInflate.push_back(msSince(clock));
+        const double ms = extractInto(archive, data->dir.filePath("set-out"));
+        setExtract.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+        if (!data->unzip.isEmpty() && !data->setZip.isEmpty()) {
+            const double peer = unzipInto(data->setZip, data->dir.filePath("set-unzip"));
+            if (peer > 0)
+                setUnzip.push_back(peer);
+        }
+    }
     state.SetBytesProcessed(state.iterations() * data->setBytes);
 }
 
-void BM_ArchiveExtract_Set(benchmark::State &state) {
-    extractRepeatedly(state, makeArchive("set-x.kpj", data->setDir), data->dir.filePath("set-out"));
-    state.SetBytesProcessed(state.iterations() * data->setBytes);
+// Extracting 1,000 tiny entries into an emptied folder, in turns with unzip
+// extracting the same files from a zip archive.
+void BM_Tiny_Extract(benchmark::State &state) {
+    for (auto _ : state) {
+        const double ms = extractInto(data->tinyArchive, data->dir.filePath("tiny-out"));
+        tinyExtract.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+        if (!data->unzip.isEmpty() && !data->tinyZip.isEmpty()) {
+            const double peer = unzipInto(data->tinyZip, data->dir.filePath("tiny-unzip"));
+            if (peer > 0)
+                tinyUnzip.push_back(peer);
+        }
+    }
 }
 
 void BM_RawDeflate_Big(benchmark::State &state) {
@@ -346,10 +483,12 @@ int main(int argc, char **argv) {
     auto reg = [](const char *name, void (*fn)(benchmark::State &)) {
         benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
     };
-    reg("RawDeflate_Set", BM_RawDeflate_Set);
-    reg("ArchiveAdd_Set", BM_ArchiveAdd_Set);
-    reg("RawInflate_Set", BM_RawInflate_Set);
-    reg("ArchiveExtract_Set", BM_ArchiveExtract_Set);
+    auto paired = [](const char *name, void (*fn)(benchmark::State &), int rounds) {
+        benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(rounds);
+    };
+    paired("Set_Add", BM_Set_Add, 9);
+    paired("Set_Extract", BM_Set_Extract, 21);
+    paired("Tiny_Extract", BM_Tiny_Extract, 101);
     reg("RawDeflate_Big", BM_RawDeflate_Big);
     reg("ArchiveAdd_Big", BM_ArchiveAdd_Big);
     reg("RawInflate_Big", BM_RawInflate_Big);
@@ -364,9 +503,31 @@ int main(int argc, char **argv) {
     // Names end with their settings ("RawDeflate_Set/min_time:2.000/real_time").
     auto t = [&](const char *n) { return reporter.seconds(std::string(n) + '/'); };
     auto ratio = [&](const char *raw, const char *ours) { return t(ours) > 0 ? t(raw) / t(ours) : 0.0; };
-    std::printf("\nFile set (%zu files, %.1f MiB):\n", data->setFiles.size(), data->setBytes / 1048576.0);
-    std::printf("  add throughput / raw zlib deflate level 1:     %.2f\n", ratio("RawDeflate_Set", "ArchiveAdd_Set"));
-    std::printf("  extract throughput / raw zlib inflate:         %.2f\n", ratio("RawInflate_Set", "ArchiveExtract_Set"));
+    auto over = [](const std::vector<double> &a, const std::vector<double> &b) {
+        return median(b) > 0 ? median(a) / median(b) : 0.0;
+    };
+    const char *noZip = "not installed: comparison skipped";
+    std::printf("\nFile set (%zu files, %.1f MiB), medians of rounds in turns:\n", data->setFiles.size(),
+                data->setBytes / 1048576.0);
+    std::printf("  add throughput / raw zlib deflate level 1:     %.2f (%.0f ms against %.0f ms; target: at least 0.9)\n",
+                over(setDeflate, setAdd), median(setAdd), median(setDeflate));
+    if (!setZipAdd.empty())
+        std::printf("  zip -1 of the same files: %.0f ms; ours / zip -1 time: %.2f\n", median(setZipAdd),
+                    median(setAdd) / median(setZipAdd));
+    else
+        std::printf("  zip %s\n", noZip);
+    std::printf("  extract throughput / raw zlib inflate:         %.2f (%.0f ms against %.0f ms; target: at least 0.8)\n",
+                over(setInflate, setExtract), median(setExtract), median(setInflate));
+    if (!setUnzip.empty())
+        std::printf("  unzip of the same files: %.0f ms; ours / unzip time: %.2f\n", median(setUnzip),
+                    median(setExtract) / median(setUnzip));
+    else
+        std::printf("  unzip %s\n", noZip);
+    if (!tinyUnzip.empty())
+        std::printf("1,000 tiny entries extracted: %.1f ms, unzip %.1f ms, ours / unzip time: %.2f (target: at most 0.8)\n",
+                    median(tinyExtract), median(tinyUnzip), over(tinyExtract, tinyUnzip));
+    else
+        std::printf("1,000 tiny entries extracted: %.1f ms; unzip %s\n", median(tinyExtract), noZip);
     std::printf("50 MiB file:\n");
     std::printf("  add throughput / raw zlib deflate level 1:     %.2f\n", ratio("RawDeflate_Big", "ArchiveAdd_Big"));
     std::printf("  extract throughput / raw zlib inflate:         %.2f\n", ratio("RawInflate_Big", "ArchiveExtract_Big"));

@@ -2,10 +2,11 @@
 //
 // Start-up: from starting the process to its main window on the screen (the
 // program prints "shown" then), for palven and for an empty QMainWindow
-// program built the same way (the floor Qt itself sets). Both run
-// offscreen, palven in a fresh home with the shipped library and no
-// settings (first start: the user-sample table is made, the start-up tip
-// shown). Target: under 1.5 x the floor and under 300 ms.
+// program built the same way (the floor Qt itself sets), started in turns.
+// Both run offscreen, or on the X display of $SHELL_BENCH_PLATFORM=xcb
+// (with a window manager there), palven in a fresh home with the shipped
+// library and no settings (first start: the user-sample table is made, the
+// start-up tip shown). Target: at most 1.4 x the floor and under 300 ms.
 //
 // Opening: a project of 1,000 worksheets (shipped templates copied as
 // worksheets, then opened and saved once in the program) opened through the
@@ -66,11 +67,17 @@ namespace {
 
 QString binDir;
 
+// The platform the started programs show their windows on.
+QString startPlatform() {
+    const QString chosen = qEnvironmentVariable("SHELL_BENCH_PLATFORM");
+    return chosen.isEmpty() ? QStringLiteral("offscreen") : chosen;
+}
+
 // Milliseconds from start to the "shown" line; -1 on failure.
 double TimeToShown(const QString &program, const QString &home) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), startPlatform());
     env.insert(QStringLiteral("PALVEN_EXIT_WHEN_SHOWN"), QStringLiteral("1"));
     if (!home.isEmpty()) {
         QDir(home).removeRecursively();
@@ -105,36 +112,27 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-void BM_FloorStartToShown(benchmark::State &state) {
-    const QString program = binDir + QStringLiteral("/shell_bench_floor");
-    for (auto _ : state) {
-        const double ms = TimeToShown(program, QString());
-        if (ms < 0) {
-            state.SkipWithError("the floor program did not show its window");
-            return;
-        }
-        floorTimes.push_back(ms);
-        state.SetIterationTime(ms / 1000);
-    }
-}
-
-void BM_PalvenStartToShown(benchmark::State &state) {
-    const QString program = binDir + QStringLiteral("/palven");
+// The floor and palven in turns, each round one start of both.
+void BM_StartToShown(benchmark::State &state) {
+    const QString floor = binDir + QStringLiteral("/shell_bench_floor");
+    const QString palven = binDir + QStringLiteral("/palven");
     QTemporaryDir base;
     const QString home = base.filePath(QStringLiteral("home"));
     for (auto _ : state) {
-        const double ms = TimeToShown(program, home);
-        if (ms < 0) {
-            state.SkipWithError("palven did not show its main window");
+        const double floorMs = TimeToShown(floor, QString());
+        const double palvenMs = TimeToShown(palven, home);
+        if (floorMs < 0 || palvenMs < 0) {
+            state.SkipWithError(floorMs < 0 ? "the floor program did not show its window"
+                                            : "palven did not show its main window");
             return;
         }
-        palvenTimes.push_back(ms);
-        state.SetIterationTime(ms / 1000);
+        floorTimes.push_back(floorMs);
+        palvenTimes.push_back(palvenMs);
+        state.SetIterationTime(palvenMs / 1000);
     }
 }
 
-BENCHMARK(BM_FloorStartToShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_PalvenStartToShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_StartToShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(31);
 
 // --- Opening a large project through the navigator ---------------------------------------
 
@@ -343,9 +341,9 @@ int main(int argc, char **argv) {
     benchmark::Shutdown();
     const double floor = Median(floorTimes), palven = Median(palvenTimes);
     if (floor > 0 && palven > 0)
-        std::printf("start to shown window (median): empty QMainWindow %.1f ms, palven %.1f ms, ratio %.2f "
-                    "(target: under 1.5 and under 300 ms)\n",
-                    floor, palven, palven / floor);
+        std::printf("start to shown window (%s, medians of %zu starts in turns): empty QMainWindow %.1f ms, palven "
+                    "%.1f ms, ratio %.2f (target: at most 1.4 and under 300 ms)\n",
+                    qPrintable(startPlatform()), palvenTimes.size(), floor, palven, palven / floor);
     const double open = Median(openTimes), extraction = Median(extractionTimes);
     if (open > 0 && extraction > 0)
         std::printf("opening %d worksheets through the navigator (median): %.1f ms, plain extraction of the same archive "

@@ -48,11 +48,20 @@ bool ended(qint64 pid) {
     return state == 'Z' || state == 'X';
 }
 
+// This process's start time, read once.
+QString ownStartTime() {
+    static const QString time = startTime(QCoreApplication::applicationPid());
+    return time;
+}
+
 bool running(const QJsonObject &entry) {
     const qint64 pid = entry.value(QLatin1String("pid")).toInteger();
+    const QString recorded = entry.value(QLatin1String("start")).toString();
+    // This process's own entry needs no look into /proc.
+    if (pid == QCoreApplication::applicationPid())
+        return recorded.isEmpty() || recorded == ownStartTime();
     if (pid <= 0 || (::kill(pid_t(pid), 0) != 0 && errno != EPERM) || ended(pid))
         return false;
-    const QString recorded = entry.value(QLatin1String("start")).toString();
     return recorded.isEmpty() || recorded == startTime(pid);
 }
 
@@ -76,7 +85,7 @@ bool changeOwn(const std::function<bool(QJsonObject &own, const QJsonArray &othe
     return SharedFileUpdate::apply(
         ProgramInstances::RecordFileName(), [&](const QByteArray &current, bool) -> std::optional<QByteArray> {
             QJsonArray others;
-            QJsonObject own{{QLatin1String("pid"), pid}, {QLatin1String("start"), startTime(pid)}};
+            QJsonObject own{{QLatin1String("pid"), pid}, {QLatin1String("start"), ownStartTime()}};
             for (const QJsonValue &v : liveEntries(current)) {
                 if (v.toObject().value(QLatin1String("pid")).toInteger() == pid)
                     own = v.toObject();
@@ -201,8 +210,18 @@ bool ProgramInstances::GlobalDeleteAtom(quint16 atom) {
 }
 
 void ProgramInstances::PublishWindowCaptions(const QStringList &captions) {
+    const QJsonArray next = QJsonArray::fromStringList(captions);
+    // Most calls change nothing: a look at the record, without its lock,
+    // tells so.
+    const qint64 pid = QCoreApplication::applicationPid();
+    QJsonArray published;
+    const QByteArray record = SharedFileUpdate::read(RecordFileName()).value_or(QByteArray());
+    for (const QJsonValue &v : QJsonDocument::fromJson(record).object().value(QLatin1String("copies")).toArray())
+        if (v.toObject().value(QLatin1String("pid")).toInteger() == pid)
+            published = v.toObject().value(QLatin1String("windows")).toArray();
+    if (published == next)
+        return;
     changeOwn([&](QJsonObject &own, const QJsonArray &) {
-        const QJsonArray next = QJsonArray::fromStringList(captions);
         if (own.value(QLatin1String("windows")).toArray() == next)
             return false;
         own.insert(QLatin1String("windows"), next);

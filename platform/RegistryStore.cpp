@@ -62,15 +62,26 @@ bool RegistryStore::update(const std::function<bool(RegistryStore &)> &edit, QSt
             *error = QStringLiteral("Cannot create \"%1\"").arg(folder);
         return false;
     }
-    return SharedFileUpdate::apply(
+    return SharedFileUpdate::applyContent(
         name,
-        [&](const QByteArray &current, bool) -> std::optional<QByteArray> {
+        [&](const QByteArray &current, bool) -> std::optional<SharedFileUpdate::Content> {
             RegistryStore store = parse(current);
+            const bool valuesBefore = store.hasValues();
             if (!edit(store))
                 return std::nullopt;
-            return store.serialize();
+            // Keys without a value, before and after, hold nothing to keep
+            // (the keys a first start makes): no sync for them.
+            const bool keep = valuesBefore || store.hasValues();
+            return SharedFileUpdate::Content{store.serialize(), keep ? ReplaceFile::Durable : ReplaceFile::Unsynced};
         },
         error);
+}
+
+bool RegistryStore::hasValues() const {
+    for (const Key &key : keys_)
+        if (!key.values.isEmpty())
+            return true;
+    return false;
 }
 
 RegistryStore RegistryStore::parse(const QByteArray &bytes) {

@@ -11,7 +11,9 @@
 // "palven/registry.ini" under the user's config folder. A snapshot is read
 // without a lock (the file is always replaced whole); changes go through
 // update(), which holds the lock file around read, change and atomic replace,
-// so two running copies writing at once lose nothing.
+// so two running copies writing at once lose nothing. A store that holds no
+// value before or after a change is written without a sync: its keys alone
+// are made again when lost.
 
 #include <QByteArray>
 #include <QList>
@@ -62,6 +64,8 @@ public:
     bool remove(const QString &path);
     // Names of the direct subkeys, sorted without regard to letter case.
     QStringList subkeys(const QString &path) const;
+    // Whether any key holds a value.
+    bool hasValues() const;
 
     static const Value *findValue(const Key &key, const QString &name);
     static Value *findValue(Key &key, const QString &name);

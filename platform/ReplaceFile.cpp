@@ -37,6 +37,13 @@ ssize_t writeSome(const QString &target, int fd, const char *data, size_t length
     return n;
 }
 
+// Whether an unnamed file can be linked into a folder: that goes through
+// /proc. Asked once; without it every file has a name from the start.
+bool canLinkUnnamed() {
+    static const bool yes = ::access("/proc/self/fd", X_OK) == 0;
+    return yes;
+}
+
 // Whether path names the file open as fd.
 bool sameFile(const QByteArray &path, int fd) {
     struct stat a {}, b {};
@@ -84,68 +91,63 @@ QString reasonText(int errorNumber) {
 
 } // namespace
 
-// The open file: unbuffered, so that every write reaches the disk at once
-// and its failure is seen by the write that caused it.
+// The open file as a QFile: unbuffered, so that every write reaches the
+// disk at once and its failure is seen by the write that caused it.
 class ReplaceFile::Device : public QFile {
 public:
     explicit Device(ReplaceFile *owner) : owner_(owner) {}
 
-    bool failed() const { return failedAt_ >= 0; }
-    // How large the file must be: the end of the furthest write, or the size
-    // it was cut to since.
-    qint64 expectedSize() const { return end_; }
-    QString failure() const { return failed() ? owner_->error_ : QString(); }
+    ReplaceFile *owner() const { return owner_; }
 
     bool resize(qint64 size) override {
         if (!QFile::resize(size))
             return false;
-        end_ = size;
-        // Cut back to before a failed write, the file holds only what was
-        // written whole: writing may go on (a retry).
-        if (failed() && size <= failedAt_)
-            failedAt_ = -1;
+        owner_->truncated(size);
         return true;
     }
 
 protected:
     qint64 writeData(const char *data, qint64 length) override {
-        if (failed()) {
+        const qint64 n = owner_->writeAt(data, length, pos());
+        if (n < 0)
             setErrorString(owner_->error_);
-            return -1;
-        }
-        const qint64 start = pos();
-        qint64 done = 0;
-        while (done < length) {
-            const ssize_t n = writeSome(owner_->target_, handle(), data + done, size_t(length - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                const int code = n < 0 ? errno : ENOSPC;
-                failedAt_ = start + done;
-                owner_->error_.clear();
-                owner_->fail(code);
-                setErrorString(owner_->error_);
-                break;
-            }
-            done += n;
-        }
-        end_ = qMax(end_, start + done);
-        return done > 0 ? done : (failed() ? -1 : 0);
+        return n;
     }
 
 private:
     ReplaceFile *owner_;
-    qint64 end_ = 0;
-    qint64 failedAt_ = -1;
+};
+
+// The open file as a plain output device, without the QFile machinery
+// (two system calls and a file object): for many small files written once.
+class ReplaceFile::Output : public QIODevice {
+public:
+    explicit Output(ReplaceFile *owner) : owner_(owner) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+
+    ReplaceFile *owner() const { return owner_; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 length) override {
+        const qint64 n = owner_->writeAt(data, length, pos());
+        if (n < 0)
+            setErrorString(owner_->error_);
+        return n;
+    }
+
+private:
+    ReplaceFile *owner_;
 };
 
 ReplaceFile::ReplaceFile(const QString &target, Mode mode) : target_(target), mode_(mode) {
     // A file of the clerk's reached through a link is replaced where it
     // lies; a copy replaces the link itself, so nothing is written through a
     // link out of the target folder.
-    const QFileInfo info(target);
-    if (mode_ == Durable && info.isSymLink() && info.exists())
-        target_ = info.canonicalFilePath();
+    if (mode_ == Durable) {
+        const QFileInfo info(target);
+        if (info.isSymLink() && info.exists())
+            target_ = info.canonicalFilePath();
+    }
 }
 
 ReplaceFile::~ReplaceFile() {
@@ -153,7 +155,62 @@ ReplaceFile::~ReplaceFile() {
 }
 
 QFile *ReplaceFile::device() {
+    if (!file_ && fd_ >= 0 && !done_ && !output_) {
+        file_ = std::make_unique<Device>(this);
+        // A file that cannot be opened on the handle fails every write.
+        if (!file_->open(fd_, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
+            fail(EIO);
+    }
     return file_.get();
+}
+
+QIODevice *ReplaceFile::output() {
+    if (!output_ && fd_ >= 0 && !done_ && !file_)
+        output_ = std::make_unique<Output>(this);
+    return output_.get();
+}
+
+qint64 ReplaceFile::writeAt(const char *data, qint64 length, qint64 start) {
+    if (failedAt_ >= 0)
+        return -1;
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t n = writeSome(target_, fd_, data + done, size_t(length - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            failedAt_ = start + done;
+            error_.clear();
+            fail(n < 0 ? errno : ENOSPC);
+            break;
+        }
+        done += n;
+    }
+    end_ = qMax(end_, start + done);
+    return done > 0 ? done : (failedAt_ >= 0 ? -1 : 0);
+}
+
+void ReplaceFile::truncated(qint64 size) {
+    end_ = size;
+    // Cut back to before a failed write, the file holds only what was
+    // written whole: writing may go on (a retry).
+    if (failedAt_ >= 0 && size <= failedAt_)
+        failedAt_ = -1;
+}
+
+bool ReplaceFile::setModificationTime(const QDateTime &time) {
+    if (fd_ < 0 || done_)
+        return false;
+    const qint64 ms = time.toMSecsSinceEpoch();
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(ms / 1000), long(ms % 1000) * 1000000}};
+    return ::futimens(fd_, times) == 0;
+}
+
+bool ReplaceFile::setReadOnly() {
+    struct stat st {};
+    if (fd_ < 0 || done_ || ::fstat(fd_, &st) != 0)
+        return false;
+    return ::fchmod(fd_, st.st_mode & 07555) == 0;
 }
 
 QString ReplaceFile::freshTempName() const {
@@ -172,8 +229,12 @@ QString ReplaceFile::FailureText(const QString &path, int errorNumber) {
 }
 
 QString ReplaceFile::DeviceFailure(const QIODevice *device) {
-    const auto *own = dynamic_cast<const Device *>(device);
-    return own ? own->failure() : QString();
+    const ReplaceFile *owner = nullptr;
+    if (const auto *file = dynamic_cast<const Device *>(device))
+        owner = file->owner();
+    else if (const auto *output = dynamic_cast<const Output *>(device))
+        owner = output->owner();
+    return owner && owner->failedAt_ >= 0 ? owner->error_ : QString();
 }
 
 void ReplaceFile::SetSpaceForTests(qint64 bytes, const QString &folder) {
@@ -182,30 +243,27 @@ void ReplaceFile::SetSpaceForTests(qint64 bytes, const QString &folder) {
 }
 
 bool ReplaceFile::open() {
-    if (file_ || done_)
+    if (fd_ >= 0 || done_)
         return false;
-    const QFileInfo targetInfo(target_);
-    const QString folder = targetInfo.absolutePath();
+    encodedTarget_ = QFile::encodeName(target_);
+    const qsizetype slash = encodedTarget_.lastIndexOf('/');
+    const QByteArray folder = encodedTarget_.startsWith('/') ? encodedTarget_.left(qMax<qsizetype>(slash, 1))
+                                                             : QFile::encodeName(QFileInfo(target_).absolutePath());
     struct stat existing {};
     // A file of the clerk's keeps its permissions; a copy gets the usual ones.
-    const bool keepMode = mode_ == Durable && ::stat(QFile::encodeName(target_).constData(), &existing) == 0;
+    const bool keepMode = mode_ == Durable && ::stat(encodedTarget_.constData(), &existing) == 0;
     const bool fixedMode = permissions_ >= 0 || keepMode;
     const int mode = permissions_ >= 0 ? permissions_ : keepMode ? static_cast<int>(existing.st_mode & 07777) : 0666;
 
     int fd = -1;
 #ifdef O_TMPFILE
-    // Linking an unnamed file goes through /proc; without it, use a name.
-    if (::access("/proc/self/fd", X_OK) == 0)
-        fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    if (canLinkUnnamed())
+        fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
 #endif
     if (fd >= 0) {
+        // Nothing can find a file without a name: it is locked only when it
+        // gets a temporary one (publish).
         unnamed_ = true;
-        if (::flock(fd, LOCK_EX) != 0) {
-            fail(errno);
-            ::close(fd);
-            done_ = true;
-            return false;
-        }
     } else {
         unnamed_ = false;
         if (!openNamed(mode)) {
@@ -217,17 +275,6 @@ bool ReplaceFile::open() {
     if (fixedMode)
         ::fchmod(fd, static_cast<mode_t>(mode));
     fd_ = fd;
-    file_ = std::make_unique<Device>(this);
-    if (!file_->open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        fail(EIO);
-        file_.reset();
-        if (!unnamed_)
-            ::unlink(QFile::encodeName(temp_).constData());
-        ::close(fd);
-        fd_ = -1;
-        done_ = true;
-        return false;
-    }
     return true;
 }
 
@@ -265,11 +312,12 @@ bool ReplaceFile::openNamed(int mode) {
 }
 
 bool ReplaceFile::write(const QByteArray &bytes) {
-    if (!file_ || done_)
+    QIODevice *out = file_ ? static_cast<QIODevice *>(file_.get()) : output();
+    if (!out || done_)
         return false;
     qint64 done = 0;
     while (done < bytes.size()) {
-        const qint64 n = file_->write(bytes.constData() + done, bytes.size() - done);
+        const qint64 n = out->write(bytes.constData() + done, bytes.size() - done);
         if (n <= 0) {
             fail(EIO); // only when the device gave no reason of its own
             return false;
@@ -280,11 +328,11 @@ bool ReplaceFile::write(const QByteArray &bytes) {
 }
 
 bool ReplaceFile::commit() {
-    if (done_ || !file_)
+    if (done_ || fd_ < 0)
         return false;
     done_ = true;
-    bool ok = !file_->failed();
-    if (ok && !file_->flush()) {
+    bool ok = failedAt_ < 0;
+    if (ok && file_ && !file_->flush()) {
         fail(EIO);
         ok = false;
     }
@@ -292,9 +340,10 @@ bool ReplaceFile::commit() {
         fail(errno);
         ok = false;
     }
-    // What the disk holds is what was written.
+    // What the disk holds is what was written. A copy is not on the disk
+    // yet; every write to it was checked.
     struct stat st {};
-    if (ok && (::fstat(fd_, &st) != 0 || st.st_size != file_->expectedSize())) {
+    if (ok && mode_ == Durable && (::fstat(fd_, &st) != 0 || st.st_size != end_)) {
         fail(EIO);
         ok = false;
     }
@@ -303,8 +352,7 @@ bool ReplaceFile::commit() {
     if (!ok && !temp_.isEmpty())
         ::unlink(QFile::encodeName(temp_).constData());
     // Closing releases the lock, once the file has its final name.
-    file_->close();
-    fd_ = -1;
+    closeFile();
     if (ok && mode_ == Durable)
         // A file system that cannot sync a folder (some answer EINVAL) has
         // nothing more to do.
@@ -314,7 +362,7 @@ bool ReplaceFile::commit() {
 
 // Gives the complete file the target's name.
 bool ReplaceFile::publish() {
-    const QByteArray target = QFile::encodeName(target_);
+    const QByteArray &target = encodedTarget_;
     if (unnamed_) {
         const QByteArray proc = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd_);
         // Never over a file: the link itself is the no-replace move.
@@ -324,7 +372,20 @@ bool ReplaceFile::publish() {
             fail(errno);
             return false;
         }
-        // The complete file gets a name just before it takes the target's.
+        // Where no target is there yet, the complete file takes its name
+        // at once.
+        if (::linkat(AT_FDCWD, proc.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST) {
+            fail(errno);
+            return false;
+        }
+        // Else it gets a temporary name, locked against a sweep for stale
+        // files, just before it takes the target's.
+        if (::flock(fd_, LOCK_EX) != 0) {
+            fail(errno);
+            return false;
+        }
         bool linked = false;
         for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
             temp_ = freshTempName();
@@ -356,8 +417,16 @@ void ReplaceFile::cancel() {
     done_ = true;
     if (!unnamed_ && !temp_.isEmpty())
         ::unlink(QFile::encodeName(temp_).constData());
+    closeFile();
+}
+
+void ReplaceFile::closeFile() {
     if (file_)
         file_->close();
+    if (output_)
+        output_->close();
+    if (fd_ >= 0)
+        ::close(fd_);
     fd_ = -1;
 }
 

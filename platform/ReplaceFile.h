@@ -7,11 +7,13 @@
 // “/home/x/工程.kpj”。"), never as success.
 //
 // Where the file system allows it the file is created without a name
-// (O_TMPFILE) and linked under a temporary name only at commit, just before
-// the rename; elsewhere it carries the temporary name "<target>.~xxxxxxxx"
-// (eight hex digits) from the start. The writer holds an flock on the file
-// as long as it is open, so RemoveStale can tell files of killed writers
-// from files that a live one still writes.
+// (O_TMPFILE), so that a killed writer leaves nothing, and at commit it is
+// linked under the target's name when there is no target yet, else under a
+// temporary name just before the rename; elsewhere it carries the temporary
+// name "<target>.~xxxxxxxx" (eight hex digits) from the start. The writer
+// holds an flock on a file with a temporary name until the file has its
+// final name, so RemoveStale can tell files of killed writers from files
+// that a live one still writes.
 //
 // A durable file (anything of the clerk's) is synced to disk before it
 // replaces the target, its size is checked against what was written, and the
@@ -21,6 +23,7 @@
 // target's permissions, and replaces a link itself.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFile>
 #include <QString>
 
@@ -47,8 +50,16 @@ public:
     // checked; after a failed write every later one fails too, until the
     // file is cut back (resize) to before the failure.
     QFile *device();
+    // The open file as a write-only device, for a file written once from
+    // start to end: the same checked writes without a QFile. Either this or
+    // device(), not both (null then).
+    QIODevice *output();
     // Writes all of bytes; false on failure.
     bool write(const QByteArray &bytes);
+    // Before commit: the file's modification time, and its write
+    // permissions taken off. False on failure.
+    bool setModificationTime(const QDateTime &time);
+    bool setReadOnly();
     // Puts the written file in the target's place; false on failure, and
     // then the target is as it was.
     bool commit();
@@ -91,18 +102,28 @@ public:
 
 private:
     class Device;
+    class Output;
+    qint64 writeAt(const char *data, qint64 length, qint64 start);
+    void truncated(qint64 size);
+    void closeFile();
     bool openNamed(int mode);
     bool publish();
     QString freshTempName() const;
     void fail(int errorNumber);
 
     QString target_;
+    QByteArray encodedTarget_; // as the system takes it, from open() on
     Mode mode_;
     int permissions_ = -1;
     bool noReplace_ = false;
     QString temp_;
     std::unique_ptr<Device> file_;
+    std::unique_ptr<Output> output_;
     int fd_ = -1;
+    // How large the file must be (the end of the furthest write, or the
+    // size it was cut to since), and where a write failed (-1: none).
+    qint64 end_ = 0;
+    qint64 failedAt_ = -1;
     bool unnamed_ = false;
     bool done_ = false;
     QString error_;

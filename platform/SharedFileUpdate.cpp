@@ -1,11 +1,16 @@
 #include "SharedFileUpdate.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
-#include <QDeadlineTimer>
 #include <QRandomGenerator>
 #include <QThread>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -14,21 +19,55 @@ void setError(QString *error, const QString &text) {
         *error = text;
 }
 
-// Takes the lock within timeoutMs. QLockFile's own wait doubles its pause up
-// to seconds, so a writer waiting on another that writes steadily would
-// hardly ever find the lock free; short pauses of random length give every
-// writer its turn.
-bool takeLock(QLockFile &lock, int timeoutMs) {
-    const QDeadlineTimer deadline(qMax(timeoutMs, 0));
-    for (;;) {
-        if (lock.tryLock(0))
-            return true;
-        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
-            return false;
-        const qint64 pause = qMin<qint64>(QRandomGenerator::global()->bounded(2, 12), deadline.remainingTime());
-        QThread::msleep(quint64(qMax<qint64>(pause, 0)));
+// The lock beside the file: "<file>.lock", held by an flock while a change
+// runs and removed by its holder before it lets go. A holder that dies lets
+// go with its process, and the file it leaves is taken by the next writer.
+// A lock file removed while another waited for it is no lock any more: that
+// writer takes the next one. Nothing in it needs to reach the disk.
+class LockFile {
+public:
+    explicit LockFile(const QString &path) : path_(QFile::encodeName(path)) {}
+    ~LockFile() {
+        if (fd_ >= 0) {
+            ::unlink(path_.constData());
+            ::close(fd_);
+        }
     }
-}
+
+    // 0 once held within timeoutMs, else EWOULDBLOCK (another writer held it
+    // throughout) or why the file could not be made.
+    int take(int timeoutMs) {
+        const QDeadlineTimer deadline(qMax(timeoutMs, 0));
+        for (;;) {
+            const int fd = ::open(path_.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            if (fd < 0)
+                return errno;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                struct stat held {}, named {};
+                if (::fstat(fd, &held) == 0 && ::stat(path_.constData(), &named) == 0 &&
+                    held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+                    fd_ = fd;
+                    return 0;
+                }
+                ::close(fd); // removed by the writer before: take the next one
+            } else {
+                const int why = errno;
+                ::close(fd);
+                if (why != EWOULDBLOCK && why != EINTR)
+                    return why;
+            }
+            if (deadline.hasExpired())
+                return EWOULDBLOCK;
+            // Short pauses of random length give every waiting writer its turn.
+            const qint64 pause = qMin<qint64>(QRandomGenerator::global()->bounded(2, 12), deadline.remainingTime());
+            QThread::msleep(quint64(qMax<qint64>(pause, 0)));
+        }
+    }
+
+private:
+    QByteArray path_;
+    int fd_ = -1;
+};
 
 } // namespace
 
@@ -43,12 +82,23 @@ std::optional<QByteArray> SharedFileUpdate::read(const QString &fileName) {
 
 bool SharedFileUpdate::apply(const QString &fileName, const Change &change, QString *error, int timeoutMs,
                              ReplaceFile::Mode mode) {
-    QLockFile lock(fileName + QStringLiteral(".lock"));
-    lock.setStaleLockTime(0); // a lock is stale only when its owner is gone
-    if (!takeLock(lock, timeoutMs)) {
-        setError(error, lock.error() == QLockFile::LockFailedError
-                            ? QStringLiteral("\"%1\" is locked by another program").arg(fileName)
-                            : QStringLiteral("Cannot lock \"%1\"").arg(fileName));
+    return applyContent(
+        fileName,
+        [&](const QByteArray &current, bool exists) -> std::optional<Content> {
+            std::optional<QByteArray> next = change(current, exists);
+            if (!next)
+                return std::nullopt;
+            return Content{*next, mode};
+        },
+        error, timeoutMs);
+}
+
+bool SharedFileUpdate::applyContent(const QString &fileName, const ContentChange &change, QString *error,
+                                    int timeoutMs) {
+    LockFile lock(fileName + QStringLiteral(".lock"));
+    if (const int why = lock.take(timeoutMs)) {
+        setError(error, why == EWOULDBLOCK ? QStringLiteral("\"%1\" is locked by another program").arg(fileName)
+                                           : QStringLiteral("Cannot lock \"%1\"").arg(fileName));
         return false;
     }
     const QFileInfo info(fileName);
@@ -61,11 +111,11 @@ bool SharedFileUpdate::apply(const QString &fileName, const Change &change, QStr
         setError(error, QStringLiteral("Cannot read \"%1\"").arg(fileName));
         return false;
     }
-    const std::optional<QByteArray> next = change(*current, info.exists());
+    const std::optional<Content> next = change(*current, info.exists());
     if (!next)
         return true;
     QString why;
-    if (!ReplaceFile::Write(fileName, *next, &why, mode)) {
+    if (!ReplaceFile::Write(fileName, next->bytes, &why, next->mode)) {
         setError(error, why);
         return false;
     }

@@ -1,11 +1,11 @@
 #pragma once
 // Read-modify-write of a small file that several running copies of the
 // program may change at the same moment (settings, key store, the record of
-// running copies). A lock file beside the target ("<file>.lock", removed
-// again afterwards, taken over when its owner died) serialises the changes;
-// the new content replaces the old through ReplaceFile, so a reader never
-// sees a half-written file and a crash or a full disk leaves the old or the
-// new content.
+// running copies). A lock file beside the target ("<file>.lock", held by an
+// flock, removed again afterwards, taken over when its owner died)
+// serialises the changes; the new content replaces the old through
+// ReplaceFile, so a reader never sees a half-written file and a crash or a
+// full disk leaves the old or the new content.
 
 #include "ReplaceFile.h"
 
@@ -30,6 +30,16 @@ public:
     // otherwise (a record that is made again at every start).
     static bool apply(const QString &fileName, const Change &change, QString *error = nullptr,
                       int timeoutMs = 10000, ReplaceFile::Mode mode = ReplaceFile::Durable);
+
+    // As apply, the change also telling how its content is written (a
+    // change that leaves nothing worth keeping needs no sync).
+    struct Content {
+        QByteArray bytes;
+        ReplaceFile::Mode mode = ReplaceFile::Durable;
+    };
+    using ContentChange = std::function<std::optional<Content>(const QByteArray &current, bool exists)>;
+    static bool applyContent(const QString &fileName, const ContentChange &change, QString *error = nullptr,
+                             int timeoutMs = 10000);
 
     // Reads the whole file without taking the lock (writers replace the file
     // atomically, so a read sees one complete version). Returns nothing when

@@ -409,3 +409,97 @@ TEST(Archiver, EventsShapeWhatIsStoredAndExtracted) {
     EXPECT_EQ(a.GetFileComment(), "archive comment");
     EXPECT_EQ(opened, 2);
 }
+
+namespace {
+
+// The archive with its central directory in the reverse order: the entries
+// are then read against their order in the file.
+QByteArray withDirectoryReversed(const QByteArray &archive) {
+    const qsizetype end = archive.size() - 22;
+    const qsizetype start = u32(archive, end + 16);
+    QList<QByteArray> records;
+    for (qsizetype at = start; at < end;) {
+        const qsizetype size = 46 + u16(archive, at + 28) + u16(archive, at + 30) + u16(archive, at + 32);
+        records.prepend(archive.mid(at, size));
+        at += size;
+    }
+    return archive.left(start) + records.join() + archive.mid(end);
+}
+
+} // namespace
+
+// Entries are read wherever they lie, whatever the order of the directory,
+// and a second extraction by the same object makes its folders again.
+TEST(Archiver, ExtractionInEitherOrderAndOnceMore) {
+    const QList<QPair<QString, QByteArray>> entries = {
+        {"a/1.cll", textBytes(3000, 1)}, {"b/2.cll", "two"}, {"a/3.cll", randomBytes(600000, 3)}, {"4.cll", ""}};
+    const QByteArray inOrder = archiveOf(entries);
+    for (const QByteArray &bytes : {inOrder, withDirectoryReversed(inOrder)}) {
+        Folder f;
+        writeFile(f.path("p.kpj"), bytes);
+        TKArchiver a;
+        a.FileName = f.path("p.kpj");
+        a.BaseDir = f.path("out");
+        a.OpenArchive(KAR::fmOpenRead);
+        ASSERT_EQ(entryNames(a).size(), entries.size());
+        SCOPED_TRACE(entryNames(a).first().toStdString());
+        for (int run = 0; run < 2; ++run) {
+            QDir(f.path("out")).removeRecursively();
+            a.ExtractFiles("*.*", KAR::AllFilesAttr, QString());
+            for (const auto &[name, data] : entries)
+                EXPECT_EQ(readFile(f.path("out/") + name), data) << name.toStdString() << " run " << run;
+        }
+    }
+}
+
+// The files get their entries' local times, in winter and summer and in an
+// hour in which daylight saving time begins or ends (here at half past two).
+TEST(Archiver, ExtractedFilesGetTheEntriesLocalTimes) {
+    struct ZoneGuard {
+        QByteArray saved = qgetenv("TZ");
+        bool had = qEnvironmentVariableIsSet("TZ");
+        ~ZoneGuard() {
+            had ? qputenv("TZ", saved) : qunsetenv("TZ");
+            tzset();
+        }
+    } guard;
+    qputenv("TZ", "XST5XDT,M3.2.0/2:30,M11.1.0/2:30");
+    tzset();
+    const QList<QDateTime> times = {
+        QDateTime(QDate(2021, 1, 15), QTime(8, 30)),  QDateTime(QDate(2021, 7, 15), QTime(8, 30)),
+        QDateTime(QDate(2021, 3, 14), QTime(2, 10)),  QDateTime(QDate(2021, 3, 14), QTime(3, 50)),
+        QDateTime(QDate(2021, 11, 7), QTime(2, 50)), QDateTime(QDate(2021, 11, 7), QTime(3, 10))};
+    if (times[0].offsetFromUtc() == times[1].offsetFromUtc())
+        GTEST_SKIP() << "no daylight saving time in this zone";
+    Folder f;
+    TKArchiver a;
+    a.FileName = f.path("p.kpj");
+    a.BaseDir = f.path("out");
+    a.OpenArchive(KAR::fmCreate);
+    for (int i = 0; i < times.size(); ++i)
+        a.AddFromString(QString("%1.cll").arg(i), "t", 0x20, times[i]);
+    a.ExtractFiles("*.*", KAR::AllFilesAttr, QString());
+    for (int i = 0; i < times.size(); ++i)
+        EXPECT_EQ(QFileInfo(f.path(QString("out/%1.cll").arg(i))).lastModified().toSecsSinceEpoch(),
+                  times[i].toSecsSinceEpoch())
+            << times[i].toString().toStdString();
+}
+
+// A read-only entry makes a read-only file when attributes are set, and
+// only then; the others stay writable.
+TEST(Archiver, ReadOnlyEntriesMakeReadOnlyFiles) {
+    for (const bool setAttributes : {true, false}) {
+        SCOPED_TRACE(setAttributes);
+        Folder f;
+        Opened o(archiveOf({}));
+        o.a.AddFromString("ro.cll", "read only", 0x21);
+        o.a.AddFromString("rw.cll", "writable", 0x20);
+        o.a.Options.SetAttributes = setAttributes;
+        o.a.BaseDir = f.path("out");
+        o.a.ExtractFiles("*.*", KAR::AllFilesAttr, QString());
+        const QFileDevice::Permissions writable = QFileDevice::WriteOwner;
+        EXPECT_EQ(bool(QFile::permissions(f.path("out/ro.cll")) & writable), !setAttributes);
+        EXPECT_TRUE(QFile::permissions(f.path("out/rw.cll")) & writable);
+        EXPECT_EQ(readFile(f.path("out/ro.cll")), QByteArray("read only"));
+    }
+}

@@ -319,3 +319,25 @@ TEST(ArchiveFaults, AFailedCreateLeavesNoFileAndTheOldFileWhole) {
             EXPECT_EQ(QDir(f.path("")).entryList(QDir::Files | QDir::Hidden).size(), existing ? 1 : 0);
         }
 }
+
+// An entry whose place holds a link, to a file outside the base folder or
+// to nothing at all, replaces the link and never writes through it.
+TEST(ArchiveFaults, ExtractionReplacesLinksAtEntryPlaces) {
+    Folder f;
+    writeFile(f.path("outside/kept.txt"), "outside");
+    QDir().mkpath(f.path("base"));
+    ASSERT_TRUE(QFile::link(f.path("outside/kept.txt"), f.path("base/a.txt")));
+    ASSERT_TRUE(QFile::link(f.path("outside/none.txt"), f.path("base/b.txt")));
+    Opened o(archiveOf({{"a.txt", "entry a"}, {"b.txt", "entry b"}}));
+    o.a.BaseDir = f.path("base");
+    o.a.ExtractFiles("*.*", KAR::AllFilesAttr, QString());
+    EXPECT_EQ(readFile(f.path("outside/kept.txt")), QByteArray("outside"));
+    EXPECT_EQ(QDir(f.path("outside")).entryList(QDir::Files | QDir::Hidden), QStringList({"kept.txt"}));
+    for (const char *name : {"a", "b"}) {
+        const QString path = f.path(QString("base/%1.txt").arg(name));
+        EXPECT_FALSE(QFileInfo(path).isSymLink()) << name;
+        EXPECT_EQ(readFile(path), QByteArray("entry ") + name);
+    }
+    EXPECT_EQ(QDir(f.path("base")).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList({"a.txt", "b.txt"}));
+}

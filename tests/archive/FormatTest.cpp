@@ -263,3 +263,50 @@ TEST(ArchiveFormat, Crc32MatchesZlibForEveryLengthAndSplit) {
         }
     }
 }
+
+TEST(ArchiveFormat, Adler32MatchesZlibForEveryLengthAndSplit) {
+    const QByteArray data = randomBytes(20000, 43);
+    // All 0xFF: the largest sums, where a missed reduction would overflow.
+    const QByteArray high(20000, '\xFF');
+    for (const QByteArray &bytes : {data, high}) {
+        for (qsizetype offset : {0, 1, 7}) {
+            for (qsizetype length = 0; length + offset <= bytes.size(); length += length < 300 ? 1 : 397) {
+                const char *p = bytes.constData() + offset;
+                const quint32 expected = static_cast<quint32>(
+                    adler32(1, reinterpret_cast<const Bytef *>(p), static_cast<uInt>(length)));
+                ASSERT_EQ(Adler32Update(1, p, length), expected) << offset << " " << length;
+                const qsizetype third = length / 3;
+                ASSERT_EQ(Adler32Update(Adler32Update(1, p, third), p + third, length - third), expected)
+                    << offset << " " << length;
+            }
+        }
+    }
+}
+
+// A block is the very zlib stream zlib itself makes at that level, and it
+// reads back; a stream without its header or its checksum bytes is refused.
+TEST(ArchiveFormat, ZlibBlocksAreZlibsOwnStreams) {
+    const QByteArray text = QByteArray("检验批质量验收记录 <cell r=\"12\"/> ").repeated(3000);
+    for (const QByteArray &input : {text, randomBytes(70000, 44), QByteArray("x")}) {
+        for (int level = 0; level <= 9; ++level) {
+            SCOPED_TRACE(level);
+            uLongf length = compressBound(static_cast<uLong>(input.size()));
+            QByteArray expected(static_cast<qsizetype>(length), Qt::Uninitialized);
+            ASSERT_EQ(compress2(reinterpret_cast<Bytef *>(expected.data()), &length,
+                                reinterpret_cast<const Bytef *>(input.constData()), static_cast<uLong>(input.size()),
+                                level),
+                      Z_OK);
+            expected.resize(static_cast<qsizetype>(length));
+            QByteArray block;
+            ASSERT_TRUE(ZLIBCompressBuf(input.constData(), input.size(), block, level));
+            EXPECT_EQ(block, expected);
+            QByteArray back;
+            ASSERT_TRUE(ZLIBDecompressBuf(block.constData(), block.size(), input.size(), back));
+            EXPECT_EQ(back, input);
+            EXPECT_FALSE(ZLIBDecompressBuf(block.constData(), block.size() - 1, input.size(), back));
+            QByteArray noHeader = block;
+            noHeader[0] = '\x79';
+            EXPECT_FALSE(ZLIBDecompressBuf(noHeader.constData(), noHeader.size(), input.size(), back));
+        }
+    }
+}

@@ -28,10 +28,11 @@ TEST(ArchiveNames, StoredNameByMode) {
 }
 
 TEST(ArchiveNames, NamesThatLeaveTheBaseFolder) {
-    const char *unsafe[] = {"../x", "a/../../x", "a\\..\\x", "/etc/passwd", "\\x", "C:/x", "c:x", "\\\\srv\\s\\x", ""};
+    const char *unsafe[] = {"../x", "a/../../x", "a\\..\\x", "/etc/passwd", "\\x", "C:/x", "c:x", "\\\\srv\\s\\x", "",
+                            "..", "a/..", "a/...\\..\\x"};
     for (const char *n : unsafe)
         EXPECT_TRUE(KAR::IsUnsafeEntryName(n)) << n;
-    const char *safe[] = {"a.txt", "sub/a.txt", "T/sub/", "..a/b", "a..b", "./a"};
+    const char *safe[] = {"a.txt", "sub/a.txt", "T/sub/", "..a/b", "a..b", "./a", "a/...", ".../b", "a/b.."};
     for (const char *n : safe)
         EXPECT_FALSE(KAR::IsUnsafeEntryName(n)) << n;
 }
