@@ -173,10 +173,10 @@ TEST_F(CenterControllerTest, CloseAllStopsAtTheFirstRefusal) {
     refusing->SetModified(true);
     answers.expectMessageDialog(QStringLiteral("文件还没有保存,是否保存?")).reply(mrCancel);
     EXPECT_EQ(env->controller->CloseAll(), 0);
-    EXPECT_EQ(env->controller->projects, (QList<ProjectFile *>{refusing, last}));
+    EXPECT_EQ(env->controller->Projects(), (QList<ProjectFile *>{refusing, last}));
     refusing->SetModified(false);
     EXPECT_EQ(env->controller->CloseAll(), 1);
-    EXPECT_TRUE(env->controller->projects.isEmpty());
+    EXPECT_TRUE(env->controller->Projects().isEmpty());
 }
 
 TEST_F(CenterControllerTest, AutoSaveTimerFollowsTheSettings) {
@@ -297,7 +297,7 @@ TEST_F(CenterControllerTest, OperationsArrivingDuringASaveOrCloseAreSkipped) {
         nestedAutoSaves = window->autoSaves;
         project->Save(true);
         nestedSave = project->LastSaveOutcome();
-        nestedClose = project->Close();
+        nestedClose = env->controller->CloseProject(project);
     };
     EXPECT_EQ(project->Save(false), 1);
     EXPECT_EQ(nestedAutoSaves, 0);
@@ -305,7 +305,7 @@ TEST_F(CenterControllerTest, OperationsArrivingDuringASaveOrCloseAreSkipped) {
     EXPECT_EQ(nestedClose, 0);
     EXPECT_EQ(project->LastSaveOutcome(), ProjectFile::SaveOutcome::Written);
     EXPECT_FALSE(project->modified);
-    EXPECT_TRUE(env->controller->projects.contains(project));
+    EXPECT_TRUE(env->controller->Projects().contains(project));
 
     // During Close's question an auto-save of the project is skipped too.
     project->SetModified(true);
@@ -316,7 +316,7 @@ TEST_F(CenterControllerTest, OperationsArrivingDuringASaveOrCloseAreSkipped) {
         answer.result = mrNo;
         return answer;
     });
-    EXPECT_EQ(project->Close(), 1);
+    EXPECT_EQ(env->controller->CloseProject(project), 1);
     EXPECT_EQ(nestedResult, 0);
 }
 
