@@ -10,8 +10,10 @@
 #include "LongWork.h"
 #include "ProjectFile.h"
 #include "QxSpeedButton.h"
+#include "RegistryKeys.h"
 #include "ScriptedAnswerer.h"
 #include "TIniFile.h"
+#include "TRegistry.h"
 #include "TestHome.h"
 #include "Utility.h"
 
@@ -177,6 +179,39 @@ TEST_F(CenterControllerTest, CloseAllStopsAtTheFirstRefusal) {
     refusing->SetModified(false);
     EXPECT_EQ(env->controller->CloseAll(), 1);
     EXPECT_TRUE(env->controller->Projects().isEmpty());
+}
+
+// Projects freed without being closed (the main window going with projects
+// open, or a controller going with projects listed) take their working
+// folders along and leave their recovery entries, as a run that did not
+// close them does; their windows lose the project.
+TEST_F(CenterControllerTest, ProjectsFreedWithoutClosingKeepTheirRecoveryEntries) {
+    const auto entryExists = [](const QString &key) {
+        TRegistry reg(HKEY_LOCAL_MACHINE);
+        return reg.OpenKey(RegistryKeys::OpenProjects() + u'\\' + key, false);
+    };
+    FakeDocumentWindow *window = nullptr;
+    ProjectFile *saved = savedProject(QStringLiteral("一"), &window);
+    ProjectFile *created = env->NewProject(QStringLiteral("二"));
+    const QStringList folders{saved->GetWorkFolder(), created->GetWorkFolder()};
+    const QStringList keys{saved->recoveryKey, created->recoveryKey};
+    env->controller->FreeProjects();
+    EXPECT_TRUE(env->controller->Projects().isEmpty());
+    EXPECT_EQ(window->GetProjectFile(), nullptr);
+    for (const QString &folder : folders)
+        EXPECT_FALSE(QFileInfo::exists(folder)) << folder.toStdString();
+    for (const QString &key : keys)
+        EXPECT_TRUE(entryExists(key)) << key.toStdString();
+
+    QString folder;
+    {
+        CenterController other;
+        ProjectFile *project = other.AddProject(std::make_unique<ProjectFile>(nullptr, nullptr));
+        project->CreateNew();
+        folder = project->GetWorkFolder();
+        ASSERT_TRUE(QFileInfo(folder).isDir());
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
 TEST_F(CenterControllerTest, AutoSaveTimerFollowsTheSettings) {
