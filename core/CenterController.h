@@ -1,9 +1,10 @@
 #pragma once
 // The program-wide registry of a run: the open projects in navigator-page
-// order (owned here), the buttons of the open-window bar, the entries behind the
-// recent-worksheet menu, the worksheet reference contents (settings section
-// "工作表参照内容") and the auto-save timer. The main window creates it,
-// registers it in ProgramGlobals and frees it after all projects closed.
+// order (owned here), the buttons of the open-window bar, the entries
+// behind the recent-worksheet menu, the worksheet reference contents
+// (settings section "工作表参照内容") and the auto-save timer. The main
+// window creates it, registers it in ProgramGlobals and frees it after all
+// projects closed.
 // Everything runs on the user-interface thread.
 
 #include <QList>
@@ -61,7 +62,7 @@ public:
     void RemoveProject(ProjectFile *project);
     // Frees every project, first to last, without closing it: no questions,
     // and their recovery entries stay, as after a run that did not close
-    // them. Their windows are to have gone first.
+    // them. Windows still listed lose their project.
     void FreeProjects();
 
     // Creates the window's bar button (owned by the window), stores it as
