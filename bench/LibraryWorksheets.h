@@ -50,7 +50,7 @@ inline void addLibraryWorksheets(ProjectFile *project, QTreeWidget &tree, int co
             continue;
         tree.setCurrentItem(node);
         double pt = 0;
-        InsertNodeRecord(&tree, project->table, true, QStringLiteral("Title"), QStringLiteral("工作表%1").arg(i), pt,
+        InsertNodeRecord(&tree, project->table.get(), true, QStringLiteral("Title"), QStringLiteral("工作表%1").arg(i), pt,
                          ntWorksheet, templatePt);
         const QString base = QStringLiteral("W%1").arg(i, 7, 10, QLatin1Char('0'));
         QFile::copy(AppFolder() + LibFolderName + u'/' + file + QStringLiteral(".cll"),

@@ -76,13 +76,13 @@ struct PrintSetup {
         const QString path = home.filePath(QStringLiteral("打印基准.kpj"));
         {
             QTreeWidget tree;
-            auto *made = new ProjectFile(nullptr, &tree);
+            auto made = std::make_unique<ProjectFile>(nullptr, &tree);
             made->properties.append(QStringLiteral("工程名称=打印基准"));
             made->CreateNew();
             made->SetSysProperty(QStringLiteral("HasPassword"), QStringLiteral("y"));
             made->SetSysProperty(QStringLiteral("CheckStatus"), QString::number(AllSpecialityBits));
             made->RefreshTree();
-            BenchSupport::addLibraryWorksheets(made, tree, Worksheets);
+            BenchSupport::addLibraryWorksheets(made.get(), tree, Worksheets);
             made->SetModified(true);
             Modal::setAnswerer([path](const Modal::Question &) {
                 Modal::Answer a;
@@ -98,7 +98,7 @@ struct PrintSetup {
         }
         if (!main->contentForm->OpenProject(path))
             return false;
-        project = main->centerController->projects.first();
+        project = main->centerController->GetProject(0);
         // Every print selection is answered with everything ticked.
         Modal::setAnswerer([](const Modal::Question &q) {
             Modal::Answer a = Modal::cancelled(q);

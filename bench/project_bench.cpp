@@ -119,13 +119,13 @@ struct Setup {
             buildLibrary(home.filePath("lib"));
 
         QTreeWidget tree;
-        auto *project = new ProjectFile(nullptr, &tree);
+        auto project = std::make_unique<ProjectFile>(nullptr, &tree);
         project->properties.append(QStringLiteral("工程名称=基准工程"));
         project->CreateNew();
         project->SetSysProperty(QStringLiteral("HasPassword"), QStringLiteral("y"));
         project->RefreshTree();
 
-        BenchSupport::addLibraryWorksheets(project, tree, Worksheets);
+        BenchSupport::addLibraryWorksheets(project.get(), tree, Worksheets);
         project->SetModified(true);
 
         path = files.filePath(QStringLiteral("基准工程.kpj"));
@@ -146,8 +146,8 @@ struct Setup {
 Setup *setup = nullptr;
 
 // Opens the project file as the navigator does.
-ProjectFile *openProject(QTreeWidget *tree) {
-    auto *project = new ProjectFile(nullptr, tree);
+std::unique_ptr<ProjectFile> openProject(QTreeWidget *tree) {
+    auto project = std::make_unique<ProjectFile>(nullptr, tree);
     project->SetFileName(setup->path);
     project->ReadProperties();
     project->Open();
@@ -155,7 +155,8 @@ ProjectFile *openProject(QTreeWidget *tree) {
     return project;
 }
 
-void closeProject(ProjectFile *project) {
+// Closes the project and frees it (its working folder goes then).
+void closeProject(std::unique_ptr<ProjectFile> project) {
     FreeTreeData(project->treeView);
     project->treeView = nullptr;
     project->Close();
@@ -164,9 +165,9 @@ void closeProject(ProjectFile *project) {
 void BM_Reopen(benchmark::State &state) {
     QTreeWidget tree;
     for (auto _ : state) {
-        ProjectFile *project = openProject(&tree);
+        std::unique_ptr<ProjectFile> project = openProject(&tree);
         state.PauseTiming();
-        closeProject(project);
+        closeProject(std::move(project));
         state.ResumeTiming();
     }
 }
@@ -175,34 +176,34 @@ void BM_Close(benchmark::State &state) {
     QTreeWidget tree;
     for (auto _ : state) {
         state.PauseTiming();
-        ProjectFile *project = openProject(&tree);
+        std::unique_ptr<ProjectFile> project = openProject(&tree);
         state.ResumeTiming();
-        closeProject(project);
+        closeProject(std::move(project));
     }
 }
 
 void BM_BuildTree(benchmark::State &state) {
     QTreeWidget tree;
-    ProjectFile *project = openProject(&tree);
+    std::unique_ptr<ProjectFile> project = openProject(&tree);
     for (auto _ : state)
         project->RefreshTree();
     int nodes = 0;
     for (QTreeWidgetItemIterator it(&tree); *it; ++it)
         ++nodes;
     state.counters["nodes"] = nodes;
-    closeProject(project);
+    closeProject(std::move(project));
 }
 
 void BM_Save(benchmark::State &state) {
     QTreeWidget tree;
-    ProjectFile *project = openProject(&tree);
+    std::unique_ptr<ProjectFile> project = openProject(&tree);
     const bool workingCopyOnly = state.range(0) != 0;
     for (auto _ : state) {
         project->SetModified(true);
         project->Save(workingCopyOnly);
     }
     project->SetModified(false);
-    closeProject(project);
+    closeProject(std::move(project));
 }
 
 void BM_PlainExtraction(benchmark::State &state) {

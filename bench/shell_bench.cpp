@@ -169,14 +169,14 @@ struct OpenSetup {
 
     bool MakeProject(const QString &path, int worksheets) {
         QTreeWidget tree;
-        auto *project = new ProjectFile(nullptr, &tree);
+        auto project = std::make_unique<ProjectFile>(nullptr, &tree);
         project->properties.append(QStringLiteral("工程名称=基准工程"));
         project->CreateNew();
         project->SetSysProperty(QStringLiteral("HasPassword"), QStringLiteral("y"));
         project->SetSysProperty(QStringLiteral("CheckStatus"), QString::number(AllSpecialityBits));
         project->RefreshTree();
 
-        BenchSupport::addLibraryWorksheets(project, tree, worksheets);
+        BenchSupport::addLibraryWorksheets(project.get(), tree, worksheets);
         project->SetModified(true);
         Modal::setAnswerer([path](const Modal::Question &) {
             Modal::Answer a;
@@ -189,6 +189,7 @@ struct OpenSetup {
         FreeTreeData(&tree);
         project->treeView = nullptr;
         project->Close();
+        project.reset();
         if (!QFileInfo::exists(path))
             return false;
 
@@ -196,10 +197,10 @@ struct OpenSetup {
         // had: opened through the navigator (its tree built) and saved.
         if (!main->contentForm->OpenProject(path))
             return false;
-        ProjectFile *opened = main->centerController->projects.first();
+        ProjectFile *opened = main->centerController->GetProject(0);
         opened->SetModified(true);
         opened->Save(false);
-        opened->Close();
+        main->centerController->CloseProject(opened);
         return true;
     }
 };
@@ -246,11 +247,11 @@ void BM_OpenThroughNavigator(benchmark::State &state) {
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1000);
         openTimes.push_back(ms);
-        ProjectFile *project = controller->projects.first();
+        ProjectFile *project = controller->GetProject(0);
         openedNodes = 0;
         for (QTreeWidgetItemIterator it(project->treeView); *it; ++it)
             ++openedNodes;
-        project->Close();
+        controller->CloseProject(project);
         extractionTimes.push_back(PlainExtraction(openSetup->path));
     }
     state.counters["nodes"] = openedNodes;
@@ -274,7 +275,7 @@ void BM_ImportFromProject(benchmark::State &state) {
     for (auto _ : state) {
         // A new project to import into, outside the time.
         QTreeWidget tree;
-        auto *target = new ProjectFile(nullptr, &tree);
+        auto target = std::make_unique<ProjectFile>(nullptr, &tree);
         target->properties.append(QStringLiteral("工程名称=导入目标"));
         target->CreateNew();
         target->SetSysProperty(QStringLiteral("HasPassword"), QStringLiteral("y"));
@@ -303,7 +304,7 @@ void BM_ImportFromProject(benchmark::State &state) {
             source.SetIndexFieldNames(QStringLiteral("Pt"));
             source.SetReadOnly(true);
             source.Open();
-            result = ImportWorksheets(target, source, dialog.SourcePassword(), keys);
+            result = ImportWorksheets(target.get(), source, dialog.SourcePassword(), keys);
             imported = double(clock.nsecsElapsed()) / 1e6;
         }
         const double ms = double(clock.nsecsElapsed()) / 1e6;
@@ -316,6 +317,7 @@ void BM_ImportFromProject(benchmark::State &state) {
         target->treeView = nullptr;
         target->SetModified(false);
         target->Close();
+        target.reset();
         importExtractionTimes.push_back(PlainExtraction(openSetup->importPath));
     }
     state.counters["imported"] = importedCount;

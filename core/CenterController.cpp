@@ -5,6 +5,7 @@
 #include "IDocumentWindow.h"
 #include "IEditWindow.h"
 #include "IMainWindow.h"
+#include "INavigator.h"
 #include "IniFileBatch.h"
 #include "KeyText.h"
 #include "LongWork.h"
@@ -77,11 +78,11 @@ bool CenterController::SetCellRefContent(const QString &name, const QString &val
 }
 
 int CenterController::SaveAll(bool workingCopyOnly) {
-    const QList<ProjectFile *> list = projects;
+    const QList<ProjectFile *> list = Projects();
     const int n = int(list.size());
     for (int i = 0; i < n; ++i) {
         ProjectFile *project = list.at(i);
-        if (!projects.contains(project))
+        if (IndexOf(project) < 0)
             continue; // closed meanwhile
         showProgress(i * 100 / n, QStringLiteral("正在自动保存工程\"%1\"").arg(project->GetFileName()));
         const int result = project->Save(workingCopyOnly);
@@ -93,42 +94,83 @@ int CenterController::SaveAll(bool workingCopyOnly) {
 }
 
 int CenterController::CloseAll() {
-    while (!projects.isEmpty()) {
-        ProjectFile *first = projects.first();
-        const int result = first->Close();
+    while (!projects_.empty()) {
+        const int result = CloseProject(projects_.front().get());
         if (result <= 0)
             return result;
-        if (!projects.isEmpty() && projects.first() == first)
-            return 0; // reported closed but still listed: stop rather than loop
     }
     return 1;
 }
 
-void CenterController::AddProject(ProjectFile *project) {
-    if (project && !projects.contains(project))
-        projects.append(project);
+int CenterController::CloseProject(ProjectFile *project) {
+    if (IndexOf(project) < 0 || project->Close() == 0)
+        return 0;
+    RemoveProject(project);
+    // The boxes follow the project that is active now that the page and the
+    // project are both gone.
+    if (INavigator *navigator = ProgramGlobals::formContent())
+        navigator->LoadCheckStatus();
+    IMainWindow *main = ProgramGlobals::formMain();
+    if (main && projects_.empty()) {
+        main->SetProjectActionsEnabled(false);
+        main->SetProjectVariantMenuEnabled(false);
+        main->SetProjectPasswordMenuEnabled(false);
+        main->SetCellToolBarsEnabled(false);
+    }
+    return 1;
 }
 
-int CenterController::IndexOfProject(const QString &path) const {
-    for (int i = 0; i < projects.size(); ++i)
-        if (projects.at(i)->GetFileName() == path)
-            return i;
+ProjectFile *CenterController::AddProject(std::unique_ptr<ProjectFile> project) {
+    ProjectFile *added = project.get();
+    if (added)
+        projects_.push_back(std::move(project));
+    return added;
+}
+
+QList<ProjectFile *> CenterController::Projects() const {
+    QList<ProjectFile *> list;
+    list.reserve(qsizetype(projects_.size()));
+    for (const std::unique_ptr<ProjectFile> &project : projects_)
+        list.append(project.get());
+    return list;
+}
+
+int CenterController::IndexOf(const ProjectFile *project) const {
+    for (size_t i = 0; i < projects_.size(); ++i)
+        if (projects_[i].get() == project)
+            return int(i);
     return -1;
 }
 
-ProjectFile *CenterController::GetProject(int index) const { return projects.value(index, nullptr); }
-
-void CenterController::RemoveProject(const QString &path) {
-    const int index = IndexOfProject(path);
-    if (index >= 0)
-        RemoveProject(projects.at(index));
+int CenterController::IndexOfProject(const QString &path) const {
+    for (size_t i = 0; i < projects_.size(); ++i)
+        if (projects_[i]->GetFileName() == path)
+            return int(i);
+    return -1;
 }
 
+ProjectFile *CenterController::GetProject(int index) const {
+    return index >= 0 && size_t(index) < projects_.size() ? projects_[size_t(index)].get() : nullptr;
+}
+
+void CenterController::RemoveProject(const QString &path) { RemoveProject(GetProject(IndexOfProject(path))); }
+
 void CenterController::RemoveProject(ProjectFile *project) {
-    if (!projects.removeOne(project))
+    const int index = IndexOf(project);
+    if (index < 0)
         return;
-    delete project;
+    // Out of the list before it goes: nothing its destructor reaches finds it listed.
+    std::unique_ptr<ProjectFile> removed = std::move(projects_[size_t(index)]);
+    projects_.erase(projects_.begin() + index);
+    removed.reset();
     LayoutWindowButtons();
+}
+
+void CenterController::FreeProjects() {
+    while (!projects_.empty()) {
+        std::unique_ptr<ProjectFile> first = std::move(projects_.front());
+        projects_.erase(projects_.begin());
+    }
 }
 
 void CenterController::AddWindowButton(IEditWindow *window) {

@@ -1,9 +1,10 @@
 #pragma once
 // The program-wide registry of a run: the open projects in navigator-page
-// order, the buttons of the open-window bar, the entries behind the
-// recent-worksheet menu, the worksheet reference contents (settings section
-// "工作表参照内容") and the auto-save timer. The main window creates it,
-// registers it in ProgramGlobals and frees it after all projects closed.
+// order (owned here), the buttons of the open-window bar, the entries
+// behind the recent-worksheet menu, the worksheet reference contents
+// (settings section "工作表参照内容") and the auto-save timer. The main
+// window creates it, registers it in ProgramGlobals and frees it after all
+// projects closed.
 // Everything runs on the user-interface thread.
 
 #include <QList>
@@ -12,6 +13,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class IDocumentWindow;
 class IEditWindow;
@@ -39,16 +41,29 @@ public:
     // Closes the projects from the first; the first refusal (0) ends it and
     // the rest stay open. 1 when all closed.
     int CloseAll();
+    // Closes a listed project with its questions (ProjectFile::Close) and,
+    // once closed, frees it with its working folder; then the speciality
+    // boxes follow the active project, and the project commands switch off
+    // when none is left. 1 closed, 0 it stays open (or is not listed).
+    int CloseProject(ProjectFile *project);
 
-    void AddProject(ProjectFile *project);
+    // Appends the project, owned here until it is closed or removed, and
+    // returns it.
+    ProjectFile *AddProject(std::unique_ptr<ProjectFile> project);
+    // The open projects in page order; the controller owns them.
+    QList<ProjectFile *> Projects() const;
     // Index of the first project whose file path equals path exactly, -1.
     int IndexOfProject(const QString &path) const;
     // The project at a page index; none for an index out of range.
     ProjectFile *GetProject(int index) const;
-    // Takes the first project with that path out of the list and deletes it
-    // (its working folder goes with it), then re-lays the bar.
+    // Takes the first project with that path out of the list and frees it
+    // (its working folder goes with it), then re-lays the bar. No questions.
     void RemoveProject(const QString &path);
     void RemoveProject(ProjectFile *project);
+    // Frees every project, first to last, without closing it: no questions,
+    // and their recovery entries stay, as after a run that did not close
+    // them. Windows still listed lose their project.
+    void FreeProjects();
 
     // Creates the window's bar button (owned by the window), stores it as
     // the window's button, appends it and lays the bar out.
@@ -89,7 +104,6 @@ public:
     // settings file cannot hold as a key is refused: false.
     bool SetCellRefContent(const QString &name, const QString &value);
 
-    QList<ProjectFile *> projects;
     // Buttons of windows that closed without taking theirs out become empty
     // slots, which the layout skips.
     QList<QPointer<QxSpeedButton>> windowButtons;
@@ -98,6 +112,9 @@ public:
     QTimer *autoSaveTimer() const { return timer_.get(); }
 
 private:
+    int IndexOf(const ProjectFile *project) const;
+
+    std::vector<std::unique_ptr<ProjectFile>> projects_;
     std::unique_ptr<QTimer> timer_;
     bool autoSaving_ = false;
 };

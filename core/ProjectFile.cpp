@@ -58,8 +58,8 @@ ProjectFile::ProjectFile(QWidget *tabSheet_, QTreeWidget *treeView_) : tabSheet(
     if (treeView)
         doubleClick_ = QObject::connect(treeView, &QTreeWidget::itemDoubleClicked, treeView,
                                         [this](QTreeWidgetItem *, int) { OpenSelectedDocument(); });
-    table = new TTable;
-    lookupTable = new TTable;
+    table = std::make_unique<TTable>();
+    lookupTable = std::make_unique<TTable>();
     if (IMainWindow *main = ProgramGlobals::formMain())
         main->SetProjectVariantMenuEnabled(true);
 }
@@ -79,8 +79,6 @@ ProjectFile::~ProjectFile() {
     if (!tablePath.isEmpty() && !workFolder.isEmpty())
         TableFiles::DeleteTableFile(tablePath);
     DiscardWorkFolder();
-    delete table;
-    delete lookupTable;
     treeView = nullptr;
     // The project is no longer open here; its entry (when still registered)
     // is now one that another copy may recover.
@@ -428,7 +426,7 @@ void ProjectFile::CreateNew() {
                 QFile::copy(companion, folder + u'/' + base + QLatin1String(ext));
         }
 
-        for (TTable *t : {table, lookupTable}) {
+        for (TTable *t : {table.get(), lookupTable.get()}) {
             t->Close();
             t->SetDatabaseName(folder);
             t->SetTableName(tableName);

@@ -11,9 +11,9 @@
 // The navigator creates the object on a new page; for an existing project
 // it calls SetFileName, ReadProperties, checks password and format, then
 // Open; for a new one it fills `properties` and calls CreateNew. It then
-// hands the object to CenterController::AddProject and builds the tree with
-// RefreshTree. Close ends with CenterController::RemoveProject, which
-// deletes the object.
+// hands the object to CenterController::AddProject, which owns it from then
+// on, and builds the tree with RefreshTree. CenterController::CloseProject
+// closes it (Close) and frees it.
 //
 // Operations that let pending messages run (open, save, close, tree
 // building) mark the project busy; a save or close of the same project that
@@ -150,7 +150,9 @@ public:
     // (0 clean, 1 modified).
     void SetModified(bool value);
     // Closes the project with its questions (unsaved worksheets, unsaved
-    // project). 1: closed, and the object has been deleted; 0: it stays open.
+    // project). 1: closed, and its owner frees it now (the working folder
+    // goes with it); 0: it stays open. A project the controller holds is
+    // closed through CenterController::CloseProject.
     int Close();
 
     // The recovery entry under "OPENDINGPROJECT": written at open or
@@ -245,12 +247,12 @@ public:
 
     // The tree table in the working folder (indexed on "Pt"), for browsing,
     // filters and edits, and a second object on the same file for keyed
-    // look-ups. Owned.
-    TTable *table = nullptr;
+    // look-ups.
+    std::unique_ptr<TTable> table;
     // The project has a file of its own (false for a new project until its
     // first save under a name).
     bool hasFile = true;
-    TTable *lookupTable = nullptr;
+    std::unique_ptr<TTable> lookupTable;
     // The project archive; for a new project the working copy.
     QString fileName;
     // The working copy: <app>/project/~XXXXXXX.kpt.

@@ -105,7 +105,7 @@ IEditWindow *ProjectFile::OpenDocument(double pt, QTreeWidgetItem *, int type) {
             if (!outside)
                 return nullptr;
             outside->SetProjectFile(this);
-            outside->OpenLinkedDocument(table, pt);
+            outside->OpenLinkedDocument(table.get(), pt);
             outside->ShowWindow();
             window = outside;
         } else {

@@ -310,7 +310,7 @@ int ProjectFile::SaveFirstTime() {
         // The archive of an open project, or a working copy, is never replaced.
         bool taken = false;
         if (CenterController *controller = ProgramGlobals::centerController())
-            for (const ProjectFile *other : std::as_const(controller->projects))
+            for (const ProjectFile *other : controller->Projects())
                 taken = taken || IsSameFile(path, other->tempFileName) ||
                         (other != this && other->hasFile && IsSameFile(path, other->fileName));
         taken = taken || IsSameFile(path, tempFileName);
@@ -434,33 +434,14 @@ int ProjectFile::Close() {
     }
 
     IMainWindow *main = ProgramGlobals::formMain();
-    INavigator *navigator = ProgramGlobals::formContent();
-    CenterController *controller = ProgramGlobals::centerController();
     if (main)
         main->RebuildRecentMenus();
-    if (controller)
+    if (CenterController *controller = ProgramGlobals::centerController())
         controller->NotifyActiveWindow(nullptr, 0);
     if (main)
         if (IEditWindow *active = main->ActiveEditWindow())
             if (IDocumentWindow *document = active->AsDocument())
                 document->SetSheetVisible(false);
-
-    // From here on the object is gone.
-    if (controller && controller->projects.contains(this))
-        controller->RemoveProject(this);
-    else
-        delete this;
-
-    // The boxes follow the project that is active now that the page and the
-    // project are both gone.
-    if (navigator)
-        navigator->LoadCheckStatus();
-    if (main && (!controller || controller->projects.isEmpty())) {
-        main->SetProjectActionsEnabled(false);
-        main->SetProjectVariantMenuEnabled(false);
-        main->SetProjectPasswordMenuEnabled(false);
-        main->SetCellToolBarsEnabled(false);
-    }
     return 1;
 }
 

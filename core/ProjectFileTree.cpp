@@ -27,7 +27,7 @@ void addSubtree(ProjectFile *project, QTreeWidget *tree, double rootPt, QSet<dou
     if (visited.contains(rootPt))
         return; // a parent loop in the table
     visited.insert(rootPt);
-    TTable *table = project->table;
+    TTable *table = project->table.get();
     table->SetFilter(QStringLiteral("fpt=") + KeyText::FromDouble(rootPt));
     table->SetFiltered(true);
     QList<double> worksheets, others;
@@ -96,7 +96,7 @@ void ProjectFile::RefreshTree() {
                 treeView->setFocus();
             return;
         }
-        BuildTreeFromTable(treeView, table, lookupTable, QStringLiteral("Title"), 0);
+        BuildTreeFromTable(treeView, table.get(), lookupTable.get(), QStringLiteral("Title"), 0);
         if (navigator) {
             bool ok = false;
             const unsigned mask = GetSysProperty(QStringLiteral("CheckStatus")).toUInt(&ok);

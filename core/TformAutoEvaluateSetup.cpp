@@ -218,7 +218,7 @@ bool TformAutoEvaluateSetup::SaveSettings() {
 
     QList<IDocumentWindow *> windows;
     if (CenterController *controller = ProgramGlobals::centerController())
-        for (ProjectFile *project : controller->projects)
+        for (ProjectFile *project : controller->Projects())
             for (IEditWindow *window : project->documents)
                 if (IDocumentWindow *document = window ? window->AsDocument() : nullptr)
                     windows.append(document);

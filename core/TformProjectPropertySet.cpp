@@ -45,7 +45,7 @@ bool TformProjectPropertySet::Execute(ProjectFile *project, QWidget *owner) {
     if (!form.frmProjProp->SaveToProject(project))
         return false;
     if (CenterController *controller = ProgramGlobals::centerController()) {
-        for (ProjectFile *open : controller->projects)
+        for (ProjectFile *open : controller->Projects())
             for (IEditWindow *window : open->documents)
                 if (IDocumentWindow *document = window ? window->AsDocument() : nullptr;
                     document && document->GetDocKind() == 1)

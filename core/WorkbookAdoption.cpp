@@ -230,7 +230,7 @@ std::optional<double> WorkbookAdoption::Add(double templatePt, const QString &ti
         error_ = QStringLiteral("非法文件格式");
         return std::nullopt;
     }
-    TTable *table = project_->table;
+    TTable *table = project_->table.get();
     QTreeWidget *tree = project_->treeView;
     const QString folder = project_->GetWorkFolder();
     const QString base = FreshWorkbookName(folder);
@@ -295,7 +295,7 @@ double WorkbookAdoption::InsertAfterLastWorksheet(double templatePt, const QStri
         if (const NodeRec *rec = GetNodeRec(templateNode->child(templateNode->childCount() - 1)))
             after = rec->Pt;
     }
-    return InsertRecordAfter(project_->table, after, templatePt, QStringLiteral("Title"), title, ntWorksheet,
+    return InsertRecordAfter(project_->table.get(), after, templatePt, QStringLiteral("Title"), title, ntWorksheet,
                              originPt, qualified_);
 }
 
@@ -305,7 +305,7 @@ bool WorkbookAdoption::Replace(double pt, const std::function<void(TTable &)> &f
         error_ = QStringLiteral("非法文件格式");
         return false;
     }
-    TTable *table = project_->table;
+    TTable *table = project_->table.get();
     const QString folder = project_->GetWorkFolder();
     QString target; // the worksheet's workbook
     QString kept;   // the workbook it had, until the record is written

@@ -105,7 +105,7 @@ WorksheetImportResult ImportWorksheets(ProjectFile *target, TTable &source, cons
         source.SetFiltered(false);
     // One transaction for the whole run: a commit per record would cost
     // more than the rest of the import.
-    TTable *table = target->table;
+    TTable *table = target->table.get();
     if (!table->Active())
         table->Open();
     const bool ownTransaction = !table->InTransaction();
@@ -148,7 +148,7 @@ WorksheetImportResult ImportWorksheets(ProjectFile *target, TTable &source, cons
                 templatePt = known->second;
             } else {
                 try {
-                    templatePt = WorkbookAdoption::FindTemplateRecord(target->table, record.originPt);
+                    templatePt = WorkbookAdoption::FindTemplateRecord(target->table.get(), record.originPt);
                     templates.emplace(record.originPt, templatePt);
                 } catch (const std::exception &) {
                 }

@@ -705,7 +705,7 @@ void TformContent::chkDqClick(QCheckBox *sender) {
         const ProjectFile::BusyScope busy(project);
         LongWork::LetPaint();
         if (!project->table->TableName().isEmpty()) {
-            TTable *table = project->table;
+            TTable *table = project->table.get();
             if (!table->Active())
                 table->Open();
             table->SetFilter(QStringLiteral("pt=") + KeyText::FromDouble(root));

@@ -77,7 +77,7 @@ ProjectFile *ProjectOwning(const TTable *table) {
     if (!controller || !table)
         return nullptr;
     for (int i = 0; ProjectFile *project = controller->GetProject(i); ++i)
-        if (project->table == table)
+        if (project->table.get() == table)
             return project;
     return nullptr;
 }
@@ -164,7 +164,7 @@ IDocumentWindow *TformContent::ActionNewDocExecute() {
     ProjectFile *project = ActiveProject();
     if (!rec || !project || rec->Type != ntTemplate)
         return nullptr;
-    return AddDocFromTemplateFile(project->table, project->treeView, node, rec->OriginPt, 0, 0, QString());
+    return AddDocFromTemplateFile(project->table.get(), project->treeView, node, rec->OriginPt, 0, 0, QString());
 }
 
 IDocumentWindow *TformContent::AddDocFromTemplate(TTable *table, QTreeWidget *tree, double templatePt, int a, int b) {
@@ -270,7 +270,7 @@ void TformContent::mnuQuickAddDocClick() {
     if (!added)
         return;
 
-    TTable *table = project->table;
+    TTable *table = project->table.get();
     if (FilterOnKey(table, referencePt)) {
         const QString file = project->GetWorkFolder() + u'/' + table->FieldByName(QStringLiteral("FileName"))->AsString() +
                              QStringLiteral(".cll");
@@ -368,7 +368,7 @@ void TformContent::mnuCloneClick() {
     if (!InputQueryDlg(QStringLiteral("输入标题"), QStringLiteral("请输入新的工作表的标题："), title))
         return;
 
-    TTable *table = project->table;
+    TTable *table = project->table.get();
     if (!FilterOnKey(table, rec->Pt)) {
         ClearFilter(table);
         ShowMessageBox(QStringLiteral("克隆错误"), QStringLiteral("找不到源内容。"), mkError, mbOK,

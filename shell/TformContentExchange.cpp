@@ -148,7 +148,7 @@ void TformContent::mnuExportCellClick() {
     } else {
         QString base;
         try {
-            if (LocateRecord(project->table, pt))
+            if (LocateRecord(project->table.get(), pt))
                 base = project->table->FieldByName(QStringLiteral("FileName"))->AsString();
         } catch (const std::exception &) {
         }
@@ -245,7 +245,7 @@ void TformContent::mnuImportCellClick() {
         }
         bool found = false;
         try {
-            found = LocateRecord(project->table, pt);
+            found = LocateRecord(project->table.get(), pt);
         } catch (const std::exception &) {
         }
         if (!found) {

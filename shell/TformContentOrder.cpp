@@ -84,7 +84,7 @@ void TformContent::MoveSibling(bool down) {
         ShowMessageBox(QStringLiteral("错误"), QStringLiteral("工作表的位置没有改变。"), mkError, mbOK, why);
         return;
     }
-    if (!ExchangeSiblingKeys(project->table, a, b)) {
+    if (!ExchangeSiblingKeys(project->table.get(), a, b)) {
         SketchFiles::Exchange(folder, a, b, nullptr);
         ShowMessageBox(QStringLiteral("错误"), QStringLiteral("工作表的位置没有改变。"), mkError, mbOK);
         return;

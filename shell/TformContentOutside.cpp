@@ -144,15 +144,15 @@ void TformContent::mnuLinkDocClick() {
     double newPt = 0;
     QTreeWidgetItem *node = nullptr;
     try {
-        node = InsertNodeRecord(tree, project->table, true, QStringLiteral("Title"), choice.name, newPt, type, -1.0);
+        node = InsertNodeRecord(tree, project->table.get(), true, QStringLiteral("Title"), choice.name, newPt, type, -1.0);
     } catch (const EDatabaseError &) {
         node = nullptr;
     }
-    if (!node || !StoreOutsideRecord(project->table, newPt, type, choice.name, choice.linkType == 1, bytes, path)) {
+    if (!node || !StoreOutsideRecord(project->table.get(), newPt, type, choice.name, choice.linkType == 1, bytes, path)) {
         // Neither a node without record nor a record without its file stays.
         const QString detail = LastErrorText();
         if (node) {
-            RemoveRecord(project->table, newPt);
+            RemoveRecord(project->table.get(), newPt);
             DeleteNode(node);
             tree->setCurrentItem(FindNodeByKey(tree, folderPt));
         }
@@ -171,7 +171,7 @@ void TformContent::mnuLinkedDocPropertyClick() {
         return;
     const ProjectFile::BusyScope busy(project);
     const double pt = rec->Pt;
-    TTable *table = project->table;
+    TTable *table = project->table.get();
     if (!LocateRecord(table, pt))
         return;
 
@@ -209,7 +209,7 @@ void TformContent::mnuExportEmbededDocClick() {
         rec->Type % 2 == 0)
         return;
     const ProjectFile::BusyScope busy(project);
-    TTable *table = project->table;
+    TTable *table = project->table.get();
     if (!LocateRecord(table, rec->Pt))
         return;
     const int type = table->FieldByName(QStringLiteral("Type"))->AsInteger();

@@ -151,7 +151,7 @@ void NoPrivateFolder() {
 // The worksheet workbook of a project record, found by key with the table's
 // filter off; empty when the record is missing or names no file.
 QString TformContent::WorksheetFile(ProjectFile *project, double pt) {
-    TTable *table = project->table;
+    TTable *table = project->table.get();
     if (!table)
         return {};
     if (!table->Active())
@@ -209,8 +209,8 @@ void TformContent::BatchPrint(ProjectFile *project, double pt) {
     if (!factory || !project->table)
         return;
     IWorksheetFactory::PrintSelection selection;
-    const int result = factory->ExecPrintSelect(project->table, pt, true, selection);
-    ClearTableFilter(project->table);
+    const int result = factory->ExecPrintSelect(project->table.get(), pt, true, selection);
+    ClearTableFilter(project->table.get());
     if (result != 1)
         return;
 
@@ -268,7 +268,7 @@ void TformContent::BatchPrint(ProjectFile *project, double pt) {
         gathered.append({copy, work.GetTotalSheets(), NodeTitle(project, entry.Pt)});
         work.closefile();
     }
-    ClearTableFilter(project->table);
+    ClearTableFilter(project->table.get());
 
     if (gathered.isEmpty()) {
         if (main)
@@ -372,7 +372,7 @@ void TformContent::mnuPrintPreviewClick() {
     } else {
         const bool found = !WorksheetFile(project, node.Pt).isEmpty();
         const bool opened = found && OpenWorksheet(cell, project, node.Pt);
-        ClearTableFilter(project->table);
+        ClearTableFilter(project->table.get());
         if (!opened) {
             if (found)
                 NotOpened(QStringLiteral("工作表文件"));
@@ -416,7 +416,7 @@ void TformContent::mnuTaodaClick() {
     } else {
         const bool found = !WorksheetFile(project, node.Pt).isEmpty();
         const bool opened = found && OpenWorksheet(cell, project, node.Pt);
-        ClearTableFilter(project->table);
+        ClearTableFilter(project->table.get());
         if (!found) {
             ShowMessageBox(QString(), QStringLiteral("没有定位到节点。"), mkQuestion, mbIgnore | mbCancel);
             return;

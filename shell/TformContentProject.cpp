@@ -86,8 +86,7 @@ bool TformContent::NewProject() {
         return false;
     }
     project->SetSysProperty(QStringLiteral("HasPassword"), QStringLiteral("y"));
-    ProjectFile *created = project.release();
-    controller->AddProject(created);
+    ProjectFile *created = controller->AddProject(std::move(project));
     main_->ProjectPropertyAction->setEnabled(true);
 
     subItems.StoreCheckStatus(created);
@@ -199,8 +198,7 @@ bool TformContent::OpenProject(const QString &path) {
 
     if (!rehashed.isEmpty())
         project->SetSysProperty(QStringLiteral("Password"), rehashed);
-    ProjectFile *added = project.release();
-    controller->AddProject(added);
+    ProjectFile *added = controller->AddProject(std::move(project));
     main_->ProjectPropertyAction->setEnabled(true);
     SetCurrentPage(PageControl1->indexOf(page));
     LoadCheckStatus();

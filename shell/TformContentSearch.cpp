@@ -155,7 +155,7 @@ void TformContent::btnStartSearchClick() {
         }
     } else {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        TTable *table = project->table;
+        TTable *table = project->table.get();
         if (!table->Active())
             table->Open();
         TCell cell;

@@ -195,7 +195,7 @@ void RememberTemplateFolder(const QString &file) {
 bool TformContent::AddLibraryTemplate(ProjectFile *project, const NewTemplate &added, QTreeWidgetItem *parent,
                                       int index) {
     QString error;
-    if (!TemplateLibrary::Add(project->table, added, &error)) {
+    if (!TemplateLibrary::Add(project->table.get(), added, &error)) {
         LibraryNotWritten(error);
         return false;
     }
@@ -216,7 +216,7 @@ void TformContent::mnuEditTemplateClick() {
     if (!project || !IsTemplateNode(source))
         return;
     const ProjectFile::BusyScope busy(project);
-    TTable *table = project->table;
+    TTable *table = project->table.get();
     if (!LocateTemplateRecord(table, source))
         return;
     const double projectKey = GetNodeRec(source)->Pt;
@@ -279,7 +279,7 @@ void TformContent::mnuDeleteTemplateClick() {
     if (!project || !IsTemplateNode(node))
         return;
     const ProjectFile::BusyScope busy(project);
-    TTable *table = project->table;
+    TTable *table = project->table.get();
     if (!LocateTemplateRecord(table, node))
         return;
     const double projectKey = GetNodeRec(node)->Pt;
@@ -339,7 +339,7 @@ void TformContent::mnuExportTemplateClick() {
     const ProjectFile::BusyScope busy(project);
 
     // Everything is looked up before the user chooses a file.
-    if (!LocateRecord(project->table, rec->Pt)) {
+    if (!LocateRecord(project->table.get(), rec->Pt)) {
         NodeNotFound(this);
         return;
     }
@@ -414,7 +414,7 @@ void TformContent::mnuImportTemplateClick() {
         return;
     }
 
-    TTable *table = project->table;
+    TTable *table = project->table.get();
     try {
         std::unique_ptr<TTable> library = TemplateLibrary::OpenTable(SysTemplateTable);
         NewTemplate added;

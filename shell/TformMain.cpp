@@ -262,7 +262,7 @@ void TformMain::closeEvent(QCloseEvent *event) {
 bool TformMain::FormClose() {
     if (centerController && centerController->CloseAll() == 1)
         return true;
-    if (centerController && centerController->projects.isEmpty())
+    if (centerController && centerController->Projects().isEmpty())
         SetProjectActionsEnabled(false);
     return false;
 }
@@ -286,17 +286,16 @@ void TformMain::FormDestroy() {
     // freed with their working folders; their recovery entries stay, as
     // after any run that did not close its projects.
     if (centerController) {
-        for (ProjectFile *project : QList<ProjectFile *>(centerController->projects)) {
-            // Windows go before their project.
+        // Windows go before their project.
+        for (ProjectFile *project : centerController->Projects()) {
             for (IEditWindow *window : QList<IEditWindow *>(project->documents))
                 if (project->documents.contains(window))
                     delete window->GetWindow();
             if (project->treeView)
                 FreeTreeData(project->treeView);
             project->treeView = nullptr;
-            delete project;
         }
-        centerController->projects.clear();
+        centerController->FreeProjects();
     }
     if (ProgramGlobals::centerController() == centerController)
         ProgramGlobals::setCenterController(nullptr);
@@ -406,9 +405,7 @@ ProjectFile *TformMain::OpenProjectFile(const QString &path) {
     }
     if (!project->Open())
         return nullptr;
-    ProjectFile *opened = project.release();
-    centerController->AddProject(opened);
-    return opened;
+    return centerController->AddProject(std::move(project));
 }
 
 // --- Main-window interface --------------------------------------------------------

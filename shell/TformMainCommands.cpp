@@ -101,7 +101,7 @@ void TformMain::mnuAutoPreviewDocClick() {
 void TformMain::mnuShowTrashDocClick() {
     ShowRecycledDocs = mnuShowTrashDoc->isChecked();
     if (centerController)
-        for (ProjectFile *project : QList<ProjectFile *>(centerController->projects))
+        for (ProjectFile *project : centerController->Projects())
             project->RefreshTreeKeepingView();
     WriteBool(View, QStringLiteral("ShowTrashDoc"), mnuShowTrashDoc->isChecked());
 }
@@ -128,7 +128,7 @@ void TformMain::btnAlphaSortClick() {
     WriteBool(SysProperty, QStringLiteral("按名称排序"), btnAlphaSort->isChecked());
     if (!centerController)
         return;
-    for (ProjectFile *project : QList<ProjectFile *>(centerController->projects)) {
+    for (ProjectFile *project : centerController->Projects()) {
         if (btnAlphaSort->isChecked()) {
             if (project->treeView) {
                 project->treeView->sortItems(0, Qt::AscendingOrder);
@@ -241,7 +241,7 @@ void TformMain::mnuAutoEvaluateSetupClick() {
 }
 
 void TformMain::mnuProjectVariantClick() {
-    if (!centerController || centerController->projects.isEmpty())
+    if (!centerController || centerController->Projects().isEmpty())
         return;
     TformProjectVar dialog(this);
     Modal::exec(&dialog);
@@ -397,7 +397,7 @@ void TformMain::RecentDocumentClick(QAction *item) {
     if (ProgramGlobals::formContent())
         SetProjectActionsEnabled(true);
     LongWork::LetPaint();
-    if (centerController && centerController->projects.contains(project))
+    if (centerController && centerController->Projects().contains(project))
         project->OpenDocument(entry.pt, nullptr, ntWorksheet);
 }
 

@@ -137,7 +137,7 @@ void TformMain::actionFileImportExecute() {
 
 void TformMain::FileCloseActionExecute() {
     if (ProjectFile *project = ActiveProject())
-        project->Close();
+        ProgramGlobals::centerController()->CloseProject(project);
     if (!contentForm || contentForm->PageCount() == 0)
         SetProjectActionsEnabled(false);
 }
@@ -184,7 +184,7 @@ void TformMain::FileSaveAsActionExecute() {
         return;
     }
     // The archive of another open project, or a working copy, is never replaced.
-    for (const ProjectFile *other : std::as_const(centerController->projects))
+    for (const ProjectFile *other : centerController->Projects())
         if (IsSameFile(path, other->tempFileName) || (other != project && other->hasFile && IsSameFile(path, other->GetFileName()))) {
             ShowMessageBox(QStringLiteral("错误"),
                            QStringLiteral("文件“%1”属于另一个打开的工程，请指定其他文件名。").arg(path), mkError, mbOK);

@@ -53,7 +53,7 @@ QString TformDocument::WorksheetPassword() const {
 }
 
 bool TformDocument::LocateRecord() {
-    TTable *table = projectFile ? projectFile->table : nullptr;
+    TTable *table = projectFile ? projectFile->table.get() : nullptr;
     if (!table || table->TableName().isEmpty())
         return false;
     if (!table->Active())
@@ -132,7 +132,7 @@ bool TformDocument::LoadDocument() {
     }
     IMainWindow *main = ProgramGlobals::formMain();
     if (found) {
-        TTable *table = projectFile->table;
+        TTable *table = projectFile->table.get();
         title = table->FieldByName(QStringLiteral("Title"))->AsString();
         setWindowTitle(title);
         docCell->SetPrintTitle(title);

@@ -66,7 +66,7 @@ void TformDocument::ChooseCellRemark() {
     }
     dialog.btnSaveClick();
     if (chosen && LocateRecord()) {
-        TTable *table = projectFile->table;
+        TTable *table = projectFile->table.get();
         table->Edit();
         table->FieldByName(QStringLiteral("Jj"))->SetAsBoolean(qualified);
         table->Post();

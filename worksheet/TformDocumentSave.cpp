@@ -83,7 +83,7 @@ int TformDocument::Save(bool keepModified, bool commitEdit) {
     try {
         found = LocateRecord();
         if (found) {
-            TTable *table = projectFile->table;
+            TTable *table = projectFile->table.get();
             table->Edit();
             table->FieldByName(QStringLiteral("Jj"))->SetAsBoolean(qualified);
             table->Post();

@@ -18,7 +18,7 @@ void TformDocument::btnViewSampleClick() {
         return;
     // The template's library key is the record's OriginPt for every kind; a
     // preview of a template shows the template node itself.
-    TTable *table = projectFile->table;
+    TTable *table = projectFile->table.get();
     const double libraryKey = table->FieldByName(QStringLiteral("OriginPt"))->AsFloat();
     const double templatePt = kind == 2 ? pt : table->FieldByName(QStringLiteral("Fpt"))->AsFloat();
 
@@ -36,6 +36,6 @@ void TformDocument::btnViewSampleClick() {
         ShowMessageBox(QStringLiteral("错误"), QStringLiteral("没有定位到节点。"), mkError, mbOK);
         return;
     }
-    navigator->AddDocFromTemplateFile(projectFile->table, projectFile->treeView, templateNode, libraryKey, 0, 0,
+    navigator->AddDocFromTemplateFile(projectFile->table.get(), projectFile->treeView, templateNode, libraryKey, 0, 0,
                                       sampleFile);
 }

@@ -10,8 +10,10 @@
 #include "LongWork.h"
 #include "ProjectFile.h"
 #include "QxSpeedButton.h"
+#include "RegistryKeys.h"
 #include "ScriptedAnswerer.h"
 #include "TIniFile.h"
+#include "TRegistry.h"
 #include "TestHome.h"
 #include "Utility.h"
 
@@ -173,10 +175,43 @@ TEST_F(CenterControllerTest, CloseAllStopsAtTheFirstRefusal) {
     refusing->SetModified(true);
     answers.expectMessageDialog(QStringLiteral("文件还没有保存,是否保存?")).reply(mrCancel);
     EXPECT_EQ(env->controller->CloseAll(), 0);
-    EXPECT_EQ(env->controller->projects, (QList<ProjectFile *>{refusing, last}));
+    EXPECT_EQ(env->controller->Projects(), (QList<ProjectFile *>{refusing, last}));
     refusing->SetModified(false);
     EXPECT_EQ(env->controller->CloseAll(), 1);
-    EXPECT_TRUE(env->controller->projects.isEmpty());
+    EXPECT_TRUE(env->controller->Projects().isEmpty());
+}
+
+// Projects freed without being closed (the main window going with projects
+// open, or a controller going with projects listed) take their working
+// folders along and leave their recovery entries, as a run that did not
+// close them does; their windows lose the project.
+TEST_F(CenterControllerTest, ProjectsFreedWithoutClosingKeepTheirRecoveryEntries) {
+    const auto entryExists = [](const QString &key) {
+        TRegistry reg(HKEY_LOCAL_MACHINE);
+        return reg.OpenKey(RegistryKeys::OpenProjects() + u'\\' + key, false);
+    };
+    FakeDocumentWindow *window = nullptr;
+    ProjectFile *saved = savedProject(QStringLiteral("一"), &window);
+    ProjectFile *created = env->NewProject(QStringLiteral("二"));
+    const QStringList folders{saved->GetWorkFolder(), created->GetWorkFolder()};
+    const QStringList keys{saved->recoveryKey, created->recoveryKey};
+    env->controller->FreeProjects();
+    EXPECT_TRUE(env->controller->Projects().isEmpty());
+    EXPECT_EQ(window->GetProjectFile(), nullptr);
+    for (const QString &folder : folders)
+        EXPECT_FALSE(QFileInfo::exists(folder)) << folder.toStdString();
+    for (const QString &key : keys)
+        EXPECT_TRUE(entryExists(key)) << key.toStdString();
+
+    QString folder;
+    {
+        CenterController other;
+        ProjectFile *project = other.AddProject(std::make_unique<ProjectFile>(nullptr, nullptr));
+        project->CreateNew();
+        folder = project->GetWorkFolder();
+        ASSERT_TRUE(QFileInfo(folder).isDir());
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
 TEST_F(CenterControllerTest, AutoSaveTimerFollowsTheSettings) {
@@ -297,7 +332,7 @@ TEST_F(CenterControllerTest, OperationsArrivingDuringASaveOrCloseAreSkipped) {
         nestedAutoSaves = window->autoSaves;
         project->Save(true);
         nestedSave = project->LastSaveOutcome();
-        nestedClose = project->Close();
+        nestedClose = env->controller->CloseProject(project);
     };
     EXPECT_EQ(project->Save(false), 1);
     EXPECT_EQ(nestedAutoSaves, 0);
@@ -305,7 +340,7 @@ TEST_F(CenterControllerTest, OperationsArrivingDuringASaveOrCloseAreSkipped) {
     EXPECT_EQ(nestedClose, 0);
     EXPECT_EQ(project->LastSaveOutcome(), ProjectFile::SaveOutcome::Written);
     EXPECT_FALSE(project->modified);
-    EXPECT_TRUE(env->controller->projects.contains(project));
+    EXPECT_TRUE(env->controller->Projects().contains(project));
 
     // During Close's question an auto-save of the project is skipped too.
     project->SetModified(true);
@@ -316,7 +351,7 @@ TEST_F(CenterControllerTest, OperationsArrivingDuringASaveOrCloseAreSkipped) {
         answer.result = mrNo;
         return answer;
     });
-    EXPECT_EQ(project->Close(), 1);
+    EXPECT_EQ(env->controller->CloseProject(project), 1);
     EXPECT_EQ(nestedResult, 0);
 }
 

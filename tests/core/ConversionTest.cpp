@@ -159,7 +159,7 @@ TEST_F(ConversionTest, PasswordMarkerAndVersion) {
                 EXPECT_EQ(cellText(workbook, QString()).isNull(), c.protectedAfter);
             }
         }
-        ASSERT_EQ(project->Close(), 1);
+        ASSERT_EQ(env->controller->CloseProject(project), 1);
     }
 }
 
@@ -177,7 +177,7 @@ TEST_F(ConversionTest, RecordsAndTree) {
 
     ProjectFile *project = env->OpenProject(target);
     ASSERT_NE(project, nullptr);
-    TTable *table = project->table;
+    TTable *table = project->table.get();
     table->SetFiltered(false);
 
     QSet<QString> files;
@@ -239,7 +239,7 @@ TEST_F(ConversionTest, WorksheetsTakeTheirWorkbooksVerdict) {
     ASSERT_TRUE(convert(path, target));
     ProjectFile *project = env->OpenProject(target);
     ASSERT_NE(project, nullptr);
-    TTable *table = project->table;
+    TTable *table = project->table.get();
     table->SetFiltered(false);
     for (const double pt : {made.plainSheet, made.protectedSheet, made.folderSheet}) {
         const bool failed = pt != made.folderSheet;

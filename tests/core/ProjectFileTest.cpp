@@ -177,8 +177,8 @@ TEST_F(ProjectFileTest, CreateSaveCloseAndReopen) {
     // is listed among the recent ones; the project commands switch off.
     const QString workingCopy = project->tempFileName;
     const QString workFolder = project->GetWorkFolder();
-    EXPECT_EQ(project->Close(), 1);
-    EXPECT_TRUE(env->controller->projects.isEmpty());
+    EXPECT_EQ(env->controller->CloseProject(project), 1);
+    EXPECT_TRUE(env->controller->Projects().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(workingCopy));
     EXPECT_FALSE(QFileInfo::exists(workFolder));
     EXPECT_TRUE(recoveryKeys().isEmpty());
@@ -248,7 +248,7 @@ TEST_F(ProjectFileTest, CloseFollowsTheAnswers) {
             .icon(mkWarning)
             .buttons(mbYes | mbNo | mbCancel)
             .reply(c.projectAnswer);
-        const int result = project->Close();
+        const int result = env->controller->CloseProject(project);
         EXPECT_EQ(result, c.closed ? 1 : 0);
         EXPECT_EQ(answers.pending(), 0);
         EXPECT_EQ(FakeDocumentWindow::Log().contains(QStringLiteral("save 新表")), c.worksheetSaved);
@@ -256,18 +256,18 @@ TEST_F(ProjectFileTest, CloseFollowsTheAnswers) {
         if (c.closed) {
             EXPECT_FALSE(QFileInfo::exists(workingCopy));
             EXPECT_FALSE(recoveryKeys().contains(key));
-            EXPECT_FALSE(env->controller->projects.contains(project));
+            EXPECT_FALSE(env->controller->Projects().contains(project));
         } else {
             EXPECT_TRUE(QFileInfo::exists(workingCopy));
             EXPECT_TRUE(recoveryKeys().contains(key));
-            EXPECT_TRUE(env->controller->projects.contains(project));
+            EXPECT_TRUE(env->controller->Projects().contains(project));
             EXPECT_TRUE(project->modified);
             // The worksheet's mark was cleared by its question; the window
             // itself stays open on Cancel.
             EXPECT_EQ(project->documents.size(), 1);
             EXPECT_FALSE(window->IsDocModified());
             project->SetModified(false);
-            EXPECT_EQ(project->Close(), 1);
+            EXPECT_EQ(env->controller->CloseProject(project), 1);
         }
     }
 }
@@ -278,14 +278,14 @@ TEST_F(ProjectFileTest, CloseWithCancelledFirstSaveKeepsTheProject) {
     ProjectFile *project = env->NewProject(QStringLiteral("未命名"));
     answers.expectMessageDialog(QStringLiteral("文件还没有保存,是否保存?")).reply(mrYes);
     answers.expectSaveFile().cancel();
-    EXPECT_EQ(project->Close(), 0);
+    EXPECT_EQ(env->controller->CloseProject(project), 0);
     EXPECT_TRUE(project->modified);
     EXPECT_FALSE(project->hasFile);
     EXPECT_EQ(project->LastSaveOutcome(), ProjectFile::SaveOutcome::Cancelled);
     EXPECT_TRUE(QFileInfo::exists(project->tempFileName));
     // No closes a new project without writing anything or listing it.
     answers.expectMessageDialog(QStringLiteral("文件还没有保存,是否保存?")).reply(mrNo);
-    EXPECT_EQ(project->Close(), 1);
+    EXPECT_EQ(env->controller->CloseProject(project), 1);
     EXPECT_TRUE(recentProjects().isEmpty());
 }
 
@@ -454,7 +454,7 @@ TEST_F(ProjectFileTest, UnsoundArchivesAreRefused) {
     EXPECT_TRUE(answers.questions().value(2).detail.contains(QStringLiteral("没有名称")));
     EXPECT_EQ(workFolderCount(), folders);
     EXPECT_TRUE(recoveryKeys().isEmpty());
-    EXPECT_TRUE(env->controller->projects.isEmpty());
+    EXPECT_TRUE(env->controller->Projects().isEmpty());
     EXPECT_EQ(env->navigator.PageCount(), 0);
     EXPECT_FALSE(QFileInfo::exists(GetTempFolder() + QStringLiteral("evil.cll")));
 }
@@ -482,7 +482,7 @@ TEST_F(ProjectFileTest, CloseQuestionsTellWorksheetsOfOneTitleApart) {
             });
     }
     answers.expectMessageDialog(QStringLiteral("文件还没有保存,是否保存?")).reply(mrNo);
-    ASSERT_EQ(project->Close(), 1);
+    ASSERT_EQ(env->controller->CloseProject(project), 1);
     const QString place = QStringLiteral("土建 > 地基与基础 > 土方开挖检验批，同名的第%1张");
     asked.sort();
     EXPECT_EQ(asked, (QStringList{QStringLiteral("是否保存工作表\"新表\"的改动？\n（%1）").arg(place.arg(1)),
@@ -503,7 +503,7 @@ TEST_F(ProjectFileTest, DamagedWorksheetEntryIsTheUsersChoice) {
     saveAs(project, QStringLiteral("损坏"));
     const QString path = saveTarget(QStringLiteral("损坏.kpj"));
     const QString badEntry = QFileInfo(WorksheetFile(project, bad)).fileName();
-    ASSERT_EQ(project->Close(), 1);
+    ASSERT_EQ(env->controller->CloseProject(project), 1);
     {
         // A byte in the middle of the entry's data flipped.
         TKArchiver reader;
@@ -552,7 +552,7 @@ TEST_F(ProjectFileTest, DamagedWorksheetEntryIsTheUsersChoice) {
     EXPECT_TRUE(QFileInfo(WorksheetFile(opened, good)).isFile());
     EXPECT_FALSE(QFileInfo::exists(WorksheetFile(opened, bad)));
     EXPECT_NE(FindNode(opened->treeView, bad), nullptr);
-    EXPECT_EQ(opened->Close(), 1);
+    EXPECT_EQ(env->controller->CloseProject(opened), 1);
 
     question().reply(IDABORT);
     const int folders = workFolderCount();
@@ -572,7 +572,7 @@ TEST_F(ProjectFileTest, RecentProjectListKeepsTheLatestThree) {
         saveAs(project, QStringLiteral("近%1").arg(i));
         paths.append(project->GetFileName());
         QThread::msleep(2);
-        ASSERT_EQ(project->Close(), 1);
+        ASSERT_EQ(env->controller->CloseProject(project), 1);
     }
     QStringList listed = recentProjects();
     listed.sort();
@@ -581,7 +581,7 @@ TEST_F(ProjectFileTest, RecentProjectListKeepsTheLatestThree) {
     ProjectFile *again = env->OpenProject(paths[1]);
     ASSERT_NE(again, nullptr);
     QThread::msleep(2);
-    ASSERT_EQ(again->Close(), 1);
+    ASSERT_EQ(env->controller->CloseProject(again), 1);
     listed = recentProjects();
     listed.sort();
     EXPECT_EQ(listed, (QStringList{paths[1], paths[2], paths[3]}));
@@ -639,7 +639,7 @@ TEST_F(ProjectFileTest, TheAttachmentFolderAndSketchesTravelOtherFilesStay) {
     }
     saveAs(project, QStringLiteral("附件"));
     const QString path = project->GetFileName();
-    ASSERT_EQ(project->Close(), 1);
+    ASSERT_EQ(env->controller->CloseProject(project), 1);
 
     ProjectFile *reopened = env->OpenProject(path);
     ASSERT_NE(reopened, nullptr);

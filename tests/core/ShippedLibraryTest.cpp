@@ -84,7 +84,7 @@ TEST_F(ShippedLibraryTest, CreateSaveCloseAndReopenAProject) {
     EXPECT_EQ(entries.filter(QStringLiteral(".cll")).size(), worksheets.size());
     EXPECT_EQ(NameValueLines::Value(ArchiveList(path, QStringLiteral("sysProp")), "version"), QStringLiteral("2"));
 
-    ASSERT_EQ(project->Close(), 1);
+    ASSERT_EQ(env->controller->CloseProject(project), 1);
     EXPECT_FALSE(QFileInfo::exists(workingCopy));
     EXPECT_FALSE(recoveryEntryExists(key));
 
@@ -101,7 +101,7 @@ TEST_F(ShippedLibraryTest, CreateSaveCloseAndReopenAProject) {
     }
     EXPECT_EQ(reopened->GetWorksheetPassword(), GetDocumentPassword());
     const QString secondCopy = reopened->tempFileName;
-    ASSERT_EQ(reopened->Close(), 1);
+    ASSERT_EQ(env->controller->CloseProject(reopened), 1);
     EXPECT_FALSE(QFileInfo::exists(secondCopy));
 }
 

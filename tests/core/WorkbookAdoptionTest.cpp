@@ -289,15 +289,15 @@ TEST_F(WorkbookAdoptionTest, ReplaceAndTemplateLookup) {
     EXPECT_EQ(TextOf(file, password), QStringLiteral("新内容"));
     EXPECT_FALSE(adoption.Replace(ws)); // nothing checked any more
 
-    EXPECT_EQ(WorkbookAdoption::FindTemplateRecord(project->table, TjTemplateA), TjTemplateA);
-    EXPECT_FALSE(WorkbookAdoption::FindTemplateRecord(project->table, TjFolder)); // a folder
-    EXPECT_FALSE(WorkbookAdoption::FindTemplateRecord(project->table, 424242));
+    EXPECT_EQ(WorkbookAdoption::FindTemplateRecord(project->table.get(), TjTemplateA), TjTemplateA);
+    EXPECT_FALSE(WorkbookAdoption::FindTemplateRecord(project->table.get(), TjFolder)); // a folder
+    EXPECT_FALSE(WorkbookAdoption::FindTemplateRecord(project->table.get(), 424242));
     // A template whose key is not its library key is found by OriginPt.
     ASSERT_TRUE(project->table->FindKey({DqTemplate}));
     project->table->Edit();
     project->table->FieldByName(QStringLiteral("OriginPt"))->SetAsFloat(5555);
     project->table->Post();
-    EXPECT_EQ(WorkbookAdoption::FindTemplateRecord(project->table, 5555), DqTemplate);
+    EXPECT_EQ(WorkbookAdoption::FindTemplateRecord(project->table.get(), 5555), DqTemplate);
 }
 
 } // namespace

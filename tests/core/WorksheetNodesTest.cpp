@@ -196,8 +196,7 @@ TEST_F(WorksheetNodesTest, RenameAndDelete) {
 TEST_F(WorksheetNodesTest, TheProjectLetsGoOfItsWindowsWhenDeleted) {
     auto *window = dynamic_cast<FakeDocumentWindow *>(
         project->OpenDocument(AddWorksheet(project, TjTemplateA, QStringLiteral("表")), nullptr, 0));
-    env->controller->projects.removeOne(project);
-    delete project;
+    env->controller->RemoveProject(project);
     EXPECT_EQ(window->GetProjectFile(), nullptr);
 }
 

@@ -341,9 +341,7 @@ CoreEnvironment::CoreEnvironment() : oldTemp(qgetenv("TMPDIR")), controller(std:
 CoreEnvironment::~CoreEnvironment() {
     // Projects first: a project detaches the windows it still lists, which
     // must be alive then.
-    for (ProjectFile *project : controller->projects)
-        delete project;
-    controller->projects.clear();
+    controller->FreeProjects();
     for (FakeDocumentWindow *window : FakeDocumentWindow::Alive().values())
         delete window;
     controller.reset();
@@ -361,11 +359,11 @@ CoreEnvironment::~CoreEnvironment() {
 ProjectFile *CoreEnvironment::NewProject(const QString &name, unsigned mask) {
     QTreeWidget *tree = nullptr;
     QWidget *page = navigator.AddPage(&tree);
-    auto *project = new ProjectFile(page, tree);
-    project->properties.append(QStringLiteral("工程名称=") + name);
-    project->CreateNew();
-    project->SetSysProperty(QStringLiteral("HasPassword"), QStringLiteral("y"));
-    controller->AddProject(project);
+    auto made = std::make_unique<ProjectFile>(page, tree);
+    made->properties.append(QStringLiteral("工程名称=") + name);
+    made->CreateNew();
+    made->SetSysProperty(QStringLiteral("HasPassword"), QStringLiteral("y"));
+    ProjectFile *project = controller->AddProject(std::move(made));
     project->SetSysProperty(QStringLiteral("CheckStatus"), QString::number(mask & AllSpecialityBits));
     project->WriteProperties(false);
     project->RefreshTree();
@@ -380,15 +378,15 @@ ProjectFile *CoreEnvironment::OpenProject(const QString &path) {
     }
     QTreeWidget *tree = nullptr;
     QWidget *page = navigator.AddPage(&tree);
-    auto *project = new ProjectFile(page, tree);
-    project->SetFileName(path);
-    project->ReadProperties();
-    if (!project->Open()) {
-        delete project;
+    auto opened = std::make_unique<ProjectFile>(page, tree);
+    opened->SetFileName(path);
+    opened->ReadProperties();
+    if (!opened->Open()) {
+        opened.reset();
         navigator.RemovePage(page);
         return nullptr;
     }
-    controller->AddProject(project);
+    ProjectFile *project = controller->AddProject(std::move(opened));
     project->RefreshTree();
     return project;
 }
@@ -458,7 +456,7 @@ double AddWorksheet(ProjectFile *project, double templatePt, const QString &titl
     EXPECT_NE(templateNode, nullptr) << "no template node " << templatePt;
     tree->setCurrentItem(templateNode);
     double pt = 0;
-    InsertNodeRecord(tree, project->table, true, QStringLiteral("Title"), title, pt, ntWorksheet, templatePt);
+    InsertNodeRecord(tree, project->table.get(), true, QStringLiteral("Title"), title, pt, ntWorksheet, templatePt);
 
     TTable library;
     library.SetDatabaseName(AppFolder() + LibFolderName);

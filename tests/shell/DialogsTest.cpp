@@ -237,10 +237,10 @@ TEST(TipsDialog, PagesAndStoresSwitches) {
 // The reference picker closes only on a worksheet node.
 TEST(SelectDocDialog, OnlyWorksheetsAreTaken) {
     ShellHome home;
-    auto *project = new ProjectFile(nullptr, nullptr);
+    auto project = std::make_unique<ProjectFile>(nullptr, nullptr);
     project->CreateNew();
     TformSelectDoc dialog;
-    dialog.LoadWorksheetTree(project);
+    dialog.LoadWorksheetTree(project.get());
     ASSERT_GT(dialog.tvProjectStructure->topLevelItemCount(), 0);
     EXPECT_FALSE(dialog.tbl1->Active());
     {
@@ -264,7 +264,6 @@ TEST(SelectDocDialog, OnlyWorksheetsAreTaken) {
     ASSERT_NE(dialog.SelectedNodeRec(), nullptr);
     EXPECT_EQ(dialog.SelectedNodeRec()->Pt, 12.5);
     project->UnregisterOpenProject();
-    delete project;
 }
 
 TEST(AboutAndTipEditor, Captions) {

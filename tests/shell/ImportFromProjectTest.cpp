@@ -75,7 +75,7 @@ double FirstTemplateUnder(QTreeWidget *tree, double root) {
 // The keys of the target's worksheets below templatePt, from its table.
 QList<double> WorksheetsUnder(ProjectFile *project, double templatePt) {
     QList<double> keys;
-    TTable *table = project->table;
+    TTable *table = project->table.get();
     table->SetFiltered(false);
     for (table->First(); !table->Eof(); table->Next())
         if (table->FieldByName(QStringLiteral("Fpt"))->AsFloat() == templatePt &&

@@ -418,7 +418,7 @@ TEST(MainWindow, RecentProjectThatIsGone) {
         .caption(QStringLiteral("文件不存在"))
         .reply(1);
     main->RecentProjectClick(&item);
-    EXPECT_TRUE(main->centerController->projects.isEmpty());
+    EXPECT_TRUE(main->centerController->Projects().isEmpty());
 }
 
 // The main window as it looks after start, kept in the build folder for a

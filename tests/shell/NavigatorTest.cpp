@@ -237,7 +237,7 @@ TEST(Navigator, WizardBackAndCancel) {
         EXPECT_FALSE(bench.navigator()->NewProject());
     }
     EXPECT_EQ(bench.navigator()->PageCount(), 0);
-    EXPECT_TRUE(bench.main->centerController->projects.isEmpty());
+    EXPECT_TRUE(bench.main->centerController->Projects().isEmpty());
     EXPECT_FALSE(bench.main->FileSaveAction->isEnabled());
 }
 
@@ -355,7 +355,7 @@ TEST(Navigator, RefusedOpensLeaveNoPage) {
             EXPECT_TRUE(answers.questions().value(0).detail.contains(c.file)) << c.file.toStdString();
         }
         EXPECT_EQ(bench.navigator()->PageCount(), 0);
-        EXPECT_TRUE(bench.main->centerController->projects.isEmpty());
+        EXPECT_TRUE(bench.main->centerController->Projects().isEmpty());
     }
     // Nothing was left in the program's folders by the refusals.
     EXPECT_TRUE(QDir(GetTempFolder() + ProjectsFolderName).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());

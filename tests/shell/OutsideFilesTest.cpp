@@ -31,7 +31,7 @@ protected:
         project = bench.NewProject(QStringLiteral("外部文件"), 0x1);
         ASSERT_NE(project, nullptr);
         ASSERT_TRUE(bench.Select(TjRoot));
-        QTreeWidgetItem *node = InsertNodeRecord(bench.tree(), project->table, true, QStringLiteral("Title"),
+        QTreeWidgetItem *node = InsertNodeRecord(bench.tree(), project->table.get(), true, QStringLiteral("Title"),
                                                  QStringLiteral("附件"), folder, ntOutsideFolder, -1.0);
         ASSERT_NE(node, nullptr);
         xls = bench.home.file(QStringLiteral("材料统计.xls"));
@@ -112,7 +112,7 @@ TEST_F(OutsideFilesTest, BringingAFileInLinksOrEmbedsIt) {
 // A table that refuses the new record leaves neither node nor record, and
 // says so.
 TEST_F(OutsideFilesTest, ARefusedInsertionLeavesNothingBehind) {
-    TTable *table = project->table;
+    TTable *table = project->table.get();
     const int records = table->RecordCount();
     table->Close();
     table->SetReadOnly(true);

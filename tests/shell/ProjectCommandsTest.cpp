@@ -268,7 +268,7 @@ TEST(ProjectCommands, SaveAsKeepsTheSource) {
     EXPECT_EQ(project->GetFileName(), c);
 
     // Another open project's file, a working copy: refused, nothing written.
-    for (const QString &taken : {other, bench.main->centerController->projects.first()->tempFileName}) {
+    for (const QString &taken : {other, bench.main->centerController->GetProject(0)->tempFileName}) {
         ScriptedAnswerer answers;
         answers.expectSaveFile().replyFile(taken);
         answers.expectMessageDialog(QStringLiteral("文件“%1”属于另一个打开的工程，请指定其他文件名。").arg(taken)).reply(mrOk);

@@ -39,7 +39,7 @@ struct LeftOpen {
 // when one is given, else auto-saved into its working copy), then dropped
 // without being closed, so its recovery entry and working copy stay behind.
 LeftOpen LeaveProjectOpen(const QString &name, const QString &file = QString()) {
-    auto *project = new ProjectFile(nullptr, nullptr);
+    auto project = std::make_unique<ProjectFile>(nullptr, nullptr);
     project->properties << QStringLiteral("工程名称=") + name;
     project->CreateNew();
     project->SetSysProperty(QStringLiteral("CheckStatus"), QStringLiteral("3")); // as the navigator makes one
@@ -51,7 +51,6 @@ LeftOpen LeaveProjectOpen(const QString &name, const QString &file = QString()) 
         EXPECT_EQ(project->Save(true), 1);
     }
     const LeftOpen left{project->recoveryKey, project->tempFileName};
-    delete project;
     return left;
 }
 
@@ -87,7 +86,7 @@ TEST(Recovery, ListsRestoresAndDiscards) {
     const QString file = home.file(QStringLiteral("a.kpj"));
     const LeftOpen a = LeaveProjectOpen(QStringLiteral("甲工程"), file);
     const LeftOpen b = LeaveProjectOpen(QStringLiteral("乙工程"));
-    auto *live = new ProjectFile(nullptr, nullptr);
+    auto live = std::make_unique<ProjectFile>(nullptr, nullptr);
     live->properties << QStringLiteral("工程名称=丙工程");
     live->CreateNew();
     ASSERT_TRUE(QFileInfo::exists(a.workingCopy));
@@ -131,7 +130,7 @@ TEST(Recovery, ListsRestoresAndDiscards) {
     EXPECT_FALSE(window->isVisible());
     ASSERT_EQ(window->EntryCount(), 1);
     ASSERT_EQ(main->centerController->IndexOfProject(file), 0);
-    ProjectFile *restored = main->centerController->projects.first();
+    ProjectFile *restored = main->centerController->GetProject(0);
     EXPECT_EQ(restored->GetProperty(QStringLiteral("工程名称")), QStringLiteral("甲工程"));
     EXPECT_TRUE(RecoveryEntries::IsLive(restored->recoveryKey));
 
@@ -153,7 +152,7 @@ TEST(Recovery, ListsRestoresAndDiscards) {
 
     main->centerController->CloseAll();
     live->UnregisterOpenProject();
-    delete live;
+    live.reset();
 }
 
 // Nothing to recover: the window stays hidden.
@@ -178,7 +177,7 @@ TEST(Recovery, RestoreRefusals) {
     WriteEntry(QStringLiteral("BBBBBBBB"), QStringLiteral("乙"), QString(), home.file(QStringLiteral("gone.kpt")));
     WriteEntry(QStringLiteral("CCCCCCCC"), QStringLiteral("丙"), QString(), working);
     // A project of this run has the file open.
-    auto *project = new ProjectFile(nullptr, nullptr);
+    auto project = std::make_unique<ProjectFile>(nullptr, nullptr);
     project->CreateNew();
     {
         ScriptedAnswerer answers;
@@ -232,10 +231,10 @@ TEST(Recovery, RestoreRefusals) {
         window->OKBtnClick();
     }
     EXPECT_EQ(window->EntryCount(), 3);
-    EXPECT_TRUE(main->centerController->projects.isEmpty());
+    EXPECT_TRUE(main->centerController->Projects().isEmpty());
 
     project->UnregisterOpenProject();
-    delete project;
+    project.reset();
 }
 
 // A read-only project file is restored over (its attributes reset first).
@@ -345,7 +344,7 @@ TEST(Recovery, RestorePacksTheNewerWorkingFolder) {
     const QString folder = ProjectFile::WorkFoldersFolder() + QStringLiteral("/DEADRUN");
     QString key;
     {
-        auto *project = new ProjectFile(nullptr, nullptr);
+        auto project = std::make_unique<ProjectFile>(nullptr, nullptr);
         project->properties << QStringLiteral("工程名称=工作文件夹");
         project->CreateNew();
         project->SetSysProperty(QStringLiteral("CheckStatus"), QStringLiteral("3"));
@@ -354,7 +353,7 @@ TEST(Recovery, RestorePacksTheNewerWorkingFolder) {
         ASSERT_EQ(project->Save(false), 1);
         key = project->recoveryKey;
         CopyTree(project->workFolder, folder);
-        delete project; // its own folder goes, the copy plays the dead run's
+        project.reset(); // its own folder goes, the copy plays the dead run's
     }
     // As the dead run left it: unchanged since the save, and its lock gone
     // with its process.
@@ -407,7 +406,7 @@ TEST(Recovery, RestorePacksTheNewerWorkingFolder) {
 TEST(Recovery, StartRemovesAbandonedWorkingFolders) {
     ShellHome home;
     const QString parent = ProjectFile::WorkFoldersFolder();
-    auto *open = new ProjectFile(nullptr, nullptr);
+    auto open = std::make_unique<ProjectFile>(nullptr, nullptr);
     open->CreateNew();
     const QString named = parent + QStringLiteral("/NAMEDXX");
     const QString dead = parent + QStringLiteral("/DEADXXX");
@@ -438,7 +437,7 @@ TEST(Recovery, StartRemovesAbandonedWorkingFolders) {
     EXPECT_FALSE(QFileInfo::exists(bare));
     main.reset();
     open->UnregisterOpenProject();
-    delete open;
+    open.reset();
 }
 
 // The start-up tip waits for the recovery window, so neither covers the

@@ -169,7 +169,7 @@ QList<double> ChildKeys(QTreeWidgetItem *node) {
 }
 
 QVariant RecordField(ProjectFile *project, double pt, const QString &field) {
-    TTable *table = project->lookupTable;
+    TTable *table = project->lookupTable.get();
     if (!table->Active())
         table->Open();
     table->Refresh();
@@ -196,7 +196,7 @@ QMap<QString, QByteArray> LibraryFiles() {
 }
 
 int RecordCount(ProjectFile *project) {
-    TTable *table = project->lookupTable;
+    TTable *table = project->lookupTable.get();
     if (!table->Active())
         table->Open();
     table->SetFiltered(false);

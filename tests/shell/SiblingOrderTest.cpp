@@ -106,11 +106,11 @@ TEST(SiblingOrder, FailedExchangeChangesNothing) {
     ProjectFile *project = bench.NewProject(QStringLiteral("失败"), 0x1);
     const double a = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("甲"));
     const double b = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("乙"));
-    EXPECT_FALSE(ExchangeSiblingKeys(project->table, a, b, [] { throw std::runtime_error("injected"); }));
+    EXPECT_FALSE(ExchangeSiblingKeys(project->table.get(), a, b, [] { throw std::runtime_error("injected"); }));
     EXPECT_EQ(RecordField(project, a, QStringLiteral("Title")).toString(), QStringLiteral("甲"));
     EXPECT_EQ(RecordField(project, b, QStringLiteral("Title")).toString(), QStringLiteral("乙"));
     EXPECT_FALSE(RecordField(project, -1, QStringLiteral("Title")).isValid());
-    EXPECT_TRUE(ExchangeSiblingKeys(project->table, a, b));
+    EXPECT_TRUE(ExchangeSiblingKeys(project->table.get(), a, b));
     EXPECT_EQ(RecordField(project, a, QStringLiteral("Title")).toString(), QStringLiteral("乙"));
 }
 
@@ -123,7 +123,7 @@ TEST(SiblingOrder, AnotherWorksTransactionIsLeftAlone) {
     TformContent *nav = bench.navigator();
     const double a = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("甲"));
     const double b = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("乙"));
-    TTable *table = project->table;
+    TTable *table = project->table.get();
     table->StartTransaction();
     ASSERT_TRUE(table->FindKey({b}));
     table->Edit();

@@ -295,7 +295,7 @@ TEST(TemplateArchives, InsertBeforeATemplate) {
     // Again before 3205: the library gives 3204.75; a record of the project
     // holds that key already, so the project takes the key halfway to its
     // own record before 3205.
-    TTable *table = project->table;
+    TTable *table = project->table.get();
     table->SetFiltered(false);
     table->Append();
     table->FieldByName(QStringLiteral("Pt"))->SetAsFloat(3204.75);

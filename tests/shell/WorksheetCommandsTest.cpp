@@ -214,7 +214,7 @@ TEST(WorksheetCommands, AddFromTemplateFileIntoTheOwningProject) {
 
     // A copy of the excavation template under its own key.
     constexpr double CopyKey = 103.5;
-    TTable *table = owner->table;
+    TTable *table = owner->table.get();
     if (!table->Active())
         table->Open();
     ASSERT_FALSE(PtExists(table, CopyKey));
@@ -236,7 +236,7 @@ TEST(WorksheetCommands, AddFromTemplateFileIntoTheOwningProject) {
         owner->treeView->setCurrentItem(NodeOf(owner->treeView, TjFolder));
         ScriptedAnswerer answers;
         answers.expectInputQuery(QStringLiteral("工作表名称")).replyText(QStringLiteral("一层"));
-        IDocumentWindow *doc = nav->AddDocFromTemplateFile(owner->table, owner->treeView,
+        IDocumentWindow *doc = nav->AddDocFromTemplateFile(owner->table.get(), owner->treeView,
                                                            NodeOf(owner->treeView, nodeKey), ExcavationTemplate, 0, 0,
                                                            QString());
         ASSERT_NE(doc, nullptr);

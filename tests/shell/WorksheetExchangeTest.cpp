@@ -318,7 +318,7 @@ TEST_F(WorksheetExchangeTest, AnImportThatFailsAfterTheWorkbookPutsItBack) {
     const QByteArray before = Bytes(FileOf(target));
     const QStringList files = QDir(project->GetWorkFolder()).entryList(QDir::Files | QDir::Hidden);
 
-    TTable *table = project->table;
+    TTable *table = project->table.get();
     table->Close();
     table->SetReadOnly(true);
     table->Open();

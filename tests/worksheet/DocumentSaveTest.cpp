@@ -389,7 +389,7 @@ TEST_F(DocumentSaveTest, TheProjectsSaveAndCloseSaveAndCloseItsWindows) {
     Edit(doc, QStringLiteral("关闭时保存"));
     answers.expect(Modal::Kind::MessageDialog).textContains(QStringLiteral("是否保存工作表\"土方开挖一段\"的改动？")).reply(mrYes);
     answers.expectMessageDialog(QStringLiteral("文件还没有保存,是否保存?")).reply(mrYes);
-    ASSERT_EQ(project->Close(), 1);
+    ASSERT_EQ(env.controller->CloseProject(project), 1);
     WorksheetEnvironment::FlushDeletes();
     EXPECT_TRUE(doc.isNull());
     EXPECT_TRUE(env.controller->windowButtons.isEmpty());

@@ -54,7 +54,7 @@ protected:
 
     // Adds an outside-file record below the first root; its key.
     double AddOutside(int type, const QString &title, const QByteArray &resource) {
-        TTable *table = project->table;
+        TTable *table = project->table.get();
         table->SetFiltered(false);
         table->Last();
         const double pt = table->FieldByName(QStringLiteral("Pt"))->AsFloat() + 1;

@@ -63,7 +63,7 @@ protected:
 // ticked records come in tree order, worksheets alone unless all.
 TEST_F(PrintSelectTest, TreeTicksAndOrder) {
     TformPrintSelect dialog;
-    dialog.LoadPrintTree(project->table, top);
+    dialog.LoadPrintTree(project->table.get(), top);
     QTreeWidget *tree = dialog.tvProjectDocs;
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     EXPECT_EQ(GetNodeRec(tree->topLevelItem(0))->Pt, top);
@@ -132,7 +132,7 @@ TEST_F(PrintSelectTest, CopiesAreChecked) {
 // endless, and the table keeps the filter it had.
 TEST_F(PrintSelectTest, ParentLoopEndsAndFilterIsKept) {
     SetRecordField(project, folder, QStringLiteral("fpt"), templatePt);
-    TTable *table = project->table;
+    TTable *table = project->table.get();
     table->SetFilter(QStringLiteral("Type=0"));
     table->SetFiltered(true);
     TformPrintSelect dialog;

@@ -186,7 +186,7 @@ TEST_F(SheetSamplesTest, CreateFromTheWindowsTemplate) {
         doc->btnViewSample->click();
         ASSERT_EQ(env.navigator.addDocCalls.size(), 1);
         const LibraryNavigator::AddDocCall call = env.navigator.addDocCalls.first();
-        EXPECT_EQ(call.table, project->table);
+        EXPECT_EQ(call.table, project->table.get());
         EXPECT_EQ(call.tree, project->treeView);
         EXPECT_EQ(call.templateNode, templateNode);
         EXPECT_EQ(call.templatePt, env.boundTemplate);

@@ -250,7 +250,7 @@ TEST_F(SketchCommandTest, TheDrawingTravelsWithTheProject) {
     ASSERT_EQ(project->Save(false), 1);
     const QString path = project->GetFileName();
     answers.always(Modal::Kind::MessageDialog).reply(mrNo);
-    ASSERT_EQ(project->Close(), 1);
+    ASSERT_EQ(env.controller->CloseProject(project), 1);
     WorksheetEnvironment::FlushDeletes();
 
     ProjectFile *reopened = env.Reopen(path);

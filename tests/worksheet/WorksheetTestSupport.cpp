@@ -116,9 +116,7 @@ WorksheetEnvironment::~WorksheetEnvironment() {
     for (QMdiSubWindow *window : main.mdiArea->subWindowList())
         delete window;
     FlushDeletes();
-    for (ProjectFile *project : controller->projects)
-        delete project;
-    controller->projects.clear();
+    controller->FreeProjects();
     EvaluationHook::Set(nullptr);
     factory.reset();
     controller.reset();
@@ -136,12 +134,12 @@ WorksheetEnvironment::~WorksheetEnvironment() {
 ProjectFile *WorksheetEnvironment::NewProject(const QString &name) {
     QTreeWidget *tree = nullptr;
     QWidget *page = navigator.AddPage(&tree);
-    auto *project = new ProjectFile(page, tree);
-    project->properties.append(QStringLiteral("工程名称=") + name);
-    project->properties.append(QStringLiteral("施工单位=岚衡建设集团"));
-    project->CreateNew();
-    project->SetSysProperty(QStringLiteral("HasPassword"), QStringLiteral("y"));
-    controller->AddProject(project);
+    auto made = std::make_unique<ProjectFile>(page, tree);
+    made->properties.append(QStringLiteral("工程名称=") + name);
+    made->properties.append(QStringLiteral("施工单位=岚衡建设集团"));
+    made->CreateNew();
+    made->SetSysProperty(QStringLiteral("HasPassword"), QStringLiteral("y"));
+    ProjectFile *project = controller->AddProject(std::move(made));
     project->SetSysProperty(QStringLiteral("CheckStatus"), QString::number(AllSpecialityBits));
     project->WriteProperties(false);
     project->RefreshTree();
@@ -155,12 +153,12 @@ double WorksheetEnvironment::AddWorksheet(ProjectFile *project, double templateP
 ProjectFile *WorksheetEnvironment::Reopen(const QString &path) {
     QTreeWidget *tree = nullptr;
     QWidget *page = navigator.AddPage(&tree);
-    auto *reopened = new ProjectFile(page, tree);
-    reopened->SetFileName(path);
-    reopened->ReadProperties();
-    if (!reopened->Open())
+    auto opened = std::make_unique<ProjectFile>(page, tree);
+    opened->SetFileName(path);
+    opened->ReadProperties();
+    if (!opened->Open())
         return nullptr;
-    controller->AddProject(reopened);
+    ProjectFile *reopened = controller->AddProject(std::move(opened));
     reopened->RefreshTree();
     return reopened;
 }
@@ -237,7 +235,7 @@ std::unique_ptr<TCell> ReadWorkbook(const QString &path, const QString &password
 }
 
 QVariant RecordField(ProjectFile *project, double pt, const QString &field) {
-    TTable *table = project->table;
+    TTable *table = project->table.get();
     if (!table->Active())
         table->Open();
     table->SetFiltered(false);
@@ -248,7 +246,7 @@ QVariant RecordField(ProjectFile *project, double pt, const QString &field) {
 }
 
 void SetRecordField(ProjectFile *project, double pt, const QString &field, const QVariant &value) {
-    TTable *table = project->table;
+    TTable *table = project->table.get();
     if (!table->Active())
         table->Open();
     table->SetFiltered(false);
