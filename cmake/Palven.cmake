@@ -1,16 +1,26 @@
-# palven_add_library(<name> [PUBLIC <libs...>] [PRIVATE <libs...>])
+# palven_precompile(<target> <Core|Widgets|Tests>)
+# Gives the target one of the precompiled headers of cmake/pch.
+function(palven_precompile target kind)
+  target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/${kind}.h)
+endfunction()
+
+# palven_add_library(<name> [PUBLIC <libs...>] [PRIVATE <libs...>] [PCH <Core|Widgets>])
 # Builds every .cpp/.h under the calling folder (not its subfolders) into a static library.
 # PUBLIC names what the library's headers include (its users see those too), PRIVATE what only
 # its sources use. A library's include directories are its own folder and those of the libraries
 # it names, never the repository root: a header of a library it does not stand on is not found.
 # Sources name our headers by file name alone (see CheckIncludes.cmake); the build checks this.
 function(palven_add_library name)
-  cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE" ${ARGN})
+  cmake_parse_arguments(ARG "" "PCH" "PUBLIC;PRIVATE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+  if(NOT ARG_PCH)
+    set(ARG_PCH Core)
+  endif()
+  palven_precompile(${name} ${ARG_PCH})
 
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}-includes.stamp)
   add_custom_command(
@@ -38,6 +48,7 @@ function(palven_add_tests folder)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} testsupport GTest::gtest GTest::gmock Qt6::Test)
   target_compile_definitions(${name} PRIVATE PALVEN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                              PALVEN_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  target_precompile_headers(${name} REUSE_FROM testsupport)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 LABELS ${folder})
 endfunction()
