@@ -22,6 +22,7 @@
 // the same window is under way: it is then done once the running one ends.
 
 #include "IDocumentWindow.h"
+#include "SavedFiles.h"
 #include "TformWithButton.h"
 
 #include <QDate>
@@ -497,6 +498,9 @@ private:
     void ForSelection(const std::function<void(int, int)> &f);
     // The cell part of the sketch name CellDrawingFile gives.
     QString SketchCellPart(int col, int row, int sheet) const;
+    // The sketch parts the notes of a sheet's cells record (-1: of every
+    // sheet).
+    QStringList RecordedSketches(int sheet) const;
     // The cell owns the sketch file CellDrawingFile names for it.
     bool OwnsSketch(int col, int row, int sheet) const;
     // Puts the picture of a saved sketch into the cell; false when it could
@@ -574,4 +578,17 @@ private:
     bool pendingCommitsEdit_ = false;
     bool tornDown_ = false;
     bool closeAccepted_ = false;
+
+    // The workbook and drawings as the clerk last saved them, put back when
+    // the window closes without a save; and the record's verdict then.
+    SavedFiles savedFiles_;
+    bool savedQualified_ = true;
+    // The path of a file savedFiles_ knows by id.
+    QString SavedFilePath(const QString &id) const;
+    // Keeps a sketch file (cell part) before it changes or takes it away;
+    // false when it cannot (said why).
+    bool KeepSketch(const QString &part);
+    bool RemoveSketch(const QString &part);
+    // A closed window without a save: its files as last saved.
+    void RestoreSavedFiles();
 };

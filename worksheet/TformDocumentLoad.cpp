@@ -120,6 +120,8 @@ bool TformDocument::LoadDocument() {
     docCell->setCursor(Qt::ArrowCursor);
     if (!docCell->GetFileName().isEmpty())
         docCell->closefile();
+    // What is in the folder now is the worksheet as saved.
+    savedFiles_.Accept();
     // The window's own filling below is no step a person could undo.
     docCell->EnableUndo(0);
 
