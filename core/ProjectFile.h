@@ -233,6 +233,8 @@ public:
     // The worksheets whose workbook is missing from the working folder, each
     // as its title in quotes and its place.
     QStringList WorksheetsWithoutWorkbook() const;
+    // A worksheet as those lists name it: “title”（place）.
+    QString NamedWorksheet(double pt) const;
 
     // True while an open, save, close or tree building of this project runs.
     bool IsBusy() const { return busy_ > 0; }
@@ -309,7 +311,9 @@ private:
 
     int SaveInternal(bool workingCopyOnly);
     void PublishWorkingCopy();
-    void ReportDamagedFile();
+    // Tells the clerk that the file damaged was, and what did not come
+    // back; ending says what became of it.
+    void ReportDamagedFile(const QString &damaged, const QString &ending);
     bool ActivateTables();
 
     int busy_ = 0;
@@ -321,4 +325,9 @@ private:
     QString pageCaption_;
     QString damagedFile_;
     QStringList lostWorksheets_;
+    // A damaged file of the first format this project was converted from,
+    // and the worksheets it no longer held: reported when the converted
+    // file opens.
+    QString damagedSource_;
+    QStringList convertedLost_;
 };

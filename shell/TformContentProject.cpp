@@ -153,10 +153,23 @@ bool TformContent::OpenProject(const QString &path) {
         if (Modal::messageBox(this, QStringLiteral("工程文件格式需要进行转换后才能使用，现在进行格式转换吗？"), QString(),
                               MB_YESNO | MB_ICONQUESTION) != IDYES)
             return refuse();
-        const int replace =
+        int replace =
             Modal::messageBox(this, QStringLiteral("新文件是否覆盖原文件？"), QString(), MB_YESNOCANCEL | MB_ICONQUESTION);
         if (replace != IDYES && replace != IDNO)
             return refuse();
+        // A damaged file is replaced only when the clerk agrees.
+        if (replace == IDYES && ProjectFile::IsIncompleteArchive(path)) {
+            const int answer = ShowMessageBox(
+                QStringLiteral("警告"),
+                QStringLiteral("工程文件“%1”不完整或已损坏，转换只能取出其中能读出的内容。转换后的工程会替换这个文件。\n\n"
+                               "是否另存为其他文件？选“否”将替换原来的文件。")
+                    .arg(path),
+                mkWarning, mbYes | mbNo | mbCancel);
+            if (answer == mrYes)
+                replace = IDNO;
+            else if (answer != mrNo)
+                return refuse();
+        }
         QString target = path;
         if (replace == IDNO) {
             target = Modal::getSaveFileName(this, QStringLiteral("选择一个新的工程文件名"), QFileInfo(path).absolutePath(),
