@@ -6,6 +6,7 @@
 
 #include "ShellTestSupport.h"
 
+#include "ArchivePrompter.h"
 #include "CenterController.h"
 #include "CllCodec.h"
 #include "Drawing.h"
@@ -14,6 +15,7 @@
 #include "FileSizeLimit.h"
 #include "IDocumentWindow.h"
 #include "KArchiver.h"
+#include "MessageBoxFlags.h"
 #include "MessageDialogTypes.h"
 #include "ProjectFile.h"
 #include "ReplaceFile.h"
@@ -414,6 +416,38 @@ TEST(FullDisk, ADamagedProjectFileIsReportedAndNotReplacedUnasked) {
     EXPECT_TRUE(ArchiveEntries(other).contains(
         RecordField(project, lost == QStringLiteral("甲") ? second : first, QStringLiteral("FileName")).toString() +
         QStringLiteral(".cll")));
+}
+
+// The archive's question while the working copy is written onto a full
+// disk names the project and says why, in Chinese; 中止 keeps the project
+// file and the project's changes.
+TEST(FullDisk, TheCommitQuestionNamesTheProjectAndWhy) {
+    SavedProject p;
+    auto &[bench, project, ws, disk, file, saved] = p;
+    TKARPrompter::SetDefault(&ArchivePrompter::Instance());
+    struct Restore {
+        ~Restore() {
+            TKARPrompter::SetDefault(nullptr);
+            ReplaceFile::SetSpaceForTests(-1);
+        }
+    } restore;
+    p.Type(QStringLiteral("12"));
+    const QString copy = project->tempFileName;
+    // Room for the copied part of the working copy, not for the entries.
+    ReplaceFile::SetSpaceForTests(QFileInfo(copy).size() + 1000, QFileInfo(copy).absolutePath());
+    {
+        ScriptedAnswerer answers;
+        answers.expect(Modal::Kind::Custom)
+            .named(ArchivePrompter::CommitQuestion)
+            .text(QStringLiteral("不能写入工程“%1”：\n磁盘空间不足，不能写入“%2”。\n\n中止后文件保持上次保存的内容。")
+                      .arg(file, copy))
+            .reply(IDABORT);
+        answers.expectMessageDialog(QStringLiteral("保存工程失败。\n磁盘空间不足，不能写入“%1”。").arg(copy)).reply(mrOk);
+        bench.main->FileSaveAction->trigger();
+        EXPECT_TRUE(answers.questions().value(0).detail.contains(QStringLiteral("Native error")));
+    }
+    EXPECT_EQ(TestHome::readBytes(file), saved);
+    EXPECT_TRUE(project->modified);
 }
 
 } // namespace
