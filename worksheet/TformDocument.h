@@ -214,6 +214,9 @@ public:
     // questioned unless silent; No sets *editAllowed to 0 and changes nothing.
     // A limit or value that is not a number ends the judging where it occurs.
     void EvaluateCellValue(int col, int row, int sheet, const QString &text, bool silent);
+    // The limits (col, row) of sheet is judged against: its own, or those
+    // its row lends it; false when the cell is not judged.
+    bool JudgingLimits(int col, int row, int sheet, QString &max, QString &min);
     // A limit text with every "$label" replaced by that cell's text (current
     // sheet) and the part inside its framing characters computed with 5
     // decimals. A label the control cannot read clears *readable and
