@@ -113,6 +113,12 @@ void TformDocument::LoadTips(double originPt, QString &templateFile) {
         pnlBottom->setFixedHeight(0);
 }
 
+void TformDocument::Retitle(const QString &newTitle) {
+    ShowTitle(newTitle);
+    docCell->SetPrintTitle(newTitle);
+    editTitle->setText(newTitle);
+}
+
 bool TformDocument::LoadDocument() {
     // Messages below let events run; the window is not freed meanwhile, and
     // loading stops when it was taken off its project.
