@@ -73,16 +73,16 @@ QString ArchivePrompter::WrittenFile(const QString &archiveName) {
     if (const CenterController *controller = ProgramGlobals::centerController())
         for (const ProjectFile *project : std::as_const(controller->projects))
             if (IsSameFile(archiveName, project->tempFileName) ||
-                (project->hasFile && IsSameFile(archiveName, project->GetFileName()))) {
-                const QString name = project->hasFile ? project->GetFileName()
-                                                      : project->GetProperty(QStringLiteral("工程名称"));
-                return QStringLiteral("工程“%1”").arg(name);
-            }
+                (project->hasFile && IsSameFile(archiveName, project->GetFileName())))
+                return QStringLiteral("工程“%1”").arg(project->DisplayName());
     return QStringLiteral("“%1”").arg(archiveName);
 }
 
 TKARAction ArchivePrompter::CommitFailure(const QString &archiveName, const QString &fileName, TKARProcessOperation,
                                           const EKARException &e) {
+    // An automatic save asks nothing: the failure is told once it ends.
+    if (const CenterController *controller = ProgramGlobals::centerController(); controller && controller->IsAutoSaving())
+        return fxaAbort;
     const QString entry = QString(fileName).replace(u'\\', u'/');
     // A write of the archive says why; any other failure is the entry's.
     const QString why = e.Cause().isEmpty() ? QStringLiteral("不能处理其中的“%1”。").arg(entry) : e.Cause();

@@ -95,6 +95,9 @@ public:
     void SetSysProperty(const QString &name, const QString &value);
 
     QString GetFileName() const { return fileName; }
+    // The project as the clerk knows it: its file, or before its first save
+    // its name ("工程名称").
+    QString DisplayName() const { return hasFile ? fileName : GetProperty(QStringLiteral("工程名称")); }
     void SetFileName(const QString &path) { fileName = path; }
     // The working folder, without a trailing separator.
     QString GetWorkFolder() const;

@@ -92,10 +92,15 @@ int TformDocument::Save(bool keepModified, bool commitEdit) {
         savePending_ = false;
         // What went wrong ("磁盘空间不足 ..."), under the fixed line.
         const QString why = docCell->SaveErrorText();
-        ShowMessageBox(QStringLiteral("警告"),
-                       QStringLiteral("保存工作表") + windowTitle() + QStringLiteral("发生错误。") +
-                           (why.isEmpty() ? QString() : u'\n' + why),
-                       mkError, mbOK,
+        const QString text = QStringLiteral("保存工作表") + windowTitle() + QStringLiteral("发生错误。") +
+                             (why.isEmpty() ? QString() : u'\n' + why);
+        // An automatic save tells it when it ends, once.
+        if (CenterController *controller = ProgramGlobals::centerController();
+            !commitEdit && controller && controller->IsAutoSaving()) {
+            controller->AutoSaveFailed(text);
+            return 0;
+        }
+        ShowMessageBox(QStringLiteral("警告"), text, mkError, mbOK,
                        QStringLiteral("errorcode=") + QString::number(result) + QStringLiteral("\r\nfilename=") +
                            documentPath);
         return 0;

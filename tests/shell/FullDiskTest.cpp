@@ -450,4 +450,47 @@ TEST(FullDisk, TheCommitQuestionNamesTheProjectAndWhy) {
     EXPECT_TRUE(project->modified);
 }
 
+// An automatic save onto a full disk asks nothing and throws nothing out
+// of the timer: the status bar says at every failing tick that the
+// automatic save failed and why, a message says it once per run of failing
+// ticks, and the project stays modified. A tick that saves ends the run.
+TEST(FullDisk, AFailedAutoSaveIsToldOncePerRunOfFailingTicks) {
+    SavedProject p;
+    auto &[bench, project, ws, disk, file, saved] = p;
+    TKARPrompter::SetDefault(&ArchivePrompter::Instance());
+    struct Restore {
+        ~Restore() {
+            TKARPrompter::SetDefault(nullptr);
+            ReplaceFile::SetSpaceForTests(-1);
+        }
+    } restore;
+    const auto tick = [&](bool full, bool told) {
+        p.Type(QStringLiteral("12"));
+        ReplaceFile::SetSpaceForTests(full ? 0 : -1);
+        ScriptedAnswerer answers;
+        if (told)
+            answers.expect(Modal::Kind::MessageDialog)
+                .caption(QStringLiteral("自动保存失败"))
+                .textContains(QStringLiteral("自动保存失败。\n保存工作表一层发生错误。\n磁盘空间不足"))
+                .reply(mrOk);
+        EXPECT_NO_THROW(bench.main->centerController->OnAutoSaveTimer());
+        const QString status = bench.main->statusPanel0->text();
+        if (full) {
+            EXPECT_TRUE(status.startsWith(QStringLiteral("自动保存失败：")) && status.contains(QStringLiteral("磁盘空间不足")))
+                << status.toStdString();
+            const ScriptedAnswerer::Recorded told = answers.questions().value(0);
+            if (!answers.questions().isEmpty())
+                EXPECT_TRUE(told.text.contains(QStringLiteral("工程“%1”没有保存。").arg(file))) << told.text.toStdString();
+        } else {
+            EXPECT_EQ(status, QStringLiteral("自动保存完成。"));
+        }
+        EXPECT_TRUE(project->modified);
+        EXPECT_EQ(TestHome::readBytes(file), saved);
+    };
+    tick(true, true);
+    tick(true, false);
+    tick(false, false);
+    tick(true, true);
+}
+
 } // namespace
