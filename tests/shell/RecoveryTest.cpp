@@ -25,6 +25,7 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QTableWidget>
+#include <QWindow>
 
 using namespace shelltest;
 
@@ -104,7 +105,13 @@ TEST(Recovery, ListsRestoresAndDiscards) {
     auto main = ShowMainWindow(home);
     TformRecoveryProject *window = main->RecoveryWindow();
     ASSERT_TRUE(window->isVisible());
-    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    // The main window's own window: above it, never above other programs or
+    // the modal dialogs opened meanwhile.
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_EQ(window->parentWidget(), main.get());
+    ASSERT_NE(window->windowHandle(), nullptr);
+    EXPECT_EQ(window->windowHandle()->transientParent(), main->windowHandle());
     ASSERT_EQ(window->EntryCount(), 2);
     EXPECT_EQ(RowOf(window, live->recoveryKey), -1);
     const int rowA = RowOf(window, a.key);
