@@ -300,15 +300,17 @@ void CenterController::OnAutoSaveTimer() {
         autoSaveFailureShown_ = false;
         return;
     }
-    // Said on the status bar at every failing tick, in a message once.
-    showProgress(0, QStringLiteral("自动保存失败：") + QString(tickFailures_.first()).replace(u'\n', u' '));
+    // Said on the status bar at every failing tick (the reason first), in a
+    // message once.
+    const QString first = tickFailures_.first();
+    showProgress(0, QStringLiteral("自动保存失败：") + first.mid(first.lastIndexOf(u'\n') + 1));
     if (autoSaveFailureShown_)
         return;
     autoSaveFailureShown_ = true;
     ShowMessageBox(QStringLiteral("自动保存失败"),
-                   QStringLiteral("自动保存失败。\n") + tickFailures_.join(u'\n') +
-                       QStringLiteral("\n\n没有保存的改动还在，排除上面的问题后请保存工程。在此之前不再提示，状态栏会显示每次自动保存的结果。"),
-                   mkWarning, mbOK);
+                   QStringLiteral("自动保存失败，没有保存的改动还在。\n") + tickFailures_.join(u'\n'), mkWarning, mbOK,
+                   tickFailures_.join(u'\n') +
+                       QStringLiteral("\n\n问题排除后请保存工程。在此之前不再提示，状态栏会显示每次自动保存的结果。"));
 }
 
 void CenterController::AutoSaveFailed(const QString &why) {

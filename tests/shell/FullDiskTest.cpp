@@ -471,12 +471,12 @@ TEST(FullDisk, AFailedAutoSaveIsToldOncePerRunOfFailingTicks) {
         if (told)
             answers.expect(Modal::Kind::MessageDialog)
                 .caption(QStringLiteral("自动保存失败"))
-                .textContains(QStringLiteral("自动保存失败。\n保存工作表一层发生错误。\n磁盘空间不足"))
+                .textContains(QStringLiteral("自动保存失败，没有保存的改动还在。\n保存工作表一层发生错误。\n磁盘空间不足"))
                 .reply(mrOk);
         EXPECT_NO_THROW(bench.main->centerController->OnAutoSaveTimer());
         const QString status = bench.main->statusPanel0->text();
         if (full) {
-            EXPECT_TRUE(status.startsWith(QStringLiteral("自动保存失败：")) && status.contains(QStringLiteral("磁盘空间不足")))
+            EXPECT_TRUE(status.startsWith(QStringLiteral("自动保存失败：磁盘空间不足")))
                 << status.toStdString();
             const ScriptedAnswerer::Recorded told = answers.questions().value(0);
             if (!answers.questions().isEmpty())
