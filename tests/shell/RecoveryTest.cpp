@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -164,6 +165,23 @@ TEST(Recovery, ListsRestoresAndDiscards) {
 }
 
 // Nothing to recover: the window stays hidden.
+// The recovery window is shown after the main window (once that is on the
+// screen), so that it stands above it: it stays on top of nothing else.
+TEST(Recovery, ShownAfterTheMainWindow) {
+    ShellHome home;
+    home.setSetting(QStringLiteral("View"), QStringLiteral("启动时显示提示"), QStringLiteral("0"));
+    LeaveProjectOpen(QStringLiteral("甲工程"));
+    auto main = std::make_unique<TformMain>();
+    main->SetCommandLine({});
+    auto *recovery = new TformRecoveryProject(main.get(), main.get());
+    main->SetRecoveryWindow(recovery);
+    main->show();
+    EXPECT_FALSE(recovery->isVisible());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(recovery->isVisible());
+    EXPECT_EQ(recovery->windowHandle()->transientParent(), main->windowHandle());
+}
+
 TEST(Recovery, HiddenWithoutEntries) {
     ShellHome home;
     auto main = ShowMainWindow(home);
