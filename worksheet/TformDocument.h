@@ -218,6 +218,9 @@ public:
     // The limits (col, row) of sheet is judged against: its own, or those
     // its row lends it; false when the cell is not judged.
     bool JudgingLimits(int col, int row, int sheet, QString &max, QString &min);
+    // The cell's note lines and its own limits as EvalLimitExpr reads them;
+    // false for a cell without a note or with a limit that cannot be read.
+    bool OwnLimits(int col, int row, int sheet, QStringList &lines, QString &max, QString &min);
     // A limit text with every "$label" replaced by that cell's text (current
     // sheet) and the part inside its framing characters computed with 5
     // decimals. A label the control cannot read clears *readable and

@@ -103,15 +103,20 @@ void TformDocument::SetTextColor(int col, int row, int sheet, int rgb) {
     docCell->SetCellTextColor(col, row, sheet, docCell->FindColorIndex(rgb, 1));
 }
 
-bool TformDocument::JudgingLimits(int col, int row, int sheet, QString &max, QString &min) {
+bool TformDocument::OwnLimits(int col, int row, int sheet, QStringList &lines, QString &max, QString &min) {
     const QString note = docCell->GetCellNote(col, row, sheet);
     if (note.isEmpty())
         return false;
-    const QStringList lines = NameValueLines::Split(note);
+    lines = NameValueLines::Split(note);
     bool readable = true;
     max = EvalLimitExpr(NameValueLines::Value(lines, QStringLiteral("max")), &readable);
     min = EvalLimitExpr(NameValueLines::Value(lines, QStringLiteral("min")), &readable);
-    if (!readable)
+    return readable;
+}
+
+bool TformDocument::JudgingLimits(int col, int row, int sheet, QString &max, QString &min) {
+    QStringList lines;
+    if (!OwnLimits(col, row, sheet, lines, max, min))
         return false;
     if (!max.isEmpty() || !min.isEmpty())
         return true;

@@ -418,19 +418,25 @@ TEST(FullDisk, ADamagedProjectFileIsReportedAndNotReplacedUnasked) {
         QStringLiteral(".cll")));
 }
 
+// The program's archive questions while it lives; afterwards the disk has
+// room again.
+struct ArchiveQuestions {
+    ArchiveQuestions() { TKARPrompter::SetDefault(&ArchivePrompter::Instance()); }
+    ~ArchiveQuestions() {
+        TKARPrompter::SetDefault(nullptr);
+        ReplaceFile::SetSpaceForTests(-1);
+    }
+    ArchiveQuestions(const ArchiveQuestions &) = delete;
+    ArchiveQuestions &operator=(const ArchiveQuestions &) = delete;
+};
+
 // The archive's question while the working copy is written onto a full
 // disk names the project and says why, in Chinese; 中止 keeps the project
 // file and the project's changes.
 TEST(FullDisk, TheCommitQuestionNamesTheProjectAndWhy) {
     SavedProject p;
     auto &[bench, project, ws, disk, file, saved] = p;
-    TKARPrompter::SetDefault(&ArchivePrompter::Instance());
-    struct Restore {
-        ~Restore() {
-            TKARPrompter::SetDefault(nullptr);
-            ReplaceFile::SetSpaceForTests(-1);
-        }
-    } restore;
+    const ArchiveQuestions questions;
     p.Type(QStringLiteral("12"));
     const QString copy = project->tempFileName;
     // Room for the copied part of the working copy, not for the entries.
@@ -457,13 +463,7 @@ TEST(FullDisk, TheCommitQuestionNamesTheProjectAndWhy) {
 TEST(FullDisk, AFailedAutoSaveIsToldOncePerRunOfFailingTicks) {
     SavedProject p;
     auto &[bench, project, ws, disk, file, saved] = p;
-    TKARPrompter::SetDefault(&ArchivePrompter::Instance());
-    struct Restore {
-        ~Restore() {
-            TKARPrompter::SetDefault(nullptr);
-            ReplaceFile::SetSpaceForTests(-1);
-        }
-    } restore;
+    const ArchiveQuestions questions;
     const auto tick = [&](bool full, bool told) {
         p.Type(QStringLiteral("12"));
         ReplaceFile::SetSpaceForTests(full ? 0 : -1);
