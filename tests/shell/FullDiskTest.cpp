@@ -462,7 +462,6 @@ TEST(FullDisk, TheCommitQuestionNamesTheProjectAndWhy) {
 // ticks, and the project stays modified. A tick that saves ends the run.
 TEST(FullDisk, AFailedAutoSaveIsToldOncePerRunOfFailingTicks) {
     SavedProject p;
-    auto &[bench, project, ws, disk, file, saved] = p;
     const ArchiveQuestions questions;
     const auto tick = [&](bool full, bool told) {
         p.Type(QStringLiteral("12"));
@@ -473,19 +472,19 @@ TEST(FullDisk, AFailedAutoSaveIsToldOncePerRunOfFailingTicks) {
                 .caption(QStringLiteral("自动保存失败"))
                 .textContains(QStringLiteral("自动保存失败，没有保存的改动还在。\n保存工作表一层发生错误。\n磁盘空间不足"))
                 .reply(mrOk);
-        EXPECT_NO_THROW(bench.main->centerController->OnAutoSaveTimer());
-        const QString status = bench.main->statusPanel0->text();
+        EXPECT_NO_THROW(p.bench.main->centerController->OnAutoSaveTimer());
+        const QString status = p.bench.main->statusPanel0->text();
         if (full) {
             EXPECT_TRUE(status.startsWith(QStringLiteral("自动保存失败：磁盘空间不足")))
                 << status.toStdString();
             const ScriptedAnswerer::Recorded told = answers.questions().value(0);
             if (!answers.questions().isEmpty())
-                EXPECT_TRUE(told.text.contains(QStringLiteral("工程“%1”没有保存。").arg(file))) << told.text.toStdString();
+                EXPECT_TRUE(told.text.contains(QStringLiteral("工程“%1”没有保存。").arg(p.file))) << told.text.toStdString();
         } else {
             EXPECT_EQ(status, QStringLiteral("自动保存完成。"));
         }
-        EXPECT_TRUE(project->modified);
-        EXPECT_EQ(TestHome::readBytes(file), saved);
+        EXPECT_TRUE(p.project->modified);
+        EXPECT_EQ(TestHome::readBytes(p.file), p.saved);
     };
     tick(true, true);
     tick(true, false);
