@@ -41,7 +41,7 @@ QStringList BuiltInProperties() {
 // the program (by its file, or its name before its first save); empty when
 // the file is no such working copy.
 QString WorkingCopyOwner(const CenterController *controller, const QString &path) {
-    for (const ProjectFile *project : std::as_const(controller->projects))
+    for (const ProjectFile *project : controller->Projects())
         if (IsSameFile(path, project->tempFileName))
             return project->DisplayName();
     for (const RecoveryEntry &entry : RecoveryEntries::ReadAll())

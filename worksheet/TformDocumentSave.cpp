@@ -186,7 +186,7 @@ void TformDocument::RestoreSavedFiles() {
     // The verdict of the workbook put back.
     try {
         if (LocateRecord()) {
-            TTable *table = projectFile->table;
+            TTable *table = projectFile->table.get();
             table->Edit();
             table->FieldByName(QStringLiteral("Jj"))->SetAsBoolean(savedQualified_);
             table->Post();
