@@ -469,8 +469,9 @@ TKARAction TBaseArchiver::DoOnProcessFileFailure(const QString &fileName, TKARPr
         OnProcessFileFailure(fileName, op, e.NativeError(), e.ErrorCode(), e.Message(), action);
         return action;
     }
-    action = prompter()->FileFailure(QString(fileName).replace(QLatin1Char('/'), QLatin1Char('\\')), op,
-                                     e.Message(), committing_);
+    const QString name = QString(fileName).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    action = committing_ ? prompter()->CommitFailure(FileName, name, op, e)
+                         : prompter()->FileFailure(name, op, e.Message(), false);
     if (action != fxaRetry && !pendingFailure_)
         pendingFailure_ = e;
     return action;

@@ -81,6 +81,22 @@ uint32_t PPMModel::FindState(uint32_t stats, uint8_t symbol) const {
 #endif
 }
 
+bool PPMModel::IsContext(uint32_t c) const {
+    if (!mem_.IsBlock(c, 1))
+        return false;
+    const uint32_t ns = NumStats(c), suffix = Suffix(c);
+    return ns >= 1 && ns <= 256 && (ns == 1 || mem_.IsBlock(Stats(c), (ns + 1) / 2)) &&
+           (suffix == 0 || mem_.IsBlock(suffix, 1));
+}
+
+bool PPMModel::IsStateOf(uint32_t s, uint32_t c) const {
+    const uint32_t ns = NumStats(c);
+    if (ns == 1)
+        return s == OneState(c);
+    const uint32_t stats = Stats(c);
+    return s >= stats && s < StateAt(stats, ns) && (s - stats) % 6 == 0;
+}
+
 void PPMModel::ClearMask() {
     std::memset(unmasked_, 0xFF, sizeof(unmasked_));
 }
@@ -106,6 +122,7 @@ uint32_t PPMModel::TakeContext() {
     if (!reserved_)
         return mem_.AllocContext();
     const uint32_t unit = reserved_;
+    assert(mem_.IsBlock(unit, 1));
     reserved_ = Get32(P(unit));
     return unit;
 }
@@ -280,6 +297,7 @@ uint32_t PPMModel::CreateSuccessors(bool skip, uint32_t p1) {
     }
     do {
         c = Suffix(c);
+        assert(IsContext(c));
         if (NumStats(c) != 1) {
             p1 = FindState(Stats(c), fSymbol);
         } else {
@@ -288,6 +306,7 @@ uint32_t PPMModel::CreateSuccessors(bool skip, uint32_t p1) {
     LoopEntry:
         if (Successor(p1) != upBranch) {
             c = Successor(p1);
+            assert(IsContext(c));
             break;
         }
         ps[numPs++] = p1;
@@ -297,6 +316,7 @@ NoLoop:
         return c;
     {
         const uint32_t pos = upBranch & ~TextTag;
+        assert(IsText(upBranch) && pos < text_);
         const uint8_t upSymbol = textBuf_[pos];
         const uint32_t upSuccessor = upBranch + 1;
         uint8_t upFreq;
@@ -332,6 +352,7 @@ NoLoop:
 }
 
 bool PPMModel::UpdateModel() {
+    assert(IsStateOf(foundState_, minContext_));
     const uint8_t fSymbol = Sym(foundState_);
     const uint8_t fFreq = Freq(foundState_);
     uint32_t fSuccessor = Successor(foundState_);
@@ -339,6 +360,7 @@ bool PPMModel::UpdateModel() {
     uint32_t c;
     owedUnits_ = 0;
     if (fFreq < MaxFreq / 4 && (c = Suffix(minContext_)) != 0) {
+        assert(IsContext(c));
         const uint32_t s = NumStats(c) != 1 ? FindState(Stats(c), fSymbol) : OneState(c);
         // At the highest order the suffix's state is raised only while it
         // still waits for the same successor as the found state.
@@ -365,6 +387,7 @@ bool PPMModel::UpdateModel() {
         SetSuccessor(foundState_, minContext_);
         return TakeOwedUnits();
     }
+    assert(text_ < textSize_);
     textBuf_[text_++] = fSymbol;
     uint32_t successor = TextRef();
     if (text_ + 1 >= textSize_)
@@ -391,6 +414,7 @@ bool PPMModel::UpdateModel() {
     const uint32_t ns = NumStats(minContext_);
     const uint32_t s0 = SummFreq(minContext_) - ns - (fFreq - 1);
     for (c = maxContext_; c != minContext_; c = Suffix(c)) {
+        assert(IsContext(c));
         uint32_t ns1 = NumStats(c);
         if (ns1 != 1) {
             if ((ns1 & 1) == 0) {
@@ -422,12 +446,15 @@ bool PPMModel::UpdateModel() {
             cf = 4 + (cf >= 9 * sf) + (cf >= 12 * sf) + (cf >= 15 * sf);
             SetSummFreq(c, SummFreq(c) + cf);
         }
+        // The block holds the new state.
+        assert(mem_.IsBlock(Stats(c), ns1 / 2 + 1));
         const uint32_t s = StateAt(Stats(c), ns1);
         SetSuccessor(s, successor);
         *P(s) = fSymbol;
         Freq(s) = static_cast<uint8_t>(cf);
         SetNumStats(c, ns1 + 1);
     }
+    assert(IsContext(fSuccessor));
     maxContext_ = minContext_ = fSuccessor;
     return TakeOwedUnits();
 }
@@ -462,6 +489,7 @@ bool PPMModel::NextUnmaskedContext() {
         minContext_ = Suffix(minContext_);
         if (!minContext_)
             return false;
+        assert(IsContext(minContext_));
     } while (NumStats(minContext_) == numMasked_);
     return true;
 }
@@ -515,6 +543,7 @@ void PPMModel::Update2(uint32_t s) {
 
 inline bool PPMModel::EncodeSymbol(PPMRangeCoder &rc, int symbol) {
     const uint32_t c = minContext_;
+    assert(IsContext(c));
     uint8_t *const context = P(c);
     const uint32_t ns = Get16(context);
     if (ns != 1) {
@@ -599,6 +628,7 @@ bool PPMModel::EncodeMasked(PPMRangeCoder &rc, int symbol) {
 
 inline int PPMModel::DecodeSymbol(PPMRangeCoder &rc) {
     const uint32_t c = minContext_;
+    assert(IsContext(c));
     uint8_t *const context = P(c);
     const uint32_t ns = Get16(context);
     if (ns != 1) {

@@ -7,6 +7,7 @@
 #include "PPMRangeCoder.h"
 #include "PPMSubAllocator.h"
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -95,6 +96,12 @@ private:
     void CopyState(uint32_t dst, uint32_t src) { StoreState(dst, LoadState(src)); }
     // The state of `symbol` in the list at `stats`, which holds it.
     uint32_t FindState(uint32_t stats, uint8_t symbol) const;
+    // What the model keeps of every context it follows: a unit of the heap
+    // with 1..256 symbols, their states in a block of the heap holding them
+    // (for more than one), and a suffix that is 0 or a unit of the heap.
+    bool IsContext(uint32_t c) const;
+    // Whether `s` is one of the states of the context `c`.
+    bool IsStateOf(uint32_t s, uint32_t c) const;
 
     static bool IsText(uint32_t ref) { return (ref & TextTag) != 0; }
     uint32_t TextRef() const { return TextTag | text_; }
@@ -124,6 +131,7 @@ private:
     void NextContext() {
         const uint32_t successor = Successor(foundState_);
         if (orderFall_ == 0 && successor && !IsText(successor)) {
+            assert(IsContext(successor));
             minContext_ = maxContext_ = successor;
             return;
         }

@@ -70,6 +70,16 @@ void PPMSubAllocator::Reset() {
     hiUnit_ = HeapStart + size_ / UnitSize * UnitSize;
 }
 
+bool PPMSubAllocator::IsBlock(uint32_t block, uint32_t units) const {
+    const uint32_t heapEnd = HeapStart + size_ / UnitSize * UnitSize;
+    const uint32_t reserveEnd = HeapStart + ReserveBlocks * ReserveBlockUnits * UnitSize;
+    if (block < HeapStart || (block - HeapStart) % UnitSize != 0 || units == 0 || block > heapEnd ||
+        units > (heapEnd - block) / UnitSize)
+        return false;
+    const uint32_t end = block + units * UnitSize;
+    return (end <= loUnit_ || block >= hiUnit_) && (reserveReleased_ || block >= reserveEnd);
+}
+
 void PPMSubAllocator::SplitBlock(uint32_t block, int oldIndex, int newIndex) {
     uint32_t diff = indx2Units_[oldIndex] - indx2Units_[newIndex];
     uint32_t p = block + indx2Units_[newIndex] * UnitSize;

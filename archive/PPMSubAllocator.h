@@ -4,6 +4,7 @@
 // model's layout and the moment memory runs out are the same on every
 // platform.
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -29,6 +30,7 @@ public:
 
     // A context (one unit); 0 when memory is used up.
     uint32_t AllocContext() {
+        assert(loUnit_ <= hiUnit_);
         if (hiUnit_ != loUnit_)
             return hiUnit_ -= UnitSize;
         return AllocUnits(1);
@@ -39,6 +41,7 @@ public:
         if (freeList_[index])
             return RemoveNode(index);
         const uint32_t bytes = indx2Units_[index] * UnitSize;
+        assert(loUnit_ <= hiUnit_);
         if (hiUnit_ - loUnit_ >= bytes) {
             const uint32_t block = loUnit_;
             loUnit_ += bytes;
@@ -59,13 +62,20 @@ public:
 
     uint8_t *Ptr(uint32_t offset) const { return base_ + offset; }
 
+    // Whether `units` units at `block` can be a block handed out: inside the
+    // heap, on a unit boundary, clear of the untouched area between the two
+    // ends that units are taken from and of the reserve still held back.
+    bool IsBlock(uint32_t block, uint32_t units) const;
+
 private:
     uint32_t RemoveNode(int index) {
         const uint32_t block = freeList_[index];
+        assert(IsBlock(block, indx2Units_[index]));
         std::memcpy(&freeList_[index], base_ + block, 4);
         return block;
     }
     void InsertNode(uint32_t block, int index) {
+        assert(IsBlock(block, indx2Units_[index]));
         std::memcpy(base_ + block, &freeList_[index], 4);
         freeList_[index] = block;
     }

@@ -1,5 +1,7 @@
 #include "TKARPrompter.h"
 
+#include "EKARException.h"
+
 #include <atomic>
 
 namespace {
@@ -19,6 +21,11 @@ TKARAction TKARPrompter::ProcessFileFailure(const QString &) {
 
 TKARAction TKARPrompter::FileFailure(const QString &, TKARProcessOperation, const QString &message, bool) {
     return ProcessFileFailure(FailureText(message));
+}
+
+TKARAction TKARPrompter::CommitFailure(const QString &, const QString &fileName, TKARProcessOperation op,
+                                       const EKARException &e) {
+    return FileFailure(fileName, op, e.Message(), true);
 }
 
 TKARPrompter::OverwriteAnswer TKARPrompter::ConfirmOverwrite(const QString &) {

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+class EKARException;
+
 class TKARPrompter {
 public:
     enum OverwriteAnswer { owYes, owNo, owNoToAll, owYesToAll };
@@ -25,6 +27,11 @@ public:
     // box text.
     virtual TKARAction FileFailure(const QString &fileName, TKARProcessOperation op, const QString &message,
                                    bool committing);
+    // The failure question while `archiveName` is committed, with the
+    // failure itself (its Cause says why a write of the archive failed).
+    // Default: FileFailure with the entry's name and the message.
+    virtual TKARAction CommitFailure(const QString &archiveName, const QString &fileName, TKARProcessOperation op,
+                                     const EKARException &e);
     // The overwrite box; `text` is "Overwrite file ... with ...".
     // Default: owNo, so nothing on disk or in the archive is replaced unasked.
     virtual OverwriteAnswer ConfirmOverwrite(const QString &text);

@@ -1,7 +1,12 @@
 #include "ArchivePrompter.h"
 
+#include "CenterController.h"
+#include "EKARException.h"
 #include "MessageBoxFlags.h"
 #include "Modal.h"
+#include "ProgramGlobals.h"
+#include "ProjectFile.h"
+#include "Utility.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -21,17 +26,20 @@ TKARAction readQuestion(const QString &text, const QString &detail = QString()) 
 }
 
 // 重试 or 中止; closing the box aborts.
-TKARAction commitQuestion(const QString &text) {
+TKARAction commitQuestion(const QString &text, const QString &detail = QString()) {
     Modal::Question q;
     q.kind = Modal::Kind::Custom;
     q.name = ArchivePrompter::CommitQuestion;
     q.caption = Caption;
     q.text = text;
+    q.detail = detail;
     const Modal::Answer answer = Modal::ask(q, [&] {
         QMessageBox box;
         box.setWindowTitle(Caption);
         box.setIcon(QMessageBox::Critical);
         box.setText(text);
+        if (!detail.isEmpty())
+            box.setDetailedText(detail);
         QPushButton *retry = box.addButton(QStringLiteral("重试(&R)"), QMessageBox::AcceptRole);
         QPushButton *abort = box.addButton(QStringLiteral("中止(&A)"), QMessageBox::RejectRole);
         box.setDefaultButton(retry);
@@ -59,6 +67,27 @@ QString ArchivePrompter::DamagedEntryText(const QString &what, const QString &pl
 
 QString ArchivePrompter::CommitFailureText(const QString &fileName, const QString &message) {
     return QStringLiteral("不能写入“%1”：\n%2\n\n中止后文件保持上次保存的内容。").arg(fileName, message);
+}
+
+QString ArchivePrompter::WrittenFile(const QString &archiveName) {
+    if (const CenterController *controller = ProgramGlobals::centerController())
+        for (const ProjectFile *project : controller->Projects())
+            if (IsSameFile(archiveName, project->tempFileName) ||
+                (project->hasFile && IsSameFile(archiveName, project->GetFileName())))
+                return QStringLiteral("工程“%1”").arg(project->DisplayName());
+    return QStringLiteral("“%1”").arg(archiveName);
+}
+
+TKARAction ArchivePrompter::CommitFailure(const QString &archiveName, const QString &fileName, TKARProcessOperation,
+                                          const EKARException &e) {
+    // An automatic save asks nothing: the failure is told once it ends.
+    if (const CenterController *controller = ProgramGlobals::centerController(); controller && controller->IsAutoSaving())
+        return fxaAbort;
+    const QString entry = QString(fileName).replace(u'\\', u'/');
+    // A write of the archive says why; any other failure is the entry's.
+    const QString why = e.Cause().isEmpty() ? QStringLiteral("不能处理其中的“%1”。").arg(entry) : e.Cause();
+    return commitQuestion(QStringLiteral("不能写入%1：\n%2\n\n中止后文件保持上次保存的内容。").arg(WrittenFile(archiveName), why),
+                          entry + u'\n' + e.Message());
 }
 
 TKARAction ArchivePrompter::ProcessFileFailure(const QString &text) {

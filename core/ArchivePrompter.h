@@ -20,6 +20,11 @@ public:
     TKARAction ProcessFileFailure(const QString &text) override;
     TKARAction FileFailure(const QString &fileName, TKARProcessOperation op, const QString &message,
                            bool committing) override;
+    // Names what could not be written (a project by its file, or by its
+    // name before its first save) and why; the entry and the archive's own
+    // words go to the details.
+    TKARAction CommitFailure(const QString &archiveName, const QString &fileName, TKARProcessOperation op,
+                             const EKARException &e) override;
 
     // The program's one instance; Install makes it every archiver's default.
     static ArchivePrompter &Instance();
@@ -36,4 +41,7 @@ public:
     // each answer of the read question does.
     static QString DamagedEntryText(const QString &what, const QString &place);
     static QString CommitFailureText(const QString &fileName, const QString &message);
+    // What is written, for the commit question: 工程“…” for an open
+    // project's file or working copy, else the file in quotes.
+    static QString WrittenFile(const QString &archiveName);
 };

@@ -9,12 +9,15 @@
 #include "IniFileBatch.h"
 #include "KeyText.h"
 #include "LongWork.h"
+#include "MessageDialogTypes.h"
 #include "NameValueLines.h"
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
 #include "QxSpeedButton.h"
 #include "RecentDocItem.h"
 #include "TIniFile.h"
+#include "Utility.h"
+#include "WriteFailure.h"
 
 #include <QAction>
 #include <QFontMetrics>
@@ -85,11 +88,21 @@ int CenterController::SaveAll(bool workingCopyOnly) {
         if (IndexOf(project) < 0)
             continue; // closed meanwhile
         showProgress(i * 100 / n, QStringLiteral("正在自动保存工程\"%1\"").arg(project->GetFileName()));
-        const int result = project->Save(workingCopyOnly);
+        int result = 0;
+        try {
+            result = project->Save(workingCopyOnly);
+        } catch (const std::exception &e) {
+            // An automatic save goes on with the other projects.
+            if (!autoSaving_)
+                throw;
+            AutoSaveFailed(WithWriteFailureCause(QStringLiteral("工程“%1”没有保存。").arg(project->DisplayName()), e));
+            continue;
+        }
         if (result < 1 && project->LastSaveOutcome() == ProjectFile::SaveOutcome::Cancelled)
             return result;
     }
-    showProgress(0, QStringLiteral("自动保存完成。"));
+    if (tickFailures_.isEmpty())
+        showProgress(0, QStringLiteral("自动保存完成。"));
     return 1;
 }
 
@@ -284,30 +297,67 @@ void CenterController::OnAutoSaveTimer() {
     if (autoSaving_ || LongWork::Running())
         return;
     autoSaving_ = true;
-    struct Reset {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{autoSaving_};
-    switch (ini.ReadInteger(QStringLiteral("AutoSave"), QStringLiteral("AutoSaveMode"), 0)) {
-    case 0:
-        SaveAll(true);
-        break;
-    case 1:
-        if (ProjectFile *project = ProgramGlobals::activeProject())
-            project->Save(true);
-        break;
-    case 2: {
-        IMainWindow *main = ProgramGlobals::formMain();
-        IEditWindow *active = main ? main->ActiveEditWindow() : nullptr;
-        IDocumentWindow *document = active ? active->AsDocument() : nullptr;
-        if (document && !(document->GetProjectFile() && document->GetProjectFile()->IsBusy()))
-            if (QAction *save = document->GetDocSaveAction(); save && save->isEnabled())
-                document->AutoSaveDocument(false);
-        break;
+    tickFailures_.clear();
+    {
+        struct Reset {
+            bool &flag;
+            ~Reset() { flag = false; }
+        } reset{autoSaving_};
+        bool tried = true;
+        try {
+            switch (ini.ReadInteger(QStringLiteral("AutoSave"), QStringLiteral("AutoSaveMode"), 0)) {
+            case 0:
+                SaveAll(true);
+                break;
+            case 1:
+                if (ProjectFile *project = ProgramGlobals::activeProject()) {
+                    try {
+                        project->Save(true);
+                    } catch (const std::exception &e) {
+                        AutoSaveFailed(
+                            WithWriteFailureCause(QStringLiteral("工程“%1”没有保存。").arg(project->DisplayName()), e));
+                    }
+                }
+                break;
+            case 2: {
+                IMainWindow *main = ProgramGlobals::formMain();
+                IEditWindow *active = main ? main->ActiveEditWindow() : nullptr;
+                IDocumentWindow *document = active ? active->AsDocument() : nullptr;
+                if (document && !(document->GetProjectFile() && document->GetProjectFile()->IsBusy()))
+                    if (QAction *save = document->GetDocSaveAction(); save && save->isEnabled())
+                        document->AutoSaveDocument(false);
+                break;
+            }
+            default:
+                tried = false;
+                break;
+            }
+        } catch (const std::exception &e) {
+            AutoSaveFailed(WithWriteFailureCause(QStringLiteral("工程没有保存。"), e));
+        }
+        if (!tried)
+            return;
     }
-    default:
-        break;
+    if (tickFailures_.isEmpty()) {
+        autoSaveFailureShown_ = false;
+        return;
     }
+    // Said on the status bar at every failing tick (the reason first), in a
+    // message once.
+    const QString first = tickFailures_.first();
+    showProgress(0, QStringLiteral("自动保存失败：") + first.mid(first.lastIndexOf(u'\n') + 1));
+    if (autoSaveFailureShown_)
+        return;
+    autoSaveFailureShown_ = true;
+    ShowMessageBox(QStringLiteral("自动保存失败"),
+                   QStringLiteral("自动保存失败，没有保存的改动还在。\n") + tickFailures_.join(u'\n'), mkWarning, mbOK,
+                   tickFailures_.join(u'\n') +
+                       QStringLiteral("\n\n问题排除后请保存工程。在此之前不再提示，状态栏会显示每次自动保存的结果。"));
+}
+
+void CenterController::AutoSaveFailed(const QString &why) {
+    if (!tickFailures_.contains(why))
+        tickFailures_.append(why);
 }
 
 void CenterController::NotifyActiveWindow(IEditWindow *, int) {}

@@ -93,8 +93,16 @@ public:
     // "UseAutoSave" and "Interval" in minutes, defaults above).
     void SetupAutoSave();
     // One auto-save by "AutoSaveMode": 0 all projects, 1 the active project
-    // (working copies only), 2 the active worksheet window.
+    // (working copies only), 2 the active worksheet window. What fails is
+    // asked about nowhere: the status bar says that the automatic save
+    // failed and why, a message says it once per run of failing ticks
+    // (until a tick saves again), and what was not saved stays modified.
     void OnAutoSaveTimer();
+    // While an automatic save runs.
+    bool IsAutoSaving() const { return autoSaving_; }
+    // Something of the running automatic save could not be written: why,
+    // in the clerk's words.
+    void AutoSaveFailed(const QString &why);
     // Called by the main window, the worksheet window and ProjectFile::Close;
     // does nothing.
     void NotifyActiveWindow(IEditWindow *window, int flag);
@@ -117,4 +125,8 @@ private:
     std::vector<std::unique_ptr<ProjectFile>> projects_;
     std::unique_ptr<QTimer> timer_;
     bool autoSaving_ = false;
+    // The failures of the running tick; whether the message about failing
+    // ticks has been shown since the last tick that saved.
+    QStringList tickFailures_;
+    bool autoSaveFailureShown_ = false;
 };

@@ -48,6 +48,8 @@ public:
     virtual QString GetTitle() const = 0;
     // The window's caption (the bar button shows it).
     virtual QString GetCaption() const = 0;
+    // The record was renamed: title, caption and bar button follow.
+    virtual void Retitle(const QString &title) = 0;
 
     // TformWithButton::pt: the node key.
     virtual double GetPt() const = 0;

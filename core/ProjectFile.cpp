@@ -36,6 +36,8 @@
 #include <QLockFile>
 #include <QTreeWidget>
 
+#include <utility>
+
 namespace {
 
 // A fresh name in folder: prefix + count random capitals + suffix, drawn
@@ -329,9 +331,8 @@ bool ProjectFile::ExtractArchive() {
     return true;
 }
 
-// Tells the clerk that the file was damaged and what did not come back.
-void ProjectFile::ReportDamagedFile() {
-    QString text = QStringLiteral("工程文件“%1”不完整或已损坏，只恢复了其中能读出的内容。").arg(fileName);
+void ProjectFile::ReportDamagedFile(const QString &damaged, const QString &ending) {
+    QString text = QStringLiteral("工程文件“%1”不完整或已损坏，只恢复了其中能读出的内容。").arg(damaged);
     if (lostWorksheets_.isEmpty()) {
         text += QStringLiteral("\n所有工作表都已恢复。");
     } else {
@@ -341,7 +342,7 @@ void ProjectFile::ReportDamagedFile() {
         if (lostWorksheets_.size() > Shown)
             text += QStringLiteral("\n……");
     }
-    text += QStringLiteral("\n\n原来的文件不会被自动替换，保存时可以另存为其他文件。");
+    text += QStringLiteral("\n\n") + ending;
     ShowMessageBox(QStringLiteral("警告"), text, mkWarning, mbOK, lostWorksheets_.join(u'\n'));
 }
 
@@ -371,6 +372,10 @@ bool ProjectFile::Open() {
         if (!ExtractArchive())
             return false;
     }
+    // A conversion that read a damaged file: its losses are told now.
+    const QString convertedFrom = std::exchange(damagedSource_, QString());
+    if (!convertedFrom.isEmpty() && damagedFile_.isEmpty())
+        lostWorksheets_ = std::exchange(convertedLost_, {});
 
     QDir().mkpath(projectsFolder());
     tempFileName = freshName(projectsFolder() + QStringLiteral("/~"), QString(), 7, QStringLiteral(".kpt"));
@@ -392,7 +397,11 @@ bool ProjectFile::Open() {
     if (main)
         main->SetProjectPasswordMenuEnabled(true);
     if (!damagedFile_.isEmpty())
-        ReportDamagedFile();
+        ReportDamagedFile(fileName, QStringLiteral("原来的文件不会被自动替换，保存时可以另存为其他文件。"));
+    else if (!convertedFrom.isEmpty())
+        ReportDamagedFile(convertedFrom, IsSameFile(convertedFrom, fileName)
+                                             ? QStringLiteral("原来的文件已经换成了转换后的工程。")
+                                             : QStringLiteral("原来的文件没有改变，转换后的工程保存在“%1”。").arg(fileName));
     return true;
 }
 

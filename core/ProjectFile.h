@@ -95,6 +95,9 @@ public:
     void SetSysProperty(const QString &name, const QString &value);
 
     QString GetFileName() const { return fileName; }
+    // The project as the clerk knows it: its file, or before its first save
+    // its name ("工程名称").
+    QString DisplayName() const { return hasFile ? fileName : GetProperty(QStringLiteral("工程名称")); }
     void SetFileName(const QString &path) { fileName = path; }
     // The working folder, without a trailing separator.
     QString GetWorkFolder() const;
@@ -235,6 +238,8 @@ public:
     // The worksheets whose workbook is missing from the working folder, each
     // as its title in quotes and its place.
     QStringList WorksheetsWithoutWorkbook() const;
+    // A worksheet as those lists name it: “title”（place）.
+    QString NamedWorksheet(double pt) const;
 
     // True while an open, save, close or tree building of this project runs.
     bool IsBusy() const { return busy_ > 0; }
@@ -311,7 +316,9 @@ private:
 
     int SaveInternal(bool workingCopyOnly);
     void PublishWorkingCopy();
-    void ReportDamagedFile();
+    // Tells the clerk that the file damaged was, and what did not come
+    // back; ending says what became of it.
+    void ReportDamagedFile(const QString &damaged, const QString &ending);
     bool ActivateTables();
 
     int busy_ = 0;
@@ -323,4 +330,9 @@ private:
     QString pageCaption_;
     QString damagedFile_;
     QStringList lostWorksheets_;
+    // A damaged file of the first format this project was converted from,
+    // and the worksheets it no longer held: reported when the converted
+    // file opens.
+    QString damagedSource_;
+    QStringList convertedLost_;
 };

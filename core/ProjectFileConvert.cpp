@@ -121,6 +121,10 @@ bool ProjectFile::ConvertFromVersion1(const QString &target) {
             cleanUp();
             return false;
         }
+        // Read through the recovery scan: the worksheets whose workbook
+        // does not come out are told when the converted file opens.
+        const bool damaged = !damagedFile_.isEmpty();
+        QList<double> lost;
         // The lists as they were read: messages run during the walk.
         QStringList props = properties;
         QStringList sys = sysProperties;
@@ -181,6 +185,8 @@ bool ProjectFile::ConvertFromVersion1(const QString &target) {
                 if (!ReplaceFile::Write(path, blobBytes(*table, "Content"), &why, ReplaceFile::Unsynced))
                     throw EProjectError(QStringLiteral("不能写入文件：%1").arg(path), why);
                 const std::optional<bool> qualified = prepareWorkbook(cell, path, reprotect, password);
+                if (damaged && !qualified)
+                    lost.append(pt);
                 converted.Append();
                 copyKeptColumns(*table, converted);
                 copyValue(*table, "ModifyTime", converted, "CreateTime");
@@ -258,6 +264,13 @@ bool ProjectFile::ConvertFromVersion1(const QString &target) {
 
         properties = props;
         sysProperties = sys;
+        damagedSource_.clear();
+        convertedLost_.clear();
+        if (damaged) {
+            damagedSource_ = source;
+            for (const double pt : std::as_const(lost))
+                convertedLost_.append(NamedWorksheet(pt));
+        }
         cleanUp();
         SetFileName(target);
         return true;

@@ -142,6 +142,10 @@ void ProjectFile::RenameDocument(double pt, const QString &title) {
     table->FieldByName(QStringLiteral("Title"))->SetAsString(title);
     table->Post();
     SetModified(true);
+    // An open window shows the new title.
+    for (IEditWindow *window : std::as_const(documents))
+        if (window && window->GetPt() == pt)
+            window->Retitle(title);
 }
 
 bool ProjectFile::MoveToRecycleBin(QTreeWidgetItem *node) {

@@ -115,9 +115,12 @@ QStringList ProjectFile::WorksheetsWithoutWorkbook() const {
     } catch (const EDatabaseError &) {
     }
     QStringList named;
-    for (const double pt : std::as_const(keys)) {
-        const QString place = WorksheetPlace(pt);
-        named.append(QStringLiteral("“%1”").arg(WorksheetTitle(pt)) + (place.isEmpty() ? QString() : u'（' + place + u'）'));
-    }
+    for (const double pt : std::as_const(keys))
+        named.append(NamedWorksheet(pt));
     return named;
+}
+
+QString ProjectFile::NamedWorksheet(double pt) const {
+    const QString place = WorksheetPlace(pt);
+    return QStringLiteral("“%1”").arg(WorksheetTitle(pt)) + (place.isEmpty() ? QString() : u'（' + place + u'）');
 }

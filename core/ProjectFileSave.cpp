@@ -375,9 +375,8 @@ int ProjectFile::Close() {
             IDocumentWindow *document = window->AsDocument();
             if (!document || !documents.contains(window) || !document->IsDocModified())
                 continue;
-            // Named as its record is now (a rename leaves the window's
-            // title), with its place in the tree, which tells worksheets of
-            // one title apart.
+            // Named as its record is now, with its place in the tree, which
+            // tells worksheets of one title apart.
             QString title = WorksheetTitle(window->GetPt());
             if (title.isEmpty())
                 title = document->GetTitle();

@@ -42,9 +42,13 @@ bool RunRenames(const QList<Rename> &plan, QString *error) {
     return true;
 }
 
-// A name beside target that no file has: where a file is written before it
-// is renamed into place, or set aside while others move.
-QString FreshNameBeside(const QString &target) {
+QString PathOf(const QString &folder, double pt, const QString &cellPart) {
+    return folder + u'/' + SketchNames::FileName(pt, cellPart);
+}
+
+} // namespace
+
+QString NameBeside(const QString &target) {
     const QFileInfo info(target);
     for (;;) {
         const QString candidate = info.absolutePath() + QStringLiteral("/.%1.%2.tmp")
@@ -54,12 +58,6 @@ QString FreshNameBeside(const QString &target) {
             return candidate;
     }
 }
-
-QString PathOf(const QString &folder, double pt, const QString &cellPart) {
-    return folder + u'/' + SketchNames::FileName(pt, cellPart);
-}
-
-} // namespace
 
 QStringList CellPartsOf(const QString &folder, double pt) {
     const QString prefix = KeyText::FromDouble(pt) + u'!';
@@ -77,7 +75,7 @@ bool Exchange(const QString &folder, double a, double b, QString *error) {
     const QStringList ofA = CellPartsOf(folder, a), ofB = CellPartsOf(folder, b);
     QList<Rename> plan, back;
     for (const QString &part : ofA) {
-        const QString aside = FreshNameBeside(PathOf(folder, a, part));
+        const QString aside = NameBeside(PathOf(folder, a, part));
         plan.append({PathOf(folder, a, part), aside});
         back.append({aside, PathOf(folder, b, part)});
     }
@@ -100,7 +98,7 @@ Staged::~Staged() {
 }
 
 bool Staged::Write(const QString &cellPart, const QByteArray &bytes, const QString &source) {
-    const QString file = FreshNameBeside(folder_ + u'/' + cellPart);
+    const QString file = NameBeside(folder_ + u'/' + cellPart);
     QString why;
     if (!ReplaceFile::Write(file, bytes, &why)) {
         error_ = QStringLiteral("不能复制草图文件“%1”：%2").arg(source, why);
@@ -142,7 +140,7 @@ bool Staged::Place(double pt) {
     QList<Rename> plan;
     QStringList aside;
     for (const QString &part : CellPartsOf(folder_, pt)) {
-        aside << FreshNameBeside(PathOf(folder_, pt, part));
+        aside << NameBeside(PathOf(folder_, pt, part));
         plan.append({PathOf(folder_, pt, part), aside.last()});
     }
     for (const auto &item : std::as_const(staged_))

@@ -16,6 +16,10 @@ namespace SketchFiles {
 // What a command says when the drawings of a worksheet do not come along.
 inline const QString CopyFailed = QStringLiteral("不能复制工作表的草图。");
 
+// A hidden name beside target that no file has: where a file is written
+// before it is renamed into place, or set aside while others move.
+QString NameBeside(const QString &target);
+
 // The cell parts of the sketch files of key pt in folder, sorted.
 QStringList CellPartsOf(const QString &folder, double pt);
 

@@ -11,6 +11,7 @@
 #include "ProjectFile.h"
 #include "ProjectPassword.h"
 #include "PropertyDefinitions.h"
+#include "RecoveryEntries.h"
 #include "TValueListEditor.h"
 #include "TframeProjProp.h"
 #include "TPasswordDlg.h"
@@ -34,6 +35,19 @@ constexpr int BackResult = 3; // "上一步(&P)" of the property page
 
 QStringList BuiltInProperties() {
     return {QStringLiteral("工程名称"), QStringLiteral("建设单位"), QStringLiteral("施工单位"), QStringLiteral("备注")};
+}
+
+// The project whose working copy path is, open here or in a running copy of
+// the program (by its file, or its name before its first save); empty when
+// the file is no such working copy.
+QString WorkingCopyOwner(const CenterController *controller, const QString &path) {
+    for (const ProjectFile *project : controller->Projects())
+        if (IsSameFile(path, project->tempFileName))
+            return project->DisplayName();
+    for (const RecoveryEntry &entry : RecoveryEntries::ReadAll())
+        if (IsSameFile(path, entry.tempFileName) && RecoveryEntries::IsLive(entry.key))
+            return entry.fileName.isEmpty() ? entry.projectName : entry.fileName;
+    return QString();
 }
 
 } // namespace
@@ -90,7 +104,13 @@ bool TformContent::NewProject() {
     main_->ProjectPropertyAction->setEnabled(true);
 
     subItems.StoreCheckStatus(created);
-    created->WriteProperties(false);
+    try {
+        created->WriteProperties(false);
+    } catch (const std::exception &e) {
+        // The choice stays in the new project, which is modified; its save writes it.
+        ShowMessageBox(QStringLiteral("错误"), WithWriteFailureCause(QStringLiteral("不能保存专业选择。"), e), mkError, mbOK,
+                       QString::fromUtf8(e.what()));
+    }
     LoadCheckStatus();
     created->RefreshTree();
     return true;
@@ -107,6 +127,14 @@ bool TformContent::OpenProject(const QString &path) {
     }
     if (!QFileInfo(path).isFile()) {
         ShowMessageBox(QString(), QStringLiteral("严重错误：没有找到项目文件！"), mkError, mbOK, path);
+        return false;
+    }
+    // Opened as a project of its own, a working copy would be written by
+    // two projects and deleted under one of them when the other closes.
+    if (const QString owner = WorkingCopyOwner(controller, path); !owner.isEmpty()) {
+        ShowMessageBox(QStringLiteral("错误"),
+                       QStringLiteral("文件“%1”是打开的工程“%2”的工作副本，不能作为工程打开。").arg(path, owner), mkError,
+                       mbOK);
         return false;
     }
 
@@ -152,10 +180,23 @@ bool TformContent::OpenProject(const QString &path) {
         if (Modal::messageBox(this, QStringLiteral("工程文件格式需要进行转换后才能使用，现在进行格式转换吗？"), QString(),
                               MB_YESNO | MB_ICONQUESTION) != IDYES)
             return refuse();
-        const int replace =
+        int replace =
             Modal::messageBox(this, QStringLiteral("新文件是否覆盖原文件？"), QString(), MB_YESNOCANCEL | MB_ICONQUESTION);
         if (replace != IDYES && replace != IDNO)
             return refuse();
+        // A damaged file is replaced only when the clerk agrees.
+        if (replace == IDYES && ProjectFile::IsIncompleteArchive(path)) {
+            const int answer = ShowMessageBox(
+                QStringLiteral("警告"),
+                QStringLiteral("工程文件“%1”不完整或已损坏，转换只能取出其中能读出的内容。转换后的工程会替换这个文件。\n\n"
+                               "是否另存为其他文件？选“否”将替换原来的文件。")
+                    .arg(path),
+                mkWarning, mbYes | mbNo | mbCancel);
+            if (answer == mrYes)
+                replace = IDNO;
+            else if (answer != mrNo)
+                return refuse();
+        }
         QString target = path;
         if (replace == IDNO) {
             target = Modal::getSaveFileName(this, QStringLiteral("选择一个新的工程文件名"), QFileInfo(path).absolutePath(),

@@ -99,15 +99,12 @@ bool FindSubItemHeading(TCell *cell, int &sheet, int &col, int &row) {
     return false;
 }
 
-// The last column of the merged range holding (c, r) of sheet s.
+// The last column of the merged range holding (c, r) of sheet s, read from
+// the workbook: the control's current sheet, selection, scroll and an edit
+// being typed stay as they are.
 int MergeLastCol(TCell *cell, int s, int c, int r) {
-    // Merged ranges are read on the current sheet.
-    const int current = cell->GetCurSheet();
-    int c1 = c, r1 = r, c2 = c, r2 = r;
-    cell->SetCurSheet(s);
-    cell->GetMergeRange(c, r, c1, r1, c2, r2);
-    cell->SetCurSheet(current);
-    return c2;
+    const Sheet *sheet = cell->workbook().sheet(s);
+    return sheet ? sheet->mergeRange(c, r).c2 : c;
 }
 
 // The text right of the merged range holding (c, r) of sheet s.

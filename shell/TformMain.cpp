@@ -193,8 +193,9 @@ void TformMain::FormShow() {
     // recover go; projects left open by such runs are offered back.
     RecoveryEntries::RemoveAbandonedWorkFolders();
     const bool recovering = formRecoveryProject && formRecoveryProject->EntryCount() > 0;
+    // Once the main window is mapped, so that the window stands above it.
     if (recovering)
-        formRecoveryProject->show();
+        QMetaObject::invokeMethod(formRecoveryProject, &QWidget::show, Qt::QueuedConnection);
 
     RestoreViewSettings();
 
@@ -222,7 +223,7 @@ void TformMain::FormShow() {
     if (settings().ReadBool(View, QStringLiteral("启动时显示提示"), true)) {
         // The tip never covers the recovery window: it waits until that
         // window has gone.
-        if (recovering && formRecoveryProject->isVisible())
+        if (recovering)
             connect(formRecoveryProject, &TformRecoveryProject::hidden, this, &TformMain::StartupTip,
                     Qt::SingleShotConnection);
         else

@@ -31,7 +31,8 @@ const QString Quote = QStringLiteral("\"");
 TformRecoveryProject::TformRecoveryProject(QWidget *owner, TformMain *main) : QDialog(owner), main_(main) {
     setObjectName(QStringLiteral("formRecoveryProject"));
     setWindowTitle(QStringLiteral("待恢复的工程"));
-    setWindowFlag(Qt::WindowStaysOnTopHint);
+    // The owner's window: it stays above the main window and below the
+    // modal dialogs opened meanwhile, never above other programs.
     setModal(false);
 
     grpPrjectList = new QGroupBox(QStringLiteral("因为没有正常退出程序，下列的工程可能没有完整保存"), this);

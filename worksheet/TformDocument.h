@@ -22,6 +22,7 @@
 // the same window is under way: it is then done once the running one ends.
 
 #include "IDocumentWindow.h"
+#include "SavedFiles.h"
 #include "TformWithButton.h"
 
 #include <QDate>
@@ -73,6 +74,7 @@ public:
     void SetProjectFile(ProjectFile *project) override;
     QString GetTitle() const override { return title; }
     QString GetCaption() const override { return windowTitle(); }
+    void Retitle(const QString &newTitle) override;
     double GetPt() const override { return pt; }
     void SetPt(double value) override { pt = value; }
     int GetProjectIndex() const override { return projectIndex; }
@@ -213,6 +215,12 @@ public:
     // questioned unless silent; No sets *editAllowed to 0 and changes nothing.
     // A limit or value that is not a number ends the judging where it occurs.
     void EvaluateCellValue(int col, int row, int sheet, const QString &text, bool silent);
+    // The limits (col, row) of sheet is judged against: its own, or those
+    // its row lends it; false when the cell is not judged.
+    bool JudgingLimits(int col, int row, int sheet, QString &max, QString &min);
+    // The cell's note lines and its own limits as EvalLimitExpr reads them;
+    // false for a cell without a note or with a limit that cannot be read.
+    bool OwnLimits(int col, int row, int sheet, QStringList &lines, QString &max, QString &min);
     // A limit text with every "$label" replaced by that cell's text (current
     // sheet) and the part inside its framing characters computed with 5
     // decimals. A label the control cannot read clears *readable and
@@ -497,6 +505,9 @@ private:
     void ForSelection(const std::function<void(int, int)> &f);
     // The cell part of the sketch name CellDrawingFile gives.
     QString SketchCellPart(int col, int row, int sheet) const;
+    // The sketch parts the notes of a sheet's cells record (-1: of every
+    // sheet).
+    QStringList RecordedSketches(int sheet) const;
     // The cell owns the sketch file CellDrawingFile names for it.
     bool OwnsSketch(int col, int row, int sheet) const;
     // Puts the picture of a saved sketch into the cell; false when it could
@@ -574,4 +585,17 @@ private:
     bool pendingCommitsEdit_ = false;
     bool tornDown_ = false;
     bool closeAccepted_ = false;
+
+    // The workbook and drawings as the clerk last saved them, put back when
+    // the window closes without a save; and the record's verdict then.
+    SavedFiles savedFiles_;
+    bool savedQualified_ = true;
+    // The path of a file savedFiles_ knows by id.
+    QString SavedFilePath(const QString &id) const;
+    // Keeps a sketch file (cell part) before it changes or takes it away;
+    // false when it cannot (said why).
+    bool KeepSketch(const QString &part);
+    bool RemoveSketch(const QString &part);
+    // A closed window without a save: its files as last saved.
+    void RestoreSavedFiles();
 };

@@ -15,6 +15,7 @@
 #include "NameValueLines.h"
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
+#include "SketchFiles.h"
 #include "SketchNames.h"
 #include "SketchPicture.h"
 #include "SysDataDef.h"
@@ -190,7 +191,12 @@ QString TformDocument::SketchCellPart(int col, int row, int sheet) const {
     const QString recorded = RecordedSketch(docCell->GetCellNote(col, row, sheet));
     if (!recorded.isEmpty())
         return recorded;
-    return FreePart(PartsOfOtherCells(*docCell, col, row, sheet), sheet, docCell->CellToLabel(col, row));
+    // A cell without a drawing gets a name no file has: a drawing left
+    // behind (of a deleted sheet, say) is never opened as its own.
+    QStringList taken = PartsOfOtherCells(*docCell, col, row, sheet);
+    if (projectFile)
+        taken += SketchFiles::CellPartsOf(projectFile->GetWorkFolder(), pt);
+    return FreePart(taken, sheet, docCell->CellToLabel(col, row));
 }
 
 QString TformDocument::CellDrawingFile(int col, int row, int sheet) const {
@@ -199,13 +205,23 @@ QString TformDocument::CellDrawingFile(int col, int row, int sheet) const {
     return projectFile->GetWorkFolder() + u'/' + SketchNames::FileName(pt, SketchCellPart(col, row, sheet));
 }
 
+QStringList TformDocument::RecordedSketches(int sheet) const {
+    QStringList parts;
+    ForRichCells(docCell->workbook(), [&](int, int, int s, const Cell &rich) {
+        if (sheet >= 0 && s != sheet)
+            return;
+        if (const QString part = RecordedSketch(rich.note()); !part.isEmpty())
+            parts << part;
+    });
+    return parts;
+}
+
 bool TformDocument::OwnsSketch(int col, int row, int sheet) const {
-    const QString part = SketchCellPart(col, row, sheet);
-    // A cell copied with its note (a cloned sheet, a formatted paste)
-    // shares the drawing until one of them is sketched again.
-    if (!RecordedSketch(docCell->GetCellNote(col, row, sheet)).isEmpty())
-        return !PartsOfOtherCells(*docCell, col, row, sheet).contains(part);
-    return part == SketchNames::CellPart(sheet, docCell->CellToLabel(col, row));
+    // Only a note gives a cell a drawing. A cell copied with its note (a
+    // cloned sheet, a formatted paste) shares the drawing until one of them
+    // is sketched again.
+    const QString recorded = RecordedSketch(docCell->GetCellNote(col, row, sheet));
+    return !recorded.isEmpty() && !PartsOfOtherCells(*docCell, col, row, sheet).contains(recorded);
 }
 
 bool TformDocument::PlaceSketchPicture(int col, int row, int sheet, const QString &picture) {
@@ -242,11 +258,13 @@ void TformDocument::actCellDrawExecute(QObject *) {
     QString part = SketchCellPart(col, row, sheet);
     if (const QStringList others = PartsOfOtherCells(*docCell, col, row, sheet); others.contains(part)) {
         // Shared with a copied cell: this cell goes on with a drawing of its own.
-        const QString own = FreePart(others, sheet, docCell->CellToLabel(col, row));
+        const QString own = FreePart(others + SketchFiles::CellPartsOf(folder, pt), sheet,
+                                     docCell->CellToLabel(col, row));
         const QString from = folder + u'/' + SketchNames::FileName(pt, part);
         const QString to = folder + u'/' + SketchNames::FileName(pt, own);
+        if (!KeepSketch(own))
+            return;
         if (QFileInfo::exists(from)) {
-            QFile::remove(to);
             if (!QFile::copy(from, to)) {
                 ShowMessageBox(QStringLiteral("错误"), QStringLiteral("不能复制草图文件。"), mkError, mbOK, from);
                 return;
@@ -254,6 +272,8 @@ void TformDocument::actCellDrawExecute(QObject *) {
         }
         part = own;
     }
+    if (!KeepSketch(part))
+        return;
     const QString drawingFile = folder + u'/' + SketchNames::FileName(pt, part);
     const QString picture = MakeTempFileName(QStringLiteral("emf"));
     struct RemovePicture {
@@ -279,8 +299,9 @@ void TformDocument::ClearCellGraphics() {
     ForSelection([&](int c, int r) {
         if (!full && IsCellReadOnly(docCell, s, c, r))
             return;
-        if (projectFile && WorksheetDialogs::DrawingEditorPresent() && OwnsSketch(c, r, s))
-            QFile::remove(CellDrawingFile(c, r, s));
+        if (projectFile && WorksheetDialogs::DrawingEditorPresent() && OwnsSketch(c, r, s) &&
+            !RemoveSketch(SketchCellPart(c, r, s)))
+            return;
         if (!RecordedSketch(docCell->GetCellNote(c, r, s)).isEmpty())
             DeleteCellNoteValue(docCell, s, c, r, SketchNames::NoteName);
         docCell->SetCellImage(c, r, s, -1, 0, 0, 0);

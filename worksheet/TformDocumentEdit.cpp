@@ -80,7 +80,9 @@ void TformDocument::docCellEditFinish(QObject *, QString &text, int &approve) {
             OfferPropertyUpdate(s, c, r, property, text);
         if (GetCellNoteValue(docCell, s, c, r, KeyName) == QStringLiteral("评语"))
             OfferRemark(text);
-        text = SignedText(text);
+        // A judged number carries its sign; any other cell shows what was typed.
+        if (QString max, min; JudgingLimits(c, r, s, max, min))
+            text = SignedText(text);
         EvaluateCellValue(c, r, s, text, false);
         approve = *editAllowed;
         finished = true;

@@ -103,6 +103,28 @@ void TformDocument::SetTextColor(int col, int row, int sheet, int rgb) {
     docCell->SetCellTextColor(col, row, sheet, docCell->FindColorIndex(rgb, 1));
 }
 
+bool TformDocument::OwnLimits(int col, int row, int sheet, QStringList &lines, QString &max, QString &min) {
+    const QString note = docCell->GetCellNote(col, row, sheet);
+    if (note.isEmpty())
+        return false;
+    lines = NameValueLines::Split(note);
+    bool readable = true;
+    max = EvalLimitExpr(NameValueLines::Value(lines, QStringLiteral("max")), &readable);
+    min = EvalLimitExpr(NameValueLines::Value(lines, QStringLiteral("min")), &readable);
+    return readable;
+}
+
+bool TformDocument::JudgingLimits(int col, int row, int sheet, QString &max, QString &min) {
+    QStringList lines;
+    if (!OwnLimits(col, row, sheet, lines, max, min))
+        return false;
+    if (!max.isEmpty() || !min.isEmpty())
+        return true;
+    const bool borrows = !NameValueLines::Value(lines, QStringLiteral("ComEvaluate")).isEmpty() ||
+                         !NameValueLines::Value(lines, QStringLiteral("ComEva")).isEmpty();
+    return borrows && FindRowLimits(docCell, max, min, sheet, col, row);
+}
+
 void TformDocument::EvaluateCellValue(int col, int row, int sheet, const QString &text, bool silent) {
     // The warning question lets events run; the window stays until done.
     HandlerScope scope(this);
@@ -114,31 +136,17 @@ void TformDocument::EvaluateCellValue(int col, int row, int sheet, const QString
         return;
     }
 
-    const QString note = docCell->GetCellNote(col, row, sheet);
-    if (note.isEmpty())
+    QString max, min;
+    if (!JudgingLimits(col, row, sheet, max, min))
         return;
-    const QStringList lines = NameValueLines::Split(note);
 
     QString value = text.isEmpty() ? docCell->GetCellString(col, row, sheet) : text;
     if (value.startsWith(u'\''))
         value.remove(0, 1);
     if (const qsizetype at = value.indexOf(QLatin1String("\r\n")); at >= 0)
         value.remove(at, 2);
-
-    bool readable = true;
-    QString max = EvalLimitExpr(NameValueLines::Value(lines, QStringLiteral("max")), &readable);
-    QString min = EvalLimitExpr(NameValueLines::Value(lines, QStringLiteral("min")), &readable);
-    if (!readable)
-        return;
-
     if (value.isEmpty())
         return;
-    if (max.isEmpty() && min.isEmpty()) {
-        const bool borrows = !NameValueLines::Value(lines, QStringLiteral("ComEvaluate")).isEmpty() ||
-                             !NameValueLines::Value(lines, QStringLiteral("ComEva")).isEmpty();
-        if (!borrows || !FindRowLimits(docCell, max, min, sheet, col, row))
-            return;
-    }
     if (qualifiedMark == -1 && unqualifiedMark == -1)
         return;
 

@@ -113,6 +113,12 @@ void TformDocument::LoadTips(double originPt, QString &templateFile) {
         pnlBottom->setFixedHeight(0);
 }
 
+void TformDocument::Retitle(const QString &newTitle) {
+    ShowTitle(newTitle);
+    docCell->SetPrintTitle(newTitle);
+    editTitle->setText(newTitle);
+}
+
 bool TformDocument::LoadDocument() {
     // Messages below let events run; the window is not freed meanwhile, and
     // loading stops when it was taken off its project.
@@ -120,6 +126,8 @@ bool TformDocument::LoadDocument() {
     docCell->setCursor(Qt::ArrowCursor);
     if (!docCell->GetFileName().isEmpty())
         docCell->closefile();
+    // What is in the folder now is the worksheet as saved.
+    savedFiles_.Accept();
     // The window's own filling below is no step a person could undo.
     docCell->EnableUndo(0);
 

@@ -238,7 +238,13 @@ void TformDocument::mnuDeleteSheetClick(QObject *) {
     if (ShowMessageBox(QStringLiteral("警告"), QStringLiteral("将要删除本工作表的第%1页，是否继续？").arg(s + 1),
                        mkWarning, mbYes | mbNo) != mrYes)
         return;
+    const QStringList drawings = RecordedSketches(s);
     docCell->DeleteSheet(s, 1);
+    // Drawings no cell that stays records go with the sheet.
+    const QStringList stay = RecordedSketches(-1);
+    for (const QString &part : drawings)
+        if (!stay.contains(part))
+            RemoveSketch(part);
     // The first sheet's corner keeps the workbook's mark pictures.
     if (s == 0) {
         if (circleImageIndex >= 0)

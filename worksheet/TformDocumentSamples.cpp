@@ -22,14 +22,8 @@
 bool TformDocument::SampleLimits(int c, int r, int sheet, bool overwrite, QString &max, QString &min) {
     if (!overwrite && !docCell->GetCellString(c, r, sheet).isEmpty())
         return false;
-    const QString note = docCell->GetCellNote(c, r, sheet);
-    if (note.isEmpty())
-        return false;
-    const QStringList lines = NameValueLines::Split(note);
-    bool readable = true;
-    max = EvalLimitExpr(NameValueLines::Value(lines, QStringLiteral("max")), &readable);
-    min = EvalLimitExpr(NameValueLines::Value(lines, QStringLiteral("min")), &readable);
-    if (!readable)
+    QStringList lines;
+    if (!OwnLimits(c, r, sheet, lines, max, min))
         return false;
     const bool readOnly = IsCellReadOnly(docCell, sheet, c, r);
     if ((!max.isEmpty() || !min.isEmpty()) && !readOnly)

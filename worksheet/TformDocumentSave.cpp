@@ -15,15 +15,26 @@
 #include "ProjectFile.h"
 #include "QxSpeedButton.h"
 #include "RecentDocuments.h"
+#include "SketchNames.h"
 #include "TCell.h"
 #include "TField.h"
 #include "TTable.h"
 #include "Utility.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTreeWidgetItem>
+
+namespace {
+
+// The ids of the files kept aside: the workbook, and a sketch by its cell
+// part.
+const QString WorkbookId = QStringLiteral("workbook");
+const QString SketchIdPrefix = QStringLiteral("sketch:");
+
+} // namespace
 
 void TformDocument::SetDocModified(bool value) {
     modified = value;
@@ -63,16 +74,33 @@ int TformDocument::Save(bool keepModified, bool commitEdit) {
     saving = true;
     docCell->closefile();
     docCell->SetFilePassword(WorksheetPassword());
+    // A save the clerk did not ask for keeps the saved workbook and verdict
+    // aside, for a close without saving.
+    if (keepModified && projectFile && !savedFiles_.Contains(WorkbookId)) {
+        bool jj = qualified;
+        try {
+            if (LocateRecord())
+                jj = projectFile->table->FieldByName(QStringLiteral("Jj"))->AsBoolean();
+        } catch (const EDatabaseError &) {
+        }
+        if (savedFiles_.Keep(WorkbookId, documentPath, nullptr))
+            savedQualified_ = jj;
+    }
     const int result = commitEdit ? docCell->SaveFile(documentPath, 0) : docCell->SaveFileKeepingEdit(documentPath);
     if (result <= 0) {
         saving = false;
         savePending_ = false;
         // What went wrong ("磁盘空间不足 ..."), under the fixed line.
         const QString why = docCell->SaveErrorText();
-        ShowMessageBox(QStringLiteral("警告"),
-                       QStringLiteral("保存工作表") + windowTitle() + QStringLiteral("发生错误。") +
-                           (why.isEmpty() ? QString() : u'\n' + why),
-                       mkError, mbOK,
+        const QString text = QStringLiteral("保存工作表") + windowTitle() + QStringLiteral("发生错误。") +
+                             (why.isEmpty() ? QString() : u'\n' + why);
+        // An automatic save tells it when it ends, once.
+        if (CenterController *controller = ProgramGlobals::centerController();
+            !commitEdit && controller && controller->IsAutoSaving()) {
+            controller->AutoSaveFailed(text);
+            return 0;
+        }
+        ShowMessageBox(QStringLiteral("警告"), text, mkError, mbOK,
                        QStringLiteral("errorcode=") + QString::number(result) + QStringLiteral("\r\nfilename=") +
                            documentPath);
         return 0;
@@ -98,8 +126,10 @@ int TformDocument::Save(bool keepModified, bool commitEdit) {
     else if (!found)
         Modal::messageBox(this, QStringLiteral("没有定位到工作表节点。"), QString(), MB_OK | MB_ICONERROR);
 
-    if (!keepModified)
+    if (!keepModified) {
         SetDocModified(false);
+        savedFiles_.Accept();
+    }
     saving = false;
 
     if (const std::optional<double> templateKey = TemplateKey();
@@ -120,6 +150,57 @@ int TformDocument::Save(bool keepModified, bool commitEdit) {
         Save(std::exchange(pendingKeepsMark_, true), std::exchange(pendingCommitsEdit_, false));
     }
     return 1;
+}
+
+// --- The files as last saved ----------------------------------------------------------
+
+QString TformDocument::SavedFilePath(const QString &id) const {
+    if (id == WorkbookId)
+        return documentPath;
+    return QFileInfo(documentPath).absolutePath() + u'/' + SketchNames::FileName(pt, id.mid(SketchIdPrefix.size()));
+}
+
+bool TformDocument::KeepSketch(const QString &part) {
+    QString why;
+    if (savedFiles_.Keep(SketchIdPrefix + part, SavedFilePath(SketchIdPrefix + part), &why))
+        return true;
+    ShowMessageBox(QStringLiteral("错误"), QStringLiteral("不能保留草图的保存版本，草图没有改变。"), mkError, mbOK, why);
+    return false;
+}
+
+bool TformDocument::RemoveSketch(const QString &part) {
+    QString why;
+    if (savedFiles_.Remove(SketchIdPrefix + part, SavedFilePath(SketchIdPrefix + part), &why))
+        return true;
+    ShowMessageBox(QStringLiteral("错误"), QStringLiteral("不能删除草图文件。"), mkError, mbOK, why);
+    return false;
+}
+
+void TformDocument::RestoreSavedFiles() {
+    if (savedFiles_.IsEmpty())
+        return;
+    const bool workbook = savedFiles_.Contains(WorkbookId);
+    savedFiles_.Restore([this](const QString &id) { return SavedFilePath(id); });
+    if (!workbook || !projectFile)
+        return;
+    // The verdict of the workbook put back.
+    try {
+        if (LocateRecord()) {
+            TTable *table = projectFile->table.get();
+            table->Edit();
+            table->FieldByName(QStringLiteral("Jj"))->SetAsBoolean(savedQualified_);
+            table->Post();
+        }
+    } catch (const EDatabaseError &) {
+        if (projectFile->table && projectFile->table->Active())
+            projectFile->table->Cancel();
+    }
+    qualified = savedQualified_;
+    if (QTreeWidgetItem *node = OwnTreeNode())
+        if (NodeRec *rec = GetNodeRec(node)) {
+            rec->Jj = qualified;
+            SetNodeImage(node, ImageIndexFor(rec->Type, rec->Jj, rec->Deleted));
+        }
 }
 
 void TformDocument::docSaveActionExecute(QObject *sender) {
@@ -174,6 +255,8 @@ void TformDocument::Teardown(bool freeing) {
     // saves it from there and reopens it later.
     if (!docCell->GetFileName().isEmpty())
         docCell->closefile();
+    if (freeing)
+        RestoreSavedFiles();
 
     IMainWindow *main = ProgramGlobals::formMain();
     CenterController *controller = ProgramGlobals::centerController();

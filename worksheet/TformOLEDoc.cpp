@@ -217,6 +217,12 @@ void TformOLEDoc::OpenLinkedDocument(TTable *table, double pt_) {
         controller->AddWindowButton(this);
 }
 
+void TformOLEDoc::Retitle(const QString &newTitle) {
+    ShowTitle(newTitle);
+    if (!lblDocName->text().isEmpty())
+        lblDocName->setText(newTitle);
+}
+
 void TformOLEDoc::ShowOfficeDocument(bool embedded, const QByteArray &resource, int fileKind) {
     lblDocName->setText(title);
     pnlDocument->show();

@@ -49,6 +49,7 @@ public:
     void SetProjectFile(ProjectFile *project) override;
     QString GetTitle() const override { return title; }
     QString GetCaption() const override { return windowTitle(); }
+    void Retitle(const QString &newTitle) override;
     double GetPt() const override { return pt; }
     void SetPt(double value) override { pt = value; }
     int GetProjectIndex() const override { return projectIndex; }

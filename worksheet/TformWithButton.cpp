@@ -10,6 +10,16 @@
 
 TformWithButton::TformWithButton(QWidget *parent) : QWidget(parent) {}
 
+void TformWithButton::ShowTitle(const QString &newTitle) {
+    title = newTitle;
+    setWindowTitle(newTitle);
+    if (windowButton) {
+        windowButton->SetFullCaption(newTitle);
+        if (CenterController *controller = ProgramGlobals::centerController())
+            controller->LayoutWindowButtons();
+    }
+}
+
 void TformWithButton::LeaveWindowBar() {
     CenterController *controller = ProgramGlobals::centerController();
     if (controller && windowButton) {

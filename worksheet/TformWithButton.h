@@ -31,6 +31,8 @@ public:
     // the later buttons' tags and the bar popup's tag follow), frees it and
     // re-lays the bar. Nothing without a button.
     void LeaveWindowBar();
+    // The window shows a new title: its caption and its bar button.
+    void ShowTitle(const QString &newTitle);
 
     // The window's button on the bar; none for windows without one.
     QxSpeedButton *windowButton = nullptr;

@@ -40,7 +40,7 @@ uint8_t lineStyle(int style) {
 }
 
 // Sheet names: the label without the characters Excel refuses, at most 31
-// characters, unique without regard to case.
+// characters ("第N页" when nothing is left), unique without regard to case.
 QString sheetName(const QString &label, int index, QSet<QString> &used) {
     QString n = label;
     for (QChar ch : QStringLiteral("[]:*?/\\"))
@@ -51,7 +51,7 @@ QString sheetName(const QString &label, int index, QSet<QString> &used) {
         n.chop(1);
     n = n.trimmed().left(31);
     if (n.isEmpty())
-        n = QStringLiteral("Sheet%1").arg(index + 1);
+        n = QStringLiteral("第%1页").arg(index + 1);
     QString unique = n;
     for (int k = 2; used.contains(unique.toLower()); ++k) {
         const QString suffix = QStringLiteral("(%1)").arg(k);

@@ -232,6 +232,42 @@ TEST(PPMCodec, TwoThreadsGiveTheBytesOfOne) {
     EXPECT_EQ(bBack, b);
 }
 
+// In a build with assertions (the sanitizer build) a block that is not one
+// of the heap's, or a context the model follows that is not sound, stops
+// the program at once.
+TEST(PPMCodec, ABrokenHeapStopsABuildWithAssertions) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "assertions are off in this build";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    PPMSubAllocator memory;
+    ASSERT_TRUE(memory.Start(1u << 20));
+    const uint32_t unit = memory.AllocContext(); // the heap's last unit
+    const struct {
+        const char *what;
+        uint32_t block;
+    } foreign[] = {
+        {"past the heap", 2u << 20},
+        {"off a unit boundary", unit + 1},
+        {"in the untouched area", unit - PPMSubAllocator::UnitSize},
+        {"in the reserve held back", PPMSubAllocator::UnitSize},
+        {"no block", 0},
+    };
+    for (const auto &f : foreign)
+        EXPECT_DEATH(memory.FreeUnits(f.block, 1), "IsBlock") << f.what;
+
+    // The heap written over under a model: the next symbol finds its
+    // context unsound.
+    PPMModel model(memory, 4, 100);
+    std::vector<uint8_t> sink(256);
+    PPMRangeCoder coder;
+    coder.StartEncoding(sink.data(), sink.size());
+    ASSERT_TRUE(model.EncodeBytes(coder, reinterpret_cast<const uint8_t *>("abcabc"), 6));
+    std::memset(memory.Ptr(PPMSubAllocator::UnitSize), 0xFF, (1u << 20) - PPMSubAllocator::UnitSize);
+    EXPECT_DEATH(model.Encode(coder, 'a'), "IsContext");
+#endif
+}
+
 namespace {
 
 struct Vector {

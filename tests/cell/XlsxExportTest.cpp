@@ -75,3 +75,27 @@ TEST(XlsxExport, NumberCellsStayNumbersWithTheDecimalsAndSignTheyShow) {
     EXPECT_TRUE(styles.contains(QStringLiteral("formatCode=\"0.00\""))) << styles.toStdString();
     EXPECT_TRUE(styles.contains(QStringLiteral("formatCode=\"+0.0;-0.0;0.0\"")));
 }
+
+// A sheet without a usable label is named as the program names sheets
+// elsewhere, "第N页"; names stay unique.
+TEST(XlsxExport, UnlabelledSheetsAreNamedByTheirPage) {
+    TestHome home;
+    TCell t;
+    t.InsertSheet(1, 3);
+    ASSERT_EQ(t.GetTotalSheets(), 4);
+    t.SetSheetLabel(0, QString());
+    t.SetSheetLabel(1, QStringLiteral("附表"));
+    t.SetSheetLabel(2, QStringLiteral(" [?] "));
+    t.SetSheetLabel(3, QStringLiteral("第1页"));
+    const QString target = home.file(QStringLiteral("pages.xlsx"));
+    ASSERT_EQ(t.ExportExcelFile(target), 1);
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString book = QString::fromUtf8(ZipEntries(f.readAll()).value(QStringLiteral("xl/workbook.xml")));
+    QStringList names;
+    static const QRegularExpression name(QStringLiteral("<sheet name=\"([^\"]*)\""));
+    for (auto it = name.globalMatch(book); it.hasNext();)
+        names << it.next().captured(1);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("第1页"), QStringLiteral("附表"), QStringLiteral("第3页"),
+                                  QStringLiteral("第1页(2)")}));
+}

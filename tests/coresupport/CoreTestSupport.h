@@ -154,6 +154,10 @@ public:
     void SetProjectFile(ProjectFile *p) override { project = p; }
     QString GetTitle() const override { return title; }
     QString GetCaption() const override { return windowTitle(); }
+    void Retitle(const QString &t) override {
+        title = t;
+        setWindowTitle(t);
+    }
     double GetPt() const override { return pt; }
     void SetPt(double value) override { pt = value; }
     int GetProjectIndex() const override { return index; }
@@ -237,6 +241,7 @@ public:
     void SetProjectFile(ProjectFile *p) override { project = p; }
     QString GetTitle() const override { return windowTitle(); }
     QString GetCaption() const override { return windowTitle(); }
+    void Retitle(const QString &t) override { setWindowTitle(t); }
     double GetPt() const override { return pt; }
     void SetPt(double value) override { pt = value; }
     int GetProjectIndex() const override { return index; }

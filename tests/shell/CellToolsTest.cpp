@@ -13,6 +13,7 @@
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
 #include "ScriptedAnswerer.h"
+#include "SketchNames.h"
 #include "TCell.h"
 #include "TformContent.h"
 #include "TformMain.h"
@@ -447,6 +448,7 @@ TEST_F(CellToolsTest, ClearingAFailedCellQualifiesTheWorksheet) {
 // selected in the tree, and "清除单元格图像" deletes them with the picture.
 TEST_F(CellToolsTest, SketchFilesOfTheWindowsOwnWorksheet) {
     ASSERT_TRUE(bench.Select(ExcavationTemplate));
+    SetCellNoteValue(cell, sheet, C1, R1, SketchNames::NoteName, QStringLiteral("%1!B2").arg(sheet));
     const QString file = doc->CellDrawingFile(C1, R1, sheet);
     EXPECT_EQ(file, project->GetWorkFolder() + u'/' + KeyText::FromDouble(pt) + QStringLiteral("!%1!B2").arg(sheet));
 

@@ -54,9 +54,9 @@ namespace {
 const QString ProjectName = QStringLiteral("岚衡花园一号楼");
 const QString WorksheetTitle = QStringLiteral("一层土方开挖");
 const QStringList Values{QStringLiteral("12.5"), QStringLiteral("合格")};
-// What the cells hold afterwards: a typed positive number is written signed,
-// the sign on a line of its own (the default "自动填数字" settings).
-const QStringList Stored{QStringLiteral("+\r\n12.5"), QStringLiteral("合格")};
+// What the cells hold afterwards: what was typed (the cells are not
+// judged, so no sign is added).
+const QStringList Stored{QStringLiteral("12.5"), QStringLiteral("合格")};
 // The environment a child shares with its parent: the program's home, key
 // store, temporary folder and data folder.
 const char *const Shared[] = {"PALVEN_HOME", "PALVEN_REGISTRY", "TMPDIR", "XDG_DATA_HOME"};

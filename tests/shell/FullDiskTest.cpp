@@ -6,6 +6,7 @@
 
 #include "ShellTestSupport.h"
 
+#include "ArchivePrompter.h"
 #include "CenterController.h"
 #include "CllCodec.h"
 #include "Drawing.h"
@@ -14,6 +15,7 @@
 #include "FileSizeLimit.h"
 #include "IDocumentWindow.h"
 #include "KArchiver.h"
+#include "MessageBoxFlags.h"
 #include "MessageDialogTypes.h"
 #include "ProjectFile.h"
 #include "ReplaceFile.h"
@@ -414,6 +416,80 @@ TEST(FullDisk, ADamagedProjectFileIsReportedAndNotReplacedUnasked) {
     EXPECT_TRUE(ArchiveEntries(other).contains(
         RecordField(project, lost == QStringLiteral("甲") ? second : first, QStringLiteral("FileName")).toString() +
         QStringLiteral(".cll")));
+}
+
+// The program's archive questions while it lives; afterwards the disk has
+// room again.
+struct ArchiveQuestions {
+    ArchiveQuestions() { TKARPrompter::SetDefault(&ArchivePrompter::Instance()); }
+    ~ArchiveQuestions() {
+        TKARPrompter::SetDefault(nullptr);
+        ReplaceFile::SetSpaceForTests(-1);
+    }
+    ArchiveQuestions(const ArchiveQuestions &) = delete;
+    ArchiveQuestions &operator=(const ArchiveQuestions &) = delete;
+};
+
+// The archive's question while the working copy is written onto a full
+// disk names the project and says why, in Chinese; 中止 keeps the project
+// file and the project's changes.
+TEST(FullDisk, TheCommitQuestionNamesTheProjectAndWhy) {
+    SavedProject p;
+    auto &[bench, project, ws, disk, file, saved] = p;
+    const ArchiveQuestions questions;
+    p.Type(QStringLiteral("12"));
+    const QString copy = project->tempFileName;
+    // Room for the copied part of the working copy, not for the entries.
+    ReplaceFile::SetSpaceForTests(QFileInfo(copy).size() + 1000, QFileInfo(copy).absolutePath());
+    {
+        ScriptedAnswerer answers;
+        answers.expect(Modal::Kind::Custom)
+            .named(ArchivePrompter::CommitQuestion)
+            .text(QStringLiteral("不能写入工程“%1”：\n磁盘空间不足，不能写入“%2”。\n\n中止后文件保持上次保存的内容。")
+                      .arg(file, copy))
+            .reply(IDABORT);
+        answers.expectMessageDialog(QStringLiteral("保存工程失败。\n磁盘空间不足，不能写入“%1”。").arg(copy)).reply(mrOk);
+        bench.main->FileSaveAction->trigger();
+        EXPECT_TRUE(answers.questions().value(0).detail.contains(QStringLiteral("Native error")));
+    }
+    EXPECT_EQ(TestHome::readBytes(file), saved);
+    EXPECT_TRUE(project->modified);
+}
+
+// An automatic save onto a full disk asks nothing and throws nothing out
+// of the timer: the status bar says at every failing tick that the
+// automatic save failed and why, a message says it once per run of failing
+// ticks, and the project stays modified. A tick that saves ends the run.
+TEST(FullDisk, AFailedAutoSaveIsToldOncePerRunOfFailingTicks) {
+    SavedProject p;
+    const ArchiveQuestions questions;
+    const auto tick = [&](bool full, bool told) {
+        p.Type(QStringLiteral("12"));
+        ReplaceFile::SetSpaceForTests(full ? 0 : -1);
+        ScriptedAnswerer answers;
+        if (told)
+            answers.expect(Modal::Kind::MessageDialog)
+                .caption(QStringLiteral("自动保存失败"))
+                .textContains(QStringLiteral("自动保存失败，没有保存的改动还在。\n保存工作表一层发生错误。\n磁盘空间不足"))
+                .reply(mrOk);
+        EXPECT_NO_THROW(p.bench.main->centerController->OnAutoSaveTimer());
+        const QString status = p.bench.main->statusPanel0->text();
+        if (full) {
+            EXPECT_TRUE(status.startsWith(QStringLiteral("自动保存失败：磁盘空间不足")))
+                << status.toStdString();
+            const ScriptedAnswerer::Recorded told = answers.questions().value(0);
+            if (!answers.questions().isEmpty())
+                EXPECT_TRUE(told.text.contains(QStringLiteral("工程“%1”没有保存。").arg(p.file))) << told.text.toStdString();
+        } else {
+            EXPECT_EQ(status, QStringLiteral("自动保存完成。"));
+        }
+        EXPECT_TRUE(p.project->modified);
+        EXPECT_EQ(TestHome::readBytes(p.file), p.saved);
+    };
+    tick(true, true);
+    tick(true, false);
+    tick(false, false);
+    tick(true, true);
 }
 
 } // namespace

@@ -150,6 +150,34 @@ TEST(ProjectCommands, SaveCloseAndReopen) {
     ASSERT_NE(WindowOf(bench, ws), nullptr);
 }
 
+// A project's working copy is never opened as a project of its own (it
+// would be written by both and deleted under one of them): not that of a
+// project open here, nor that of one a running copy of the program holds.
+TEST(ProjectCommands, AWorkingCopyIsNoProjectToOpen) {
+    Workbench bench;
+    ProjectFile *project = bench.NewProject(QStringLiteral("副本"), 0x1);
+    bench.SaveAs(project, bench.home.file(QStringLiteral("副本.kpj")));
+    auto *elsewhere = new ProjectFile(nullptr, nullptr);
+    elsewhere->properties << QStringLiteral("工程名称=别处");
+    elsewhere->CreateNew();
+    const QByteArray copy = TestHome::readBytes(project->tempFileName);
+    const struct {
+        QString path, owner;
+    } copies[] = {{project->tempFileName, project->GetFileName()}, {elsewhere->tempFileName, QStringLiteral("别处")}};
+    for (const auto &c : copies) {
+        SCOPED_TRACE(c.path.toStdString());
+        ScriptedAnswerer answers;
+        answers.expectMessageDialog(QStringLiteral("文件“%1”是打开的工程“%2”的工作副本，不能作为工程打开。").arg(c.path, c.owner))
+            .reply(mrOk);
+        EXPECT_FALSE(bench.navigator()->OpenProject(c.path));
+        EXPECT_EQ(bench.navigator()->PageCount(), 1);
+    }
+    EXPECT_EQ(TestHome::readBytes(project->tempFileName), copy);
+    ScriptedAnswerer answers;
+    answers.always(Modal::Kind::MessageDialog).reply(mrNo);
+    elsewhere->Close();
+}
+
 // A project named on the command line opens through the navigator at
 // start, with the navigator docked and the project commands enabled.
 TEST(ProjectCommands, CommandLineProject) {

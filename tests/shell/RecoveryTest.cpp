@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,7 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QTableWidget>
+#include <QWindow>
 
 using namespace shelltest;
 
@@ -103,7 +105,13 @@ TEST(Recovery, ListsRestoresAndDiscards) {
     auto main = ShowMainWindow(home);
     TformRecoveryProject *window = main->RecoveryWindow();
     ASSERT_TRUE(window->isVisible());
-    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    // The main window's own window: above it, never above other programs or
+    // the modal dialogs opened meanwhile.
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_EQ(window->parentWidget(), main.get());
+    ASSERT_NE(window->windowHandle(), nullptr);
+    EXPECT_EQ(window->windowHandle()->transientParent(), main->windowHandle());
     ASSERT_EQ(window->EntryCount(), 2);
     EXPECT_EQ(RowOf(window, live->recoveryKey), -1);
     const int rowA = RowOf(window, a.key);
@@ -156,6 +164,23 @@ TEST(Recovery, ListsRestoresAndDiscards) {
 }
 
 // Nothing to recover: the window stays hidden.
+// The recovery window is shown after the main window (once that is on the
+// screen), so that it stands above it: it stays on top of nothing else.
+TEST(Recovery, ShownAfterTheMainWindow) {
+    ShellHome home;
+    home.setSetting(QStringLiteral("View"), QStringLiteral("启动时显示提示"), QStringLiteral("0"));
+    LeaveProjectOpen(QStringLiteral("甲工程"));
+    auto main = std::make_unique<TformMain>();
+    main->SetCommandLine({});
+    auto *recovery = new TformRecoveryProject(main.get(), main.get());
+    main->SetRecoveryWindow(recovery);
+    main->show();
+    EXPECT_FALSE(recovery->isVisible());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(recovery->isVisible());
+    EXPECT_EQ(recovery->windowHandle()->transientParent(), main->windowHandle());
+}
+
 TEST(Recovery, HiddenWithoutEntries) {
     ShellHome home;
     auto main = ShowMainWindow(home);

@@ -205,6 +205,22 @@ TEST_F(SketchRoadsTest, MovedWorksheetsKeepTheirSketches) {
     EXPECT_EQ(Drawn(KeyOf(QStringLiteral("甲"))), (QList<int>{10, 30}));
 }
 
+// A sketch not saved when its worksheet moved is discarded under the
+// worksheet's new key: the saved drawing comes back to it, and the
+// worksheet that took the old key gets nothing.
+TEST_F(SketchRoadsTest, AMovedWorksheetClosedWithoutSavingKeepsItsSavedSketch) {
+    Sketch(a, 10, 0);
+    CloseWindowOf(a);
+    Sketch(a, 50, 1);
+    ASSERT_TRUE(bench.Select(a));
+    bench.navigator()->mnuMoveDownClick();
+    const double jia = KeyOf(QStringLiteral("甲")), yi = KeyOf(QStringLiteral("乙"));
+    ASSERT_NE(jia, a);
+    CloseWindowOf(jia, mrNo);
+    EXPECT_TRUE(SketchesOf(yi).isEmpty());
+    EXPECT_EQ(Drawn(jia), QList<int>{10});
+}
+
 // A failed exchange of the keys leaves each sketch with its worksheet.
 TEST_F(SketchRoadsTest, AFailedMoveLeavesTheSketches) {
     Sketch(a, 10, 0);
@@ -221,10 +237,11 @@ TEST_F(SketchRoadsTest, AFailedMoveLeavesTheSketches) {
     EXPECT_EQ(Drawn(a), QList<int>{10});
 }
 
-// A clone gets copies of the drawings: editing the clone's sketch leaves
-// the source's.
+// A clone of the saved worksheet gets copies of the drawings: editing the
+// clone's sketch leaves the source's.
 TEST_F(SketchRoadsTest, AClonesSketchesAreItsOwnCopies) {
     Sketch(a, 10, 0);
+    CloseWindowOf(a);
     ASSERT_TRUE(bench.Select(a));
     answers.expectInputQuery(QStringLiteral("输入标题")).replyText(QStringLiteral("甲二"));
     bench.navigator()->mnuCloneClick();

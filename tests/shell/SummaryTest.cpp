@@ -11,6 +11,7 @@
 #include "CenterController.h"
 #include "DbTreeView.h"
 #include "IDocumentWindow.h"
+#include "KeyTyping.h"
 #include "ProjectFile.h"
 #include "ScriptedAnswerer.h"
 #include "TCell.h"
@@ -22,7 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 using namespace shelltest;
@@ -350,6 +353,51 @@ TEST(SummaryYixing, DivisionSummaryLastInItsFolder) {
 }
 
 // A worksheet under a template that is no summary gets nothing.
+// The summary reads an open source window without disturbing it: the sheet
+// it shows, its current cell and selection, its scroll and an edit being
+// typed there stay as they were, the edit uncommitted.
+TEST_F(Summary, AnOpenSourceWindowIsReadUndisturbed) {
+    double pt = 0;
+    TCell *items = NewTarget(SubItemSummary, pt);
+    ASSERT_NE(items, nullptr);
+    const double ws = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("开挖一段"));
+    IDocumentWindow *window = WindowOf(ws);
+    ASSERT_NE(window, nullptr);
+    TCell *source = window->GetDocCell();
+    SetPlace(source, QStringLiteral("1~3轴"));
+    window->SetDocModified(true);
+    bench.main->show();
+    QApplication::setActiveWindow(bench.main.get());
+    // A second page shown, scrolled down, a block selected and "12" being typed.
+    source->InsertSheet(1, 1);
+    source->SetCurSheet(1);
+    const int last = source->GetRows(1) - 1;
+    source->MoveToCell(2, last);
+    source->SetSelectRange(2, last - 2, 3, last);
+    source->setFocus();
+    TypeText(source, QStringLiteral("12"));
+    ASSERT_TRUE(source->isEditing());
+    auto *scroll = source->findChild<QScrollBar *>(QStringLiteral("cellVScroll"));
+    ASSERT_NE(scroll, nullptr);
+    const int scrolled = scroll->value();
+    ASSERT_GT(scrolled, 0);
+
+    ASSERT_TRUE(bench.Select(pt));
+    nav->mnuGenerateSummaryClick();
+    int col = 0, row = 0;
+    ASSERT_TRUE(Heading(items, col, row));
+    EXPECT_EQ(items->GetCellString(col, row + 1, 0), QStringLiteral("1~3轴"));
+    EXPECT_EQ(source->GetCurSheet(), 1);
+    EXPECT_EQ(source->GetCurrentCol(), 2);
+    EXPECT_EQ(source->GetCurrentRow(), last);
+    EXPECT_EQ(scroll->value(), scrolled);
+    int c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    source->GetSelectRange(c1, r1, c2, r2);
+    EXPECT_EQ(QRect(QPoint(c1, r1), QPoint(c2, r2)), QRect(QPoint(2, last - 2), QPoint(3, last)));
+    EXPECT_TRUE(source->isEditing());
+    EXPECT_TRUE(source->GetCellString(2, last, 1).isEmpty());
+}
+
 TEST_F(Summary, OtherWorksheetsGetNothing) {
     const double ws = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("开挖"));
     WindowOf(ws)->SetDocModified(false);

@@ -13,6 +13,7 @@
 #include "MessageDialogTypes.h"
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
+#include "QxSpeedButton.h"
 #include "ScriptedAnswerer.h"
 #include "SysDataDef.h"
 #include "TCell.h"
@@ -34,6 +35,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -343,6 +345,34 @@ TEST(WorksheetCommands, RenameWorksheetAndTemplate) {
     ASSERT_TRUE(bench.Select(TjFolder));
     nav->mnuRenameClick();
     EXPECT_EQ(bench.tree()->findChild<QLineEdit *>(), nullptr);
+}
+
+// A worksheet renamed while its window is open: the window's caption, its
+// title (questions, printing) and its bar button take the new title.
+TEST(WorksheetCommands, ARenamedWorksheetsWindowFollows) {
+    Workbench bench;
+    ProjectFile *project = bench.NewProject(QStringLiteral("改名"), 0x1);
+    const double ws = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("一层"));
+    IEditWindow *window = project->OpenDocument(ws, NodeOf(bench.tree(), ws), ntWorksheet);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->GetWindowButton(), nullptr);
+    ASSERT_EQ(window->GetWindowButton()->FullCaption(), QStringLiteral("一层"));
+
+    ASSERT_TRUE(bench.Select(ws));
+    bench.navigator()->mnuRenameClick();
+    TypeTitle(bench.tree(), QStringLiteral("二层基槽"));
+    EXPECT_EQ(window->GetTitle(), QStringLiteral("二层基槽"));
+    EXPECT_EQ(window->GetCaption(), QStringLiteral("二层基槽"));
+    EXPECT_EQ(window->GetWindowButton()->FullCaption(), QStringLiteral("二层基槽"));
+    EXPECT_EQ(window->GetWindowButton()->text(), QStringLiteral("二层基槽"));
+    auto *sub = qobject_cast<QMdiSubWindow *>(window->GetWindow());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->windowTitle(), QStringLiteral("二层基槽"));
+    IDocumentWindow *document = window->AsDocument();
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->GetDocCell()->GetPrintTitle(), QStringLiteral("二层基槽"));
+    EXPECT_EQ(window->GetWindow()->findChild<QLineEdit *>(QStringLiteral("editTitle"))->text(),
+              QStringLiteral("二层基槽"));
 }
 
 // Three worksheets into the recycle bin (a cancel keeps the fourth), then

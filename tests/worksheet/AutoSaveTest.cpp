@@ -9,6 +9,7 @@
 #include "AppFolder.h"
 #include "CellEditor.h"
 #include "CenterController.h"
+#include "DbTreeView.h"
 #include "KeyTyping.h"
 #include "MessageDialogTypes.h"
 #include "ProjectFile.h"
@@ -164,6 +165,27 @@ TEST_F(AutoSaveTest, ThePersonsSaveCommitsTheOpenEdit) {
     EXPECT_EQ(cell->GetCellString(2, 2, S), QStringLiteral("12"));
     EXPECT_EQ(Saved(S, 2, 2), QStringLiteral("12"));
     EXPECT_FALSE(doc->modified);
+}
+
+// A tick writes the worksheet for the working copy only: the window closed
+// without saving puts back the workbook and the verdict the person saved.
+TEST_F(AutoSaveTest, AWindowClosedWithoutSavingUndoesTheTicks) {
+    ASSERT_EQ(doc->SaveDocument(false), 1);
+    ASSERT_TRUE(RecordField(project, worksheet, QStringLiteral("Jj")).toBool());
+    CommitElsewhere(2, 2, QStringLiteral("12"));
+    doc->qualified = false;
+    doc->docSaveActionExecute(nullptr);
+    ASSERT_FALSE(Saved(S, 2, 2).isEmpty());
+    ASSERT_FALSE(RecordField(project, worksheet, QStringLiteral("Jj")).toBool());
+    ASSERT_TRUE(doc->modified);
+
+    const QString path = doc->documentPath;
+    answers.expectMessageDialog(QStringLiteral("工作表已经被修改，是否需要保存？")).reply(mrNo);
+    ASSERT_TRUE(doc->CloseWindow());
+    WorksheetEnvironment::FlushDeletes();
+    EXPECT_TRUE(ReadWorkbook(path, project->GetWorksheetPassword())->GetCellString(2, 2, S).isEmpty());
+    EXPECT_TRUE(RecordField(project, worksheet, QStringLiteral("Jj")).toBool());
+    EXPECT_EQ(NodeImageIndex(FindNodeByKey(project->treeView, worksheet)), 2);
 }
 
 } // namespace

@@ -205,7 +205,9 @@ TEST_F(CellEventsTest, LimitFormulasWriteTheLimitsTheyName) {
     EXPECT_EQ(Note(2, 2, QStringLiteral("max")), QStringLiteral("[2.0000]"));
 }
 
-TEST_F(CellEventsTest, SignedNumbersFollowTheSettings) {
+// A judged number (own limits, or limits its row lends it) is signed as
+// the settings say; a cell that is not judged keeps what was typed.
+TEST_F(CellEventsTest, SignedNumbersFollowTheSettingsInJudgedCells) {
     struct Case {
         bool signed_, newLine;
         const char *typed, *stored;
@@ -215,13 +217,21 @@ TEST_F(CellEventsTest, SignedNumbersFollowTheSettings) {
         {true, false, "5", "+5"},         {false, true, "5", "5"},        {false, true, "-5", "-\r\n5"},
         {true, true, "0", "0"},           {true, true, "5米", "5米"},     {true, true, "1.50", "+\r\n1.50"},
     };
+    cell->SetCellNote(2, 2, S, QStringLiteral("max=[100]"));
+    cell->S(2, 1, S, QStringLiteral("√"));
+    cell->SetCellNote(3, 2, S, QStringLiteral("ComEva=true"));
+    cell->SetCellNote(4, 2, S, QStringLiteral("max=[20]\r\nmin=[1]"));
+    cell->SetCellNote(2, 3, S, QStringLiteral("name=检验批容量"));
     for (const Case &k : cases) {
         SCOPED_TRACE(k.typed);
         doc->autoFillSigned = k.signed_;
         doc->autoFillSignNewLine = k.newLine;
-        cell->S(2, 2, S, QString());
-        ASSERT_TRUE(Type(2, 2, QString::fromUtf8(k.typed)));
-        EXPECT_EQ(Text(2, 2), QString::fromUtf8(k.stored));
+        for (const QPoint at : {QPoint(2, 2), QPoint(3, 2), QPoint(2, 3), QPoint(2, 4)}) {
+            const bool judged = at.y() == 2;
+            cell->S(at.x(), at.y(), S, QString());
+            ASSERT_TRUE(Type(at.x(), at.y(), QString::fromUtf8(k.typed)));
+            EXPECT_EQ(Text(at.x(), at.y()), QString::fromUtf8(judged ? k.stored : k.typed)) << at.x() << ',' << at.y();
+        }
     }
 }
 
@@ -710,6 +720,7 @@ TEST_F(CellEventsTest, EntriesThatReadAsNumbersBecomeNumbersShowingWhatWasLeft) 
         SCOPED_TRACE(k.typed);
         doc->autoFillSigned = k.signed_;
         doc->autoFillSignNewLine = k.newLine;
+        cell->SetCellNote(2, r, S, QStringLiteral("max=[1000]")); // judged: the sign settings count
         ASSERT_TRUE(Type(2, r, QString::fromUtf8(k.typed)));
         EXPECT_EQ(cell->GetCellString(2, r, S), QString::fromUtf8(k.shown));
         EXPECT_EQ(cell->IsNumberCell(2, r, S), k.number ? 1 : 0);
@@ -728,6 +739,7 @@ TEST_F(CellEventsTest, EntriesThatReadAsNumbersBecomeNumbersShowingWhatWasLeft) 
 
 TEST_F(CellEventsTest, UndoSaveAndExcelKeepNumberAndText) {
     cell->S(2, 2, S, QStringLiteral("旧值"));
+    cell->SetCellNote(2, 2, S, QStringLiteral("max=[100]"));
     doc->autoFillSigned = true;
     doc->autoFillSignNewLine = true;
     ASSERT_TRUE(Type(2, 2, QStringLiteral("5")));

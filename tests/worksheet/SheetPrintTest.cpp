@@ -231,6 +231,20 @@ TEST_F(SheetPrintTest, AnotherActiveProjectLeavesTheWorkbookWhole) {
     EXPECT_EQ(saved->GetCellString(3, 3, w.sheet), QStringLiteral("选中乙"));
 }
 
+// The copies written for printing leave a worksheet with unsaved changes
+// unsaved: its mark stays, and closing still asks.
+TEST_F(SheetPrintTest, CopiesForPrintingLeaveUnsavedChangesUnsaved) {
+    w.cell->SetCellString(2, 2, w.sheet, QStringLiteral("未保存"));
+    w.doc->SetDocModified(true);
+    answers.expectForm(PreviewForm).reply(0);
+    w.doc->actPrintSelectRangeExecute(nullptr);
+    RunSetup([](TformCellTaodaSetup *) { return 2; });
+    EXPECT_TRUE(w.doc->IsDocModified());
+    answers.expectMessageDialog(QStringLiteral("工作表已经被修改，是否需要保存？")).reply(mrCancel);
+    EXPECT_FALSE(w.doc->CloseWindow());
+    EXPECT_TRUE(w.doc->IsDocModified());
+}
+
 TEST_F(SheetPrintTest, TemporaryCopiesLiveInThePrivateFolderUntilTheWindowGoes) {
     answers.expectForm(PreviewForm).reply(0);
     w.doc->actPrintSelectRangeExecute(nullptr);

@@ -198,6 +198,7 @@ TEST_F(SketchCommandTest, EveryEditorStartsAtZoomOne) {
 }
 
 TEST_F(SketchCommandTest, ADamagedDrawingIsReportedAndKept) {
+    SetCellNoteValue(cell, 0, 2, 2, SketchNames::NoteName, QStringLiteral("0!B2"));
     const QString file = doc->CellDrawingFile(2, 2, 0);
     {
         QFile out(file);
@@ -375,3 +376,108 @@ TEST_F(SketchCommandTest, ACopiedCellGetsADrawingOfItsOwn) {
     EXPECT_FALSE(QFileInfo::exists(original));
     EXPECT_EQ(LinesOf(doc->CellDrawingFile(2, 2, first)).size(), 2);
 }
+
+// A fresh cell never opens a drawing that is not its own: a deleted sheet
+// takes its drawings along, and a cell of the sheet that takes its number
+// starts empty, also beside a drawing left behind.
+TEST_F(SketchCommandTest, ADeletedSheetsDrawingsStayWithIt) {
+    cell->InsertSheet(1, 1);
+    cell->workbook().sheet(1)->setMerges({});
+    Sketch(2, 2, [](TFormDraw *f) { DrawLine(f); }, QStringLiteral("btnSaveExit"), 1);
+    const QString drawn = doc->CellDrawingFile(2, 2, 1);
+    QFile file(drawn);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    ASSERT_EQ(LinesOf(drawn).size(), 1);
+
+    cell->SetCurSheet(1);
+    answers.expectMessageDialog(QStringLiteral("将要删除本工作表的第2页，是否继续？")).reply(mrYes);
+    doc->mnuDeleteSheetClick(nullptr);
+    ASSERT_EQ(cell->GetTotalSheets(), 1);
+    EXPECT_FALSE(QFileInfo::exists(drawn));
+
+    cell->InsertSheet(1, 1);
+    cell->workbook().sheet(1)->setMerges({});
+    for (bool leftBehind : {false, true}) {
+        SCOPED_TRACE(leftBehind);
+        if (leftBehind) {
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+            file.close();
+        }
+        Sketch(2, 2, [](TFormDraw *f) { EXPECT_EQ(f->surface()->drawing().shapeCount(), 0); },
+               QStringLiteral("btnCancel"), 1);
+    }
+    Sketch(2, 2, [](TFormDraw *f) { DrawLine(f, {10, 50}, {110, 50}); }, QStringLiteral("btnSaveExit"), 1);
+    EXPECT_EQ(LinesOf(doc->CellDrawingFile(2, 2, 1)), QList<QLine>{QLine(10, 50, 110, 50)});
+}
+
+// A worksheet closed without saving keeps the drawings (and the workbook)
+// of its last save, also after an automatic save: drawn again, cleared,
+// on a deleted sheet or new, the discarded changes do not come back, and
+// nothing saved is lost. By the window's close and by the project's.
+class DiscardedSketchTest : public SketchCommandTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DiscardedSketchTest, DiscardedSketchesDoNotComeBack) {
+    const bool byProject = GetParam();
+    cell->InsertSheet(1, 1);
+    cell->workbook().sheet(1)->setMerges({});
+    Sketch(2, 2, [](TFormDraw *f) { DrawLine(f); });
+    Sketch(3, 2, [](TFormDraw *f) { DrawLine(f); });
+    Sketch(4, 4, [](TFormDraw *f) { DrawLine(f); }, QStringLiteral("btnSaveExit"), 1);
+    const QString folder = project->GetWorkFolder();
+    const QString b2 = doc->CellDrawingFile(2, 2, 0), c2 = doc->CellDrawingFile(3, 2, 0),
+                  d4 = doc->CellDrawingFile(4, 4, 1);
+    answers.expectSaveFile().replyFile(env.temp.filePath(QStringLiteral("滨江花园.kpj")));
+    ASSERT_EQ(project->Save(false), 1);
+    const QString path = project->GetFileName();
+    const QStringList saved = SketchNames::FilesIn(folder);
+    ASSERT_EQ(saved.size(), 3);
+
+    // Drawn again, cleared, a sheet deleted, a new sketch; then an
+    // automatic save.
+    Sketch(2, 2, [](TFormDraw *f) { DrawLine(f, {10, 50}, {110, 50}); });
+    env.main.fullEdit = true;
+    cell->SetCurSheet(0);
+    cell->MoveToCell(3, 2);
+    doc->ClearCellGraphics();
+    cell->SetCurSheet(1);
+    answers.expectMessageDialog(QStringLiteral("将要删除本工作表的第2页，是否继续？")).reply(mrYes);
+    doc->mnuDeleteSheetClick(nullptr);
+    Sketch(5, 5, [](TFormDraw *f) { DrawLine(f); });
+    const QString e5 = doc->CellDrawingFile(5, 5, 0);
+    ASSERT_EQ(LinesOf(e5).size(), 1);
+    doc->docSaveActionExecute(nullptr);
+    ASSERT_TRUE(doc->modified);
+
+    ProjectFile *open = project;
+    if (!byProject) {
+        answers.expectMessageDialog(QStringLiteral("工作表已经被修改，是否需要保存？")).reply(mrNo);
+        ASSERT_TRUE(doc->CloseWindow());
+    } else {
+        answers.expect(Modal::Kind::MessageDialog).textContains(QStringLiteral("是否保存工作表")).reply(mrNo);
+        answers.expectMessageDialog(QStringLiteral("文件还没有保存,是否保存?")).reply(mrYes);
+        ASSERT_EQ(project->Close(), 1);
+        WorksheetEnvironment::FlushDeletes();
+        open = env.Reopen(path);
+        ASSERT_NE(open, nullptr);
+    }
+    WorksheetEnvironment::FlushDeletes();
+    const QString now = open->GetWorkFolder();
+    EXPECT_EQ(SketchNames::FilesIn(now), saved);
+    for (const QString &file : {b2, c2, d4})
+        EXPECT_EQ(LinesOf(now + u'/' + QFileInfo(file).fileName()), QList<QLine>{QLine(10, 10, 110, 10)}) << file.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(now + u'/' + QFileInfo(e5).fileName()));
+
+    doc = env.Open(open, worksheet);
+    ASSERT_NE(doc, nullptr);
+    cell = doc->docCell;
+    EXPECT_EQ(cell->GetTotalSheets(), 2);
+    EXPECT_EQ(GetCellNoteValue(cell, 0, 3, 2, QStringLiteral("Sketch")), QStringLiteral("0!C2"));
+    EXPECT_TRUE(GetCellNoteValue(cell, 0, 5, 5, QStringLiteral("Sketch")).isEmpty());
+    EXPECT_LT(cell->GetCellImageIndex(5, 5, 0), 0);
+    EXPECT_FALSE(doc->modified);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByWindowAndByProject, DiscardedSketchTest, ::testing::Bool());

@@ -1,0 +1,87 @@
+#include "SavedFiles.h"
+
+#include "ReplaceFile.h"
+#include "SketchFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+QString FailureText(const QString &path) {
+    return QStringLiteral("不能保留文件“%1”的保存版本：%2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+} // namespace
+
+SavedFiles::~SavedFiles() { Accept(); }
+
+bool SavedFiles::Contains(const QString &id) const {
+    for (const Kept &kept : kept_)
+        if (kept.id == id)
+            return true;
+    return false;
+}
+
+bool SavedFiles::Keep(const QString &id, const QString &path, QString *why) {
+    if (Contains(id))
+        return true;
+    if (!QFileInfo::exists(path)) {
+        kept_.append({id, QString()});
+        return true;
+    }
+    // Every writer replaces a file by a new one, so a second name keeps
+    // the saved bytes; a copy where links are not possible.
+    const QString aside = SketchFiles::NameBeside(path);
+    const QByteArray from = QFile::encodeName(path), to = QFile::encodeName(aside);
+    if (::link(from.constData(), to.constData()) != 0 &&
+        !ReplaceFile::Copy(path, aside, why, ReplaceFile::Unsynced))
+        return false;
+    kept_.append({id, aside});
+    return true;
+}
+
+bool SavedFiles::Remove(const QString &id, const QString &path, QString *why) {
+    const QByteArray from = QFile::encodeName(path);
+    if (Contains(id) || !QFileInfo::exists(path)) {
+        if (!Contains(id))
+            kept_.append({id, QString()});
+        if (::unlink(from.constData()) != 0 && errno != ENOENT) {
+            if (why)
+                *why = FailureText(path);
+            return false;
+        }
+        return true;
+    }
+    const QString aside = SketchFiles::NameBeside(path);
+    if (std::rename(from.constData(), QFile::encodeName(aside).constData()) != 0) {
+        if (why)
+            *why = FailureText(path);
+        return false;
+    }
+    kept_.append({id, aside});
+    return true;
+}
+
+void SavedFiles::Accept() {
+    for (const Kept &kept : std::as_const(kept_))
+        if (!kept.aside.isEmpty())
+            QFile::remove(kept.aside);
+    kept_.clear();
+}
+
+void SavedFiles::Restore(const std::function<QString(const QString &id)> &pathOf) {
+    for (const Kept &kept : std::as_const(kept_)) {
+        const QByteArray path = QFile::encodeName(pathOf(kept.id));
+        if (kept.aside.isEmpty())
+            ::unlink(path.constData());
+        else
+            std::rename(QFile::encodeName(kept.aside).constData(), path.constData());
+    }
+    kept_.clear();
+}
