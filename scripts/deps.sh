@@ -29,14 +29,16 @@ palven_ensure_deps() {
   "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-# Configures a build folder with Ninja, through ccache when it is installed;
-# the build type and its flags are the top CMakeLists.txt's (Release, -O2).
-# Later arguments win.
+# Configures a build folder with Ninja, through ccache when it is installed
+# (told that the precompiled headers may be reused, or it caches nothing that
+# includes one); the build type and its flags are the top CMakeLists.txt's
+# (Release, -O2). Later arguments win.
 palven_configure() {
   local dir="$1"; shift
   local launcher=()
   if command -v ccache >/dev/null 2>&1; then
-    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    local ccache="env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;ccache"
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER="$ccache" -DCMAKE_CXX_COMPILER_LAUNCHER="$ccache")
   fi
   cmake -S . -B "$dir" -G Ninja "${launcher[@]}" "$@"
 }
