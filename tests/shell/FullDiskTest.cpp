@@ -478,8 +478,9 @@ TEST(FullDisk, AFailedAutoSaveIsToldOncePerRunOfFailingTicks) {
             EXPECT_TRUE(status.startsWith(QStringLiteral("自动保存失败：磁盘空间不足")))
                 << status.toStdString();
             const ScriptedAnswerer::Recorded told = answers.questions().value(0);
-            if (!answers.questions().isEmpty())
+            if (!answers.questions().isEmpty()) {
                 EXPECT_TRUE(told.text.contains(QStringLiteral("工程“%1”没有保存。").arg(p.file))) << told.text.toStdString();
+            }
         } else {
             EXPECT_EQ(status, QStringLiteral("自动保存完成。"));
         }

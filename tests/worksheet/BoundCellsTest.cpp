@@ -155,8 +155,9 @@ TEST_F(BoundCellsTest, YesUpdatesEveryOpenWorksheetOfTheProject) {
     doc->OfferPropertyUpdate(company.sheet, company.col, company.row, Company, QStringLiteral("新单位"));
     EXPECT_EQ(project->GetProperty(Company), QStringLiteral("新单位"));
     for (const BoundCell &b : BoundCells(other->docCell))
-        if (b.name == Company)
+        if (b.name == Company) {
             EXPECT_EQ(other->docCell->GetCellString(b.col, b.row, b.sheet), QStringLiteral("新单位"));
+        }
     EXPECT_EQ(Text(company), QStringLiteral("新单位"));
     ASSERT_EQ(env.main.progress.size(), 3);
     EXPECT_EQ(env.main.progress.at(0), QStringLiteral("50 正在更新工作表 土方开挖一段"));
@@ -235,8 +236,9 @@ TEST_F(BoundCellsTest, AnArchiveWriteFailureIsReportedAndTheProjectStaysModified
     EXPECT_TRUE(project->modified);
     EXPECT_EQ(project->GetProperty(Company), QStringLiteral("新单位"));
     for (const BoundCell &b : BoundCells(other->docCell))
-        if (b.name == Company && !IsCellLocked(other->docCell, b.sheet, b.col, b.row))
+        if (b.name == Company && !IsCellLocked(other->docCell, b.sheet, b.col, b.row)) {
             EXPECT_EQ(other->docCell->GetCellString(b.col, b.row, b.sheet), QStringLiteral("新单位"));
+        }
 }
 
 } // namespace
