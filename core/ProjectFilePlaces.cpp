@@ -50,7 +50,7 @@ double ProjectFile::WorksheetOfFile(const QString &entryName) const {
         if (!file)
             return 0;
         for (reader.table.First(); !reader.table.Eof(); reader.table.Next())
-            if (reader.Number("Type") == ntWorksheet && file->AsString().compare(base, Qt::CaseInsensitive) == 0)
+            if (reader.Number("Type") == double(ntWorksheet) && file->AsString().compare(base, Qt::CaseInsensitive) == 0)
                 return reader.Number("Pt");
     } catch (const EDatabaseError &) {
     }
@@ -88,7 +88,7 @@ QString ProjectFile::WorksheetPlace(double pt) const {
         TField *deleted = reader.table.FindField(QStringLiteral("Deleted"));
         for (reader.table.First(); !reader.table.Eof(); reader.table.Next()) {
             const double key = reader.Number("Pt");
-            if (reader.Number("Type") != ntWorksheet || reader.Text("Title") != title ||
+            if (reader.Number("Type") != double(ntWorksheet) || reader.Text("Title") != title ||
                 (key != pt && deleted && deleted->AsBoolean()))
                 continue;
             ++alike;
@@ -109,7 +109,7 @@ QStringList ProjectFile::WorksheetsWithoutWorkbook() const {
     try {
         TField *file = reader.open ? reader.table.FindField(QStringLiteral("FileName")) : nullptr;
         for (reader.table.First(); file && !reader.table.Eof(); reader.table.Next())
-            if (reader.Number("Type") == ntWorksheet &&
+            if (reader.Number("Type") == double(ntWorksheet) &&
                 !QFileInfo::exists(workFolder + u'/' + file->AsString() + QStringLiteral(".cll")))
                 keys.append(reader.Number("Pt"));
     } catch (const EDatabaseError &) {

@@ -190,7 +190,7 @@ void TformMain::CreatePopups() {
 void TformMain::CreateMenus() {
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
-    const auto item = [this](QMenu *menu, const QString &name, const QString &caption) {
+    const auto item = [](QMenu *menu, const QString &name, const QString &caption) {
         QAction *action = menu->addAction(caption);
         action->setObjectName(name);
         return action;
@@ -465,7 +465,7 @@ void TformMain::CreateToolBars() {
     ComboBox3->setIconSize(QSize(40, 12));
     ComboBox3->setEnabled(false);
     tlbCellBorder->addWidget(ComboBox3);
-    const auto lineTool = [this](QToolBar *bar, const QString &name, const QString &hint, const QString &icon,
+    const auto lineTool = [](QToolBar *bar, const QString &name, const QString &hint, const QString &icon,
                                  const QString &menuName, const QStringList &items) {
         auto *tool = new QToolButton(bar);
         tool->setObjectName(name);

@@ -83,7 +83,7 @@ TformContentList::TformContentList(QWidget *owner) : QDialog(owner) {
     pnl1->setObjectName(QStringLiteral("pnl1"));
     auto *buttons = new QHBoxLayout(pnl1);
     buttons->addStretch(1);
-    const auto button = [this, pnl1, buttons](QPushButton *&member, const char *name, const QString &caption) {
+    const auto button = [pnl1, buttons](QPushButton *&member, const char *name, const QString &caption) {
         member = new QPushButton(caption, pnl1);
         member->setObjectName(QString::fromLatin1(name));
         member->setAutoDefault(false);

@@ -276,7 +276,7 @@ void drawText(Context &cx, const Cell &cell, int c, int r, int styleId, const QR
         // sign or a digit, whatever their colours.
         const QTransform &tf = cx.p.worldTransform();
         const double devicePixel = 1.0 / std::max(1e-6, std::sqrt(std::abs(tf.determinant())));
-        const double rim = std::max(QFontMetricsF(font, cx.p.device()).lineWidth(), devicePixel);
+        const double rim = std::max(QFontMetricsF(font, cx.p.device()).lineWidth(), 2 * devicePixel);
         cx.p.setPen(halo);
         for (const double radius : {rim, rim / 2}) {
             for (int k = 0; k < 8; ++k) {

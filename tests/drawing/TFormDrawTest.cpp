@@ -203,7 +203,8 @@ TEST(TFormDraw, ToolLabelsAreWhole) {
         form.resize(size);
         QCoreApplication::processEvents();
         for (const QAbstractButton *b : form.findChildren<QAbstractButton *>())
-            if (!b->text().isEmpty())
+            if (!b->text().isEmpty()) {
                 EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString() << " at " << size.width();
+            }
     }
 }
