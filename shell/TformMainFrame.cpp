@@ -466,7 +466,7 @@ void TformMain::CreateToolBars() {
     ComboBox3->setEnabled(false);
     tlbCellBorder->addWidget(ComboBox3);
     const auto lineTool = [](QToolBar *bar, const QString &name, const QString &hint, const QString &icon,
-                                 const QString &menuName, const QStringList &items) {
+                             const QString &menuName, const QStringList &items) {
         auto *tool = new QToolButton(bar);
         tool->setObjectName(name);
         tool->setToolTip(hint);

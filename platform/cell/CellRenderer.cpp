@@ -272,8 +272,9 @@ void drawText(Context &cx, const Cell &cell, int c, int r, int styleId, const QR
     if (halo.isValid()) {
         // Over a picture (an evaluation mark) every stroke of the text keeps
         // a rim of the cell's background around it, about a stroke wide and
-        // at least a pixel of the device: no line of the picture runs into a
-        // sign or a digit, whatever their colours.
+        // at least two pixels of the device: no line of the picture runs into
+        // a sign or a digit, whatever their colours (a minus sign under a
+        // triangle's apex among them).
         const QTransform &tf = cx.p.worldTransform();
         const double devicePixel = 1.0 / std::max(1e-6, std::sqrt(std::abs(tf.determinant())));
         const double rim = std::max(QFontMetricsF(font, cx.p.device()).lineWidth(), 2 * devicePixel);
