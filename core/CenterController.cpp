@@ -101,7 +101,7 @@ int CenterController::SaveAll(bool workingCopyOnly) {
         if (result < 1 && project->LastSaveOutcome() == ProjectFile::SaveOutcome::Cancelled)
             return result;
     }
-    if (tickFailures_.isEmpty())
+    if (!autoSaving_ || tickFailures_.isEmpty())
         showProgress(0, QStringLiteral("自动保存完成。"));
     return 1;
 }

@@ -6,6 +6,7 @@
 #include "SketchNames.h"
 
 #include "ArchivePrompter.h"
+#include "ByteReader.h"
 #include "DocumentPassword.h"
 #include "EProjectError.h"
 #include "IEditWindow.h"
@@ -125,8 +126,7 @@ bool ProjectFile::IsIncompleteArchive(const QString &path) {
     file.close();
     if (head.size() < 4)
         return !head.isEmpty();
-    const quint32 signature = quint32(quint8(head[0])) | quint32(quint8(head[1])) << 8 |
-                              quint32(quint8(head[2])) << 16 | quint32(quint8(head[3])) << 24;
+    const quint32 signature = ByteReader(head).u32();
     if (signature != KAR::OwnLocalSignature && signature != KAR::StdLocalSignature)
         return false;
     try {

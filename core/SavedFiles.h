@@ -19,7 +19,7 @@ public:
     SavedFiles &operator=(const SavedFiles &) = delete;
 
     // Before the file at path (id) changes. False, with why, when it cannot
-    // be kept: the caller then leaves the file as it is.
+    // be kept.
     bool Keep(const QString &id, const QString &path, QString *why);
     // Takes the file away (kept as by Keep, moved aside without needing
     // space). False, with why, when the file stays.

@@ -44,7 +44,6 @@ public:
     bool AddFilesOf(const QString &fromFolder, double pt);
     // A sketch of cellPart with these bytes.
     bool Add(const QString &cellPart, const QByteArray &bytes);
-    int Count() const { return int(staged_.size()); }
 
     // The staged sketches become those of key pt, in place of the ones pt
     // had. False (pt's files as they were) when a file cannot be moved.

@@ -9,6 +9,7 @@
 #include "ParallelFor.h"
 #include "ProjectFile.h"
 #include "ReplaceFile.h"
+#include "SketchFiles.h"
 #include "TCell.h"
 #include "TField.h"
 #include "TTable.h"
@@ -39,20 +40,11 @@ bool renameOver(const QString &from, const QString &to, QString &error) {
     return false;
 }
 
-// A free name beside path.
-QString NameBeside(const QString &path) {
-    QString name;
-    do
-        name = path + QStringLiteral(".kept-") + RandomLetters(8);
-    while (QFileInfo::exists(name));
-    return name;
-}
-
 // A second name for the file at path, beside it (a link, else a copy).
 bool keepCopy(const QString &path, const QString &copy) {
     if (::link(QFile::encodeName(path).constData(), QFile::encodeName(copy).constData()) == 0)
         return true;
-    return QFile::copy(path, copy);
+    return ReplaceFile::Copy(path, copy, nullptr, ReplaceFile::Unsynced);
 }
 
 // Makes the table stand on record pt with its filter off.
@@ -321,7 +313,7 @@ bool WorkbookAdoption::Replace(double pt, const std::function<void(TTable &)> &f
             base = FreshWorkbookName(folder);
         target = folder + u'/' + base + CllSuffix;
         if (!fresh && QFileInfo::exists(target)) {
-            kept = NameBeside(target);
+            kept = SketchFiles::NameBeside(target);
             if (!keepCopy(target, kept)) {
                 error_ = target;
                 kept.clear();

@@ -1,6 +1,5 @@
 #include "WorkbookVerdict.h"
 
-#include "CllCodec.h"
 #include "NameValueLines.h"
 #include "Workbook.h"
 
@@ -18,15 +17,6 @@ bool HasFailedValue(const Workbook &book) {
         }
     }
     return false;
-}
-
-bool FileQualified(const QString &path, const QStringList &passwords) {
-    for (const QString &password : passwords) {
-        Workbook book;
-        if (CllCodec::load(path, password, book) == CllCodec::Ok)
-            return !HasFailedValue(book);
-    }
-    return true;
 }
 
 } // namespace WorkbookVerdict

@@ -5,15 +5,11 @@
 // record's Jj follow this wherever a worksheet is made from a workbook.
 
 #include <QString>
-#include <QStringList>
 
 class Workbook;
 
 namespace WorkbookVerdict {
 
 bool HasFailedValue(const Workbook &book);
-// The verdict of a workbook file opened with the first of passwords that
-// opens it; true (qualified) when none does.
-bool FileQualified(const QString &path, const QStringList &passwords);
 
 } // namespace WorkbookVerdict

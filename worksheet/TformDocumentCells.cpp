@@ -15,6 +15,7 @@
 #include "NameValueLines.h"
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
+#include "ReplaceFile.h"
 #include "SketchFiles.h"
 #include "SketchNames.h"
 #include "SketchPicture.h"
@@ -264,11 +265,10 @@ void TformDocument::actCellDrawExecute(QObject *) {
         const QString to = folder + u'/' + SketchNames::FileName(pt, own);
         if (!KeepSketch(own))
             return;
-        if (QFileInfo::exists(from)) {
-            if (!QFile::copy(from, to)) {
-                ShowMessageBox(QStringLiteral("错误"), QStringLiteral("不能复制草图文件。"), mkError, mbOK, from);
-                return;
-            }
+        QString why;
+        if (QFileInfo::exists(from) && !ReplaceFile::Copy(from, to, &why)) {
+            ShowMessageBox(QStringLiteral("错误"), QStringLiteral("不能复制草图文件。"), mkError, mbOK, why);
+            return;
         }
         part = own;
     }
