@@ -733,10 +733,6 @@ bool PPMModel::EncodeBytes(PPMRangeCoder &coder, const uint8_t *bytes, size_t le
     return true;
 }
 
-int PPMModel::Decode(PPMRangeCoder &coder) {
-    return DecodeSymbol(coder);
-}
-
 ptrdiff_t PPMModel::DecodeBytes(PPMRangeCoder &coder, uint8_t *out, size_t capacity) {
     size_t produced = 0;
     for (;;) {

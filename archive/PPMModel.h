@@ -24,9 +24,6 @@ public:
     bool Encode(PPMRangeCoder &coder, int symbol);
     // Codes `length` bytes (not the end marker); false as Encode.
     bool EncodeBytes(PPMRangeCoder &coder, const uint8_t *bytes, size_t length);
-    // Decodes the next byte; -1 at the end marker, -2 when the stream is
-    // damaged.
-    int Decode(PPMRangeCoder &coder);
     // Decodes bytes into out[0..capacity) up to the end marker: their count,
     // or -1 when the stream is damaged or holds more bytes.
     ptrdiff_t DecodeBytes(PPMRangeCoder &coder, uint8_t *out, size_t capacity);

@@ -365,18 +365,12 @@ bool ReplaceFile::publish() {
     const QByteArray &target = encodedTarget_;
     if (unnamed_) {
         const QByteArray proc = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd_);
-        // Never over a file: the link itself is the no-replace move.
-        if (noReplace_) {
-            if (::linkat(AT_FDCWD, proc.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0)
-                return true;
-            fail(errno);
-            return false;
-        }
         // Where no target is there yet, the complete file takes its name
-        // at once.
+        // at once; the link never replaces a file, which is all a
+        // no-replace commit asks.
         if (::linkat(AT_FDCWD, proc.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0)
             return true;
-        if (errno != EEXIST) {
+        if (noReplace_ || errno != EEXIST) {
             fail(errno);
             return false;
         }

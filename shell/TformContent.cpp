@@ -25,6 +25,7 @@
 #include "TformMain.h"
 #include "Utility.h"
 #include "WaitCursor.h"
+#include "WriteFailure.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>
@@ -749,7 +750,7 @@ void TformContent::chkDqClick(QCheckBox *sender) {
     } catch (const std::exception &e) {
         // The choice stays in the project and is written with its next save.
         project->SetModified(true);
-        ShowMessageBox(QStringLiteral("错误"), QStringLiteral("不能保存专业选择。"), mkError, mbOK,
+        ShowMessageBox(QStringLiteral("错误"), WithWriteFailureCause(QStringLiteral("不能保存专业选择。"), e), mkError, mbOK,
                        QString::fromUtf8(e.what()));
     }
 }

@@ -278,6 +278,10 @@ void TformContent::SummarizeSubDivisions(IDocumentWindow *target, TCell *cell, Q
     };
     QList<Row> rows;
     ProjectFile *project = target->GetProjectFile() ? target->GetProjectFile() : ActiveProject();
+    if (!project)
+        return;
+    // Reading the lots moves the project's table: no other command meanwhile.
+    ProjectFile::BusyScope busy(project);
     for (; next; next = NextSibling(next)) {
         const QString title = next->text(0);
         if (!flag && title.contains(QStringLiteral("统表1")))
@@ -297,7 +301,7 @@ void TformContent::SummarizeSubDivisions(IDocumentWindow *target, TCell *cell, Q
         // The sub-item's verdicts are those of its lots together.
         QList<int> checks, accepts;
         for (const double pt : worksheets) {
-            const Lot lot = project ? ReadLot(project, pt, &TformContent::OpenWorksheet) : Lot();
+            const Lot lot = ReadLot(project, pt, &TformContent::OpenWorksheet);
             checks.append(lot.check);
             accepts.append(lot.accept);
         }
@@ -305,7 +309,6 @@ void TformContent::SummarizeSubDivisions(IDocumentWindow *target, TCell *cell, Q
         rows.last().accept = Combined(accepts);
     }
 
-    ProjectFile::BusyScope busy(project);
     const QPointer<QWidget> alive = target->GetWindow();
     if (!alive)
         return;

@@ -125,19 +125,19 @@ void TformMain::actionFileImportExecute() {
     if (target->table->Filtered())
         target->table->SetFiltered(false);
     ShowStatusProgress(0, QStringLiteral("导入工程工作表完成。"));
+    QString text = QStringLiteral("导入工程工作表完成。");
     if (!result.skipped.isEmpty())
-        ShowMessageBox(QStringLiteral("警告"),
-                       QStringLiteral("导入工程工作表完成。有%1个工作表没有导入。").arg(result.skipped.size()), mkWarning,
-                       mbOK, (result.skipped + result.sketchesLeft).join(u'\n'));
-    else if (!result.sketchesLeft.isEmpty())
-        ShowMessageBox(QStringLiteral("警告"),
-                       QStringLiteral("导入工程工作表完成。有%1个工作表的草图没有导入。").arg(result.sketchesLeft.size()),
-                       mkWarning, mbOK, result.sketchesLeft.join(u'\n'));
+        text += QStringLiteral("有%1个工作表没有导入。").arg(result.skipped.size());
+    if (!result.sketchesLeft.isEmpty())
+        text += QStringLiteral("有%1个工作表的草图没有导入。").arg(result.sketchesLeft.size());
+    if (!result.skipped.isEmpty() || !result.sketchesLeft.isEmpty())
+        ShowMessageBox(QStringLiteral("警告"), text, mkWarning, mbOK,
+                       (result.skipped + result.sketchesLeft).join(u'\n'));
 }
 
 void TformMain::FileCloseActionExecute() {
-    if (ProjectFile *project = ActiveProject())
-        ProgramGlobals::centerController()->CloseProject(project);
+    if (ProjectFile *project = ActiveProject(); project && centerController)
+        centerController->CloseProject(project);
     if (!contentForm || contentForm->PageCount() == 0)
         SetProjectActionsEnabled(false);
 }

@@ -166,8 +166,10 @@ bool TformRecoveryProject::Restore(int row) {
     if (!newerFolder.isEmpty()) {
         packed.path = QFileInfo(target).absolutePath() + QStringLiteral("/.pack") + RandomLetters(8);
         try {
-            if (!ReplaceFile::Copy(entry.tempFileName, packed.path) ||
-                !QFile(packed.path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+            QString why;
+            if (!ReplaceFile::Copy(entry.tempFileName, packed.path, &why))
+                return failed(why);
+            if (!QFile(packed.path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
                 !ProjectFile::PackWorkFolder(newerFolder, packed.path))
                 return failed(QStringLiteral("不能整理工作文件夹") + Quote + newerFolder + Quote);
         } catch (const std::exception &e) {

@@ -170,8 +170,7 @@ int TCell::PrintSheet(int a, int s) {
 QString TCell::printJobName(const QList<int> &sheets) const {
     if (!printTitle_.isEmpty())
         return printTitle_;
-    const Sheet *first = sheets.isEmpty() ? nullptr : book_.sheet(sheets.first());
-    return first ? first->label : QString();
+    return sheets.isEmpty() ? QString() : tabLabel(sheets.first());
 }
 
 int TCell::PrintGetMargin(int i) const { return i >= 0 && i < 4 ? book_.print.margin[i] : 0; }
