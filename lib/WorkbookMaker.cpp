@@ -38,7 +38,7 @@ void buildSheet(TCell &t, int s, const FormGrid &g) {
     t.SetCurSheet(s);
     Sheet *sheet = t.workbook().sheet(s);
     sheet->resize(g.cols() + 1, g.rows() + 1);
-    t.SetSheetLabel(s, g.label.isEmpty() ? QStringLiteral("第%1页").arg(s + 1) : g.label);
+    t.SetSheetLabel(s, g.label.isEmpty() ? Sheet::PageLabel(s) : g.label);
     for (int c = 1; c <= g.cols(); ++c)
         t.SetColWidth(0, g.colWidths[c - 1], c, s);
     for (int r = 1; r <= g.rows(); ++r)

@@ -397,7 +397,7 @@ void TformDocument::mnuAppendSheetClick(QObject *) {
     docCell->ShowTopLabel(headings, last);
     docCell->ShowSideLabel(headings, last);
     SetDocModified(true);
-    docCell->SetSheetLabel(last, QStringLiteral("第%1页").arg(docCell->GetTotalSheets()));
+    docCell->SetSheetLabel(last, Sheet::PageLabel(last));
     RefreshPropertyCells();
     SheetListChanged();
 }

@@ -206,7 +206,7 @@ bool TformDocument::LoadDocument() {
 
         for (int s = 0; s < docCell->GetTotalSheets(); ++s)
             if (docCell->GetSheetLabel(s).isEmpty())
-                docCell->SetSheetLabel(s, QStringLiteral("第%1页").arg(s + 1));
+                docCell->SetSheetLabel(s, Sheet::PageLabel(s));
 
         const bool headings = main && main->IsFullEdit() && kind == 1;
         for (int s = 0; s < docCell->GetTotalSheets(); ++s) {

@@ -78,6 +78,8 @@ public:
     bool deleteCols(int index, int n);
 
     QString label;
+    // The label the program gives sheet `index` (from 0) that has none.
+    static QString PageLabel(int index) { return QStringLiteral("第%1页").arg(index + 1); }
     bool showTopLabel = true;
     bool showSideLabel = true;
     bool showSheetLabel = true;

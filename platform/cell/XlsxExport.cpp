@@ -51,7 +51,7 @@ QString sheetName(const QString &label, int index, QSet<QString> &used) {
         n.chop(1);
     n = n.trimmed().left(31);
     if (n.isEmpty())
-        n = QStringLiteral("第%1页").arg(index + 1);
+        n = Sheet::PageLabel(index);
     QString unique = n;
     for (int k = 2; used.contains(unique.toLower()); ++k) {
         const QString suffix = QStringLiteral("(%1)").arg(k);
