@@ -71,10 +71,8 @@ QString ArchivePrompter::CommitFailureText(const QString &fileName, const QStrin
 
 QString ArchivePrompter::WrittenFile(const QString &archiveName) {
     if (const CenterController *controller = ProgramGlobals::centerController())
-        for (const ProjectFile *project : controller->Projects())
-            if (IsSameFile(archiveName, project->tempFileName) ||
-                (project->hasFile && IsSameFile(archiveName, project->GetFileName())))
-                return QStringLiteral("工程“%1”").arg(project->DisplayName());
+        if (const ProjectFile *project = controller->ProjectUsing(archiveName))
+            return QStringLiteral("工程“%1”").arg(project->DisplayName());
     return QStringLiteral("“%1”").arg(archiveName);
 }
 

@@ -148,6 +148,14 @@ QList<ProjectFile *> CenterController::Projects() const {
     return list;
 }
 
+ProjectFile *CenterController::ProjectUsing(const QString &path, const ProjectFile *except) const {
+    for (const std::unique_ptr<ProjectFile> &project : projects_)
+        if (IsSameFile(path, project->tempFileName) ||
+            (project.get() != except && project->hasFile && IsSameFile(path, project->GetFileName())))
+            return project.get();
+    return nullptr;
+}
+
 int CenterController::IndexOf(const ProjectFile *project) const {
     for (size_t i = 0; i < projects_.size(); ++i)
         if (projects_[i].get() == project)

@@ -52,6 +52,9 @@ public:
     ProjectFile *AddProject(std::unique_ptr<ProjectFile> project);
     // The open projects in page order; the controller owns them.
     QList<ProjectFile *> Projects() const;
+    // The open project whose working copy is the file at path, or whose
+    // project file it is (but for `except`); null when none.
+    ProjectFile *ProjectUsing(const QString &path, const ProjectFile *except = nullptr) const;
     // Index of the first project whose file path equals path exactly, -1.
     int IndexOfProject(const QString &path) const;
     // The project at a page index; none for an index out of range.

@@ -308,12 +308,8 @@ int ProjectFile::SaveFirstTime() {
             path = chosen.suffix().isEmpty() ? path + QStringLiteral(".kpj")
                                              : path.left(path.size() - chosen.suffix().size()) + QStringLiteral("kpj");
         // The archive of an open project, or a working copy, is never replaced.
-        bool taken = false;
-        if (CenterController *controller = ProgramGlobals::centerController())
-            for (const ProjectFile *other : controller->Projects())
-                taken = taken || IsSameFile(path, other->tempFileName) ||
-                        (other != this && other->hasFile && IsSameFile(path, other->fileName));
-        taken = taken || IsSameFile(path, tempFileName);
+        const CenterController *controller = ProgramGlobals::centerController();
+        const bool taken = (controller && controller->ProjectUsing(path, this)) || IsSameFile(path, tempFileName);
         if (!taken)
             break;
         ShowMessageBox(QStringLiteral("错误"), QStringLiteral("文件“%1”属于另一个打开的工程，请指定其他文件名。").arg(path),

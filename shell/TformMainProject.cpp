@@ -184,12 +184,11 @@ void TformMain::FileSaveAsActionExecute() {
         return;
     }
     // The archive of another open project, or a working copy, is never replaced.
-    for (const ProjectFile *other : centerController->Projects())
-        if (IsSameFile(path, other->tempFileName) || (other != project && other->hasFile && IsSameFile(path, other->GetFileName()))) {
-            ShowMessageBox(QStringLiteral("错误"),
-                           QStringLiteral("文件“%1”属于另一个打开的工程，请指定其他文件名。").arg(path), mkError, mbOK);
-            return;
-        }
+    if (centerController->ProjectUsing(path, project)) {
+        ShowMessageBox(QStringLiteral("错误"), QStringLiteral("文件“%1”属于另一个打开的工程，请指定其他文件名。").arg(path),
+                       mkError, mbOK);
+        return;
+    }
 
     // The whole project is written to the new file (replacing what was
     // there in one step); the file it came from is not touched.
