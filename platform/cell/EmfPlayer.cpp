@@ -2,7 +2,7 @@
 
 #include "MetafileDc.h"
 #include "MetafileDib.h"
-#include "MetafileStream.h"
+#include "ByteReader.h"
 #include "MetafileText.h"
 
 #include <QPainter>
@@ -34,24 +34,24 @@ enum : quint32 {
     EMR_CREATEDIBPATTERNBRUSHPT = 94, EMR_EXTCREATEPEN = 95,
 };
 
-QColor readColor(MetafileStream &s) {
+QColor readColor(ByteReader &s) {
     const quint8 r = s.u8(), g = s.u8(), b = s.u8();
     s.u8();
     return QColor(r, g, b);
 }
 
-QPointF readPoint(MetafileStream &s) {
+QPointF readPoint(ByteReader &s) {
     const qint32 x = s.i32();
     const qint32 y = s.i32();
     return QPointF(x, y);
 }
 
-QRectF readRect(MetafileStream &s) {
+QRectF readRect(ByteReader &s) {
     const qint32 l = s.i32(), t = s.i32(), r = s.i32(), b = s.i32();
     return QRectF(QPointF(l, t), QPointF(r, b));
 }
 
-QTransform readXform(MetafileStream &s) {
+QTransform readXform(ByteReader &s) {
     const float m11 = s.f32(), m12 = s.f32(), m21 = s.f32(), m22 = s.f32(), dx = s.f32(), dy = s.f32();
     for (float v : {m11, m12, m21, m22, dx, dy})
         if (!std::isfinite(v))
@@ -60,7 +60,7 @@ QTransform readXform(MetafileStream &s) {
 }
 
 // n points of 32-bit (wide) or 16-bit coordinates; empty when they are not all there.
-QPolygonF readPoints(MetafileStream &s, quint32 n, bool wide) {
+QPolygonF readPoints(ByteReader &s, quint32 n, bool wide) {
     QPolygonF pts;
     if (!s.has(qint64(n) * (wide ? 8 : 4)))
         return pts;
@@ -78,7 +78,7 @@ QPolygonF readPoints(MetafileStream &s, quint32 n, bool wide) {
 }
 
 // The bitmap that a record refers to by offsets from its start.
-QImage readRecordDib(const MetafileStream &record, quint32 offBmi, quint32 cbBmi, quint32 offBits,
+QImage readRecordDib(const ByteReader &record, quint32 offBmi, quint32 cbBmi, quint32 offBits,
                      quint32 cbBits, qint64 maxPixels) {
     const qint64 size = record.size();
     if (cbBmi == 0 || qint64(offBmi) + cbBmi > size || qint64(offBits) + cbBits > size)
@@ -112,7 +112,7 @@ void polyDraw(MetafileDc &dc, const QPolygonF &pts, const QByteArray &types) {
 } // namespace
 
 bool EmfPlayer::looksLikeEmf(const QByteArray &b) {
-    MetafileStream s(b);
+    ByteReader s(b);
     const quint32 type = s.u32();
     s.skip(36);
     const quint32 sig = s.u32();
@@ -121,7 +121,7 @@ bool EmfPlayer::looksLikeEmf(const QByteArray &b) {
 
 bool EmfPlayer::load(const QByteArray &bytes) {
     data_ = bytes;
-    MetafileStream s(data_);
+    ByteReader s(data_);
     const quint32 type = s.u32(), headerSize = s.u32();
     const QRectF bounds = readRect(s);
     const QRectF frame = readRect(s);
@@ -180,20 +180,20 @@ void EmfPlayer::play(QPainter &painter, const QRectF &target) const {
     if (frame_.isEmpty() || target.isEmpty())
         return;
     MetafileDc dc(painter, frame_, target, unitsPerInch_);
-    MetafileStream s(data_.constData(), end_);
+    ByteReader s(data_.constData(), end_);
     while (s.remaining() >= 8 && !dc.expired()) {
         const qsizetype at = s.pos();
         const quint32 type = s.u32(), size = s.u32();
         if (size < 8 || !s.has(qsizetype(size) - 8) || type == EMR_EOF)
             return;
-        MetafileStream record(data_.constData() + at, size);
+        ByteReader record(data_.constData() + at, size);
         record.skip(8);
         playRecord(dc, type, record, size);
         s.seek(at + size);
     }
 }
 
-void EmfPlayer::playRecord(MetafileDc &dc, quint32 type, MetafileStream &s, qsizetype recordSize) const {
+void EmfPlayer::playRecord(MetafileDc &dc, quint32 type, ByteReader &s, qsizetype recordSize) const {
     switch (type) {
     case EMR_POLYBEZIER: case EMR_POLYGON: case EMR_POLYLINE: case EMR_POLYBEZIERTO: case EMR_POLYLINETO:
     case EMR_POLYBEZIER16: case EMR_POLYGON16: case EMR_POLYLINE16: case EMR_POLYBEZIERTO16:
@@ -289,7 +289,7 @@ void EmfPlayer::playRecord(MetafileDc &dc, quint32 type, MetafileStream &s, qsiz
                 dc.resetClip();
             break;
         }
-        MetafileStream rgn = s.sub(cb);
+        ByteReader rgn = s.sub(cb);
         rgn.skip(8);
         const quint32 count = rgn.u32();
         rgn.skip(4 + 16);
@@ -463,7 +463,7 @@ void EmfPlayer::playRecord(MetafileDc &dc, quint32 type, MetafileStream &s, qsiz
         QVector<double> unitDx;
         const int step = (options & 0x2000) ? 8 : 4;
         if (offDx > 0 && qint64(offDx) + qint64(nChars) * step <= recordSize) {
-            MetafileStream d = s;
+            ByteReader d = s;
             d.seek(offDx);
             unitDx.reserve(nChars);
             for (quint32 i = 0; i < nChars; ++i) {
@@ -471,7 +471,7 @@ void EmfPlayer::playRecord(MetafileDc &dc, quint32 type, MetafileStream &s, qsiz
                 d.skip(step - 4);
             }
         }
-        MetafileStream str = s;
+        ByteReader str = s;
         str.seek(offString);
         QString text;
         QVector<double> dx;

@@ -6,7 +6,7 @@
 #include <QRectF>
 #include <QSizeF>
 
-#include "MetafileStream.h"
+#include "ByteReader.h"
 
 class QPainter;
 class MetafileDc;
@@ -26,7 +26,7 @@ public:
     void play(QPainter &painter, const QRectF &target) const;
 
 private:
-    void playRecord(MetafileDc &dc, quint32 type, MetafileStream &s, qsizetype recordSize) const;
+    void playRecord(MetafileDc &dc, quint32 type, ByteReader &s, qsizetype recordSize) const;
 
     QByteArray data_;
     qsizetype end_ = 0;

@@ -1,6 +1,6 @@
 #include "MetafileDib.h"
 
-#include "MetafileStream.h"
+#include "ByteReader.h"
 #include "PictureChecks.h"
 
 #include <QBuffer>
@@ -11,7 +11,7 @@ namespace MetafileDib {
 // Puts a BITMAPFILEHEADER in front of the DIB and lets the BMP reader check
 // and decode the rest.
 QImage decode(const QByteArray &dib, qint64 maxPixels) {
-    MetafileStream s(dib);
+    ByteReader s(dib);
     PictureChecks::DibHeader h;
     if (!PictureChecks::readDibHeader(s, h) || h.size > quint32(dib.size()))
         return QImage();

@@ -1,12 +1,12 @@
 #include "PictureChecks.h"
 
-#include "MetafileStream.h"
+#include "ByteReader.h"
 
 #include <cstdlib>
 
 namespace PictureChecks {
 
-bool readDibHeader(MetafileStream &s, DibHeader &h) {
+bool readDibHeader(ByteReader &s, DibHeader &h) {
     h = DibHeader();
     h.size = s.u32();
     if (h.size == 12) {
@@ -29,7 +29,7 @@ bool readDibHeader(MetafileStream &s, DibHeader &h) {
 }
 
 bool bmpComplete(const QByteArray &bytes) {
-    MetafileStream s(bytes);
+    ByteReader s(bytes);
     s.skip(10);
     const quint32 offBits = s.u32();
     DibHeader h;
@@ -49,7 +49,7 @@ bool bmpComplete(const QByteArray &bytes) {
 }
 
 // Skips a chain of data sub-blocks; false when it runs past the end.
-static bool skipSubBlocks(MetafileStream &s) {
+static bool skipSubBlocks(ByteReader &s) {
     for (;;) {
         const quint8 n = s.u8();
         if (!s.ok())
@@ -63,7 +63,7 @@ static bool skipSubBlocks(MetafileStream &s) {
 }
 
 bool gifComplete(const QByteArray &bytes) {
-    MetafileStream s(bytes);
+    ByteReader s(bytes);
     s.skip(6 + 4);  // signature, screen size
     const quint8 flags = s.u8();
     s.skip(2);

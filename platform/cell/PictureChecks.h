@@ -3,7 +3,7 @@
 // file and show the part that arrived: a truncated BMP or GIF is damaged and
 // must give a null picture instead.
 
-#include "MetafileStream.h"
+#include "ByteReader.h"
 
 #include <QByteArray>
 
@@ -19,7 +19,7 @@ struct DibHeader {
 
 // Reads the header at the stream's position; false for another header size.
 // A header cut off leaves the stream failed (ok() false).
-bool readDibHeader(MetafileStream &s, DibHeader &h);
+bool readDibHeader(ByteReader &s, DibHeader &h);
 
 // The headers are whole and the pixel rows (uncompressed) or at least the
 // start of the pixel data (compressed) lie inside the data.

@@ -2,7 +2,7 @@
 
 #include "MetafileDc.h"
 #include "MetafileDib.h"
-#include "MetafileStream.h"
+#include "ByteReader.h"
 #include "MetafileText.h"
 
 #include <QPainter>
@@ -65,26 +65,26 @@ enum : quint16 {
     META_STRETCHDIB = 0x0F43,
 };
 
-QColor readColor(MetafileStream &s) {
+QColor readColor(ByteReader &s) {
     const quint8 r = s.u8(), g = s.u8(), b = s.u8();
     s.u8();
     return QColor(r, g, b);
 }
 
 // A point written as y then x (most WMF records list parameters backwards).
-QPointF readYX(MetafileStream &s) {
+QPointF readYX(ByteReader &s) {
     const qint16 y = s.i16();
     const qint16 x = s.i16();
     return QPointF(x, y);
 }
 
 // A rectangle written as bottom, right, top, left.
-QRectF readBRTL(MetafileStream &s) {
+QRectF readBRTL(ByteReader &s) {
     const qint16 b = s.i16(), r = s.i16(), t = s.i16(), l = s.i16();
     return QRectF(QPointF(l, t), QPointF(r, b));
 }
 
-QPolygonF readPoints(MetafileStream &s, qsizetype n) {
+QPolygonF readPoints(ByteReader &s, qsizetype n) {
     QPolygonF pts;
     if (n <= 0 || !s.has(n * 4))
         return pts;
@@ -98,7 +98,7 @@ QPolygonF readPoints(MetafileStream &s, qsizetype n) {
 }
 
 // The text and per-character advances of a TextOut/ExtTextOut string.
-QString readText(MetafileStream &s, int length, int charset, bool withDx, QVector<double> *charDx) {
+QString readText(ByteReader &s, int length, int charset, bool withDx, QVector<double> *charDx) {
     const QByteArray raw = s.bytes(length);
     s.skip(length & 1);
     if (withDx && s.ok() && s.has(qsizetype(length) * 2)) {
@@ -112,7 +112,7 @@ QString readText(MetafileStream &s, int length, int charset, bool withDx, QVecto
 }
 
 // The DIB that closes a bitmap record, drawn into dest from the source rectangle.
-void drawDibRecord(MetafileDc &dc, MetafileStream &s, const QRectF &dest, const QRectF &source) {
+void drawDibRecord(MetafileDc &dc, ByteReader &s, const QRectF &dest, const QRectF &source) {
     if (!s.ok())
         return;
     const QImage img = MetafileDib::decode(s.bytes(s.remaining()), dc.imagePixelsLeft());
@@ -122,18 +122,18 @@ void drawDibRecord(MetafileDc &dc, MetafileStream &s, const QRectF &dest, const 
 } // namespace
 
 bool WmfPlayer::looksLikeWmf(const QByteArray &b) {
-    MetafileStream s(b);
+    ByteReader s(b);
     const quint32 key = s.u32();
     if (s.ok() && key == kPlaceableKey)
         return true;
-    MetafileStream h(b);
+    ByteReader h(b);
     const quint16 type = h.u16(), headerSize = h.u16(), version = h.u16();
     return h.ok() && (type == 1 || type == 2) && headerSize == 9 && (version == 0x0100 || version == 0x0300);
 }
 
 bool WmfPlayer::load(const QByteArray &bytes) {
     data_ = bytes;
-    MetafileStream s(data_);
+    ByteReader s(data_);
     placeable_ = false;
     QRectF bbox;
     unitsPerInch_ = 96;
@@ -177,7 +177,7 @@ bool WmfPlayer::load(const QByteArray &bytes) {
             break;
         }
         if (function == META_SETWINDOWEXT && !sawWindowExt) {
-            MetafileStream params(data_.constData() + at + 6, qsizetype(words) * 2 - 6);
+            ByteReader params(data_.constData() + at + 6, qsizetype(words) * 2 - 6);
             const QPointF e = readYX(params);
             windowExt = QSizeF(e.x(), e.y());
             sawWindowExt = params.ok() && e.x() != 0 && e.y() != 0;
@@ -227,13 +227,13 @@ void WmfPlayer::play(QPainter &painter, const QRectF &target) const {
 }
 
 void WmfPlayer::playRecords(MetafileDc &dc) const {
-    MetafileStream s(data_);
+    ByteReader s(data_);
     s.seek(recordsStart_);
     while (s.pos() < recordsEnd_ && s.remaining() >= 6 && !dc.expired()) {
         const qsizetype at = s.pos();
         const quint32 words = s.u32();
         const quint16 function = s.u16();
-        MetafileStream params = s.sub(qsizetype(words) * 2 - 6);
+        ByteReader params = s.sub(qsizetype(words) * 2 - 6);
         if (!s.ok())
             return;
         playRecord(dc, function, params);
@@ -241,7 +241,7 @@ void WmfPlayer::playRecords(MetafileDc &dc) const {
     }
 }
 
-void WmfPlayer::playRecord(MetafileDc &dc, quint16 function, MetafileStream &s) const {
+void WmfPlayer::playRecord(MetafileDc &dc, quint16 function, ByteReader &s) const {
     switch (function) {
     case META_SAVEDC: dc.saveDc(); break;
     case META_RESTOREDC: dc.restoreDc(s.i16()); break;

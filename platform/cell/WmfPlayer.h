@@ -6,7 +6,7 @@
 #include <QRectF>
 #include <QSizeF>
 
-#include "MetafileStream.h"
+#include "ByteReader.h"
 
 class QPainter;
 class MetafileDc;
@@ -28,7 +28,7 @@ public:
 
 private:
     void playRecords(MetafileDc &dc) const;
-    void playRecord(MetafileDc &dc, quint16 function, MetafileStream &s) const;
+    void playRecord(MetafileDc &dc, quint16 function, ByteReader &s) const;
     QRectF contentBounds() const;
 
     QByteArray data_;
