@@ -1,13 +1,22 @@
 #pragma once
 // Helpers the benchmark programs share: running the registered benchmarks
-// under a Qt application, and copying a folder tree.
+// under a Qt application, copying a folder tree, starting another program
+// quietly and the median of samples.
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace BenchSupport {
 
@@ -37,6 +46,36 @@ inline bool copyTree(const QString &from, const QString &to) {
             return false;
     }
     return true;
+}
+
+// Starts command (the program, then its arguments) with its output and
+// errors thrown away; its pid, -1 when it could not be started.
+inline pid_t spawnQuiet(const QStringList &command) {
+    if (command.isEmpty())
+        return -1;
+    QList<QByteArray> bytes;
+    for (const QString &a : command)
+        bytes << QFile::encodeName(a);
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? -1 : pid;
+}
+
+// The median of samples; 0 when there are none.
+inline double median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 } // namespace BenchSupport

@@ -10,8 +10,10 @@
 // every round) and compared by their medians, so that a machine that is
 // slower for a while weighs on both alike.
 
+#include "BenchSupport.h"
 #include "ByteReader.h"
 #include "KArchiver.h"
+#include "PeakMemory.h"
 #include "TimeCollector.h"
 #include "WorksheetText.h"
 
@@ -26,11 +28,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
 #include <malloc.h>
-#include <spawn.h>
-#include <unistd.h>
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <zlib.h>
@@ -40,6 +38,8 @@
 #include <random>
 
 namespace {
+
+using BenchSupport::median;
 
 constexpr qint64 BigSize = 50LL * 1024 * 1024;
 
@@ -144,15 +144,6 @@ void measureMemory() {
                 (after - before) / 1024.0);
 }
 
-// Resident memory now, in KiB.
-long rssKb() {
-    QFile f("/proc/self/statm");
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = f.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
-}
-
 // An archive of small worksheet-like entries of about `mib` MiB, written
 // without its directory and end record; returns the entry count.
 int writeCutArchive(const QString &file, qint64 mib, qint64 *dirBytes) {
@@ -192,34 +183,14 @@ double msSince(const QElapsedTimer &clock) {
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
-double median(std::vector<double> v) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // Runs program with arguments, its output thrown away; milliseconds from
 // its start to its end, -1 when it failed.
 double timeProgram(const QString &program, const QStringList &arguments) {
-    QList<QByteArray> bytes{QFile::encodeName(program)};
-    for (const QString &a : arguments)
-        bytes << QFile::encodeName(a);
-    std::vector<char *> argv;
-    for (QByteArray &b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     QElapsedTimer clock;
     clock.start();
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = BenchSupport::spawnQuiet(QStringList{program} + arguments);
     int status = 0;
-    if (rc != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
     return msSince(clock);
 }
@@ -245,11 +216,11 @@ void writeSmallFiles(const QString &dir, int count) {
 // against the directory it lost.
 void measureRecoveryMemory() {
     malloc_trim(0);
-    const long before = rssKb();
+    const long before = PeakMemory::statusKb("VmRSS");
     TKArchiver a;
     a.FileName = data->cut64;
     a.OpenArchive(KAR::fmOpenRead);
-    const long after = rssKb();
+    const long after = PeakMemory::statusKb("VmRSS");
     const TKARDirArray &items = a.DirManager()->Items;
     std::printf("Listing the 64 MiB archive without its directory: %d entries, memory %.1f MiB "
                 "(%.0f bytes an entry; the lost directory took %.1f MiB), capacity / count %.2f\n",
@@ -327,7 +298,6 @@ double extractInto(const QString &archive, const QString &outDir) {
 // Adding the file set, in turns with deflating its files at level 1 in
 // memory (and with zip -1 making a zip archive of it).
 void BM_Set_Add(benchmark::State &state) {
-    const QString zipped = data->dir.filePath("set-zip.zip");
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
@@ -340,12 +310,8 @@ void BM_Set_Add(benchmark::State &state) {
         setAdd.push_back(ms);
         state.SetIterationTime(ms / 1000);
         if (!data->zip.isEmpty()) {
-            QFile::remove(zipped);
-            QProcess zip;
-            zip.setWorkingDirectory(data->setDir);
             clock.restart();
-            zip.start(data->zip, {"-q", "-1", "-r", zipped, "."});
-            if (zip.waitForFinished(600000) && zip.exitCode() == 0)
+            if (!makeZip("set-zip.zip", data->setDir).isEmpty())
                 setZipAdd.push_back(msSince(clock));
         }
     }

@@ -11,6 +11,7 @@
 // memory each takes. PALVEN_PPM_MODES (default "4 6") and PALVEN_PPM_ROUNDS
 // (default 3) choose the modes and rounds.
 
+#include "BenchSupport.h"
 #include "KARCodec.h"
 #include "KARTypes.h"
 #include "PPMCodec.h"
@@ -27,8 +28,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,9 +38,9 @@
 #include <string>
 #include <vector>
 
-extern char **environ;
-
 namespace {
+
+using BenchSupport::median;
 
 constexpr qint64 TextSize = 64LL * 1024 * 1024;
 
@@ -188,21 +187,8 @@ struct ToolRun {
 // /proc while it runs: the peak the kernel reports at its end would start
 // from this process's own.
 ToolRun runTool(const QStringList &command) {
-    std::vector<std::string> args;
-    for (const QString &a : command)
-        args.push_back(a.toStdString());
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed)
+    const pid_t pid = BenchSupport::spawnQuiet(command);
+    if (pid < 0)
         return {};
     const QString pidText = QString::number(pid);
     int status = 0;
@@ -220,11 +206,6 @@ ToolRun runTool(const QStringList &command) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return {};
     return {cpuSeconds(u), peakKb / 1024.0};
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 void compareWith7z() {

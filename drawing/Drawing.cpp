@@ -1,6 +1,5 @@
 #include "Drawing.h"
 
-#include "AtomicFile.h"
 #include "DrawingFile.h"
 #include "FontTextMetrics.h"
 #include "OGLEllipse.h"
@@ -8,6 +7,7 @@
 #include "OGLRectangle.h"
 #include "OGLSemiEllipse.h"
 #include "OGLTexture.h"
+#include "ReplaceFile.h"
 
 #include <QFile>
 #include <algorithm>
@@ -510,7 +510,7 @@ bool Drawing::SaveToFile(const QString &fileName, QString *error) {
     DeselectAll();
     const QByteArray bytes = DrawingFile::Write(*this);
     QString why;
-    if (!AtomicFile::write(fileName, bytes, &why)) {
+    if (!ReplaceFile::Write(fileName, bytes, &why)) {
         if (error)
             *error = QStringLiteral("不能保存图形文件“%1”：%2").arg(fileName, why);
         return false;

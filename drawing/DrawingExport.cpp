@@ -3,10 +3,10 @@
 
 #include "Drawing.h"
 
-#include "AtomicFile.h"
 #include "MetafileCanvas.h"
 #include "MetafileTarget.h"
 #include "PainterCanvas.h"
+#include "ReplaceFile.h"
 
 #include <QImage>
 #include <QPainter>
@@ -48,7 +48,7 @@ bool Drawing::SaveToMetafile(const QString &fileName, QString *error) {
     MetafileCanvas canvas(*target);
     paintPicture(*this, canvas, size, &OGLShape::DrawToCanvas);
     QString why;
-    if (!AtomicFile::write(fileName, target->data(), &why)) {
+    if (!ReplaceFile::Write(fileName, target->data(), &why)) {
         if (error)
             *error = QStringLiteral("不能保存图片“%1”：%2").arg(fileName, why);
         return false;
@@ -73,7 +73,7 @@ bool Drawing::SaveToBitmap(const QString &fileName, QString *error) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QString why;
-    if (!image.save(&buffer, "BMP") || !AtomicFile::write(fileName, bytes, &why)) {
+    if (!image.save(&buffer, "BMP") || !ReplaceFile::Write(fileName, bytes, &why)) {
         if (error)
             *error = QStringLiteral("不能保存图片“%1”：%2").arg(fileName, why);
         return false;

@@ -93,8 +93,7 @@ int OGLBoxShape::HandleHitTest(int x, int y) {
 
 void OGLBoxShape::DragHandle(int x1, int y1, int x2, int y2) {
     const int dx = x2 - x1, dy = y2 - y1;
-    const Handles h = GetHandles();
-    QPoint tl = h[0], br = h[4];
+    QPoint tl = pt1, br = pt2;
     switch (activeHandle) {
     case 1: tl += QPoint(dx, dy); break;
     case 2: tl.ry() += dy; break;

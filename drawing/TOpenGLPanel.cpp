@@ -511,10 +511,9 @@ void TOpenGLPanel::selectPress(int x, int y) {
 }
 
 void TOpenGLPanel::selectDrag(int x, int y) {
-    const bool haveCurrent = drawing_.currentIndex >= 0 && drawing_.currentIndex < drawing_.shapeCount();
-    if (draggingShape && draggingHandle && haveCurrent) {
+    OGLShape *current = currentShape();
+    if (draggingShape && draggingHandle && current) {
         drawing_.modified = true;
-        OGLShape *current = drawing_.shape(drawing_.currentIndex);
         for (int i = 0; i < drawing_.shapeCount(); ++i) {
             OGLShape *s = drawing_.shape(i);
             if (s != current && Drawing::isVisible(s) && s->NearHitTest(x, y))

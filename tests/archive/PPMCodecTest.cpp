@@ -9,6 +9,7 @@
 #include "PPMRangeCoder.h"
 #include "PPMSubAllocator.h"
 #include "PeakMemory.h"
+#include "SanitizedBuild.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -19,14 +20,6 @@
 #include <cstring>
 #include <thread>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define PPM_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PPM_TEST_SANITIZED 1
-#endif
-#endif
 
 using namespace ArchiveTest;
 
@@ -162,9 +155,8 @@ TEST(PPMCodec, SmallHeapRestartsAndStillRoundTrips) {
 // Beyond the caller's buffers, coding takes the model's memory and a small
 // fixed amount however long the input is.
 TEST(PPMCodec, MemoryStaysWithinTheModelWhateverTheLength) {
-#ifdef PPM_TEST_SANITIZED
-    GTEST_SKIP() << "the sanitizer keeps memory of its own";
-#endif
+    if (SanitizedBuild)
+        GTEST_SKIP() << "the sanitizer keeps memory of its own";
     const QByteArray data = textBytes(24 << 20, 12);
     // Both buffers are filled, so that only the coder's own memory grows.
     std::vector<uint8_t> stream(PPMOutputBound(data.size()), 0), back(data.size(), 0);

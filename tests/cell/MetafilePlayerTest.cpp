@@ -5,6 +5,7 @@
 #include "CellPicture.h"
 #include "MetafileText.h"
 #include "PictureTestSupport.h"
+#include "SanitizedBuild.h"
 #include "Gb18030.h"
 
 #include <gtest/gtest.h>
@@ -524,11 +525,7 @@ qint64 quickestRender(const CellPicture &pic, QSize size, bool antialias) {
 }
 
 TEST(MetafileDamage, ClipPathsOfManyEdgesAreBoundedBeforeTheyAreBuilt) {
-#if defined(__SANITIZE_ADDRESS__) || (defined(__has_feature) && __has_feature(address_sanitizer))
-    const qint64 limit = 1000;  // instrumented code runs several times slower
-#else
-    const qint64 limit = 100;
-#endif
+    const qint64 limit = SanitizedBuild ? 1000 : 100;  // instrumented code runs several times slower
     const QByteArray seed = scatteredBezierClipEmf(100);
     EXPECT_EQ(seed.size(), 964);
     for (int points : {100, 400, 1000, 4000}) {

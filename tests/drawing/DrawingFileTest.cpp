@@ -1,5 +1,6 @@
 #include "DrawingFile.h"
 #include "DrawingTestSupport.h"
+#include "FileSizeLimit.h"
 #include "Gb18030.h"
 #include "OGLEllipse.h"
 #include "OGLLine.h"
@@ -14,9 +15,7 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
-#include <sys/resource.h>
 
 namespace {
 
@@ -493,16 +492,12 @@ TEST(DrawingFileTest, FailedSaveKeepsTheOldFile) {
     buildAll(*d);
     d->SetZoomFactor(2.0);
     // A file-size limit below the new file makes the write fail.
-    struct rlimit saved;
-    getrlimit(RLIMIT_FSIZE, &saved);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 500;
-    setrlimit(RLIMIT_FSIZE, &small);
     QString error;
-    const bool saved_ok = d->SaveToFile(path, &error);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    bool saved_ok;
+    {
+        const FileSizeLimit limit(500);
+        saved_ok = d->SaveToFile(path, &error);
+    }
     EXPECT_FALSE(saved_ok);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readFile(path), old);

@@ -4,18 +4,17 @@
 // process's resident memory and a check that it stays flat.
 
 #include "Drawing.h"
+#include "PeakMemory.h"
+#include "SanitizedBuild.h"
 #include "ShapeCanvas.h"
 #include "TextMetrics.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QPoint>
 #include <QString>
 #include <memory>
 #include <vector>
-
-#include <unistd.h>
 
 class FixedTextMetrics : public TextMetrics {
 public:
@@ -92,25 +91,9 @@ inline std::unique_ptr<Drawing> testDrawing() {
 
 // Resident memory of the process in bytes (0 where it cannot be read).
 inline qint64 residentBytes() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+    const long kb = PeakMemory::statusKb("VmRSS");
+    return kb < 0 ? 0 : qint64(kb) * 1024;
 }
-
-// Sanitizer builds keep freed memory in quarantine.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool SanitizedBuild = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-constexpr bool SanitizedBuild = true;
-#else
-constexpr bool SanitizedBuild = false;
-#endif
-#else
-constexpr bool SanitizedBuild = false;
-#endif
 
 // Runs round(0 .. warm - 1), then round(warm .. total - 1), and expects the
 // resident memory to grow by less than 4 MiB over the later rounds. Returns
