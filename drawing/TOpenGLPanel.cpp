@@ -775,7 +775,10 @@ bool TOpenGLPanel::CropToRect(int x1, int y1, int x2, int y2) {
 }
 
 void TOpenGLPanel::CropToSelection() {
-    CropToRect(anchorPoint.x(), anchorPoint.y(), currentPoint.x(), currentPoint.y());
+    const bool cut = CropToRect(anchorPoint.x(), anchorPoint.y(), currentPoint.x(), currentPoint.y());
+    // The drawing file keeps the crop mark too.
+    if (cut || !drawing_.cropped)
+        drawing_.modified = true;
     cropRectValid = false;
     drawing_.cropped = true;
     refresh();

@@ -64,7 +64,8 @@ public:
     // Crops the surface to the rectangle; false (nothing changed) when it is
     // too small or leaves the surface.
     bool CropToRect(int x1, int y1, int x2, int y2);
-    // Crops to the crop tool's rectangle; cropped is set in any case.
+    // Crops to the crop tool's rectangle; cropped is set in any case, and
+    // modified whenever the surface or that mark changed.
     void CropToSelection();
     bool cropped() const { return drawing_.cropped; }
     // Applies the base bounds of the drawing to the surface at zoom 1.

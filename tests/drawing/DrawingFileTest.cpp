@@ -182,6 +182,7 @@ TEST(DrawingFileTest, RoundTripOfEveryTakenField) {
     buildAll(*d);
     ASSERT_TRUE(d->SaveToFile(path));
     auto back = testDrawing();
+    back->modified = true;  // loading clears the mark
     QString error;
     ASSERT_TRUE(back->LoadFromFile(path, &error)) << error.toStdString();
     ASSERT_EQ(back->shapeCount(), 5);

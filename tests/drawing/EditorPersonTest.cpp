@@ -5,10 +5,13 @@
 #include "DrawingFile.h"
 #include "DrawingTestSupport.h"
 #include "EditorTestSupport.h"
+#include "MessageBoxFlags.h"
 #include "OGLLine.h"
 #include "OGLRectangle.h"
 #include "OGLTexture.h"
+#include "ScriptedAnswerer.h"
 #include "TFormDraw.h"
+#include "TFormGraphProperty.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -16,6 +19,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -247,6 +251,170 @@ TEST(EditorPerson, ATextBeingTypedFollowsTheZoom) {
     EXPECT_EQ(text->GetText(), QStringLiteral("abc"));
     EXPECT_EQ(text->basePos, QPoint(40, 40));
     EXPECT_EQ(text->font().pixelSize(), zoomedPixels);
+}
+
+// ---- The changed mark ----------------------------------------------------------
+
+// A drawing file as the editor opens it: line (20,50)-(200,50), outlined
+// rectangle (50,100)-(150,160) and text "abc" at (300,50).
+QString writeMarkDrawing(const QTemporaryDir &dir) {
+    auto d = testDrawing();
+    d->SetBaseBounds({0, 0, 600, 400});
+    d->CreateLine({20, 50}, {200, 50}, 0, 1);
+    d->CreateRectangle({50, 100}, {150, 160}, 0, 0, 0xFFFFFF, 1);
+    d->CommitText(QStringLiteral("abc"), {300, 50}, ShapeFont{});
+    const QString path = dir.filePath(QStringLiteral("mark.kdg"));
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(DrawingFile::Write(*d)) <= 0)
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    return path;
+}
+
+// Every change of an opened drawing marks it changed and 取消 asks before
+// dropping it; what changes nothing leaves it unmarked and 取消 just leaves.
+TEST(EditorPerson, EveryChangeMarksTheDrawingAndLeavingAsks) {
+    QTemporaryDir dir;
+    const QString file = writeMarkDrawing(dir);
+    using Action = std::function<void(Editor &, ScriptedAnswerer &)>;
+    const QPoint onLine(100, 50), onRect(100, 100), onText(305, 55);
+    const struct Case {
+        const char *name;
+        Action act;
+        bool changed;
+    } cases[] = {
+        {"nothing done", [](Editor &, ScriptedAnswerer &) {}, false},
+        {"a shape selected", [&](Editor &e, ScriptedAnswerer &) { e.click(onLine); }, false},
+        {"copied",
+         [&](Editor &e, ScriptedAnswerer &) {
+             e.click(onLine);
+             e.form.tbCopy->click();
+         },
+         false},
+        {"zoomed", [](Editor &e, ScriptedAnswerer &) { e.form.btnZoomin->click(); }, false},
+        {"a line drawn",
+         [](Editor &e, ScriptedAnswerer &) {
+             e.form.btnLine->click();
+             e.drag({300, 200}, {400, 200});
+         },
+         true},
+        {"a text written",
+         [](Editor &e, ScriptedAnswerer &) {
+             e.form.btnText->click();
+             e.click({300, 300});
+             QTest::keyClicks(e.surface().textEditor(), QStringLiteral("ab"));
+             QTest::keyClick(e.surface().textEditor(), Qt::Key_Return);
+         },
+         true},
+        {"deleted",
+         [&](Editor &e, ScriptedAnswerer &) {
+             e.click(onLine);
+             e.form.tbDelete->click();
+         },
+         true},
+        {"cut",
+         [&](Editor &e, ScriptedAnswerer &) {
+             e.click(onLine);
+             e.form.tbCut->click();
+         },
+         true},
+        {"pasted",
+         [&](Editor &e, ScriptedAnswerer &) {
+             e.click(onLine);
+             e.form.tbCopy->click();
+             e.form.tbPaste->click();
+         },
+         true},
+        {"moved by a drag",
+         [&](Editor &e, ScriptedAnswerer &) {
+             e.click(onLine);
+             e.drag(onLine, onLine + QPoint(0, 30));
+         },
+         true},
+        {"moved by a Shift drag",
+         [&](Editor &e, ScriptedAnswerer &) {
+             e.click(onLine);
+             e.drag(onLine, onLine + QPoint(0, 30), Qt::ShiftModifier);
+         },
+         true},
+        {"moved by an arrow key",
+         [&](Editor &e, ScriptedAnswerer &) {
+             e.click(onLine);
+             QTest::keyClick(e.form.OGLPnl1, Qt::Key_Right);
+         },
+         true},
+        {"resized by a handle",
+         [&](Editor &e, ScriptedAnswerer &) {
+             e.click(onRect);
+             e.drag({150, 160}, {180, 190});
+         },
+         true},
+        {"brought to the top",
+         [&](Editor &e, ScriptedAnswerer &) {
+             e.click(onRect);
+             e.rightClick(onRect, QStringLiteral("将当前图形置于顶层"));
+         },
+         true},
+        {"a text's font changed",
+         [&](Editor &e, ScriptedAnswerer &answers) {
+             e.click(onText);
+             answers.expect(Modal::Kind::Font).replyFont(QFont(QStringLiteral("宋体"), 36));
+             e.form.mnuSelectedFont->trigger();
+         },
+         true},
+        {"a line's width changed",
+         [&](Editor &e, ScriptedAnswerer &answers) {
+             e.click(onLine);
+             answers.expectForm(QStringLiteral("TFormGraphProperty"))
+                 .withForm<TFormGraphProperty>([](TFormGraphProperty *p) {
+                     p->SetLineWidth(3);
+                     return 1;
+                 });
+             e.form.mnuProperty->trigger();
+         },
+         true},
+        {"a text opened for editing",
+         [&](Editor &e, ScriptedAnswerer &) {
+             e.click(onText);
+             e.click(onText);
+         },
+         true},
+        {"cropped",
+         [](Editor &e, ScriptedAnswerer &) {
+             e.form.btnCrop->click();
+             e.drag({10, 10}, {400, 300});
+             e.form.pmDrawPopup();
+             e.form.mnuDoCut->trigger();
+         },
+         true},
+        {"a polyline extended from the keypad",
+         [](Editor &e, ScriptedAnswerer &) { QTest::keyClick(e.form.OGLPnl1, Qt::Key_6, Qt::KeypadModifier); }, true},
+        {"a segment taken back",
+         [](Editor &e, ScriptedAnswerer &) { QTest::keyClick(e.form.OGLPnl1, Qt::Key_Backspace); }, true},
+        {"loaded again after a change",
+         [&](Editor &e, ScriptedAnswerer &) {
+             e.form.btnLine->click();
+             e.drag({300, 200}, {400, 200});
+             ASSERT_TRUE(e.surface().modified());
+             ASSERT_TRUE(e.surface().LoadFromFile(file));
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e;
+        // Opened as a worksheet opens its sketch.
+        ASSERT_TRUE(e.surface().LoadFromFile(file));
+        e.surface().ZoomTo(1.0);
+        ScriptedAnswerer answers;
+        c.act(e, answers);
+        ASSERT_EQ(answers.pending(), 0);
+        EXPECT_EQ(e.surface().modified(), c.changed);
+        if (c.changed)
+            answers.expectMessageBox(QStringLiteral("图形已经修改，是否需要保存？")).reply(IDCANCEL);
+        ASSERT_TRUE(ScriptedAnswerer::click(&e.form, QStringLiteral("btnCancel")));
+        EXPECT_EQ(e.form.isVisible(), c.changed);
+        EXPECT_EQ(answers.pending(), 0);
+    }
 }
 
 // ---- Wide lines ---------------------------------------------------------------
