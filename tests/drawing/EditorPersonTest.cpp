@@ -6,6 +6,7 @@
 #include "DrawingTestSupport.h"
 #include "EditorTestSupport.h"
 #include "MessageBoxFlags.h"
+#include "OGLEllipse.h"
 #include "OGLLine.h"
 #include "OGLRectangle.h"
 #include "OGLTexture.h"
@@ -414,6 +415,52 @@ TEST(EditorPerson, EveryChangeMarksTheDrawingAndLeavingAsks) {
         ASSERT_TRUE(ScriptedAnswerer::click(&e.form, QStringLiteral("btnCancel")));
         EXPECT_EQ(e.form.isVisible(), c.changed);
         EXPECT_EQ(answers.pending(), 0);
+    }
+}
+
+// ---- Handles, Shift drags and texts ----------------------------------------------
+
+// An ellipse or rectangle drawn in any direction spans (100,100)-(230,190);
+// its handle shown at a corner or edge, dragged in steps of more than a
+// handle's width (also across the opposite edge), moves that corner or edge.
+TEST(EditorPerson, EveryHandleMovesTheEdgeItShows) {
+    const QPoint tl(100, 100), tr(230, 100), bl(100, 190), br(230, 190);
+    const struct Case {
+        const char *name;
+        bool ellipse;
+        QPoint from, to;                // drawn from, to
+        QPoint grab;                    // the handle
+        std::vector<QPoint> steps;      // the pointer's path from it
+        QPoint topLeft, bottomRight;    // the box afterwards
+    } cases[] = {
+        {"ellipse up-left", true, br, tl, tl, {{112, 112}, {125, 125}}, {125, 125}, br},
+        {"ellipse up-right", true, bl, tr, tl, {{112, 112}, {125, 125}}, {125, 125}, br},
+        {"ellipse down-left", true, tr, bl, br, {{220, 180}, {205, 165}}, tl, {205, 165}},
+        {"ellipse down-right", true, tl, br, br, {{220, 180}, {205, 165}}, tl, {205, 165}},
+        {"ellipse up-left, top edge", true, br, tl, {165, 100}, {{165, 110}, {165, 120}}, {100, 120}, br},
+        {"ellipse across the right edge", true, tl, br, tl, {{180, 120}, {260, 140}, {280, 150}}, {230, 150},
+         {280, 190}},
+        {"rectangle across the bottom edge", false, tl, br, tl, {{120, 170}, {140, 220}, {150, 240}}, {150, 190},
+         {230, 240}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e;
+        (c.ellipse ? e.form.btnCircel : e.form.btnRect)->click();
+        e.drag(c.from, c.to);
+        ASSERT_EQ(e.drawing().shapeCount(), 1);
+        auto *box = static_cast<OGLBoxShape *>(e.drawing().shape(0));
+        EXPECT_EQ(box->GetTopLeft(), tl);
+        EXPECT_EQ(box->GetBottomRight(), br);
+        e.form.btnSelect->click();
+        e.click({165, 100});  // on the top edge of both shapes
+        ASSERT_TRUE(box->selected);
+        QTest::mousePress(&e.surface(), Qt::LeftButton, {}, c.grab);
+        for (QPoint p : c.steps)
+            e.move(p);
+        QTest::mouseRelease(&e.surface(), Qt::LeftButton, {}, c.steps.back());
+        EXPECT_EQ(box->GetTopLeft(), c.topLeft);
+        EXPECT_EQ(box->GetBottomRight(), c.bottomRight);
     }
 }
 
