@@ -169,5 +169,8 @@ private:
     QImage dragCache_;
     // Where a new text's box stands, at zoom 1.
     QPoint textBase_;
+    // A move with Shift held is under way since constrainFrom_.
+    bool constraining_ = false;
+    QPoint constrainFrom_;
     Drawing drawing_;
 };

@@ -464,6 +464,53 @@ TEST(EditorPerson, EveryHandleMovesTheEdgeItShows) {
     }
 }
 
+// Each drag bends its own offset from where that drag began; letting Shift
+// go before the button leaves the line under the pointer.
+TEST(EditorPerson, ShiftBendsEachDragFromItsOwnStart) {
+    struct Step {
+        QPoint at;
+        bool shift;
+    };
+    const struct Case {
+        const char *name;
+        std::vector<std::vector<Step>> drags;  // press, moves, release
+        QPoint moved;
+    } cases[] = {
+        {"two Shift drags",
+         {{{{150, 50}, true}, {{160, 52}, true}, {{170, 53}, true}},
+          {{{170, 50}, true}, {{180, 51}, true}, {{190, 52}, true}}},
+         {40, 0}},
+        {"Shift let go before the button",
+         {{{{150, 50}, true}, {{160, 52}, true}, {{170, 53}, true}, {{190, 56}, false}}},
+         {40, 6}},
+        {"Shift pressed during the drag",
+         {{{{150, 50}, false}, {{160, 50}, false}, {{180, 55}, true}}},
+         {30, 0}},
+        {"a free drag after a Shift drag",
+         {{{{150, 50}, true}, {{170, 53}, true}}, {{{170, 50}, false}, {{180, 60}, false}}},
+         {30, 10}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e;
+        e.form.btnLine->click();
+        e.drag({100, 50}, {200, 50});
+        e.form.btnSelect->click();
+        e.click({150, 50});
+        OGLLine *line = e.line(0);
+        ASSERT_TRUE(line->selected);
+        for (const std::vector<Step> &drag : c.drags) {
+            auto mods = [](const Step &s) { return s.shift ? Qt::ShiftModifier : Qt::NoModifier; };
+            QTest::mousePress(&e.surface(), Qt::LeftButton, mods(drag.front()), drag.front().at);
+            for (size_t i = 1; i < drag.size(); ++i)
+                e.move(drag[i].at, mods(drag[i]));
+            QTest::mouseRelease(&e.surface(), Qt::LeftButton, mods(drag.back()), drag.back().at);
+        }
+        EXPECT_EQ(line->pt1, QPoint(100, 50) + c.moved);
+        EXPECT_EQ(line->pt2, QPoint(200, 50) + c.moved);
+    }
+}
+
 // ---- Wide lines ---------------------------------------------------------------
 
 TEST(EditorPerson, WideLinesMeetWithoutANotch) {
