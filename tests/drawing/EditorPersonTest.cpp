@@ -511,6 +511,36 @@ TEST(EditorPerson, ShiftBendsEachDragFromItsOwnStart) {
     }
 }
 
+// A text enlarged with 字体 is taken by a click anywhere on its glyphs, at
+// zoom 1 and at zoom 2, and keeps that size through a save.
+TEST(EditorPerson, AnEnlargedTextIsHitOverItsWholeHeight) {
+    for (const double zoom : {1.0, 2.0}) {
+        SCOPED_TRACE(zoom);
+        Editor e;
+        e.surface().ZoomTo(zoom);
+        e.form.btnText->click();
+        e.click({40, 40});
+        QTest::keyClicks(e.surface().textEditor(), QStringLiteral("ab"));
+        QTest::keyClick(e.surface().textEditor(), Qt::Key_Return);
+        ASSERT_EQ(e.drawing().shapeCount(), 1);
+        auto *text = static_cast<OGLTexture *>(e.drawing().shape(0));
+        e.form.btnSelect->click();
+        e.click({45, 45});
+        ASSERT_TRUE(text->selected);
+        ScriptedAnswerer answers;
+        answers.expect(Modal::Kind::Font).replyFont(QFont(QStringLiteral("宋体"), 36));
+        e.form.mnuSelectedFont->trigger();
+        ASSERT_EQ(text->GetFontSize(), 36);
+        // 36 pt are 48 pixels; a click 40 pixels below the top takes it.
+        e.click({400, 300});
+        ASSERT_FALSE(text->selected);
+        e.click({45, 80});
+        EXPECT_TRUE(text->selected);
+        EXPECT_EQ(text->GetFontHeight(), -48);
+        EXPECT_EQ(text->baseFontHeight, int(-48 / zoom));
+    }
+}
+
 // ---- Wide lines ---------------------------------------------------------------
 
 TEST(EditorPerson, WideLinesMeetWithoutANotch) {
