@@ -47,15 +47,19 @@ public:
     // for a save of this window under way, writes the workbook with the
     // owning project's worksheet password, stores the qualification flag Jj,
     // clears the modified mark unless keepMark, re-runs the quality
-    // evaluation for evaluation worksheets and returns 1; 0 when the control
-    // refused to write (after an error box).
+    // evaluation for evaluation worksheets and returns 1; 0, with the mark
+    // kept, when the workbook or its Jj flag could not be written (after an
+    // error box). With keepMark the workbook as last saved is kept aside
+    // first, for a close without saving; when it cannot be, nothing is
+    // written.
     // A cell being typed is committed first (the person's own save).
     virtual int SaveDocument(bool keepMark) = 0;
     // A save the program starts by itself (the auto-save): as SaveDocument,
     // but a cell being typed is left alone. Nothing of that edit is
     // committed, judged or asked about: the workbook is written as it was
-    // before it, and the editor keeps its text and cursor. Other kinds than
-    // 1 save nothing and say nothing.
+    // before it, and the editor keeps its text and cursor. While the
+    // auto-save runs, a failure asks nothing: it goes to the auto-save's
+    // report. Other kinds than 1 save nothing and say nothing.
     virtual int AutoSaveDocument(bool keepMark) = 0;
     // The save command: kind 1 saves (sender none: the program's own save,
     // AutoSaveDocument keeping the mark; else SaveDocument clearing it);

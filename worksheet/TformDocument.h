@@ -578,6 +578,10 @@ private:
     std::unique_ptr<TTable> ownLibraryTable_;
     // Writes the workbook; commitEdit: a cell being typed is committed first.
     int Save(bool keepModified, bool commitEdit);
+    // A failure of a save the program started (not commitEdit) while the
+    // auto-save runs goes to the auto-save's report, asking nothing: true.
+    // False for any other save, which says it itself.
+    bool TellAutoSave(bool commitEdit, const QString &text);
     // A save asked for while one was under way, whether it keeps the mark
     // and whether it commits a cell being typed.
     bool savePending_ = false;
