@@ -130,7 +130,11 @@ public:
     virtual QWidget *GetSplitter() = 0;
     virtual QWidget *GetBottomPanel() = 0;
     // Shows or hides the control, the tips box and the splitter together
-    // (the window shows them again when it is next activated).
+    // (the window shows them again when it is next activated, or when its
+    // bar button is clicked). While the sheet is hidden no command acts on
+    // it: the window's editing commands are off, and so are the main
+    // window's cell tool bars and zoom while the window is the active one;
+    // shown again in the active window, they follow its current cell.
     virtual void SetSheetVisible(bool visible) = 0;
     // The ten row, column and merge menu items whose visibility the edit
     // mode sets (mnuInsertCol, mnuInsertRow, mnuAppendCol, mnuAppendRow,

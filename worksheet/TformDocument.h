@@ -39,6 +39,7 @@
 #include <tuple>
 
 class PanelSplitter;
+class QActionGroup;
 class QCalendarWidget;
 class QLabel;
 class QLineEdit;
@@ -466,6 +467,9 @@ private:
     // The sheet items beside mnuAppendSheet, formatted copy and paste after
     // mnuSheet, and the component's context menu.
     void CreateSheetCommands(QMenu *editMenu);
+    // The gate of every command that acts on the sheet's cells (editing,
+    // format, sheet and structure commands), closed while the sheet is hidden.
+    void CreateSheetCommandGate();
     void ReadSettings();
     void FormDestroy();
 
@@ -570,6 +574,9 @@ private:
 
     QPointer<QMdiSubWindow> subWindow_;
     QPointer<QAction> lockItemAction_;
+    QActionGroup *sheetCommands_ = nullptr;
+    // SetSheetVisible(false) hid the sheet.
+    bool sheetHidden_ = false;
     // Handlers of the window under way, and a destruction asked for meanwhile.
     int handlerDepth_ = 0;
     bool destroyDeferred_ = false;
