@@ -16,6 +16,8 @@
 #include "MessageBoxFlags.h"
 #include "NameValueLines.h"
 #include "ProjectFile.h"
+#include "ReplaceFile.h"
+#include "SavedFiles.h"
 #include "SketchFiles.h"
 #include "SketchNames.h"
 #include "RegistryKeys.h"
@@ -29,6 +31,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -738,6 +742,45 @@ TEST(SketchFiles, ExchangeAndPlace) {
     SketchFiles::Remove(folder, 1.5);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral("2!0!B2"), QStringLiteral("2!0!D4")}));
+}
+
+// A file that cannot be put back keeps its saved version aside and is
+// named with where that is; the others are put back, a file made after the
+// save that cannot go is named too.
+TEST(SavedFiles, AFileThatCannotBePutBackIsNamedWithItsSavedVersion) {
+    QTemporaryDir dir;
+    const QString book = dir.filePath(QStringLiteral("book.cll")), sketch = dir.filePath(QStringLiteral("1!0!B2")),
+                  later = dir.filePath(QStringLiteral("1!0!C3"));
+    ASSERT_TRUE(TestHome::writeBytes(book, "saved book"));
+    ASSERT_TRUE(TestHome::writeBytes(sketch, "saved sketch"));
+    const QHash<QString, QString> paths = {{"book", book}, {"sketch", sketch}, {"later", later}};
+    {
+        SavedFiles saved;
+        for (auto p = paths.begin(); p != paths.end(); ++p)
+            ASSERT_TRUE(saved.Keep(p.key(), p.value(), nullptr));
+        ASSERT_TRUE(ReplaceFile::Write(book, "edited book"));
+        ASSERT_TRUE(ReplaceFile::Write(sketch, "edited sketch"));
+        // The workbook's place and the later file are taken by folders.
+        ASSERT_TRUE(QFile::remove(book));
+        ASSERT_TRUE(QDir().mkpath(book + QStringLiteral("/in the way")));
+        ASSERT_TRUE(QDir().mkpath(later + QStringLiteral("/in the way")));
+
+        const QList<SavedFiles::NotRestored> failed = saved.Restore([&](const QString &id) { return paths.value(id); });
+        ASSERT_EQ(failed.size(), 2);
+        QHash<QString, QString> text;
+        for (const SavedFiles::NotRestored &f : failed)
+            text.insert(f.id, f.text);
+        static const QRegularExpression kept(QStringLiteral("^不能恢复文件“(.+)”：.+。保存的版本留在“(.+)”。$"));
+        const QRegularExpressionMatch m = kept.match(text.value("book"));
+        ASSERT_TRUE(m.hasMatch()) << text.value("book").toStdString();
+        EXPECT_EQ(m.captured(1), book);
+        EXPECT_EQ(TestHome::readBytes(m.captured(2)), QByteArray("saved book"));
+        EXPECT_TRUE(text.value("later").startsWith(QStringLiteral("不能删除保存以后才有的文件“%1”").arg(later)));
+        EXPECT_EQ(TestHome::readBytes(sketch), QByteArray("saved sketch"));
+        EXPECT_TRUE(saved.IsEmpty());
+    }
+    // Nothing of the saved versions went with the object.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 // The lists are GB18030 text with CR LF after every line, the form every
