@@ -405,6 +405,21 @@ bool ProjectFile::Open() {
     return true;
 }
 
+void ProjectFile::CopyTablePattern(const QString &folder, const QString &tableName) {
+    const QString patternFolder = AppFolder() + ProjectLibFolderName;
+    const QString pattern = TableFiles::PathFor(patternFolder, ProjectTableTemplate);
+    QString why;
+    if (!TableFiles::CopyTableFile(pattern, folder + u'/' + tableName, &why))
+        throw EProjectError(QStringLiteral("不能复制工程表：%1").arg(pattern), why);
+    const QString patternBase = QFileInfo(pattern).completeBaseName();
+    const QString base = tableName.left(tableName.size() - 3);
+    for (const char *ext : {".VAL", ".PX", ".MB"}) {
+        const QString companion = TableFiles::Resolve(patternFolder, patternBase + QLatin1String(ext));
+        if (!companion.isEmpty() && !TableFiles::CopyTableFile(companion, folder + u'/' + base + QLatin1String(ext), &why))
+            throw EProjectError(QStringLiteral("不能复制工程表：%1").arg(companion), why);
+    }
+}
+
 void ProjectFile::CreateNew() {
     hasFile = false;
     QDir().mkpath(projectsFolder());
@@ -424,16 +439,7 @@ void ProjectFile::CreateNew() {
         archive.CloseArchive();
 
         const QString tableName = RandomLetters(8) + QStringLiteral(".DB");
-        const QString patternFolder = AppFolder() + ProjectLibFolderName;
-        const QString pattern = TableFiles::PathFor(patternFolder, ProjectTableTemplate);
-        TableFiles::CopyTableFile(pattern, folder + u'/' + tableName);
-        const QString patternBase = QFileInfo(pattern).completeBaseName();
-        const QString base = tableName.left(tableName.size() - 3);
-        for (const char *ext : {".VAL", ".PX", ".MB"}) {
-            const QString companion = TableFiles::Resolve(patternFolder, patternBase + QLatin1String(ext));
-            if (!companion.isEmpty())
-                QFile::copy(companion, folder + u'/' + base + QLatin1String(ext));
-        }
+        CopyTablePattern(folder, tableName);
 
         for (TTable *t : {table.get(), lookupTable.get()}) {
             t->Close();

@@ -313,6 +313,10 @@ private:
     QTreeWidgetItem *NodeAfterQuestions(QTreeWidgetItem *node, double pt) const;
     void DiscardWorkFolder();
     void LockWorkFolder();
+    // Copies the project table pattern, with the files beside it, into
+    // folder as tableName; EProjectError with the reason when one does not
+    // come.
+    static void CopyTablePattern(const QString &folder, const QString &tableName);
 
     int SaveInternal(bool workingCopyOnly);
     void PublishWorkingCopy();

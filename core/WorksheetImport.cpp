@@ -7,6 +7,7 @@
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
 #include "SketchFiles.h"
+#include "SketchIndex.h"
 #include "TBlobField.h"
 #include "TField.h"
 #include "TTable.h"
@@ -120,6 +121,9 @@ WorksheetImportResult ImportWorksheets(ProjectFile *target, TTable &source, cons
     const int n = keys.size();
     std::vector<SourceRecord> batch;
     QStringList placedSketches;
+    // The sketch files of both folders, listed once for the whole run.
+    const SketchIndex sourceSketches(folder);
+    SketchIndex targetSketches(target->GetWorkFolder());
     for (int first = 0; first < n; first += BatchSize) {
         const int count = std::min(BatchSize, n - first);
         batch.clear();
@@ -166,7 +170,7 @@ WorksheetImportResult ImportWorksheets(ProjectFile *target, TTable &source, cons
             }
             // The worksheet's drawings come along under its new key.
             SketchFiles::Staged sketches(target->GetWorkFolder());
-            if (!sketches.AddFilesOf(folder, record.key)) {
+            if (!sketches.AddFilesOf(sourceSketches, record.key)) {
                 skip(sketches.Error());
                 continue;
             }
@@ -181,7 +185,7 @@ WorksheetImportResult ImportWorksheets(ProjectFile *target, TTable &source, cons
                 continue;
             }
             ++result.imported;
-            if (sketches.Place(*added))
+            if (sketches.Place(*added, targetSketches))
                 placedSketches << sketches.Placed();
             else
                 result.sketchesLeft.append(record.title + QStringLiteral("：") + sketches.Error());

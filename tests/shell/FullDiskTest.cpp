@@ -493,4 +493,23 @@ TEST(FullDisk, AFailedAutoSaveIsToldOncePerRunOfFailingTicks) {
     tick(true, true);
 }
 
+// A new project whose table cannot be copied is not made: the clerk reads
+// why, no page is added and no working folder stays behind.
+TEST(FullDisk, ANewProjectWhoseTableCannotBeCopiedIsNotMade) {
+    Workbench bench;
+    const QString workFolders = ProjectFile::WorkFoldersFolder();
+    const QStringList before = QDir(workFolders).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ReplaceFile::SetSpaceForTests(0, workFolders);
+    ProjectFile *made = bench.NewProject(QStringLiteral("满盘"), 0x1, [](ScriptedAnswerer &answers) {
+        answers.expect(Modal::Kind::MessageDialog)
+            .caption(QStringLiteral("错误"))
+            .textContains(QStringLiteral("不能建立新工程。\n磁盘空间不足"))
+            .reply(mrOk);
+    });
+    ReplaceFile::SetSpaceForTests(-1);
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(bench.navigator()->PageCount(), 0);
+    EXPECT_EQ(QDir(workFolders).entryList(QDir::Dirs | QDir::NoDotAndDotDot), before);
+}
+
 } // namespace

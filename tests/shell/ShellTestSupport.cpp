@@ -95,7 +95,8 @@ ProjectFile *Workbench::active() const { return navigator()->ActiveProject(); }
 
 QTreeWidget *Workbench::tree() const { return navigator()->ActiveTree(); }
 
-ProjectFile *Workbench::NewProject(const QString &name, unsigned mask) {
+ProjectFile *Workbench::NewProject(const QString &name, unsigned mask,
+                                   const std::function<void(ScriptedAnswerer &)> &then) {
     ScriptedAnswerer answers;
     answers.expectForm(QStringLiteral("formProjectSubItems")).withForm<TformProjectSubItems>([mask](TformProjectSubItems *form) {
         form->SetCheckStatus(mask);
@@ -111,6 +112,8 @@ ProjectFile *Workbench::NewProject(const QString &name, unsigned mask) {
     // 确定 offers the typed name to a list: not kept.
     if (!name.trimmed().isEmpty())
         answers.expectMessageDialog(QStringLiteral("是否将\"%1\"加入列表？").arg(name.trimmed())).reply(mrNo);
+    if (then)
+        then(answers);
     const int before = navigator()->PageCount();
     main->FileNewAction->trigger();
     return navigator()->PageCount() == before + 1 ? active() : nullptr;
