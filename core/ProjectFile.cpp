@@ -147,6 +147,11 @@ void ProjectFile::ReportUnreadable(const QString &path, const QString &reason) {
     ShowMessageBox(QString(), text, mkError, mbOK, reason.isEmpty() ? path : path + u'\n' + reason);
 }
 
+void ProjectFile::ReportDamagedProject(const QString &path, const QString &reason, const QString &detail) {
+    ShowMessageBox(QString(), QStringLiteral("工程文件已损坏，不能打开工程。\n") + reason, mkError, mbOK,
+                   detail.isEmpty() ? path : path + u'\n' + detail);
+}
+
 QString ProjectFile::WorkFoldersFolder() { return workFoldersFolder(); }
 
 QString ProjectFile::WorkFolderLockName() { return QStringLiteral(".palven.lock"); }
@@ -371,6 +376,14 @@ bool ProjectFile::Open() {
         ReadProperties();
         if (!ExtractArchive())
             return false;
+        QString detail;
+        if (const QString fault = TreeTableFault(&detail); !fault.isEmpty()) {
+            table->Close();
+            lookupTable->Close();
+            DiscardWorkFolder();
+            ReportDamagedProject(fileName, fault, detail);
+            return false;
+        }
     }
     // A conversion that read a damaged file: its losses are told now.
     const QString convertedFrom = std::exchange(damagedSource_, QString());

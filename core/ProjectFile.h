@@ -61,8 +61,9 @@ public:
     // Opens fileName: reads both lists, unpacks the archive into a new
     // working folder, copies the file to a new working copy, names the page
     // and registers the project for recovery. False (after a message) when
-    // the file is missing or is no sound project archive; nothing is left
-    // behind then and `opened` stays false.
+    // the file is missing, is no sound project archive or holds a tree table
+    // that cannot carry the project; nothing is left behind then and
+    // `opened` stays false.
     bool Open();
     // Reads "properties" and "sysProp" from fileName without changing the
     // file. Raises EKARException when it is no archive or lacks an entry.
@@ -175,6 +176,10 @@ public:
     // one of the wrong format.
     static void ReportUnreadable(const QString &path, const QString &reason);
     static bool IsIncompleteArchive(const QString &path);
+    // The message for a sound archive whose contents cannot carry a project
+    // (its tree table lacks columns or cannot be read): the file is damaged,
+    // and why.
+    static void ReportDamagedProject(const QString &path, const QString &reason, const QString &detail);
     // The folder under the program's temporary folder that holds the
     // working folders.
     static QString WorkFoldersFolder();
@@ -320,6 +325,11 @@ private:
     // back; ending says what became of it.
     void ReportDamagedFile(const QString &damaged, const QString &ending);
     bool ActivateTables();
+    // Why the tree table cannot carry the project (a column that the tree or
+    // the worksheet windows read is missing, or a record cannot be read),
+    // in Chinese, with the table layer's own words in *detail; empty when
+    // it can.
+    QString TreeTableFault(QString *detail) const;
 
     int busy_ = 0;
     QList<IEditWindow *> holders_;
