@@ -63,7 +63,8 @@ public:
     // and registers the project for recovery. False (after a message) when
     // the file is missing, is no sound project archive or holds a tree table
     // that cannot carry the project; nothing is left behind then and
-    // `opened` stays false.
+    // `opened` stays false. Worksheets whose record names a workbook outside
+    // the working folder are reported, and the project opens without them.
     bool Open();
     // Reads "properties" and "sysProp" from fileName without changing the
     // file. Raises EKARException when it is no archive or lacks an entry.
@@ -243,6 +244,9 @@ public:
     // The worksheets whose workbook is missing from the working folder, each
     // as its title in quotes and its place.
     QStringList WorksheetsWithoutWorkbook() const;
+    // The worksheets whose record names a workbook outside the working
+    // folder (WorkbookPath refuses the name), named the same way.
+    QStringList WorksheetsWithForeignWorkbook() const;
     // A worksheet as those lists name it: “title”（place）.
     QString NamedWorksheet(double pt) const;
 

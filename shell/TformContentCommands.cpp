@@ -29,6 +29,7 @@
 #include "TformSelectDoc.h"
 #include "Utility.h"
 #include "WorkbookAdoption.h"
+#include "WorkbookPath.h"
 
 #include <QAction>
 #include <QFile>
@@ -272,9 +273,10 @@ void TformContent::mnuQuickAddDocClick() {
 
     TTable *table = project->table.get();
     if (FilterOnKey(table, referencePt)) {
-        const QString file = project->GetWorkFolder() + u'/' + table->FieldByName(QStringLiteral("FileName"))->AsString() +
-                             QStringLiteral(".cll");
-        CopyReferenceValues(added, file, project->GetWorksheetPassword());
+        const QString file =
+            WorkbookPath::In(project->GetWorkFolder(), table->FieldByName(QStringLiteral("FileName"))->AsString());
+        if (!file.isEmpty())
+            CopyReferenceValues(added, file, project->GetWorksheetPassword());
     }
     ClearFilter(table);
 }
@@ -382,13 +384,13 @@ void TformContent::mnuCloneClick() {
 
     // The workbook as last saved; the clone is made only when it copies.
     const QString folder = project->GetWorkFolder();
-    const QString sourceFile = folder + u'/' + sourceName + QStringLiteral(".cll");
+    QString why;
+    const QString sourceFile = WorkbookPath::In(folder, sourceName, &why);
     const QString newName = FreshWorkbookName(folder);
     const QString newFile = folder + u'/' + newName + QStringLiteral(".cll");
-    QString why;
-    if (sourceName.isEmpty() || !ReplaceFile::Copy(sourceFile, newFile, &why)) {
-        ShowMessageBox(QStringLiteral("克隆错误"), QStringLiteral("源工作表的文件不存在或者不能复制。"), mkError, mbOK,
-                       why.isEmpty() ? sourceFile : why);
+    if (sourceFile.isEmpty() || !ReplaceFile::Copy(sourceFile, newFile, &why)) {
+        ShowMessageBox(QStringLiteral("克隆错误"), QStringLiteral("源工作表的文件不存在或者不能复制。\n") + why, mkError,
+                       mbOK, sourceFile);
         return;
     }
     // The clone's drawings are its own copies of the source's.
