@@ -137,6 +137,10 @@ public:
     // not replaced: a save asks first and offers 另存为, and the writers
     // that would write it write the working copy alone.
     bool IsDamagedFileOpen() const;
+    // The project file is marked read-only (its owner may not write it). It
+    // is never replaced: a save says so and offers 另存为, and the writers
+    // that would write it write the working copy alone.
+    bool IsReadOnlyFile() const;
     // The worksheets whose workbook the damaged file no longer held.
     QStringList LostWorksheets() const { return lostWorksheets_; }
 

@@ -1,8 +1,8 @@
 // A full disk under every writer of a file the clerk keeps: the writer says
 // so ("磁盘空间不足" with the path), and the old file stays byte for byte
 // with nothing left beside it. Then the project save on a full disk as the
-// clerk meets it, and a project file that opened only through the
-// archive's recovery scan.
+// clerk meets it, a project file marked read-only, and a project file that
+// opened only through the archive's recovery scan.
 
 #include "ShellTestSupport.h"
 
@@ -306,6 +306,50 @@ TEST(FullDisk, AFailedProjectSaveKeepsEverythingAndClosingAsksAgain) {
     }
     EXPECT_FALSE(project->modified);
     EXPECT_NE(TestHome::readBytes(file), saved);
+}
+
+// A project file marked read-only is never replaced nor made writable, not
+// even by the administrator: the save says so and offers 另存为, whose
+// dialog refuses a read-only file too. A list written on its own
+// meanwhile reaches the working copy alone and leaves the project modified.
+TEST(FullDisk, AReadOnlyProjectFileIsNeverReplaced) {
+    SavedProject p;
+    auto &[bench, project, ws, disk, file, saved] = p;
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const auto untouched = [&] {
+        EXPECT_EQ(TestHome::readBytes(file), saved);
+        EXPECT_FALSE(QFile::permissions(file) & QFileDevice::WriteOwner);
+    };
+    const QString question =
+        QStringLiteral("工程文件“%1”是只读文件，不能保存到这个文件。\n\n是否另存为其他文件？").arg(file);
+    p.Type(QStringLiteral("12"));
+    {
+        ScriptedAnswerer answers;
+        answers.expectMessageDialog(question).caption(QStringLiteral("警告")).reply(mrNo);
+        bench.main->FileSaveAction->trigger();
+    }
+    untouched();
+    EXPECT_TRUE(project->modified);
+
+    project->SetProperty(QStringLiteral("建设单位"), QStringLiteral("甲"));
+    project->WriteProperties(false);
+    untouched();
+    EXPECT_TRUE(ArchiveList(project->tempFileName, QStringLiteral("properties")).contains(QStringLiteral("建设单位=甲")));
+    EXPECT_TRUE(project->modified);
+
+    const QString other = disk.filePath(QStringLiteral("另存.kpj"));
+    {
+        ScriptedAnswerer answers;
+        answers.expectMessageDialog(question).reply(mrYes);
+        answers.expectSaveFile().replyFile(file);
+        answers.expectMessageDialog(QStringLiteral("文件“%1”是只读文件，请指定其他文件名。").arg(file)).reply(mrOk);
+        answers.expectSaveFile().replyFile(other);
+        bench.main->FileSaveAction->trigger();
+    }
+    untouched();
+    EXPECT_EQ(project->GetFileName(), other);
+    EXPECT_FALSE(project->modified);
+    EXPECT_TRUE(ArchiveList(other, QStringLiteral("properties")).contains(QStringLiteral("建设单位=甲")));
 }
 
 // A worksheet that cannot be written stops the project save: the project
