@@ -8,6 +8,7 @@
 #include "ArchivePrompter.h"
 #include "ByteReader.h"
 #include "DocumentPassword.h"
+#include "EKARException.h"
 #include "EProjectError.h"
 #include "IEditWindow.h"
 #include "IMainWindow.h"
@@ -37,6 +38,7 @@
 #include <QLockFile>
 #include <QTreeWidget>
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -50,6 +52,23 @@ QString freshName(const QString &folder, const QString &prefix, int count, const
     while (QFileInfo::exists(path) || QFileInfo(path).isSymLink());
     return path;
 }
+
+// The archive a project is unpacked from. A file it cannot write (a full
+// disk) is no damaged entry to put to the clerk: the unpacking stops, and
+// the failure, with its reason, is raised once the entries' pass is over.
+class UnpackedArchive : public TKArchiver {
+public:
+    std::optional<EKARException> writeFailure;
+
+protected:
+    TKARAction DoOnProcessFileFailure(const QString &name, TKARProcessOperation op, const EKARException &e) override {
+        if (e.Cause().isEmpty())
+            return TKArchiver::DoOnProcessFileFailure(name, op, e);
+        if (!writeFailure)
+            writeFailure = e;
+        return fxaAbort;
+    }
+};
 
 QString projectsFolder() { return AppFolder() + ProjectsFolderName; }
 QString workFoldersFolder() { return GetTempFolder() + ProjectsFolderName; }
@@ -228,7 +247,7 @@ void ProjectFile::SetModified(bool value) {
 // --- Create and open ---------------------------------------------------------------
 
 bool ProjectFile::ExtractArchive() {
-    TKArchiver archive;
+    UnpackedArchive archive;
     archive.FileName = fileName;
     archive.OpenArchive(KAR::fmOpenRead);
     if (table->Active())
@@ -264,7 +283,7 @@ bool ProjectFile::ExtractArchive() {
     QDir().mkpath(workFoldersFolder());
     const QString folder = freshName(workFoldersFolder() + u'/', QString(), 7, QString());
     if (!QDir().mkpath(folder))
-        throw EKARException(20, {folder});
+        throw EKARException(20, {folder}).WithCause(QStringLiteral("不能建立工作文件夹“%1”。").arg(folder));
     workFolder = folder;
     LockWorkFolder();
     // A damaged entry is put to the user: 忽略 opens the project without
@@ -291,6 +310,8 @@ bool ProjectFile::ExtractArchive() {
     };
     auto extract = [&](const QString &mask) {
         archive.ExtractFiles(mask, 10431, QString());
+        if (archive.writeFailure)
+            throw *archive.writeFailure;
         if (!abortedBy.isEmpty())
             throw EProjectError(abortedBy);
     };

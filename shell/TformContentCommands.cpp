@@ -205,10 +205,14 @@ IDocumentWindow *TformContent::AddDocFromTemplateFile(TTable *table, QTreeWidget
     const QString sourceFile = AppFolder() + LibFolderName + u'/' + source + QStringLiteral(".cll");
     const QString newName = FreshWorkbookName(folder);
     const QString newFile = folder + u'/' + newName + QStringLiteral(".cll");
-    QString why;
-    if (source.isEmpty() || !ReplaceFile::Copy(sourceFile, newFile, &why)) {
-        ShowMessageBox(QStringLiteral("错误"), QStringLiteral("模板的工作表文件不存在或者不能复制，不能增加工作表。"),
-                       mkError, mbOK, why.isEmpty() ? sourceFile : why);
+    if (source.isEmpty() || !QFileInfo::exists(sourceFile)) {
+        ShowMessageBox(QStringLiteral("错误"), QStringLiteral("模板的工作表文件不存在，不能增加工作表。"), mkError, mbOK,
+                       sourceFile);
+        return nullptr;
+    }
+    // A copy that fails (a full disk) says why: the template is there.
+    if (QString why; !ReplaceFile::Copy(sourceFile, newFile, &why)) {
+        ShowMessageBox(QStringLiteral("错误"), QStringLiteral("不能增加工作表。\n") + why, mkError, mbOK, sourceFile);
         return nullptr;
     }
     const auto dropCopy = [&] { QFile::remove(newFile); };
