@@ -72,13 +72,22 @@ private:
 } // namespace
 
 QStringList ProjectFile::TargetArchives(bool workingCopyOnly) const {
-    if (!workingCopyOnly && hasFile && fileName != tempFileName && !IsDamagedFileOpen())
+    if (!workingCopyOnly && hasFile && fileName != tempFileName && !IsDamagedFileOpen() && !IsReadOnlyFile())
         return {fileName, tempFileName};
     return {tempFileName};
 }
 
 bool ProjectFile::IsDamagedFileOpen() const {
     return hasFile && !damagedFile_.isEmpty() && IsSameFile(fileName, damagedFile_);
+}
+
+// By the file's mode bits, not by a test for write access, which a process
+// of the administrator always passes.
+bool ProjectFile::IsReadOnlyFile() const {
+    if (!hasFile || fileName == tempFileName)
+        return false;
+    const int attr = FileServices::FileGetAttr(fileName);
+    return attr >= 0 && (attr & FileServices::faReadOnly);
 }
 
 QString ProjectFile::TableBaseName() const {
@@ -99,9 +108,9 @@ void ProjectFile::WriteProperties(bool workingCopyOnly) {
             sysProperties.removeAt(i);
     const QByteArray props = NameValueLines::ToBytes(properties);
     const QByteArray sys = NameValueLines::ToBytes(sysProperties);
-    // A damaged project file gets the lists with the next save it is
-    // allowed; until then the project has changes.
-    if (!workingCopyOnly && IsDamagedFileOpen())
+    // A damaged or read-only project file gets the lists with the next save
+    // it is allowed; until then the project has changes.
+    if (!workingCopyOnly && (IsDamagedFileOpen() || IsReadOnlyFile()))
         SetModified(true);
     for (const QString &target : TargetArchives(workingCopyOnly)) {
         ArchiveUpdate archive(target, QString());
@@ -173,10 +182,13 @@ bool ProjectFile::PackWorkFolder(const QString &folder, const QString &archivePa
 // Replaces the project file with a copy of the working copy in one step
 // (the file routine), so the project file is always the last complete save.
 void ProjectFile::PublishWorkingCopy() {
+    // Marked read-only since the save began: it stays as it is.
+    if (IsReadOnlyFile())
+        throw EProjectError(QStringLiteral("不能写入工程文件：%1").arg(fileName),
+                            QStringLiteral("工程文件“%1”是只读文件。").arg(fileName));
     QString why;
     if (!ReplaceFile::Copy(tempFileName, fileName, &why))
         throw EProjectError(QStringLiteral("不能写入工程文件：%1").arg(fileName), why);
-    FileServices::FileSetAttr(fileName, FileServices::faNormal);
 }
 
 // Everything goes into the working copy; a full save then makes the project
@@ -247,6 +259,18 @@ int ProjectFile::SaveInternal(bool workingCopyOnly) {
         return 0;
     }
     if (hasFile || workingCopyOnly) {
+        // A file marked read-only stays as it is, and read-only.
+        if (!workingCopyOnly && IsReadOnlyFile()) {
+            const int answer = ShowMessageBox(
+                QStringLiteral("警告"),
+                QStringLiteral("工程文件“%1”是只读文件，不能保存到这个文件。\n\n是否另存为其他文件？").arg(fileName),
+                mkWarning, mbYes | mbNo);
+            if (answer == mrYes)
+                return SaveFirstTime();
+            SetModified(true);
+            lastSaveOutcome_ = SaveOutcome::Cancelled;
+            return 0;
+        }
         if (!workingCopyOnly && IsDamagedFileOpen()) {
             const int answer = ShowMessageBox(
                 QStringLiteral("警告"),
@@ -307,12 +331,18 @@ int ProjectFile::SaveFirstTime() {
         if (chosen.suffix().toUpper() != QLatin1String("KPJ"))
             path = chosen.suffix().isEmpty() ? path + QStringLiteral(".kpj")
                                              : path.left(path.size() - chosen.suffix().size()) + QStringLiteral("kpj");
-        // The archive of an open project, or a working copy, is never replaced.
+        // The archive of an open project, or a working copy, is never replaced;
+        // nor is a file marked read-only.
         const CenterController *controller = ProgramGlobals::centerController();
         const bool taken = (controller && controller->ProjectUsing(path, this)) || IsSameFile(path, tempFileName);
-        if (!taken)
+        const int attr = FileServices::FileGetAttr(path);
+        const bool readOnly = attr >= 0 && (attr & FileServices::faReadOnly);
+        if (!taken && !readOnly)
             break;
-        ShowMessageBox(QStringLiteral("错误"), QStringLiteral("文件“%1”属于另一个打开的工程，请指定其他文件名。").arg(path),
+        ShowMessageBox(QStringLiteral("错误"),
+                       (taken ? QStringLiteral("文件“%1”属于另一个打开的工程，请指定其他文件名。")
+                              : QStringLiteral("文件“%1”是只读文件，请指定其他文件名。"))
+                           .arg(path),
                        mkError, mbOK);
         proposed = path;
     }

@@ -14,6 +14,7 @@
 #include "TField.h"
 #include "TTable.h"
 #include "Utility.h"
+#include "WorkbookPath.h"
 #include "WorkbookVerdict.h"
 
 #include <QFile>
@@ -311,7 +312,9 @@ bool WorkbookAdoption::Replace(double pt, const std::function<void(TTable &)> &f
         const bool fresh = base.isEmpty(); // a worksheet without a file gets a new one
         if (fresh)
             base = FreshWorkbookName(folder);
-        target = folder + u'/' + base + CllSuffix;
+        target = WorkbookPath::In(folder, base, &error_);
+        if (target.isEmpty())
+            return false;
         if (!fresh && QFileInfo::exists(target)) {
             kept = SketchFiles::NameBeside(target);
             if (!keepCopy(target, kept)) {

@@ -21,8 +21,9 @@
 #include "TIniFile.h"
 #include "TTable.h"
 #include "Utility.h"
-#include "WriteFailure.h"
 #include "WorkbookAdoption.h"
+#include "WorkbookPath.h"
+#include "WriteFailure.h"
 
 #include <QDir>
 #include <QFile>
@@ -156,7 +157,13 @@ void TformContent::mnuExportCellClick() {
             ShowMessageBox(QString(), QStringLiteral("没有定位到节点。"), mkQuestion, mbIgnore | mbCancel);
             return;
         }
-        if (!ReadFile(project->GetWorkFolder() + u'/' + base + QStringLiteral(".cll"), workbook, error)) {
+        QString refusal;
+        const QString path = WorkbookPath::In(project->GetWorkFolder(), base, &refusal);
+        if (path.isEmpty()) {
+            ReportExportFailure(base, refusal);
+            return;
+        }
+        if (!ReadFile(path, workbook, error)) {
             ReportExportFailure(error);
             return;
         }
