@@ -442,9 +442,12 @@ int ProjectFile::Close() {
 
 void ProjectFile::RecordRecentProject() {
     TRegistry reg(HKEY_LOCAL_MACHINE);
+    const auto failed = [this](const QString &reason) {
+        ShowMessageBox(QString(), QStringLiteral("操作注册表失败，最近打开的工程“%1”没有记下。\n%2").arg(fileName, reason),
+                       mkWarning, mbOK);
+    };
     if (!reg.OpenKey(RegistryKeys::RecentProjects(), true)) {
-        ShowMessageBox(QString(),
-                       QStringLiteral("操作注册表失败:%1,ErrorCode=%2").arg(fileName).arg(errno), mkWarning, mbOK);
+        failed(reg.LastError());
         return;
     }
     try {
@@ -469,8 +472,7 @@ void ProjectFile::RecordRecentProject() {
             names.removeOne(oldest);
         }
         reg.WriteString(QString::number(DateTimeNumber::now(), 'g', 15), fileName);
-    } catch (const ERegistryException &) {
-        ShowMessageBox(QString(),
-                       QStringLiteral("操作注册表失败:%1,ErrorCode=%2").arg(fileName).arg(errno), mkWarning, mbOK);
+    } catch (const ERegistryException &e) {
+        failed(reg.LastError().isEmpty() ? e.message() : reg.LastError());
     }
 }
