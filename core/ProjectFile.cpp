@@ -149,6 +149,8 @@ void ProjectFile::ReportUnreadable(const QString &path, const QString &reason) {
 
 QString ProjectFile::WorkFoldersFolder() { return workFoldersFolder(); }
 
+QString ProjectFile::WorkingCopiesFolder() { return projectsFolder(); }
+
 QString ProjectFile::WorkFolderLockName() { return QStringLiteral(".palven.lock"); }
 
 // Held while the project is open; the lock only goes stale when its process
