@@ -173,6 +173,8 @@ void ProjectFile::ReportDamagedProject(const QString &path, const QString &reaso
 
 QString ProjectFile::WorkFoldersFolder() { return workFoldersFolder(); }
 
+QString ProjectFile::WorkingCopiesFolder() { return projectsFolder(); }
+
 QString ProjectFile::WorkFolderLockName() { return QStringLiteral(".palven.lock"); }
 
 // Held while the project is open; the lock only goes stale when its process

@@ -154,6 +154,10 @@ public:
     // The sketch drawings of the working folder's root replace those of the
     // archives; sketches deleted from the folder leave them.
     void WriteSketchFiles(bool workingCopyOnly);
+    // For tests: watch is called with the archive's path after every commit
+    // of a project archive (a kill can be played at that point); an empty
+    // one ends it.
+    static void WatchCommitsForTests(std::function<void(const QString &archive)> watch);
 
     // The one way to mark the project changed; also sets the page's image
     // (0 clean, 1 modified).
@@ -188,6 +192,8 @@ public:
     // The folder under the program's temporary folder that holds the
     // working folders.
     static QString WorkFoldersFolder();
+    // The folder of the working copies, in the program's folder.
+    static QString WorkingCopiesFolder();
     // True when a running copy holds the lock of that working folder.
     static bool IsWorkFolderHeld(const QString &folder);
     // Packs a working folder (tree table, workbooks, attachment folder) into
@@ -314,6 +320,8 @@ private:
     QStringList TargetArchives(bool workingCopyOnly) const;
     QString TableBaseName() const;
     void WriteEverything(bool workingCopyOnly);
+    // Sets "version=2" in "sysProp", as its one "version" line.
+    void SetVersion2();
     int SaveFirstTime();
     void CloseWindows(bool ask);
     void RecordRecentProject();

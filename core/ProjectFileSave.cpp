@@ -35,6 +35,8 @@
 #include <QFileInfo>
 #include <QTreeWidget>
 
+#include <functional>
+
 #include <cerrno>
 
 namespace {
@@ -44,6 +46,11 @@ constexpr int AllFiles = 10431; // the attribute set of every project archive op
 void showProgress(int position, const QString &text) {
     if (IMainWindow *main = ProgramGlobals::formMain())
         main->ShowStatusProgress(position, text);
+}
+
+std::function<void(const QString &)> &commitWatch() {
+    static std::function<void(const QString &)> watch;
+    return watch;
 }
 
 // One archive opened for reading and writing, its changes committed once.
@@ -62,12 +69,46 @@ public:
     void Commit() {
         archive_.EndUpdate();
         archive_.CloseArchive();
+        if (commitWatch())
+            commitWatch()(archive_.FileName);
     }
 
 private:
     TKArchiver archive_;
 };
 
+// What each writer puts into an open update; the base folder of the update
+// is the working folder, except for the lists, which come from memory.
+void putLists(TKArchiver &archive, const QByteArray &props, const QByteArray &sys) {
+    archive.AddFromString(QStringLiteral("properties"), props, 0x20);
+    archive.AddFromString(QStringLiteral("sysProp"), sys, 0x20);
+}
+
+void putTableAndDocuments(TKArchiver &archive, const QString &tableBase) {
+    archive.AddFiles(tableBase + QStringLiteral(".*"), AllFiles, QString());
+    archive.AddFiles(QStringLiteral("*.cll"), AllFiles, QString());
+}
+
+void putAttachmentFolder(TKArchiver &archive, const QString &mask, bool present) {
+    archive.DeleteFiles(mask, AllFiles, QString());
+    if (present)
+        archive.AddFiles(mask, AllFiles, QString());
+}
+
+// The sketches the folder holds replace those of the archive; the ones
+// deleted from the folder leave it. Asked before anything else is added.
+void putSketchFiles(TKArchiver &archive, const QStringList &present) {
+    QStringList stale;
+    TKARArchiveItem item;
+    for (bool found = archive.FindFirst(QStringLiteral("*"), item, AllFiles, QString()); found;
+         found = archive.FindNext(item))
+        if (item.FilePath.isEmpty() && SketchNames::IsSketchName(item.FileName) && !present.contains(item.FileName))
+            stale << item.FileName;
+    for (const QString &name : std::as_const(stale))
+        archive.DeleteFiles(name, AllFiles, QString());
+    for (const QString &name : present)
+        archive.AddFiles(name, AllFiles, QString());
+}
 
 } // namespace
 
@@ -98,7 +139,7 @@ QString ProjectFile::TableBaseName() const {
 
 // --- Writers -----------------------------------------------------------------------
 
-void ProjectFile::WriteProperties(bool workingCopyOnly) {
+void ProjectFile::SetVersion2() {
     // One "version" line, whatever earlier writers left.
     SetSysProperty(QStringLiteral("version"), QStringLiteral("2"));
     const int first = NameValueLines::IndexOf(sysProperties, QStringLiteral("version"));
@@ -106,6 +147,10 @@ void ProjectFile::WriteProperties(bool workingCopyOnly) {
         if (NameValueLines::NameOf(sysProperties.at(i)).compare(QLatin1String("version"), Qt::CaseInsensitive) == 0 &&
             sysProperties.at(i).contains(u'='))
             sysProperties.removeAt(i);
+}
+
+void ProjectFile::WriteProperties(bool workingCopyOnly) {
+    SetVersion2();
     const QByteArray props = NameValueLines::ToBytes(properties);
     const QByteArray sys = NameValueLines::ToBytes(sysProperties);
     // A damaged or read-only project file gets the lists with the next save
@@ -114,8 +159,7 @@ void ProjectFile::WriteProperties(bool workingCopyOnly) {
         SetModified(true);
     for (const QString &target : TargetArchives(workingCopyOnly)) {
         ArchiveUpdate archive(target, QString());
-        archive->AddFromString(QStringLiteral("properties"), props, 0x20);
-        archive->AddFromString(QStringLiteral("sysProp"), sys, 0x20);
+        putLists(*archive, props, sys);
         archive.Commit();
     }
 }
@@ -126,8 +170,7 @@ void ProjectFile::WriteTableAndDocuments(bool workingCopyOnly) {
         ArchiveUpdate archive(target, workFolder + u'/');
         table->FlushBuffers();
         table->Close();
-        archive->AddFiles(base + QStringLiteral(".*"), AllFiles, QString());
-        archive->AddFiles(QStringLiteral("*.cll"), AllFiles, QString());
+        putTableAndDocuments(*archive, base);
         archive.Commit();
     }
 }
@@ -137,9 +180,7 @@ void ProjectFile::WriteAttachmentFolder(bool workingCopyOnly) {
     const bool present = QFileInfo(workFolder + u'/' + TableBaseName()).isDir();
     for (const QString &target : TargetArchives(workingCopyOnly)) {
         ArchiveUpdate archive(target, workFolder + u'/');
-        archive->DeleteFiles(mask, AllFiles, QString());
-        if (present)
-            archive->AddFiles(mask, AllFiles, QString());
+        putAttachmentFolder(*archive, mask, present);
         archive.Commit();
     }
 }
@@ -148,18 +189,13 @@ void ProjectFile::WriteSketchFiles(bool workingCopyOnly) {
     const QStringList present = SketchNames::FilesIn(workFolder);
     for (const QString &target : TargetArchives(workingCopyOnly)) {
         ArchiveUpdate archive(target, workFolder + u'/');
-        QStringList stale;
-        TKARArchiveItem item;
-        for (bool found = archive->FindFirst(QStringLiteral("*"), item, AllFiles, QString()); found;
-             found = archive->FindNext(item))
-            if (item.FilePath.isEmpty() && SketchNames::IsSketchName(item.FileName) && !present.contains(item.FileName))
-                stale << item.FileName;
-        for (const QString &name : std::as_const(stale))
-            archive->DeleteFiles(name, AllFiles, QString());
-        for (const QString &name : present)
-            archive->AddFiles(name, AllFiles, QString());
+        putSketchFiles(*archive, present);
         archive.Commit();
     }
+}
+
+void ProjectFile::WatchCommitsForTests(std::function<void(const QString &archive)> watch) {
+    commitWatch() = std::move(watch);
 }
 
 bool ProjectFile::PackWorkFolder(const QString &folder, const QString &archivePath) {
@@ -191,18 +227,28 @@ void ProjectFile::PublishWorkingCopy() {
         throw EProjectError(QStringLiteral("不能写入工程文件：%1").arg(fileName), why);
 }
 
-// Everything goes into the working copy; a full save then makes the project
-// file its copy. Both archives receive the same entries either way.
+// Everything goes into the working copy in one commit, so that a save cut
+// short leaves it as the last save was or as this one is, never a mix of
+// both; a full save then makes the project file its copy.
 void ProjectFile::WriteEverything(bool workingCopyOnly) {
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         struct Restore {
             ~Restore() { QApplication::restoreOverrideCursor(); }
         } restore;
-        WriteProperties(true);
-        WriteTableAndDocuments(true);
-        WriteAttachmentFolder(true);
-        WriteSketchFiles(true);
+        SetVersion2();
+        const QString base = TableBaseName();
+        const QString attachments = base + QStringLiteral("/*.*");
+        const bool hasAttachments = QFileInfo(workFolder + u'/' + base).isDir();
+        const QStringList sketches = SketchNames::FilesIn(workFolder);
+        ArchiveUpdate archive(tempFileName, workFolder + u'/');
+        putSketchFiles(*archive, sketches);
+        putLists(*archive, NameValueLines::ToBytes(properties), NameValueLines::ToBytes(sysProperties));
+        table->FlushBuffers();
+        table->Close();
+        putTableAndDocuments(*archive, base);
+        putAttachmentFolder(*archive, attachments, hasAttachments);
+        archive.Commit();
         if (!workingCopyOnly && hasFile && fileName != tempFileName)
             PublishWorkingCopy();
     }
@@ -472,9 +518,12 @@ int ProjectFile::Close() {
 
 void ProjectFile::RecordRecentProject() {
     TRegistry reg(HKEY_LOCAL_MACHINE);
+    const auto failed = [this](const QString &reason) {
+        ShowMessageBox(QString(), QStringLiteral("操作注册表失败，最近打开的工程“%1”没有记下。\n%2").arg(fileName, reason),
+                       mkWarning, mbOK);
+    };
     if (!reg.OpenKey(RegistryKeys::RecentProjects(), true)) {
-        ShowMessageBox(QString(),
-                       QStringLiteral("操作注册表失败:%1,ErrorCode=%2").arg(fileName).arg(errno), mkWarning, mbOK);
+        failed(reg.LastError());
         return;
     }
     try {
@@ -499,8 +548,7 @@ void ProjectFile::RecordRecentProject() {
             names.removeOne(oldest);
         }
         reg.WriteString(QString::number(DateTimeNumber::now(), 'g', 15), fileName);
-    } catch (const ERegistryException &) {
-        ShowMessageBox(QString(),
-                       QStringLiteral("操作注册表失败:%1,ErrorCode=%2").arg(fileName).arg(errno), mkWarning, mbOK);
+    } catch (const ERegistryException &e) {
+        failed(reg.LastError().isEmpty() ? e.message() : reg.LastError());
     }
 }

@@ -9,6 +9,7 @@
 #include "ParallelFor.h"
 #include "ProjectFile.h"
 #include "ReplaceFile.h"
+#include "ScratchFolder.h"
 #include "SketchFiles.h"
 #include "TCell.h"
 #include "TField.h"
@@ -19,7 +20,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -90,7 +90,7 @@ QStringList WorkbookAdoption::Candidates(const QString &sourcePassword, const QS
 bool WorkbookAdoption::Prepare() {
     error_.clear();
     if (!dir_) {
-        dir_ = std::make_unique<QTemporaryDir>(GetTempFolder() + QStringLiteral("adopt-XXXXXX"));
+        dir_ = std::make_unique<ScratchFolder>(QStringLiteral("adopt-"));
         if (!dir_->isValid()) {
             error_ = dir_->errorString();
             dir_.reset();

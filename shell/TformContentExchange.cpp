@@ -14,6 +14,7 @@
 #include "Modal.h"
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
+#include "ScratchFolder.h"
 #include "SketchFiles.h"
 #include "SketchNames.h"
 #include "TCell.h"
@@ -28,7 +29,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 
 namespace {
@@ -133,7 +133,7 @@ void TformContent::mnuExportCellClick() {
 
     // The workbook: the open window's content (its unsaved edits included),
     // else the worksheet's file.
-    QTemporaryDir temp(GetTempFolder() + QStringLiteral("export-XXXXXX"));
+    ScratchFolder temp(QStringLiteral("export-"));
     const QString entry = QFileInfo(MakeTempFileName(QStringLiteral("cll"))).fileName();
     QByteArray workbook;
     QString error;

@@ -19,6 +19,7 @@
 #include "PrintMargins.h"
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
+#include "ScratchFolder.h"
 #include "SysDataDef.h"
 #include "TBlobField.h"
 #include "TCell.h"
@@ -34,7 +35,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -129,8 +129,8 @@ bool OpenWindowCopy(TCell &cell, IDocumentWindow *document, const QString &folde
 }
 
 // A private folder for one command's copies, deleted with the object.
-std::unique_ptr<QTemporaryDir> PrivateFolder() {
-    auto folder = std::make_unique<QTemporaryDir>(QDir(GetTempFolder()).filePath(QStringLiteral("print-XXXXXX")));
+std::unique_ptr<ScratchFolder> PrivateFolder() {
+    auto folder = std::make_unique<ScratchFolder>(QStringLiteral("print-"));
     if (!folder->isValid())
         return nullptr;
     return folder;
@@ -223,7 +223,7 @@ void TformContent::BatchPrint(ProjectFile *project, double pt) {
 
     ProjectFile::BusyScope busy(project);
     const QPointer<TformMain> main = main_;
-    const std::unique_ptr<QTemporaryDir> folder = PrivateFolder();
+    const std::unique_ptr<ScratchFolder> folder = PrivateFolder();
     if (!folder) {
         NoPrivateFolder();
         return;
@@ -365,7 +365,7 @@ void TformContent::mnuPrintPreviewClick() {
     if (node.Type != ntWorksheet && node.Type != ntTemplate)
         return;
     ProjectFile::BusyScope busy(project);
-    const std::unique_ptr<QTemporaryDir> folder = PrivateFolder();
+    const std::unique_ptr<ScratchFolder> folder = PrivateFolder();
     if (!folder) {
         NoPrivateFolder();
         return;
@@ -409,7 +409,7 @@ void TformContent::mnuTaodaClick() {
         return;
 
     ProjectFile::BusyScope busy(project);
-    const std::unique_ptr<QTemporaryDir> folder = PrivateFolder();
+    const std::unique_ptr<ScratchFolder> folder = PrivateFolder();
     if (!folder) {
         NoPrivateFolder();
         return;

@@ -560,8 +560,8 @@ TEST(FullDisk, TheCommitQuestionNamesTheProjectAndWhy) {
     const ArchiveQuestions questions;
     p.Type(QStringLiteral("12"));
     const QString copy = project->tempFileName;
-    // Room for the copied part of the working copy, not for the entries.
-    ReplaceFile::SetSpaceForTests(QFileInfo(copy).size() + 1000, QFileInfo(copy).absolutePath());
+    // Room for half of the working copy: its one commit stops on the way.
+    ReplaceFile::SetSpaceForTests(QFileInfo(copy).size() / 2, QFileInfo(copy).absolutePath());
     {
         ScriptedAnswerer answers;
         answers.expect(Modal::Kind::Custom)
