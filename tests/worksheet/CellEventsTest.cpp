@@ -41,7 +41,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -605,27 +607,109 @@ TEST_F(CellEventsTest, DateCellsTakeThePickedDay) {
     EXPECT_EQ(ini.ReadString(section, key, QString()), QStringLiteral("2013-01-02"));
 }
 
-TEST_F(CellEventsTest, TheCalendarStaysInsideTheSheet) {
-    // A wide first column puts B2 near the right edge of the sheet.
-    const QRect panel = doc->pnlDoc->geometry();
-    cell->SetColWidth(1, panel.width() - 150, 1, S);
-    const int c = 2, r = 2;
-    QCursor::setPos(-5000, -5000);
-    SetCellNoteValue(cell, S, c, r, QStringLiteral("name"), QStringLiteral("日期2"));
-    cell->MoveToCell(c, r);
-    ASSERT_TRUE(doc->calPicker->isVisible());
-    int left, top, right, bottom;
-    cell->GetCellRect(c, r, left, top, right, bottom);
-    const QPoint at = cell->mapTo(doc, QPoint(left, bottom));
-    ASSERT_GE(at.x() + doc->calPicker->width(), panel.left() + panel.width());
-    EXPECT_EQ(doc->calPicker->x(), at.x() - doc->calPicker->width());
-    EXPECT_LE(doc->calPicker->geometry().right(), panel.right());
-    // A cell on the left opens it to the right of the cell.
-    cell->SetColWidth(1, 60, 1, S);
-    SetCellNoteValue(cell, S, 1, 1, QStringLiteral("name"), QStringLiteral("日期1"));
+// A person's click (or double click) at a point of a widget, through its
+// window as the pointer gives it: the topmost widget there takes it.
+static void ClickAt(QWidget *widget, QPoint at, bool twice = false) {
+    QWindow *window = widget->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPoint global = widget->mapToGlobal(at);
+    QCursor::setPos(global);
+    if (twice)
+        QTest::mouseDClick(window, Qt::LeftButton, {}, window->mapFromGlobal(global));
+    else
+        QTest::mouseClick(window, Qt::LeftButton, {}, window->mapFromGlobal(global));
+}
+
+TEST_F(CellEventsTest, ADoubleClickOnADateCellLeavesTheMonthAndTheHighlightedDayIsWritten) {
+    const QDate today = QDate::currentDate();
+    TIniFile ini(AppFolder::settingsFile());
+    const QString section = QStringLiteral("SysProperty"), key = QStringLiteral("LastSelectedDate");
+    ini.WriteString(section, key, today.toString(Qt::ISODate));
+    doc->calPicker->setSelectedDate(today);
+    constexpr int C = 2, R = 3;
+    SetCellNoteValue(cell, S, C, R, QStringLiteral("name"), QStringLiteral("日期1"));
     cell->MoveToCell(1, 1);
-    cell->GetCellRect(1, 1, left, top, right, bottom);
-    EXPECT_EQ(doc->calPicker->pos(), cell->mapTo(doc, QPoint(left, bottom)));
+    int left, top, right, bottom;
+    cell->GetCellRect(C, R, left, top, right, bottom);
+    const QPoint middle((left + right) / 2, (top + bottom) / 2);
+
+    // A click selects the cell, a double click edits it: the calendar stays
+    // on this month and none of the clicks reaches it.
+    ClickAt(cell, middle);
+    ASSERT_TRUE(doc->calPicker->isVisible());
+    ClickAt(cell, middle, true);
+    ASSERT_TRUE(doc->calPicker->isVisible());
+    EXPECT_TRUE(cell->isEditing());
+    EXPECT_FALSE(doc->calPicker->geometry().contains(doc->mapFromGlobal(QCursor::pos())));
+    EXPECT_FALSE(doc->calPicker->geometry().intersects(QRect(cell->mapTo(doc, QPoint(left, top)),
+                                                             cell->mapTo(doc, QPoint(right - 1, bottom - 1)))));
+    EXPECT_EQ(doc->calPicker->monthShown(), today.month());
+    EXPECT_EQ(doc->calPicker->yearShown(), today.year());
+
+    // The calendar shows its six week rows under the weekday names, whole.
+    auto *view = doc->calPicker->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_NE(view, nullptr);
+    const QAbstractItemModel *days = view->model();
+    ASSERT_EQ(days->rowCount(), 7);
+    const QRect shown = view->viewport()->rect();
+    for (int row = 0; row < days->rowCount(); ++row)
+        for (int col = 0; col < days->columnCount(); ++col) {
+            const QModelIndex day = days->index(row, col);
+            const QRect at = view->visualRect(day);
+            EXPECT_TRUE(shown.contains(at)) << row << "," << col;
+            const QString name = days->data(day).toString();
+            if (row == 0) {
+                EXPECT_LE(view->fontMetrics().horizontalAdvance(name), at.width()) << name.toStdString();
+            }
+        }
+
+    // The highlighted day is today's, and so is the date written.
+    const QModelIndexList highlighted = view->selectionModel()->selectedIndexes();
+    ASSERT_EQ(highlighted.size(), 1);
+    ClickAt(view->viewport(), view->visualRect(highlighted.front()).center());
+    EXPECT_FALSE(cell->isEditing());
+    EXPECT_EQ(Text(C, R), TformDocument::DateCellText(today));
+    EXPECT_FALSE(doc->calPicker->isVisible());
+    EXPECT_EQ(ini.ReadString(section, key, QString()), today.toString(Qt::ISODate));
+}
+
+TEST_F(CellEventsTest, TheCalendarOpensBesideTheCellInsideTheSheet) {
+    // Wide first columns and tall first rows put a cell at the panel's edges.
+    const QRect panel = doc->pnlDoc->geometry();
+    const QSize size = doc->calPicker->size();
+    QCursor::setPos(-5000, -5000);
+    struct Case {
+        const char *where;
+        int width, height; // of the first column and the first row
+        bool below;        // else above the cell
+    } cases[] = {
+        {"top left", 60, 20, true},
+        {"near the right edge", panel.width() - 100, 20, true},
+        {"near the bottom", 60, panel.height() - 60, false},
+    };
+    constexpr int C = 2, R = 2;
+    SetCellNoteValue(cell, S, C, R, QStringLiteral("name"), QStringLiteral("日期2"));
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.where);
+        cell->SetColWidth(1, k.width, 1, S);
+        cell->SetRowHeight(1, k.height, 1, S);
+        cell->MoveToCell(1, 1);
+        cell->MoveToCell(C, R);
+        ASSERT_TRUE(doc->calPicker->isVisible());
+        int left, top, right, bottom;
+        cell->GetCellRect(C, R, left, top, right, bottom);
+        const QPoint topLeft = cell->mapTo(doc, QPoint(left, top));
+        const QPoint bottomRight = cell->mapTo(doc, QPoint(right, bottom));
+        const QRect at = doc->calPicker->geometry();
+        EXPECT_EQ(at.size(), size);
+        EXPECT_TRUE(panel.contains(at));
+        if (k.below)
+            EXPECT_EQ(at.top(), bottomRight.y());
+        else
+            EXPECT_EQ(at.bottom() + 1, topLeft.y());
+        // At the cell's left edge unless the panel ends first.
+        EXPECT_EQ(at.left(), std::min(topLeft.x(), panel.right() + 1 - size.width()));
+    }
 }
 
 // --- Actions and tool bars following the cell ------------------------------------------------------------------------
