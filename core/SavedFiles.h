@@ -33,6 +33,11 @@ public:
     // that cannot be put back stays aside, hidden, rather than lost.
     void Restore(const std::function<QString(const QString &id)> &pathOf);
 
+    // For tests: from now on Keep fails for a file that exists, as where it
+    // can neither be linked nor copied, for the reason errorNumber gives
+    // (0 ends it).
+    static void SetKeepFailureForTests(int errorNumber);
+
 private:
     struct Kept {
         QString id;

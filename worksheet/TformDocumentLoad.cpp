@@ -340,7 +340,7 @@ bool TformDocument::SampleFlag(int s, int c, int r) const { return sampleFlags.c
 void TformDocument::SetWorkbookReadOnly(bool readOnly) {
     docCell->SetWorkbookReadonly(readOnly ? 1 : 0);
     if (IMainWindow *main = ProgramGlobals::formMain())
-        main->SetCellInputToolBarEnabled(!readOnly);
+        main->SetCellInputToolBarEnabled(!readOnly && !sheetHidden_);
 }
 
 void TformDocument::RefreshPropertyCells() {

@@ -44,12 +44,13 @@ void TformDocument::docCellSelChanged(QObject *, int, int, int newcol, int newro
         const bool writable = docCell->WorkbookReadonly() == 0;
         const bool worksheet = kind == 1;
         const bool readOnly = IsCellReadOnly(docCell, s, c, r);
+        const bool shown = !sheetHidden_;
 
         const QString name = GetCellNoteValue(docCell, s, c, r, QStringLiteral("name"));
-        btnRemarks->setVisible(writable && worksheet && name == QStringLiteral("评语"));
+        btnRemarks->setVisible(shown && writable && worksheet && name == QStringLiteral("评语"));
         if (btnRemarks->isVisible())
             PlaceCellButton(btnRemarks, c, r, 0);
-        btnCellSample->setVisible(writable && worksheet && SampleFlag(s, c, r));
+        btnCellSample->setVisible(shown && writable && worksheet && SampleFlag(s, c, r));
         if (btnCellSample->isVisible())
             PlaceCellButton(btnCellSample, c, r, btnRemarks->isVisible() ? btnRemarks->width() + 1 : 0);
 
@@ -69,7 +70,7 @@ void TformDocument::docCellSelChanged(QObject *, int, int, int newcol, int newro
         actionCopyText->setEnabled(true);
         IMainWindow *main = ProgramGlobals::formMain();
         if (main)
-            main->SetCellEditToolBarsEnabled(editable);
+            main->SetCellEditToolBarsEnabled(editable && shown);
 
         if (docCell->GetCellType(c, r, s) == DropDownCellType)
             RebuildDropDownItems(s, c, r, writable && !readOnly);
