@@ -29,6 +29,8 @@ struct TreeReader {
             table.Open();
             open = true;
         } catch (const EDatabaseError &) {
+            // Left closed: the lookups below answer "nothing found" and the
+            // caller keeps its own wording.
         }
     }
     QString Text(const char *field) { return table.FieldByName(QString::fromLatin1(field))->AsString(); }
@@ -54,6 +56,7 @@ double ProjectFile::WorksheetOfFile(const QString &entryName) const {
             if (reader.Number("Type") == double(ntWorksheet) && file->AsString().compare(base, Qt::CaseInsensitive) == 0)
                 return reader.Number("Pt");
     } catch (const EDatabaseError &) {
+        // An unreadable table names no worksheet; the entry keeps its file name.
     }
     return 0;
 }
@@ -116,6 +119,7 @@ QStringList ProjectFile::WorksheetsWithoutWorkbook() const {
                     keys.append(reader.Number("Pt"));
             }
     } catch (const EDatabaseError &) {
+        // Only names for a message: those read so far are given.
     }
     QStringList named;
     for (const double pt : std::as_const(keys))
@@ -137,6 +141,7 @@ QStringList ProjectFile::WorksheetsWithForeignWorkbook() const {
                 keys.append(reader.Number("Pt"));
         }
     } catch (const EDatabaseError &) {
+        // Only names for a message: those read so far are given.
     }
     QStringList named;
     for (const double pt : std::as_const(keys))

@@ -20,10 +20,10 @@ public:
 
     // Before the file at path (id) changes. False, with why, when it cannot
     // be kept.
-    bool Keep(const QString &id, const QString &path, QString *why);
+    [[nodiscard]] bool Keep(const QString &id, const QString &path, QString *why);
     // Takes the file away (kept as by Keep, moved aside without needing
     // space). False, with why, when the file stays.
-    bool Remove(const QString &id, const QString &path, QString *why);
+    [[nodiscard]] bool Remove(const QString &id, const QString &path, QString *why);
     bool Contains(const QString &id) const;
     bool IsEmpty() const { return kept_.isEmpty(); }
 

@@ -263,6 +263,8 @@ std::optional<double> WorkbookAdoption::Add(double templatePt, const QString &ti
             if (pt != 0 && locate(table, pt))
                 table->Delete();
         } catch (const std::exception &) {
+            // error_ already holds the failure; a record left behind has no
+            // workbook and opens as a missing one, nothing of the clerk's is lost.
         }
         if (node) {
             DeleteNode(node);
@@ -342,6 +344,7 @@ bool WorkbookAdoption::Replace(double pt, const std::function<void(TTable &)> &f
             if (table->State() == dsEdit || table->State() == dsInsert)
                 table->Cancel();
         } catch (const std::exception &) {
+            // error_ already holds the failure; the record was not posted.
         }
         // The worksheet keeps the workbook it had.
         if (moved) {

@@ -151,6 +151,7 @@ WorksheetImportResult ImportWorksheets(ProjectFile *target, TTable &source, cons
             }
 
             std::optional<double> templatePt;
+            bool tableRead = true;
             if (const auto known = templates.find(record.originPt); known != templates.end()) {
                 templatePt = known->second;
             } else {
@@ -158,10 +159,12 @@ WorksheetImportResult ImportWorksheets(ProjectFile *target, TTable &source, cons
                     templatePt = WorkbookAdoption::FindTemplateRecord(target->table.get(), record.originPt);
                     templates.emplace(record.originPt, templatePt);
                 } catch (const std::exception &) {
+                    tableRead = false;
                 }
             }
             if (!templatePt) {
-                skip(QStringLiteral("本工程中没有这个工作表的模板。"));
+                skip(tableRead ? QStringLiteral("本工程中没有这个工作表的模板。")
+                               : QStringLiteral("本工程的工作表目录读不出来，找不到这个工作表的模板。"));
                 continue;
             }
             QString refusal;

@@ -91,10 +91,10 @@ public:
     static bool SyncFolder(const QString &folder);
 
     // The whole file at once: false with the reason in *error.
-    static bool Write(const QString &path, const QByteArray &bytes, QString *error = nullptr, Mode mode = Durable);
+    [[nodiscard]] static bool Write(const QString &path, const QByteArray &bytes, QString *error = nullptr, Mode mode = Durable);
     // A copy of source in place of target: false with the reason in *error.
     // With noReplace an existing target is kept and the copy fails.
-    static bool Copy(const QString &source, const QString &target, QString *error = nullptr, Mode mode = Durable,
+    [[nodiscard]] static bool Copy(const QString &source, const QString &target, QString *error = nullptr, Mode mode = Durable,
                      bool noReplace = false);
 
     // "磁盘空间不足，不能写入“path”。" and the like for an error number.

@@ -29,7 +29,7 @@ QString PathFor(const QString &folder, const QString &name);
 // crash left a journal beside the source; other files are copied byte for
 // byte. False, with the reason in *error, when the source is missing, the
 // target exists or the copy failed (nothing is then left at target).
-bool CopyTableFile(const QString &source, const QString &target, QString *error = nullptr);
+[[nodiscard]] bool CopyTableFile(const QString &source, const QString &target, QString *error = nullptr);
 
 // Deletes a table file together with a journal a crash may have left beside
 // it. False when the file did not exist or could not be removed.

@@ -59,5 +59,6 @@ void ProxySecret::MoveFromSettings() {
     try {
         ini.DeleteKey(section, QStringLiteral("Pwd"));
     } catch (const EIniFileException &) {
+        // The key store holds it now; the settings line goes at the next start.
     }
 }

@@ -74,6 +74,7 @@ bool ExchangeSiblingKeys(TTable *table, double a, double b, const std::function<
         try {
             table->Cancel();
         } catch (const std::exception &) {
+            // The rollback below drops the pending edit as well.
         }
         if (table->InTransaction())
             table->Rollback();

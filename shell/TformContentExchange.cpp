@@ -152,6 +152,7 @@ void TformContent::mnuExportCellClick() {
             if (LocateRecord(project->table.get(), pt))
                 base = project->table->FieldByName(QStringLiteral("FileName"))->AsString();
         } catch (const std::exception &) {
+            // Told below as a node that cannot be found; nothing was written.
         }
         if (base.isEmpty()) {
             ShowMessageBox(QString(), QStringLiteral("没有定位到节点。"), mkQuestion, mbIgnore | mbCancel);
@@ -254,6 +255,7 @@ void TformContent::mnuImportCellClick() {
         try {
             found = LocateRecord(project->table.get(), pt);
         } catch (const std::exception &) {
+            // Told below as a node that cannot be found; nothing was written.
         }
         if (!found) {
             Modal::messageBox(this, QStringLiteral("没有定位到节点。"), QString(), MB_OK | MB_ICONERROR);

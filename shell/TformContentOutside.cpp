@@ -93,6 +93,8 @@ void RemoveRecord(TTable *table, double pt) {
         if (table->FindKey({pt}))
             table->Delete();
     } catch (const EDatabaseError &) {
+        // The step's own failure is what the clerk reads; a record left here
+        // names a file that is not there and shows as missing.
     }
 }
 

@@ -52,12 +52,12 @@ const QString SysProperty = QStringLiteral("SysProperty");
 
 TIniFile settings() { return TIniFile(AppFolder::settingsFile()); }
 
-// A settings write that cannot be done leaves the old value; the switch
-// itself still works for this run.
 void WriteBool(const QString &section, const QString &key, bool value) {
     try {
         settings().WriteBool(section, key, value);
     } catch (const EIniFileException &) {
+        // The old value stays in the file; the switch itself still works
+        // for this run.
     }
 }
 

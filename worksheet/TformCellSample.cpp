@@ -195,6 +195,8 @@ int TformCellSample::AddLinkedText(const QString &text) {
             q.ParamByName(QStringLiteral("sampleId"))->SetAsInteger(id);
             q.ExecSQL();
         } catch (const EDatabaseError &) {
+            // The link's own failure goes on to the clerk; an unlinked text is
+            // never offered.
         }
         throw;
     }

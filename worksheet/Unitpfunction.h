@@ -81,8 +81,8 @@ bool CalcReadNumber(const std::string &text, double &value);
 // --- Utilities -------------------------------------------------------------------------------------------
 
 // Copies source over destination through a temporary file beside it; a
-// failed copy leaves the destination as it was. Failures are not reported.
-void Pancopyfile(const QString &source, const QString &destination);
+// failed copy leaves the destination as it was and answers false.
+bool Pancopyfile(const QString &source, const QString &destination);
 // Keeps the five latest files in items 1 to 5 and in section "lastopen"
 // (keys "1" to "5") of the settings file iniPath. An empty fileName only
 // shows the stored list. Settings errors are swallowed.

@@ -117,8 +117,8 @@ QString RecordValue(const QString &open, const QString &close, const QString &na
 
 // --- Files and menus ------------------------------------------------------------------------------------
 
-void Pancopyfile(const QString &source, const QString &destination) {
-    ReplaceFile::Copy(source, destination);
+bool Pancopyfile(const QString &source, const QString &destination) {
+    return ReplaceFile::Copy(source, destination);
 }
 
 void lastopenmenu(const QString &fileName, QAction *separator, QAction *item1, QAction *item2, QAction *item3,
