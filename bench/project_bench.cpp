@@ -10,7 +10,8 @@
 // the time per worksheet, which stays flat when the work grows with the
 // project and not with its square: importing every worksheet of such a
 // project into a new one (as "从其他工程导入工作表" does once they are
-// chosen), and emptying a recycle bin that holds a fifth of them more.
+// chosen), emptying a recycle bin that holds a fifth of them more, and
+// saving the project into its working copy.
 // A tenth of the worksheets has a sketch.
 //
 // The library is the shipped one when the build has made it (bin/lib beside
@@ -335,6 +336,26 @@ void BM_EmptyRecycleBin(benchmark::State &state) {
     }
 }
 
+// Saving a project whose working folder holds a sketch for a tenth of its
+// worksheets, into its working copy: the sketches are taken in one pass.
+void BM_SaveSizedProject(benchmark::State &state) {
+    const int n = int(state.range(0));
+    SizedProject sized(n);
+    for (auto _ : state) {
+        sized.project->SetModified(true);
+        QElapsedTimer clock;
+        clock.start();
+        const int saved = sized.project->Save(true);
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ms / 1000);
+        if (!saved) {
+            state.SkipWithError("the project was not saved");
+            return;
+        }
+        perWorksheet["save"][n] = ms / n;
+    }
+}
+
 BENCHMARK(BM_Reopen)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_PlainExtraction)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_BuildTree)->Unit(benchmark::kMillisecond)->MinTime(1);
@@ -342,6 +363,7 @@ BENCHMARK(BM_Save)->Arg(0)->Arg(1)->ArgName("workingCopyOnly")->Unit(benchmark::
 BENCHMARK(BM_Close)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_ImportWorksheets)->Arg(200)->Arg(2000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyRecycleBin)->Arg(200)->Arg(2000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveSizedProject)->Arg(200)->Arg(2000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

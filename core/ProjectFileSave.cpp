@@ -33,6 +33,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTreeWidget>
 
 #include <functional>
@@ -98,11 +99,12 @@ void putAttachmentFolder(TKArchiver &archive, const QString &mask, bool present)
 // The sketches the folder holds replace those of the archive; the ones
 // deleted from the folder leave it. Asked before anything else is added.
 void putSketchFiles(TKArchiver &archive, const QStringList &present) {
+    const QSet<QString> inFolder(present.begin(), present.end());
     QStringList stale;
     TKARArchiveItem item;
     for (bool found = archive.FindFirst(QStringLiteral("*"), item, AllFiles, QString()); found;
          found = archive.FindNext(item))
-        if (item.FilePath.isEmpty() && SketchNames::IsSketchName(item.FileName) && !present.contains(item.FileName))
+        if (item.FilePath.isEmpty() && SketchNames::IsSketchName(item.FileName) && !inFolder.contains(item.FileName))
             stale << item.FileName;
     for (const QString &name : std::as_const(stale))
         archive.DeleteFiles(name, AllFiles, QString());
