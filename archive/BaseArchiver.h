@@ -134,8 +134,15 @@ public:
     void ExtractFiles(const QString &mask, int attr, const QString &exclusion);
     void ExtractFiles();
     void ExtractToStream(const QString &name, QIODevice *stream);
+    // The two reads into memory refuse an entry larger than
+    // MaxInMemoryEntry before decoding anything (native 8, with the entry in
+    // EKARException::OversizedEntry).
     void ExtractToBuffer(const QString &name, char *buffer, qint64 size);
     void ExtractToString(const QString &name, QByteArray &text);
+    // The most an entry read into memory may hold: far above anything a
+    // project keeps in one entry, so that a small hostile file cannot make
+    // the program take gigabytes.
+    static constexpr quint64 MaxInMemoryEntry = 64ull * 1024 * 1024;
     void DeleteFiles(const QString &mask, int attr, const QString &exclusion);
     void DeleteFiles();
     void TestFiles(const QString &mask, int attr, const QString &exclusion);

@@ -656,10 +656,33 @@ void TBaseArchiver::ExtractToBuffer(const QString &name, char *buffer, qint64 si
 }
 
 void TBaseArchiver::ExtractToString(const QString &name, QByteArray &text) {
-    QBuffer b;
-    b.open(QIODevice::ReadWrite);
-    ExtractToStream(name, &b);
-    text = b.data();
+    CheckInactive();
+    CheckInUpdate();
+    ReportProgress = false;
+    TKARArchiveItem item;
+    if (!FindFirst(name, item, AllFilesAttr, QString()))
+        throw EKARException(15, {name}, Name);
+    const int index = item.Handle.Index;
+    const TDirItem &entry = *dirManager_->Items.GetItemPtr(index);
+    // The decoders never give more than the entry's declared size, so
+    // refusing that size bounds the memory.
+    const quint64 size = entry.uncompressedSize();
+    if (size > MaxInMemoryEntry)
+        throw EKARException(8, {}, Name,
+                            QStringLiteral("\"%1\": the entry holds %2 bytes, more than the %3 bytes an entry read "
+                                           "into memory may hold")
+                                .arg(entry.Name)
+                                .arg(size)
+                                .arg(MaxInMemoryEntry))
+            .WithOversizedEntry(entry.Name);
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(size));
+    {
+        QBuffer b(&bytes);
+        b.open(QIODevice::WriteOnly);
+        ExtractItem(index, &b);
+    }
+    text = std::move(bytes);
 }
 
 void TBaseArchiver::changeEntries(const QString &mask, int notFoundNative,
