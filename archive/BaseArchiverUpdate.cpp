@@ -132,7 +132,9 @@ void TBaseArchiver::ForceUpdate() {
         if (!saveFile->open())
             throw EKARException(19, {FileName}, Name, saveFile->errorString()).WithCause(saveFile->errorString());
         dest = saveFile->device();
-    } else if (inMemory_) {
+    } else if (inMemory_ || qobject_cast<QBuffer *>(stream_)) {
+        // An archive in memory (the object's own or a caller's buffer) is
+        // written anew in memory too: no file for it.
         auto b = std::make_unique<QBuffer>();
         b->open(QIODevice::ReadWrite);
         dest = b.get();

@@ -503,3 +503,19 @@ TEST(Archiver, ReadOnlyEntriesMakeReadOnlyFiles) {
         EXPECT_EQ(readFile(f.path("out/ro.cll")), QByteArray("read only"));
     }
 }
+
+// A caller's archive in memory is committed in memory: no temporary file is
+// made for it, so a temporary folder that cannot be written does not matter.
+TEST(Archiver, MemoryStreamsCommitWithoutATemporaryFile) {
+    QBuffer archive;
+    archive.open(QIODevice::ReadWrite);
+    TKArchiver a;
+    a.TempDir = "/nonexistent/folder";
+    a.OpenArchive(&archive, true);
+    a.AddFromString("one", "first", 0x20);
+    a.AddFromString("two", "second", 0x20);
+    a.CloseArchive();
+    Opened o(archive.data());
+    EXPECT_EQ(extract(o.a, "one"), QByteArray("first"));
+    EXPECT_EQ(extract(o.a, "two"), QByteArray("second"));
+}
