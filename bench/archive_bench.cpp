@@ -224,8 +224,9 @@ double timeProgram(const QString &program, const QStringList &arguments, QString
     }
     const double ms = msSince(clock);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        *failure = WIFEXITED(status) ? QString("%1 failed with exit code %2").arg(QFileInfo(program).fileName()).arg(WEXITSTATUS(status))
-                                     : QString("%1 was ended by signal %2").arg(QFileInfo(program).fileName()).arg(WTERMSIG(status));
+        const QString name = QFileInfo(program).fileName();
+        *failure = WIFEXITED(status) ? QString("%1 failed with exit code %2").arg(name).arg(WEXITSTATUS(status))
+                                     : QString("%1 was ended by signal %2").arg(name).arg(WTERMSIG(status));
         return -1;
     }
     return ms;
