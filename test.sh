@@ -72,7 +72,9 @@ fuzz_targets=(
   "calc_fuzz         -"
   "drawing_fuzz      drawing"
 )
-declare -A fuzz_options=([calc_fuzz]="-max_len=256")
+# archive_fuzz: room for archives of several records and blocks, beyond its
+# largest seed.
+declare -A fuzz_options=([calc_fuzz]="-max_len=256" [archive_fuzz]="-max_len=16384")
 export ASAN_OPTIONS="$asan_options:detect_leaks=0"
 # Runs one target over its corpus and seeds; its log and any failing input
 # stay in build-asan/fuzzing/<target>/.

@@ -134,8 +134,15 @@ public:
     void ExtractFiles(const QString &mask, int attr, const QString &exclusion);
     void ExtractFiles();
     void ExtractToStream(const QString &name, QIODevice *stream);
+    // The two reads into memory refuse an entry larger than
+    // MaxInMemoryEntry before decoding anything (native 8, with the entry in
+    // EKARException::OversizedEntry).
     void ExtractToBuffer(const QString &name, char *buffer, qint64 size);
     void ExtractToString(const QString &name, QByteArray &text);
+    // The most an entry read into memory may hold: far above anything a
+    // project keeps in one entry, so that a small hostile file cannot make
+    // the program take gigabytes.
+    static constexpr quint64 MaxInMemoryEntry = 64ull * 1024 * 1024;
     void DeleteFiles(const QString &mask, int attr, const QString &exclusion);
     void DeleteFiles();
     void TestFiles(const QString &mask, int attr, const QString &exclusion);
@@ -205,14 +212,17 @@ private:
     void finishCommit(QIODevice *dest, ReplaceFile *saveFile, qint64 cut);
     qint64 localRecordEnd(const TDirItem &item) const;
 
-    // Entry operations' building blocks.
+    // Entry operations' building blocks. A file found on disk is looked at
+    // once (DiskFile); what that look told travels with it as `known`.
+    struct DiskFile;
     void InternalAddFiles(const QStringList &masks, const QStringList &exclusions, int attr, bool move);
     void walk(const QString &dir, const QString &base, const QString &mask, bool recurse, int attr,
               const QStringList &exclusions, bool move);
     void addFoundItem(const QString &path, bool isFolder, const QString &base,
-                      const QStringList &exclusions, bool move);
-    int AddFileInit(const QString &path, const QString &base, bool fromDisk);
-    void FillDirItem(int index, const QString &path, const QString &base, bool fromDisk);
+                      const QStringList &exclusions, bool move, const DiskFile *known = nullptr);
+    int AddFileInit(const QString &path, const QString &base, bool fromDisk, const DiskFile *known = nullptr);
+    void FillDirItem(int index, const QString &path, const QString &base, bool fromDisk,
+                     const DiskFile *known = nullptr);
     void TagFiles(const QString &mask, int attr, const QString &exclusion);
     void TagFiles();
     void ProcessTaggedFiles(TKARProcessOperation op);

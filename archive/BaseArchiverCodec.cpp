@@ -46,7 +46,8 @@ bool TBaseArchiver::InternalCompressFile(QIODevice *source, QIODevice *dest, TDi
         header.Mode = static_cast<quint8>(mode);
         header.Cipher = -1;
         KARWriteAll(dest, header.toBytes());
-        inBuffer_.resize(blockSize);
+        // No more room than the source fills: most entries are small.
+        inBuffer_.resize(qMin<qint64>(blockSize, size));
         while (processed < size) {
             if (ReportProgress) {
                 DoOnFileProgress(progressName, static_cast<int>(processed * 100 / size), item.Operation, ppProcess);
@@ -248,7 +249,7 @@ bool TBaseArchiver::InflateZipEntry(QIODevice *archive, qint64 compressedSize, Q
         ~Guard() { inflateEnd(z); }
     } guard{&zs};
     inBuffer_.resize(qMin(qMax<qint64>(compressedSize, 1), Chunk));
-    outBuffer_.resize(Chunk);
+    outBuffer_.resize(static_cast<qsizetype>(qMin<quint64>(static_cast<quint64>(Chunk), total + 1)));
     qint64 left = compressedSize;
     int rc = Z_OK;
     while (rc != Z_STREAM_END) {

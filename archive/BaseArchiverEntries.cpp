@@ -17,9 +17,11 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <ctime>
 #include <limits>
 #include <mutex>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace KAR;
@@ -79,6 +81,22 @@ qint32 dosStampOf(const QFileInfo &fi) {
     return static_cast<qint32>(DateTimeToDos(fi.lastModified()));
 }
 
+// The DOS date-time of a file time in the system's zone, as DateTimeToDos
+// gives it, without Qt's look at the zone's file on every call.
+quint32 dosStampOfTime(time_t seconds) {
+    struct tm t {};
+    if (!localtime_r(&seconds, &t))
+        return DateTimeToDos(QDateTime::fromSecsSinceEpoch(seconds));
+    const int year = t.tm_year + 1900;
+    if (year < 1980)
+        return (1u << 5 | 1u) << 16;
+    if (year > 2107)
+        return DateTimeToDos(QDateTime(QDate(2107, 12, 31), QTime(23, 59, 58)));
+    const quint32 date = static_cast<quint32>((year - 1980) * 512 + (t.tm_mon + 1) * 32 + t.tm_mday);
+    const quint32 time = static_cast<quint32>(t.tm_hour * 2048 + t.tm_min * 32 + qMin(t.tm_sec, 59) / 2);
+    return (date << 16) | time;
+}
+
 // A read-only buffer over bytes, for an entry that owns its source.
 std::shared_ptr<QIODevice> ownedBuffer(const QByteArray &bytes) {
     auto buffer = std::make_shared<QBuffer>();
@@ -94,6 +112,34 @@ public:
 };
 
 } // namespace
+
+// One look at a path on disk (a stat that follows links) and what the
+// archive takes from it: whether it exists and is a folder, its Windows
+// attributes (diskAttributes) and the DOS date-time of its last change (now
+// when it does not exist). Adding a file asks the system once, not once for
+// each of these.
+struct TBaseArchiver::DiskFile {
+    bool exists = false;
+    bool isDir = false;
+    quint32 attr = 0;
+    quint32 stamp = 0;
+
+    static DiskFile Of(const QString &path) {
+        DiskFile d;
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+            d.stamp = DateTimeToDos(QDateTime::currentDateTime());
+            return d;
+        }
+        d.exists = true;
+        d.isDir = S_ISDIR(st.st_mode);
+        d.attr = d.isDir ? faDirectory : faArchive;
+        if (!(st.st_mode & S_IWUSR))
+            d.attr |= faReadOnly;
+        d.stamp = dosStampOfTime(st.st_mtim.tv_sec);
+        return d;
+    }
+};
 
 // ---- Adding -------------------------------------------------------------
 
@@ -164,8 +210,9 @@ void TBaseArchiver::walk(const QString &dir, const QString &base, const QString 
             if (!searchMatches(name, pattern))
                 continue;
             const QString path = folder + name;
-            if (diskAttributes(QFileInfo(path)) & static_cast<quint32>(attr))
-                addFoundItem(path, false, base, exclusions, move);
+            const DiskFile disk = DiskFile::Of(path);
+            if (disk.attr & static_cast<quint32>(attr))
+                addFoundItem(path, false, base, exclusions, move, &disk);
         }
     }
     if (!(attr & faDirectory) && !recurse)
@@ -201,7 +248,7 @@ void TBaseArchiver::walk(const QString &dir, const QString &base, const QString 
 }
 
 void TBaseArchiver::addFoundItem(const QString &path, bool isFolder, const QString &base,
-                                 const QStringList &exclusions, bool move) {
+                                 const QStringList &exclusions, bool move, const DiskFile *known) {
     QString x = path;
     if (isFolder && x.endsWith(QLatin1Char('/')))
         x.chop(1);
@@ -210,7 +257,7 @@ void TBaseArchiver::addFoundItem(const QString &path, bool isFolder, const QStri
             return;
     if (!DoOnConfirmProcessFile(x, move ? poMove : poAdd))
         return;
-    const int index = AddFileInit(x, base, true);
+    const int index = AddFileInit(x, base, true, known);
     if (index < 0)
         return;
     TDirItem &item = *dirManager_->Items.GetItemPtr(index);
@@ -246,14 +293,14 @@ bool TBaseArchiver::mayOverwrite(const QString &source, const QString &dest, qin
     return false;
 }
 
-int TBaseArchiver::AddFileInit(const QString &path, const QString &base, bool fromDisk) {
+int TBaseArchiver::AddFileInit(const QString &path, const QString &base, bool fromDisk, const DiskFile *known) {
     QString name = MakeStoredName(path, base, Options.StorePath);
     // Only a source on disk can be a folder: an entry added from a stream is
     // always a file, whatever the disk holds under its name.
-    const QFileInfo fi(fromDisk ? ExpandAgainstDir(path, base) : QString());
-    if (fromDisk && fi.isDir() && !name.isEmpty())
+    const DiskFile disk = !fromDisk ? DiskFile() : known ? *known : DiskFile::Of(ExpandAgainstDir(path, base));
+    if (disk.isDir && !name.isEmpty())
         name += QLatin1Char('/');
-    quint32 attr = fromDisk ? (fi.exists() ? diskAttributes(fi) : faArchive) : faArchive;
+    quint32 attr = disk.exists ? disk.attr : faArchive;
     QString comment;
     DoOnStoreFile(name, attr, comment);
     if (name.isEmpty() || name == QLatin1String("/"))
@@ -263,16 +310,16 @@ int TBaseArchiver::AddFileInit(const QString &path, const QString &base, bool fr
     int index = -1;
     if (items.FileExists(name, index)) {
         const TDirItem &old = *items.GetItemPtr(index);
-        if (!mayOverwrite(path, name, fromDisk ? dosStampOf(fi) : 0, dosStampOf(old)))
+        if (!mayOverwrite(path, name, fromDisk ? static_cast<qint32>(disk.stamp) : 0, dosStampOf(old)))
             return -1;
-        FillDirItem(index, path, base, fromDisk);
+        FillDirItem(index, path, base, fromDisk, &disk);
         TDirItem &item = *items.GetItemPtr(index);
         item.Modified = true;
         item.SourceFileName = fromDisk ? ExpandAgainstDir(path, base) : path;
         item.Operation = poUpdate;
     } else {
         index = items.Append(TDirItem());
-        FillDirItem(index, path, base, fromDisk);
+        FillDirItem(index, path, base, fromDisk, &disk);
         items.GetItemPtr(index)->Operation = poAdd;
     }
     TDirItem &item = *items.GetItemPtr(index);
@@ -286,22 +333,18 @@ int TBaseArchiver::AddFileInit(const QString &path, const QString &base, bool fr
     return index;
 }
 
-void TBaseArchiver::FillDirItem(int index, const QString &path, const QString &base, bool fromDisk) {
+void TBaseArchiver::FillDirItem(int index, const QString &path, const QString &base, bool fromDisk,
+                                const DiskFile *known) {
     QString name = MakeStoredName(path, base, Options.StorePath);
     if (name.isEmpty())
         return;
     const QString full = fromDisk ? ExpandAgainstDir(path, base) : path;
-    const QFileInfo fi(fromDisk ? full : QString());
-    const bool folder = fromDisk && fi.isDir();
+    const DiskFile disk = !fromDisk ? DiskFile() : known ? *known : DiskFile::Of(full);
+    const bool folder = disk.isDir;
     if (folder)
         name += QLatin1Char('/');
-    quint32 stamp = DateTimeToDos(QDateTime::currentDateTime());
-    quint32 attr = faArchive;
-    if (fromDisk && fi.exists()) {
-        if (fi.lastModified().isValid())
-            stamp = DateTimeToDos(fi.lastModified());
-        attr = diskAttributes(fi);
-    }
+    const quint32 stamp = disk.exists ? disk.stamp : DateTimeToDos(QDateTime::currentDateTime());
+    const quint32 attr = disk.exists ? disk.attr : faArchive;
     TDirItem item;
     item.Name = name;
     item.Modified = true;
@@ -679,10 +722,33 @@ void TBaseArchiver::ExtractToBuffer(const QString &name, char *buffer, qint64 si
 }
 
 void TBaseArchiver::ExtractToString(const QString &name, QByteArray &text) {
-    QBuffer b;
-    b.open(QIODevice::ReadWrite);
-    ExtractToStream(name, &b);
-    text = b.data();
+    CheckInactive();
+    CheckInUpdate();
+    ReportProgress = false;
+    TKARArchiveItem item;
+    if (!FindFirst(name, item, AllFilesAttr, QString()))
+        throw EKARException(15, {name}, Name);
+    const int index = item.Handle.Index;
+    const TDirItem &entry = *dirManager_->Items.GetItemPtr(index);
+    // The decoders never give more than the entry's declared size, so
+    // refusing that size bounds the memory.
+    const quint64 size = entry.uncompressedSize();
+    if (size > MaxInMemoryEntry)
+        throw EKARException(8, {}, Name,
+                            QStringLiteral("\"%1\": the entry holds %2 bytes, more than the %3 bytes an entry read "
+                                           "into memory may hold")
+                                .arg(entry.Name)
+                                .arg(size)
+                                .arg(MaxInMemoryEntry))
+            .WithOversizedEntry(entry.Name);
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(size));
+    {
+        QBuffer b(&bytes);
+        b.open(QIODevice::WriteOnly);
+        ExtractItem(index, &b);
+    }
+    text = std::move(bytes);
 }
 
 void TBaseArchiver::changeEntries(const QString &mask, int notFoundNative,

@@ -166,7 +166,7 @@ void TBaseArchiver::GetFullMask(const QString &mask, const QString &folder, QStr
                                 bool &isRelative) const {
     if (mask.isEmpty())
         return;
-    const QString resolved = resolveFolder(folder);
+    // The folder is looked up on disk only for a mask that needs it.
     if (mask.startsWith(QLatin1Char('/'))) {
         // An absolute path of this system.
         isRelative = false;
@@ -174,18 +174,18 @@ void TBaseArchiver::GetFullMask(const QString &mask, const QString &folder, QStr
     } else if (mask.startsWith(QLatin1Char('\\'))) {
         isRelative = false;
         if (mask.size() == 1)
-            fullMask = resolved;
+            fullMask = resolveFolder(folder);
         else if (mask.at(1) == QLatin1Char('\\') || mask.at(1) == QLatin1Char('/'))
             fullMask = mask;
         else
-            fullMask = resolved + mask;
+            fullMask = resolveFolder(folder) + mask;
     } else if (mask.contains(QLatin1Char(':')) || mask.contains(QLatin1String("..\\")) ||
                mask.contains(QLatin1String("../"))) {
         isRelative = false;
         fullMask = mask;
     } else {
         isRelative = true;
-        fullMask = resolved;
+        fullMask = resolveFolder(folder);
         if (!fullMask.endsWith(QLatin1Char('/')) && !fullMask.endsWith(QLatin1Char('\\')))
             fullMask += QLatin1Char('/');
         fullMask += mask;
@@ -206,7 +206,9 @@ bool TBaseArchiver::IsExternalFileMatchMask(const QString &fileName, const QStri
         if (!m.endsWith(QLatin1Char('*')))
             m += QLatin1Char('/');
     }
-    const QString base = resolvedBase();
+    // An absolute mask (the archive's own file, excluded from every add)
+    // needs no base folder: none is looked up for it, file after file.
+    const QString base = m.startsWith(QLatin1Char('/')) ? QString() : resolvedBase();
     QString full;
     bool relative = false;
     GetFullMask(m, base, full, relative);

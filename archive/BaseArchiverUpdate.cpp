@@ -18,7 +18,13 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <cassert>
+#include <cerrno>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace KAR;
 
@@ -49,6 +55,53 @@ struct DirImage {
         m.Recovered = recovered;
     }
 };
+
+// A source up to this size is compressed in memory and its local record
+// written in one call.
+constexpr qint64 SmallEntrySource = 1 << 20;
+
+// Opens a file to be added: a small regular file is read whole at once (one
+// open, stat, read and close), a larger one is read as the entry is written.
+// Null when it cannot be opened or read, or is a folder.
+std::unique_ptr<QIODevice> openSourceFile(const QString &path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    if (S_ISREG(st.st_mode) && st.st_size <= SmallEntrySource) {
+        QByteArray bytes(static_cast<qsizetype>(st.st_size), Qt::Uninitialized);
+        qsizetype done = 0;
+        bool failed = false;
+        while (done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            failed = n < 0;
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        ::close(fd);
+        if (failed)
+            return nullptr;
+        // A file cut since its stat is taken as it now is.
+        bytes.resize(done);
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(bytes);
+        buffer->open(QIODevice::ReadOnly);
+        return buffer;
+    }
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return file;
+}
 
 } // namespace
 
@@ -132,7 +185,9 @@ void TBaseArchiver::ForceUpdate() {
         if (!saveFile->open())
             throw EKARException(19, {FileName}, Name, saveFile->errorString()).WithCause(saveFile->errorString());
         dest = saveFile->device();
-    } else if (inMemory_) {
+    } else if (inMemory_ || qobject_cast<QBuffer *>(stream_)) {
+        // An archive in memory (the object's own or a caller's buffer) is
+        // written anew in memory too: no file for it.
         auto b = std::make_unique<QBuffer>();
         b->open(QIODevice::ReadWrite);
         dest = b.get();
@@ -271,9 +326,12 @@ bool TBaseArchiver::WriteNewEntry(int index, QIODevice *dest, TKARAction &action
     if (Cancelled)
         return false;
 
-    const qint64 entryStart = dest->size();
+    // The commit writes at the end of the new archive and leaves its
+    // position there after every entry.
+    assert(dest->pos() == dest->size());
+    const qint64 entryStart = dest->pos();
     QIODevice *source = nullptr;
-    std::unique_ptr<QFile> file;
+    std::unique_ptr<QIODevice> file;
     qint64 sourcePos = 0;
     auto release = [&]() {
         if (file)
@@ -289,13 +347,11 @@ bool TBaseArchiver::WriteNewEntry(int index, QIODevice *dest, TKARAction &action
             source = item.SourceStream.get();
             sourcePos = source->pos();
         } else if (!item.isFolder()) {
-            file = std::make_unique<QFile>(item.SourceFileName);
-            if (!file->open(QIODevice::ReadOnly))
+            file = openSourceFile(item.SourceFileName);
+            if (!file)
                 throw EKARException(33, {item.SourceFileName}, Name);
             source = file.get();
         }
-        if (!dest->seek(entryStart))
-            throw EKARException(46, Name);
         item.UseZip64 = false;
         item.setLocalHeaderOffset(static_cast<quint64>(entryStart), Zip64Mode == zmAlways);
         const qint64 sourceSize =
@@ -323,40 +379,55 @@ bool TBaseArchiver::WriteNewEntry(int index, QIODevice *dest, TKARAction &action
             throw EKARException(43, {item.SourceFileName}, Name);
         if (header.UncompressedSize == Marker32)
             header.ExtraLength = 20;
-        KARWriteAll(dest, header.toBytes());
-        KARWriteAll(dest, name.left(header.NameLength));
-        if (header.ExtraLength)
-            KARWriteAll(dest, QByteArray(header.ExtraLength, '\0'));
+        // The local record: header, name and extra field (the Zip64 sizes,
+        // known once the data is written).
+        auto record = [&]() {
+            QByteArray bytes = header.toBytes() + name.left(header.NameLength);
+            if (header.ExtraLength == 20) {
+                putU16(bytes, 0x0001);
+                putU16(bytes, 16);
+                putU64(bytes, static_cast<quint64>(sourceSize));
+                putU64(bytes, item.compressedSize());
+            }
+            return bytes;
+        };
+        auto finishHeader = [&]() {
+            header.Crc32 = item.CentralDir.Crc32;
+            header.CompressedSize =
+                item.CentralDir.CompressedSize == Marker32 || Zip64Mode == zmAlways ? Marker32
+                                                                                     : item.CentralDir.CompressedSize;
+        };
 
-        if (source) {
+        if (!source) {
+            KARWriteAll(dest, record());
+            item.CentralDir.Crc32 = 0;
+            item.CentralDir.CompressedSize = 0;
+            item.CentralDir.UncompressedSize = 0;
+        } else if (sourceSize <= SmallEntrySource) {
+            // A small entry is put together in memory and written in one
+            // call, its header already final.
+            QBuffer data;
+            data.open(QIODevice::ReadWrite);
+            if (!InternalCompressFile(source, &data, item)) {
+                release();
+                return false;
+            }
+            finishHeader();
+            KARWriteAll(dest, record() + data.data());
+        } else {
+            KARWriteAll(dest, record());
             if (!InternalCompressFile(source, dest, item)) {
                 release();
                 KARTruncate(dest, entryStart);
                 return false;
             }
-            header.Crc32 = item.CentralDir.Crc32;
-            header.CompressedSize =
-                item.CentralDir.CompressedSize == Marker32 || Zip64Mode == zmAlways ? Marker32
-                                                                                     : item.CentralDir.CompressedSize;
+            finishHeader();
+            const qint64 end = dest->pos();
             if (!dest->seek(entryStart))
                 throw EKARException(46, Name);
-            KARWriteAll(dest, header.toBytes());
-            if (header.ExtraLength == 20) {
-                if (!dest->seek(entryStart + TKARZipFileHeader::Size + header.NameLength))
-                    throw EKARException(46, Name);
-                QByteArray extra;
-                putU16(extra, 0x0001);
-                putU16(extra, 16);
-                putU64(extra, static_cast<quint64>(sourceSize));
-                putU64(extra, item.compressedSize());
-                KARWriteAll(dest, extra);
-            }
-            if (!dest->seek(dest->size()))
+            KARWriteAll(dest, record());
+            if (!dest->seek(end))
                 throw EKARException(46, Name);
-        } else {
-            item.CentralDir.Crc32 = 0;
-            item.CentralDir.CompressedSize = 0;
-            item.CentralDir.UncompressedSize = 0;
         }
         if (Cancelled) {
             release();
@@ -421,9 +492,8 @@ void TBaseArchiver::CopyOldEntry(int index, QIODevice *source, QIODevice *dest) 
             tail += descriptor;
     }
 
-    const qint64 newOffset = dest->size();
-    if (!dest->seek(newOffset))
-        throw EKARException(46, Name);
+    assert(dest->pos() == dest->size());
+    const qint64 newOffset = dest->pos();
     item.setLocalHeaderOffset(static_cast<quint64>(newOffset), Zip64Mode == zmAlways);
     if (item.Modified && item.Operation == poRename) {
         const QByteArray name = item.nameBytes();

@@ -31,6 +31,14 @@ public:
         cause_ = cause;
         return *this;
     }
+    // The entry a read into memory refused because it is larger than such a
+    // read may be (TBaseArchiver::MaxInMemoryEntry); empty for every other
+    // failure.
+    const QString &OversizedEntry() const { return oversizedEntry_; }
+    EKARException &WithOversizedEntry(const QString &entry) {
+        oversizedEntry_ = entry;
+        return *this;
+    }
 
 private:
     void build(const QVariantList *args, const QString &component, const QString &detail);
@@ -40,6 +48,7 @@ private:
     QString message_;
     QByteArray utf8_;
     QString cause_;
+    QString oversizedEntry_;
 };
 
 // The fixed message table (41 slots, 34 used) and the native-code map.

@@ -5,7 +5,9 @@
 #include <bzlib.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <limits>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -66,6 +68,53 @@ struct InflateState {
 
 thread_local DeflateState deflater;
 thread_local InflateState inflater;
+
+// bzip2's decoder gets its state and its tables for every block (400 kB to
+// 3.6 MB, by the block size the stream names) and frees them at its end.
+// The memory a thread's last blocks took is kept for its next ones, as
+// zlib's streams are: a few blocks of each size, given out again to a
+// request of the same size.
+struct BzipMemory {
+    struct Block {
+        void *data;
+        size_t size;
+        bool used;
+    };
+    static constexpr size_t MaxKept = 4;
+    std::vector<Block> blocks;
+
+    ~BzipMemory() {
+        for (const Block &b : blocks)
+            std::free(b.data);
+    }
+    static void *take(void *self, int n, int m) {
+        auto &memory = *static_cast<BzipMemory *>(self);
+        const size_t size = static_cast<size_t>(n) * static_cast<size_t>(m);
+        for (Block &b : memory.blocks)
+            if (!b.used && b.size == size) {
+                b.used = true;
+                return b.data;
+            }
+        void *data = std::malloc(size);
+        if (data)
+            memory.blocks.push_back({data, size, true});
+        return data;
+    }
+    static void give(void *self, void *data) {
+        auto &memory = *static_cast<BzipMemory *>(self);
+        for (auto it = memory.blocks.begin(); it != memory.blocks.end(); ++it)
+            if (it->data == data) {
+                it->used = false;
+                if (memory.blocks.size() > MaxKept) {
+                    std::free(data);
+                    memory.blocks.erase(it);
+                }
+                return;
+            }
+    }
+};
+
+thread_local BzipMemory bzipMemory;
 
 bool fitsUInt(qsizetype n) {
     return n >= 0 && static_cast<quint64>(n) <= std::numeric_limits<unsigned int>::max();
@@ -347,10 +396,22 @@ bool BZDecompressBuf(const char *input, qsizetype length, qsizetype expected, QB
     if (length <= 0 || !fitsUInt(length) || !fitsUInt(expected) || expected <= 0)
         return false;
     out.resize(expected);
-    unsigned int destLen = static_cast<unsigned int>(expected);
-    const int rc = BZ2_bzBuffToBuffDecompress(out.data(), &destLen, const_cast<char *>(input),
-                                              static_cast<unsigned int>(length), 0, 0);
-    return rc == BZ_OK && static_cast<qsizetype>(destLen) == expected;
+    bz_stream bz{};
+    bz.bzalloc = BzipMemory::take;
+    bz.bzfree = BzipMemory::give;
+    bz.opaque = &bzipMemory;
+    if (BZ2_bzDecompressInit(&bz, 0, 0) != BZ_OK)
+        return false;
+    bz.next_in = const_cast<char *>(input);
+    bz.avail_in = static_cast<unsigned int>(length);
+    bz.next_out = out.data();
+    bz.avail_out = static_cast<unsigned int>(expected);
+    // The whole stream in one call: it must end within the expected bytes
+    // and fill them.
+    const int rc = BZ2_bzDecompress(&bz);
+    const bool ok = rc == BZ_STREAM_END && bz.avail_out == 0;
+    BZ2_bzDecompressEnd(&bz);
+    return ok;
 }
 
 bool CompressBuf(int algorithm, int mode, const char *input, qsizetype length, QByteArray &out) {

@@ -2,13 +2,17 @@
 // cost of appending a small entry to a large archive, the memory an entry
 // of any size takes, listing archives that lost their directory (the
 // recovery scan) at 4 and 64 MiB, and adding 4,000 and 40,000 small files.
-// The file set and 1,000 tiny entries are also timed beside Info-ZIP's zip
-// and unzip on the same files, when they are installed. Prints the ratios
-// at the end.
+// The file set and 1,000 tiny files (added and extracted) are also timed
+// beside Info-ZIP's zip and unzip on the same files, when they are
+// installed. Prints the ratios at the end; a case that could not be
+// measured says why.
 //
 // The comparisons with a peer are sampled in turns (ours, then the peer, in
 // every round) and compared by their medians, so that a machine that is
-// slower for a while weighs on both alike.
+// slower for a while weighs on both alike. Ours runs inside this process,
+// the peer as a program of its own: in every round the peer also does the
+// same job on one tiny file, and that time (its start, mostly) is taken off
+// its time, so that both are compared without a process start.
 
 #include "BenchSupport.h"
 #include "ByteReader.h"
@@ -24,17 +28,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <random>
 
 namespace {
@@ -57,8 +64,11 @@ struct Data {
     qint64 cutDirBytes64 = 0;     // size of the directory the 64 MiB one lost
     QString small4k, small40k;    // folders of small files
     QString tinyDir, tinyArchive; // 1,000 tiny files and their archive
+    QString oneDir;               // one tiny file: the peers' start
     QString zip, unzip;           // Info-ZIP's programs, empty when absent
-    QString setZip, tinyZip;      // the same files as zip -1 made them
+    QString setZip, tinyZip, oneZip; // the same files as zip -1 made them
+    // Why a peer was not measured; empty while it was.
+    QString zipMissing, unzipMissing;
 };
 Data *data = nullptr;
 
@@ -183,26 +193,57 @@ double msSince(const QElapsedTimer &clock) {
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
-// Runs program with arguments, its output thrown away; milliseconds from
-// its start to its end, -1 when it failed.
-double timeProgram(const QString &program, const QStringList &arguments) {
+// Runs program with arguments in folder (the current one when empty), its
+// output thrown away; milliseconds from its start to its end, or -1 with
+// the reason in *failure.
+double timeProgram(const QString &program, const QStringList &arguments, QString *failure,
+                   const QString &folder = QString()) {
+    QList<QByteArray> bytes{QFile::encodeName(program)};
+    for (const QString &a : arguments)
+        bytes << QFile::encodeName(a);
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const QByteArray dir = QFile::encodeName(folder);
+    if (!folder.isEmpty())
+        posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
     QElapsedTimer clock;
     clock.start();
-    const pid_t pid = BenchSupport::spawnQuiet(QStringList{program} + arguments);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid) {
+        *failure = QString("%1 could not be started").arg(QFileInfo(program).fileName());
         return -1;
-    return msSince(clock);
+    }
+    const double ms = msSince(clock);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        const QString name = QFileInfo(program).fileName();
+        *failure = WIFEXITED(status) ? QString("%1 failed with exit code %2").arg(name).arg(WEXITSTATUS(status))
+                                     : QString("%1 was ended by signal %2").arg(name).arg(WTERMSIG(status));
+        return -1;
+    }
+    return ms;
 }
 
-// A zip archive of every file in folder, made by zip at level 1.
+// Makes archive (a path in the data folder) of every file in folder with zip
+// at level 1; milliseconds, or -1 with the reason in data->zipMissing.
+double timeZip(const QString &archive, const QString &folder) {
+    QFile::remove(archive);
+    return timeProgram(data->zip, {"-q", "-1", "-r", archive, "."}, &data->zipMissing, folder);
+}
+
+// A zip archive of every file in folder, made by zip at level 1; empty when
+// zip failed (the reason in data->zipMissing).
 QString makeZip(const QString &name, const QString &folder) {
     const QString file = data->dir.filePath(name);
-    QFile::remove(file);
-    QProcess zip;
-    zip.setWorkingDirectory(folder);
-    zip.start(data->zip, {"-q", "-1", "-r", file, "."});
-    return zip.waitForFinished(600000) && zip.exitCode() == 0 ? file : QString();
+    return timeZip(file, folder) >= 0 ? file : QString();
 }
 
 void writeSmallFiles(const QString &dir, int count) {
@@ -260,31 +301,65 @@ void prepare() {
     data->big = f.readAll();
     data->bigDeflated = deflate1(data->big);
 
-    // 1,000 tiny files of 20 to 100 bytes.
+    // 1,000 tiny files of 20 to 200 bytes, and one more on its own.
     data->tinyDir = data->dir.filePath("tiny");
     QDir().mkpath(data->tinyDir);
     for (int i = 0; i < 1000; ++i)
-        writeFile(data->tinyDir + QString("/t%1.cll").arg(i, 4, 10, QChar('0')), worksheetBytes(20 + gen() % 81, gen));
+        writeFile(data->tinyDir + QString("/t%1.cll").arg(i, 4, 10, QChar('0')), worksheetBytes(20 + gen() % 181, gen));
     data->tinyArchive = makeArchive("tiny.kpj", data->tinyDir);
+    data->oneDir = data->dir.filePath("one");
+    QDir().mkpath(data->oneDir);
+    writeFile(data->oneDir + "/t.cll", worksheetBytes(100, gen));
 
     data->zip = QStandardPaths::findExecutable("zip");
     data->unzip = QStandardPaths::findExecutable("unzip");
+    if (data->zip.isEmpty())
+        data->zipMissing = "zip is not installed";
+    if (data->unzip.isEmpty())
+        data->unzipMissing = "unzip is not installed";
     if (!data->zip.isEmpty()) {
         data->setZip = makeZip("set.zip", data->setDir);
         data->tinyZip = makeZip("tiny.zip", data->tinyDir);
+        data->oneZip = makeZip("one.zip", data->oneDir);
+        if ((data->setZip.isEmpty() || data->tinyZip.isEmpty() || data->oneZip.isEmpty()) &&
+            data->unzipMissing.isEmpty())
+            data->unzipMissing = "no zip archive to extract: " + data->zipMissing;
+    } else if (data->unzipMissing.isEmpty()) {
+        data->unzipMissing = "no zip archive to extract: zip is not installed";
     }
 }
 
-// Paired samples, milliseconds per round.
-std::vector<double> setAdd, setDeflate, setZipAdd;
-std::vector<double> setExtract, setInflate, setUnzip;
-std::vector<double> tinyExtract, tinyUnzip;
+// Paired samples, milliseconds per round; a peer's start (its time for
+// the one tiny file) in the rounds it ran.
+std::vector<double> setAdd, setDeflate, setZipAdd, setZipStart;
+std::vector<double> setExtract, setInflate, setUnzip, setUnzipStart;
+std::vector<double> tinyAdd, tinyZipAdd, tinyZipStart;
+std::vector<double> tinyExtract, tinyUnzip, tinyUnzipStart;
 
-// Unzips archive into an emptied folder; milliseconds, -1 on failure.
+// Unzips archive into an emptied folder; milliseconds, or -1 with the
+// reason in data->unzipMissing.
 double unzipInto(const QString &archive, const QString &outDir) {
     QDir(outDir).removeRecursively();
-    return timeProgram(data->unzip, {"-q", "-o", archive, "-d", outDir});
+    return timeProgram(data->unzip, {"-q", "-o", archive, "-d", outDir}, &data->unzipMissing);
 }
+
+// One round of a peer: its time for the job and, right after, for the same
+// job on the one tiny file; both samples are kept only when both ran.
+void peerRound(const std::function<double()> &job, const std::function<double()> &start, std::vector<double> &times,
+               std::vector<double> &starts) {
+    const double ms = job();
+    const double startMs = ms >= 0 ? start() : -1;
+    if (ms >= 0 && startMs >= 0) {
+        times.push_back(ms);
+        starts.push_back(startMs);
+    }
+}
+
+bool zipRuns() { return !data->zip.isEmpty() && data->zipMissing.isEmpty(); }
+bool unzipRuns() { return !data->unzip.isEmpty() && data->unzipMissing.isEmpty(); }
+
+double zipOne() { return timeZip(data->dir.filePath("one-zip.zip"), data->oneDir); }
+double unzipOne() { return unzipInto(data->oneZip, data->dir.filePath("one-unzip")); }
 
 // Extracts our archive into an emptied folder; milliseconds.
 double extractInto(const QString &archive, const QString &outDir) {
@@ -309,11 +384,9 @@ void BM_Set_Add(benchmark::State &state) {
         const double ms = msSince(clock);
         setAdd.push_back(ms);
         state.SetIterationTime(ms / 1000);
-        if (!data->zip.isEmpty()) {
-            clock.restart();
-            if (!makeZip("set-zip.zip", data->setDir).isEmpty())
-                setZipAdd.push_back(msSince(clock));
-        }
+        if (zipRuns())
+            peerRound([] { return timeZip(data->dir.filePath("set-zip.zip"), data->setDir); }, zipOne, setZipAdd,
+                      setZipStart);
     }
     state.SetBytesProcessed(state.iterations() * data->setBytes);
 }
@@ -332,13 +405,27 @@ void BM_Set_Extract(benchmark::State &state) {
         const double ms = extractInto(archive, data->dir.filePath("set-out"));
         setExtract.push_back(ms);
         state.SetIterationTime(ms / 1000);
-        if (!data->unzip.isEmpty() && !data->setZip.isEmpty()) {
-            const double peer = unzipInto(data->setZip, data->dir.filePath("set-unzip"));
-            if (peer > 0)
-                setUnzip.push_back(peer);
-        }
+        if (unzipRuns())
+            peerRound([] { return unzipInto(data->setZip, data->dir.filePath("set-unzip")); }, unzipOne, setUnzip,
+                      setUnzipStart);
     }
     state.SetBytesProcessed(state.iterations() * data->setBytes);
+}
+
+// Adding 1,000 tiny files, in turns with zip -1 making a zip archive of
+// them.
+void BM_Tiny_Add(benchmark::State &state) {
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        makeArchive("tiny-add.kpj", data->tinyDir);
+        const double ms = msSince(clock);
+        tinyAdd.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+        if (zipRuns())
+            peerRound([] { return timeZip(data->dir.filePath("tiny-zip.zip"), data->tinyDir); }, zipOne, tinyZipAdd,
+                      tinyZipStart);
+    }
 }
 
 // Extracting 1,000 tiny entries into an emptied folder, in turns with unzip
@@ -348,11 +435,9 @@ void BM_Tiny_Extract(benchmark::State &state) {
         const double ms = extractInto(data->tinyArchive, data->dir.filePath("tiny-out"));
         tinyExtract.push_back(ms);
         state.SetIterationTime(ms / 1000);
-        if (!data->unzip.isEmpty() && !data->tinyZip.isEmpty()) {
-            const double peer = unzipInto(data->tinyZip, data->dir.filePath("tiny-unzip"));
-            if (peer > 0)
-                tinyUnzip.push_back(peer);
-        }
+        if (unzipRuns())
+            peerRound([] { return unzipInto(data->tinyZip, data->dir.filePath("tiny-unzip")); }, unzipOne, tinyUnzip,
+                      tinyUnzipStart);
     }
 }
 
@@ -454,6 +539,7 @@ int main(int argc, char **argv) {
     };
     paired("Set_Add", BM_Set_Add, 9);
     paired("Set_Extract", BM_Set_Extract, 21);
+    paired("Tiny_Add", BM_Tiny_Add, 51);
     paired("Tiny_Extract", BM_Tiny_Extract, 101);
     reg("RawDeflate_Big", BM_RawDeflate_Big);
     reg("ArchiveAdd_Big", BM_ArchiveAdd_Big);
@@ -466,46 +552,82 @@ int main(int argc, char **argv) {
     reg("AddSmallFiles_40000", BM_AddSmallFiles_40000);
     TimeCollector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    // Every line gives its figure or says why there is none.
+    const char *notRun = "not measured: the case did not run (left out by --benchmark_filter, or failed above)";
     // Names end with their settings ("RawDeflate_Set/min_time:2.000/real_time").
     auto t = [&](const char *n) { return reporter.seconds(std::string(n) + '/'); };
-    auto ratio = [&](const char *raw, const char *ours) { return t(ours) > 0 ? t(raw) / t(ours) : 0.0; };
-    auto over = [](const std::vector<double> &a, const std::vector<double> &b) {
-        return median(b) > 0 ? median(a) / median(b) : 0.0;
+    auto ran = [&](std::initializer_list<const char *> names) {
+        return std::all_of(names.begin(), names.end(), [&](const char *n) { return t(n) > 0; });
     };
-    const char *noZip = "not installed: comparison skipped";
+    auto ratio = [&](const char *raw, const char *ours) { return t(raw) / t(ours); };
+    // Ours against a peer without its start: the medians of the peer's
+    // times less the median of its times for one tiny file.
+    auto peerLine = [&](const char *what, const std::vector<double> &ours, const char *peer,
+                        const std::vector<double> &peerTimes, const std::vector<double> &peerStarts,
+                        const QString &missing, const char *target) {
+        if (ours.empty()) {
+            std::printf("  %s: %s\n", what, notRun);
+            return;
+        }
+        if (peerTimes.empty()) {
+            std::printf("  %s: ours %.1f ms; %s not measured: %s\n", what, median(ours), peer,
+                        missing.isEmpty() ? "no round ran it" : qPrintable(missing));
+            return;
+        }
+        const double net = median(peerTimes) - median(peerStarts);
+        std::printf("  %s: ours %.1f ms; %s %.1f ms as a command, of which %.1f ms its start (one file)", what,
+                    median(ours), peer, median(peerTimes), median(peerStarts));
+        if (net <= 0)
+            std::printf("; ours / %s without the start not measured: its start took all its time\n", peer);
+        else
+            std::printf("; ours / %s without the start: %.2f%s\n", peer, median(ours) / net, target);
+    };
     std::printf("\nFile set (%zu files, %.1f MiB), medians of rounds in turns:\n", data->setFiles.size(),
                 data->setBytes / 1048576.0);
-    std::printf("  add throughput / raw zlib deflate level 1:     %.2f (%.0f ms against %.0f ms; target: at least 0.9)\n",
-                over(setDeflate, setAdd), median(setAdd), median(setDeflate));
-    if (!setZipAdd.empty())
-        std::printf("  zip -1 of the same files: %.0f ms; ours / zip -1 time: %.2f\n", median(setZipAdd),
-                    median(setAdd) / median(setZipAdd));
+    if (setAdd.empty())
+        std::printf("  add: %s\n", notRun);
     else
-        std::printf("  zip %s\n", noZip);
-    std::printf("  extract throughput / raw zlib inflate:         %.2f (%.0f ms against %.0f ms; target: at least 0.8)\n",
-                over(setInflate, setExtract), median(setExtract), median(setInflate));
-    if (!setUnzip.empty())
-        std::printf("  unzip of the same files: %.0f ms; ours / unzip time: %.2f\n", median(setUnzip),
-                    median(setExtract) / median(setUnzip));
+        std::printf("  add throughput / raw zlib deflate level 1:     %.2f (%.0f ms against %.0f ms; target: at least 0.9)\n",
+                    median(setDeflate) / median(setAdd), median(setAdd), median(setDeflate));
+    peerLine("added", setAdd, "zip -1", setZipAdd, setZipStart, data->zipMissing, "");
+    if (setExtract.empty())
+        std::printf("  extract: %s\n", notRun);
     else
-        std::printf("  unzip %s\n", noZip);
-    if (!tinyUnzip.empty())
-        std::printf("1,000 tiny entries extracted: %.1f ms, unzip %.1f ms, ours / unzip time: %.2f (target: at most 0.8)\n",
-                    median(tinyExtract), median(tinyUnzip), over(tinyExtract, tinyUnzip));
-    else
-        std::printf("1,000 tiny entries extracted: %.1f ms; unzip %s\n", median(tinyExtract), noZip);
+        std::printf("  extract throughput / raw zlib inflate:         %.2f (%.0f ms against %.0f ms; target: at least 0.8)\n",
+                    median(setInflate) / median(setExtract), median(setExtract), median(setInflate));
+    peerLine("extracted", setExtract, "unzip", setUnzip, setUnzipStart, data->unzipMissing, "");
+    std::printf("1,000 tiny files (20-200 bytes), medians of rounds in turns:\n");
+    peerLine("added", tinyAdd, "zip -1", tinyZipAdd, tinyZipStart, data->zipMissing, " (target: at most 1)");
+    peerLine("extracted", tinyExtract, "unzip", tinyUnzip, tinyUnzipStart, data->unzipMissing, " (target: at most 0.8)");
     std::printf("50 MiB file:\n");
-    std::printf("  add throughput / raw zlib deflate level 1:     %.2f\n", ratio("RawDeflate_Big", "ArchiveAdd_Big"));
-    std::printf("  extract throughput / raw zlib inflate:         %.2f\n", ratio("RawInflate_Big", "ArchiveExtract_Big"));
-    std::printf("Appending one 10 KiB entry to the 50 MiB archive: %.1f ms = %.3f x adding the 50 MiB afresh\n",
-                t("Append10KiB_To50MiB") * 1000, ratio("Append10KiB_To50MiB", "ArchiveAdd_Big"));
-    const double mib4 = QFileInfo(data->cut4).size() / 1048576.0, mib64 = QFileInfo(data->cut64).size() / 1048576.0;
-    const double perMib4 = t("RecoveryScan_4MiB") / mib4, perMib64 = t("RecoveryScan_64MiB") / mib64;
-    std::printf("Listing without the end record (recovery scan), per MiB: %.2f ms at 4 MiB, %.2f ms at 64 MiB "
-                "= %.2f x (target: at most 1.5)\n",
-                perMib4 * 1000, perMib64 * 1000, perMib4 > 0 ? perMib64 / perMib4 : 0.0);
-    std::printf("Adding small files: %.2f s for 4,000, %.2f s for 40,000 = %.1f x (target: at most 12)\n",
-                t("AddSmallFiles_4000"), t("AddSmallFiles_40000"), ratio("AddSmallFiles_40000", "AddSmallFiles_4000"));
+    if (ran({"RawDeflate_Big", "ArchiveAdd_Big"}))
+        std::printf("  add throughput / raw zlib deflate level 1:     %.2f\n", ratio("RawDeflate_Big", "ArchiveAdd_Big"));
+    else
+        std::printf("  add throughput: %s\n", notRun);
+    if (ran({"RawInflate_Big", "ArchiveExtract_Big"}))
+        std::printf("  extract throughput / raw zlib inflate:         %.2f\n", ratio("RawInflate_Big", "ArchiveExtract_Big"));
+    else
+        std::printf("  extract throughput: %s\n", notRun);
+    if (ran({"Append10KiB_To50MiB", "ArchiveAdd_Big"}))
+        std::printf("Appending one 10 KiB entry to the 50 MiB archive: %.1f ms = %.3f x adding the 50 MiB afresh\n",
+                    t("Append10KiB_To50MiB") * 1000, ratio("Append10KiB_To50MiB", "ArchiveAdd_Big"));
+    else
+        std::printf("Appending one 10 KiB entry to the 50 MiB archive: %s\n", notRun);
+    if (ran({"RecoveryScan_4MiB", "RecoveryScan_64MiB"})) {
+        const double mib4 = QFileInfo(data->cut4).size() / 1048576.0, mib64 = QFileInfo(data->cut64).size() / 1048576.0;
+        const double perMib4 = t("RecoveryScan_4MiB") / mib4, perMib64 = t("RecoveryScan_64MiB") / mib64;
+        std::printf("Listing without the end record (recovery scan), per MiB: %.2f ms at 4 MiB, %.2f ms at 64 MiB "
+                    "= %.2f x (target: at most 1.5)\n",
+                    perMib4 * 1000, perMib64 * 1000, perMib64 / perMib4);
+    } else {
+        std::printf("Listing without the end record (recovery scan): %s\n", notRun);
+    }
+    if (ran({"AddSmallFiles_4000", "AddSmallFiles_40000"}))
+        std::printf("Adding small files: %.2f s for 4,000, %.2f s for 40,000 = %.1f x (target: at most 12)\n",
+                    t("AddSmallFiles_4000"), t("AddSmallFiles_40000"), ratio("AddSmallFiles_40000", "AddSmallFiles_4000"));
+    else
+        std::printf("Adding small files: %s\n", notRun);
     benchmark::Shutdown();
     delete data;
     return 0;

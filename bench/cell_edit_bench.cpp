@@ -4,7 +4,8 @@
 // limit formulas, the sign rule, the judging that sets the circle, the store
 // as a number, and a repaint of the whole grid made at once rather than at
 // the platform's next frame). The baseline is the same typing into a cell
-// without a note. Target: under 16 ms. Prints both and their ratio.
+// without a note, which keeps "10" as typed. Target: under 16 ms. Prints
+// both and their ratio, or why a case has no figure.
 
 #include "TimeCollector.h"
 
@@ -19,6 +20,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -67,7 +69,9 @@ TformDocument *Window() {
 }
 
 // Types "10" and Enter into (col, Row); the time from Enter to the painted
-// window is the iteration's.
+// window is the iteration's. A judged cell stores the signed number and
+// takes the circle; a plain one stores "10" as typed, a number without a
+// mark.
 void TypeTen(benchmark::State &state, int col, bool judged) {
     TformDocument *window = Window();
     TCell *cell = window->docCell;
@@ -96,9 +100,17 @@ void TypeTen(benchmark::State &state, int col, bool judged) {
             state.SkipWithError("the cell was not painted");
             return;
         }
-        if (cell->GetCellString(col, Row, Sheet) != QStringLiteral("+\r\n10") || cell->IsNumberCell(col, Row, Sheet) != 1 ||
+        const QString stored = cell->GetCellString(col, Row, Sheet);
+        if (stored != (judged ? QStringLiteral("+\r\n10") : QStringLiteral("10")) ||
+            cell->IsNumberCell(col, Row, Sheet) != 1 ||
             (cell->GetCellImageIndex(col, Row, Sheet) == window->circleImageIndex) != judged) {
-            state.SkipWithError("the entry was not stored and judged as expected");
+            const std::string why = "the entry was not stored and judged as expected: stored \"" +
+                                    stored.toStdString() + '"' +
+                                    (cell->IsNumberCell(col, Row, Sheet) == 1 ? " as a number" : " as text") +
+                                    ((cell->GetCellImageIndex(col, Row, Sheet) == window->circleImageIndex)
+                                         ? ", with the circle"
+                                         : ", without the circle");
+            state.SkipWithError(why.c_str());
             return;
         }
     }
@@ -123,10 +135,20 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double plain = reporter.seconds("TypeIntoPlainCell/") * 1000;
     const double judged = reporter.seconds("TypeIntoJudgedCell/") * 1000;
+    const char *notMeasured = "not measured: the case did not run (left out by --benchmark_filter, or its error above)";
     std::printf("\nTyping \"10\" and Enter, from the key to the painted cell:\n");
-    std::printf("  cell without a note:     %8.3f ms\n", plain);
-    std::printf("  cell with max=[10]:      %8.3f ms (target under 16 ms)\n", judged);
-    std::printf("  judged / plain: %.2f\n", plain > 0 ? judged / plain : 0.0);
+    if (plain > 0)
+        std::printf("  cell without a note:     %8.3f ms\n", plain);
+    else
+        std::printf("  cell without a note:     %s\n", notMeasured);
+    if (judged > 0)
+        std::printf("  cell with max=[10]:      %8.3f ms (target under 16 ms)\n", judged);
+    else
+        std::printf("  cell with max=[10]:      %s\n", notMeasured);
+    if (plain > 0 && judged > 0)
+        std::printf("  judged / plain: %.2f\n", judged / plain);
+    else
+        std::printf("  judged / plain: not measured: a case above has no figure\n");
     benchmark::Shutdown();
     return 0;
 }

@@ -3,8 +3,7 @@
 // half circle filled, over 800 x 520):
 // - saving 10,000 shapes against writing the same bytes through QSaveFile,
 //   and loading them into a new drawing against QFile::readAll of the same
-//   file (target: at most 4 times readAll), and loading them again over a
-//   drawing of as many shapes;
+//   file, and loading them again over a drawing of as many shapes;
 // - drags on the editor's surface over 2,000 shapes, each pointer move
 //   repainted at once: moving a selected shape, and drawing a rectangle with
 //   the rectangle tool (targets: the first frame under 50 ms; the mean and
@@ -243,12 +242,12 @@ void BM_CreationDrag(benchmark::State &state) {
 BENCHMARK(BM_CreationDrag)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Keeps each run's time per iteration and counters and prints the figures
-// against their targets at the end.
+// against their targets at the end; a figure whose case did not run says so.
 class TargetReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &r : runs) {
-            if (r.iterations > 0 && r.run_type == Run::RT_Iteration) {
+            if (!r.error_occurred && r.iterations > 0 && r.run_type == Run::RT_Iteration) {
                 const std::string name = r.benchmark_name().substr(0, r.benchmark_name().find('/'));
                 seconds[name] = r.real_accumulated_time / double(r.iterations);
                 for (const auto &[key, counter] : r.counters)
@@ -259,17 +258,26 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        auto ratio = [&](const char *a, const char *b) {
-            return seconds.count(a) && seconds.count(b) && seconds[b] > 0 ? seconds[a] / seconds[b] : -1.0;
+        const char *notMeasured = "not measured: the case did not run (left out by --benchmark_filter, or its "
+                                  "error above)";
+        auto ratio = [&](const char *what, const char *a, const char *b) {
+            if (seconds.count(a) && seconds.count(b) && seconds[b] > 0)
+                std::printf("%s %.2f\n", what, seconds[a] / seconds[b]);
+            else
+                std::printf("%s %s\n", what, notMeasured);
         };
-        std::printf("save / plain QSaveFile write: %.2f\n", ratio("BM_SaveDrawing", "BM_SaveSameBytesPlain"));
-        std::printf("load / plain QFile::readAll:  %.2f (target <= 4)\n", ratio("BM_LoadDrawing", "BM_ReadAllPlain"));
-        std::printf("reload / plain QFile::readAll: %.2f\n", ratio("BM_ReloadDrawing", "BM_ReadAllPlain"));
+        ratio("save / plain QSaveFile write: ", "BM_SaveDrawing", "BM_SaveSameBytesPlain");
+        ratio("load / plain QFile::readAll:  ", "BM_LoadDrawing", "BM_ReadAllPlain");
+        ratio("reload / plain QFile::readAll:", "BM_ReloadDrawing", "BM_ReadAllPlain");
         if (seconds.count("BM_FullPaint"))
             std::printf("a whole repaint of %d shapes: %.2f ms\n", DragShapes, seconds["BM_FullPaint"] * 1e3);
+        else
+            std::printf("a whole repaint of %d shapes: %s\n", DragShapes, notMeasured);
         for (const char *name : {"BM_MoveDrag", "BM_CreationDrag"}) {
-            if (!counters.count(name))
+            if (!counters.count(name)) {
+                std::printf("%s on %d shapes: %s\n", name + 3, DragShapes, notMeasured);
                 continue;
+            }
             auto &c = counters[name];
             std::printf("%s on %d shapes: first frame %.2f ms (target < 50), later frames mean %.2f ms, worst "
                         "%.2f ms (target < 16)\n",

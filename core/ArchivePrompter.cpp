@@ -1,5 +1,6 @@
 #include "ArchivePrompter.h"
 
+#include "BaseArchiver.h"
 #include "CenterController.h"
 #include "EKARException.h"
 #include "MessageBoxFlags.h"
@@ -63,6 +64,12 @@ QString ArchivePrompter::DamagedEntryText(const QString &what, const QString &pl
     if (!place.isEmpty())
         text += QStringLiteral("\n位置：") + place;
     return text + QStringLiteral("\n\n中止：不打开工程。重试：再读一次。忽略：打开工程，其中缺少这一项。");
+}
+
+QString ArchivePrompter::OversizedEntryText(const QString &what, const QString &entry) {
+    return QStringLiteral("%1已损坏：其中的“%2”解开后大于 %3 MB，不能读取。")
+        .arg(what, entry)
+        .arg(TBaseArchiver::MaxInMemoryEntry / (1024 * 1024));
 }
 
 QString ArchivePrompter::CommitFailureText(const QString &fileName, const QString &message) {

@@ -41,6 +41,9 @@ public:
     // each answer of the read question does.
     static QString DamagedEntryText(const QString &what, const QString &place);
     static QString CommitFailureText(const QString &fileName, const QString &message);
+    // A file (what: "工程文件", "文件“甲.kwt”") whose entry is larger than a
+    // read into memory takes: called damaged, naming the entry.
+    static QString OversizedEntryText(const QString &what, const QString &entry);
     // What is written, for the commit question: 工程“…” for an open
     // project's file or working copy, else the file in quotes.
     static QString WrittenFile(const QString &archiveName);

@@ -1,10 +1,13 @@
 #include "ExchangeArchive.h"
 
+#include "ArchivePrompter.h"
+#include "EProjectError.h"
 #include "KArchiver.h"
 #include "KeyText.h"
 #include "NameValueLines.h"
 #include "SketchNames.h"
 
+#include <QFileInfo>
 #include <QStringList>
 
 namespace ExchangeArchive {
@@ -64,17 +67,24 @@ bool Read(const QString &path, const QString &workbookMask, QByteArray &workbook
         return false;
     QByteArray workbookBytes;
     QByteArray propertyBytes;
-    archive.ExtractToString(entry, workbookBytes);
-    archive.ExtractToString(PropertyEntry, propertyBytes);
     Sketches sketchBytes;
-    if (sketches) {
-        QStringList names;
-        for (bool found = archive.FindFirst(SketchPrefix + u'*', item, AnyEntry, QString()); found;
-             found = archive.FindNext(item))
-            if (item.FilePath.isEmpty() && SketchNames::IsCellPart(item.FileName.mid(SketchPrefix.size())))
-                names << item.FileName;
-        for (const QString &name : std::as_const(names))
-            archive.ExtractToString(name, sketchBytes[name.mid(SketchPrefix.size())]);
+    try {
+        archive.ExtractToString(entry, workbookBytes);
+        archive.ExtractToString(PropertyEntry, propertyBytes);
+        if (sketches) {
+            QStringList names;
+            for (bool found = archive.FindFirst(SketchPrefix + u'*', item, AnyEntry, QString()); found;
+                 found = archive.FindNext(item))
+                if (item.FilePath.isEmpty() && SketchNames::IsCellPart(item.FileName.mid(SketchPrefix.size())))
+                    names << item.FileName;
+            for (const QString &name : std::as_const(names))
+                archive.ExtractToString(name, sketchBytes[name.mid(SketchPrefix.size())]);
+        }
+    } catch (const EKARException &e) {
+        if (e.OversizedEntry().isEmpty())
+            throw;
+        throw EProjectError(ArchivePrompter::OversizedEntryText(
+            QStringLiteral("文件“%1”").arg(QFileInfo(path).fileName()), e.OversizedEntry()));
     }
     archive.CloseArchive();
     workbook = workbookBytes;

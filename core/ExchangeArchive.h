@@ -47,7 +47,8 @@ void Write(const QString &path, const QString &entryName, const QByteArray &work
 // Reads the first entry matching workbookMask and "property" from the
 // archive at path, and, when sketches is given, the sketch entries. False
 // when either of the first two is missing; raises when the file is no
-// readable archive.
+// readable archive, EProjectError (the file called damaged, the entry
+// named) when an entry is larger than a read into memory takes.
 bool Read(const QString &path, const QString &workbookMask, QByteArray &workbook, ExchangeProperty &property,
           Sketches *sketches = nullptr);
 

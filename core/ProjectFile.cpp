@@ -210,9 +210,15 @@ void ProjectFile::ReadProperties() {
     archive.FileName = fileName;
     archive.OpenArchive(KAR::fmOpenRead);
     QByteArray bytes;
-    archive.ExtractToString(QStringLiteral("properties"), bytes);
     QByteArray sysBytes;
-    archive.ExtractToString(QStringLiteral("sysProp"), sysBytes);
+    try {
+        archive.ExtractToString(QStringLiteral("properties"), bytes);
+        archive.ExtractToString(QStringLiteral("sysProp"), sysBytes);
+    } catch (const EKARException &e) {
+        if (e.OversizedEntry().isEmpty())
+            throw;
+        throw EProjectError(ArchivePrompter::OversizedEntryText(QStringLiteral("工程文件"), e.OversizedEntry()));
+    }
     archive.CloseArchive();
     properties = NameValueLines::FromBytes(bytes);
     sysProperties = NameValueLines::FromBytes(sysBytes);

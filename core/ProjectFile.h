@@ -67,7 +67,9 @@ public:
     // the working folder are reported, and the project opens without them.
     bool Open();
     // Reads "properties" and "sysProp" from fileName without changing the
-    // file. Raises EKARException when it is no archive or lacks an entry.
+    // file. Raises EKARException when it is no archive or lacks an entry,
+    // EProjectError (the file called damaged, the entry named) when an entry
+    // is larger than a read into memory takes.
     void ReadProperties();
     // Unpacks fileName into a new working folder and opens both table
     // objects on its tree table. False (after a message, with the folder

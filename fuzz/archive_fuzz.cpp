@@ -1,7 +1,8 @@
 // Fuzz target: opens an archive from arbitrary bytes, extracts every entry
 // into memory, then appends an entry and checks that the committed archive
 // opens again. Damaged input may raise EKARException; it must never crash,
-// hang or allocate without bound.
+// hang or allocate without bound. Everything stays in memory: the archive is
+// a memory stream, and so is the archive its commit writes.
 
 #include "KARCodec.h"
 #include "KArchiver.h"
@@ -14,9 +15,12 @@
 
 namespace {
 
-// Entries claiming more than this are not extracted, so that a tiny input
-// cannot make the fuzzer hold gigabytes of legitimately decoded output.
-constexpr quint64 MaxExtracted = 16 * 1024 * 1024;
+// Entries claiming more than this are not extracted, nor more entries than
+// fit into the second bound, so that a tiny input (a bomb of many records)
+// cannot make a run decode megabytes: the runs stay quick, and a run's
+// time follows its input's size.
+constexpr quint64 MaxExtracted = 64 * 1024;
+constexpr quint64 MaxExtractedPerRun = 256 * 1024;
 
 // The PPM model's memory is the stream's own choice, up to 256 MiB; getting
 // and freeing that much for every block would be most of every run. Blocks
@@ -26,7 +30,7 @@ constexpr quint32 MaxModelMiB = 1;
 
 bool DecompressSmallModel(const char *input, qsizetype length, qsizetype expected, QByteArray &out) {
     QByteArray stream(input, length);
-    if (stream.size() >= 2 && ((quint8(stream[0]) >> 4) | ((quint8(stream[1]) & 0x0F) << 4)) >= MaxModelMiB) {
+    if (stream.size() >= 2 && quint32((quint8(stream[0]) >> 4) | ((quint8(stream[1]) & 0x0F) << 4)) >= MaxModelMiB) {
         // Memory (MiB) - 1 in bits 4..11 of the parameter word.
         stream[0] = char((quint8(stream[0]) & 0x0F) | (((MaxModelMiB - 1) & 0x0F) << 4));
         stream[1] = char((quint8(stream[1]) & 0xF0) | ((MaxModelMiB - 1) >> 4));
@@ -52,9 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     }
     const int count = a.DirManager()->Items.GetCount();
+    quint64 extracted = 0;
     for (int i = 0; i < count; ++i) {
-        if (a.DirManager()->Items.GetItemPtr(i)->uncompressedSize() > MaxExtracted)
+        const quint64 size = a.DirManager()->Items.GetItemPtr(i)->uncompressedSize();
+        if (size > MaxExtracted || extracted + size > MaxExtractedPerRun)
             continue;
+        extracted += size;
         QBuffer out;
         out.open(QIODevice::WriteOnly);
         try {

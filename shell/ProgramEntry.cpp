@@ -105,7 +105,7 @@ int ProgramEntry::WinMain(int argc, char **argv) {
         result = app.exec();
         formMain.reset();
     } catch (const std::exception &e) {
-        TApplication::ShowException(QString::fromUtf8(e.what()));
+        TApplication::ShowException(e);
     } catch (...) {
         TApplication::ShowException(QString());
     }

@@ -7,6 +7,7 @@
 #include "CenterController.h"
 #include "DbTreeView.h"
 #include "EIniFileException.h"
+#include "EProjectError.h"
 #include "ExchangeArchive.h"
 #include "IDocumentWindow.h"
 #include "IEditWindow.h"
@@ -218,6 +219,9 @@ void TformContent::mnuImportCellClick() {
     QString detail;
     try {
         read = ExchangeArchive::Read(file, ExchangeArchive::WorksheetMask, workbook, property, &sketchBytes);
+    } catch (const EProjectError &e) {
+        ShowMessageBox(QStringLiteral("警告"), e.Message(), mkWarning, mbOK, file);
+        return;
     } catch (const std::exception &e) {
         detail = file + u'\n' + QString::fromUtf8(e.what());
     }

@@ -5,6 +5,7 @@
 
 #include "CenterController.h"
 #include "EKARException.h"
+#include "EProjectError.h"
 #include "MessageBoxFlags.h"
 #include "Modal.h"
 #include "ProgramGlobals.h"
@@ -153,6 +154,9 @@ bool TformContent::OpenProject(const QString &path) {
         project->ReadProperties();
     } catch (const EKARException &e) {
         ProjectFile::ReportUnreadable(path, QString::fromUtf8(e.what()));
+        return refuse();
+    } catch (const EProjectError &e) {
+        ShowMessageBox(QString(), e.Message(), mkError, mbOK, path);
         return refuse();
     }
 

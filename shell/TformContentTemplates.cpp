@@ -8,6 +8,7 @@
 #include "AppFolder.h"
 #include "DbTreeView.h"
 #include "EIniFileException.h"
+#include "EProjectError.h"
 #include "EvaluationHook.h"
 #include "ExchangeArchive.h"
 #include "KeyText.h"
@@ -406,6 +407,9 @@ void TformContent::mnuImportTemplateClick() {
     bool read = false;
     try {
         read = ExchangeArchive::Read(file, ExchangeArchive::TemplateEntry, workbook, property);
+    } catch (const EProjectError &e) {
+        ShowMessageBox(QStringLiteral("警告"), e.Message(), mkWarning, mbOK, file);
+        return;
     } catch (const std::exception &e) {
         detail = ErrorText(e);
     }

@@ -4,6 +4,7 @@
 #include "DbTreeView.h"
 #include "DialogButtons.h"
 #include "DialogPlacement.h"
+#include "EProjectError.h"
 #include "INavigator.h"
 #include "KArchiver.h"
 #include "Modal.h"
@@ -115,6 +116,9 @@ bool TformImportFromProject::OpenSourceProject(const QString &path) {
                 return false;
             }
             source->ReadProperties();
+        } catch (const EProjectError &e) {
+            ShowMessageBox(QString(), e.Message(), mkError, mbOK, path);
+            return false;
         } catch (const std::exception &e) {
             BadFormat(path + u'\n' + QString::fromUtf8(e.what()));
             return false;

@@ -7,6 +7,7 @@
 #include "CenterController.h"
 #include "DbTreeView.h"
 #include "EKARException.h"
+#include "EProjectError.h"
 #include "IDocumentWindow.h"
 #include "IEditWindow.h"
 #include "INavigator.h"
@@ -396,6 +397,9 @@ ProjectFile *TformMain::OpenProjectFile(const QString &path) {
             project->ReadProperties();
         } catch (const EKARException &e) {
             ShowMessageBox(QString(), QStringLiteral("打开工程失败。"), mkError, mbOK, e.what());
+            return nullptr;
+        } catch (const EProjectError &e) {
+            ShowMessageBox(QString(), e.Message(), mkError, mbOK, path);
             return nullptr;
         }
         const QString version = project->GetSysProperty(QStringLiteral("version"));

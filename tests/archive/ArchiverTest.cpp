@@ -503,3 +503,72 @@ TEST(Archiver, ReadOnlyEntriesMakeReadOnlyFiles) {
         EXPECT_EQ(readFile(f.path("out/ro.cll")), QByteArray("read only"));
     }
 }
+
+// Adding a folder of small files asks the system little per file: each file
+// is written into the archive in one call (its header with its data), and
+// what is stored of it (time, attributes, folder or not) comes from one look
+// at it. Counted by the process's write calls (/proc/self/io).
+TEST(Archiver, SmallFilesAreWrittenInOneCallEach) {
+    Folder f;
+    constexpr int Files = 300;
+    std::mt19937 gen(46);
+    for (int i = 0; i < Files; ++i)
+        writeFile(f.path(QString("src/t%1.cll").arg(i, 3, 10, QChar('0'))), textBytes(20 + gen() % 181, i));
+    QFile(f.path("src/t007.cll")).setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    QDir().mkpath(f.path("src/sub"));
+    auto writeCalls = [] {
+        QFile io("/proc/self/io");
+        if (!io.open(QIODevice::ReadOnly))
+            return -1LL;
+        for (const QByteArray &line : io.readAll().split('\n'))
+            if (line.startsWith("syscw:"))
+                return line.mid(6).trimmed().toLongLong();
+        return -1LL;
+    };
+    TKArchiver a;
+    a.FileName = f.path("small.kpj");
+    a.BaseDir = f.path("src");
+    a.OpenArchive(KAR::fmCreate);
+    const long long before = writeCalls();
+    a.AddFiles("*.*", KAR::AllEntriesAttr, QString());
+    const long long calls = writeCalls() - before;
+    a.CloseArchive();
+    if (before >= 0) {
+        EXPECT_LE(calls, Files + 20) << "write calls for " << Files << " files";
+    }
+
+    TKArchiver r;
+    r.FileName = a.FileName;
+    r.OpenArchive(KAR::fmOpenRead);
+    ASSERT_EQ(r.DirManager()->Items.GetCount(), Files + 1);
+    for (int i = 0; i < r.DirManager()->Items.GetCount(); ++i) {
+        const TDirItem &item = *r.DirManager()->Items.GetItemPtr(i);
+        const QFileInfo source(f.path("src/") + item.Name);
+        SCOPED_TRACE(item.Name.toStdString());
+        EXPECT_EQ((quint32(item.CentralDir.Date) << 16) | item.CentralDir.Time,
+                  KAR::DateTimeToDos(source.lastModified()));
+        if (item.Name == "sub/") {
+            EXPECT_EQ(item.CentralDir.ExternalAttributes, KAR::faDirectory);
+            continue;
+        }
+        EXPECT_EQ(item.CentralDir.ExternalAttributes,
+                  item.Name == "t007.cll" ? KAR::faArchive | KAR::faReadOnly : KAR::faArchive);
+        EXPECT_EQ(extract(r, item.Name), readFile(source.filePath()));
+    }
+}
+
+// A caller's archive in memory is committed in memory: no temporary file is
+// made for it, so a temporary folder that cannot be written does not matter.
+TEST(Archiver, MemoryStreamsCommitWithoutATemporaryFile) {
+    QBuffer archive;
+    archive.open(QIODevice::ReadWrite);
+    TKArchiver a;
+    a.TempDir = "/nonexistent/folder";
+    a.OpenArchive(&archive, true);
+    a.AddFromString("one", "first", 0x20);
+    a.AddFromString("two", "second", 0x20);
+    a.CloseArchive();
+    Opened o(archive.data());
+    EXPECT_EQ(extract(o.a, "one"), QByteArray("first"));
+    EXPECT_EQ(extract(o.a, "two"), QByteArray("second"));
+}

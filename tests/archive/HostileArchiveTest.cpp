@@ -5,6 +5,7 @@
 
 #include "ArchiveTestSupport.h"
 
+#include "PeakMemory.h"
 #include "ReplaceFile.h"
 
 #include <QProcess>
@@ -400,4 +401,47 @@ TEST(HostileArchives, FailureQuestionNamesTheEntryAndTheCommit) {
     EXPECT_THROW(a.EndUpdate(), EKARException);
     EXPECT_EQ(recorder.names, QStringList({"dir\\doc.cll", QDir::toNativeSeparators(f.path("src/gone.txt")).replace('/', '\\')}));
     EXPECT_EQ(recorder.commits, QList<bool>({false, true}));
+}
+
+// An entry read into memory is refused above its cap before anything is
+// decoded, naming the entry: a 4 KB project whose "properties" inflates to
+// 96 MiB, and a worksheet archive with such a workbook, take no memory for
+// it. The small entry beside it still reads.
+TEST(HostileArchives, EntriesReadIntoMemoryAreCapped) {
+    const struct {
+        const char *fixture, *entry, *small;
+        QByteArray smallText;
+    } cases[] = {
+        {"huge-properties.kpj", "properties", "sysProp", "version=2\r\n"},
+        {"huge-workbook.kwt", "huge.cll", "property", "parent=1\r\norigin=1\r\ntitle=huge\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fixture);
+        Folder f;
+        const QString file = f.path(c.fixture);
+        writeFile(file, fixture(c.fixture));
+        TKArchiver a;
+        a.FileName = file;
+        a.OpenArchive(KAR::fmOpenRead);
+        TKARArchiveItem item;
+        ASSERT_TRUE(a.FindFirst(c.entry, item, KAR::AllFilesAttr, QString()));
+        ASSERT_GT(quint64(item.UncompressedSize), TBaseArchiver::MaxInMemoryEntry);
+        const long before = PeakMemory::restart();
+        QByteArray text("kept");
+        try {
+            a.ExtractToString(c.entry, text);
+            ADD_FAILURE() << "the entry was read";
+        } catch (const EKARException &e) {
+            EXPECT_EQ(e.NativeError(), 8);
+            EXPECT_EQ(e.OversizedEntry(), QString(c.entry));
+            EXPECT_TRUE(e.Message().contains(QString("\"%1\"").arg(c.entry))) << e.what();
+        }
+        EXPECT_EQ(text, QByteArray("kept"));
+        char buffer[16] = {};
+        EXPECT_THROW(a.ExtractToBuffer(c.entry, buffer, sizeof buffer), EKARException);
+        if (before >= 0) {
+            EXPECT_LT(PeakMemory::statusKb("VmHWM") - before, 16 * 1024) << "KiB taken by the refusal";
+        }
+        EXPECT_EQ(extract(a, c.small), c.smallText);
+    }
 }

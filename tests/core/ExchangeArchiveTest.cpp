@@ -2,6 +2,7 @@
 
 #include "ExchangeArchive.h"
 
+#include "EProjectError.h"
 #include "KArchiver.h"
 #include "Gb18030.h"
 
@@ -94,6 +95,25 @@ TEST(ExchangeArchive, FailedWriteLeavesTheTargetAndNoTemporaryFile) {
 
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
+}
+
+// A worksheet archive whose workbook inflates beyond what is read into
+// memory is called damaged, naming the file and the entry; nothing is read.
+TEST(ExchangeArchive, AnOversizedEntryIsCalledDamaged) {
+    QTemporaryDir dir;
+    const QString kwt = dir.filePath(QStringLiteral("huge-workbook.kwt"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PALVEN_SOURCE_DIR "/tests/archive/data/huge-workbook.kwt"), kwt));
+    QByteArray workbook("kept");
+    ExchangeProperty property;
+    ExchangeArchive::Sketches sketches;
+    try {
+        ExchangeArchive::Read(kwt, ExchangeArchive::WorksheetMask, workbook, property, &sketches);
+        ADD_FAILURE() << "the archive was read";
+    } catch (const EProjectError &e) {
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("文件“huge-workbook.kwt”已损坏：其中的“huge.cll”解开后大于 64 MB，不能读取。"));
+    }
+    EXPECT_EQ(workbook, "kept");
 }
 
 } // namespace

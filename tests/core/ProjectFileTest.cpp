@@ -410,6 +410,22 @@ TEST_F(ProjectFileTest, ReadingTheListsNeverCreatesOrChangesAFile) {
     EXPECT_TRUE(recoveryKeys().isEmpty());
 }
 
+// A project whose "properties" inflates beyond what is read into memory (4
+// KB to 96 MiB) is called damaged, naming the entry, in the clerk's words.
+TEST_F(ProjectFileTest, AnOversizedListIsCalledDamaged) {
+    const QString file = files.filePath(QStringLiteral("huge.kpj"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PALVEN_SOURCE_DIR "/tests/archive/data/huge-properties.kpj"), file));
+    ProjectFile project(nullptr, nullptr);
+    project.SetFileName(file);
+    try {
+        project.ReadProperties();
+        ADD_FAILURE() << "the list was read";
+    } catch (const EProjectError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("工程文件已损坏：其中的“properties”解开后大于 64 MB，不能读取。"));
+    }
+    EXPECT_TRUE(project.properties.isEmpty());
+}
+
 // An archive without table, or with an entry that would leave the working
 // folder, is refused with a message and leaves nothing behind.
 TEST_F(ProjectFileTest, UnsoundArchivesAreRefused) {

@@ -310,6 +310,23 @@ TEST(Navigator, UnreadableAndWideMasks) {
     EXPECT_EQ(bench.active()->GetSysProperty(QStringLiteral("CheckStatus")), QStringLiteral("2"));
 }
 
+// A project whose "properties" inflates beyond what is read into memory is
+// called damaged, naming the entry, and leaves nothing behind.
+TEST(Navigator, AnOversizedProjectListIsCalledDamaged) {
+    Workbench bench;
+    const QString huge = bench.home.file(QStringLiteral("huge.kpj"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PALVEN_SOURCE_DIR "/tests/archive/data/huge-properties.kpj"), huge));
+    ScriptedAnswerer answers;
+    answers.expectMessageDialog(QStringLiteral("工程文件已损坏：其中的“properties”解开后大于 64 MB，不能读取。"))
+        .icon(mkError)
+        .reply(mrOk);
+    EXPECT_FALSE(bench.navigator()->OpenProject(huge));
+    EXPECT_EQ(answers.questions().value(0).detail, huge);
+    EXPECT_EQ(bench.navigator()->PageCount(), 0);
+    EXPECT_TRUE(bench.main->centerController->Projects().isEmpty());
+    EXPECT_TRUE(QDir(GetTempFolder() + ProjectsFolderName).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+}
+
 // Files that cannot be opened leave no page behind: missing, no archive,
 // an archive without a table, and a project of the first format whose
 // conversion is declined.

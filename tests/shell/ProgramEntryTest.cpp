@@ -3,8 +3,12 @@
 
 #include "ShellTestSupport.h"
 
+#include "EKARException.h"
+#include "EProjectError.h"
 #include "ProgramEntry.h"
 #include "ProgramInstances.h"
+#include "ScriptedAnswerer.h"
+#include "TApplication.h"
 #include "TformMain.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +21,9 @@
 #include <QMenu>
 #include <QProcess>
 #include <QWidget>
+
+#include <new>
+#include <stdexcept>
 
 using namespace shelltest;
 
@@ -35,6 +42,37 @@ TEST(ProgramEntry, SecondCopyRefusedOnlyWithAtomAndLongTitle) {
     window.setWindowTitle(TformMain::Caption);
     EXPECT_FALSE(ProgramEntry::IsAnotherCopyRunning());
     ProgramInstances::GlobalDeleteAtom(atom);
+}
+
+// An exception that escapes to the application is shown in the clerk's
+// words, its own text only in the details: running out of memory, a failure
+// the program words itself, an archive failure with or without its cause,
+// and anything else.
+TEST(ProgramEntry, EscapedExceptionsAreShownInChinese) {
+    const std::bad_alloc noMemory;
+    const EProjectError project(QStringLiteral("不能写入工程文件：甲.kpj"), QStringLiteral("磁盘空间不足，不能写入“甲.kpj”。"));
+    const EKARException full =
+        EKARException(46, {}, QString(), QStringLiteral("disk full")).WithCause(QStringLiteral("磁盘空间不足，不能写入“乙”。"));
+    const EKARException damaged(8);
+    const std::runtime_error other("Field 'Type' not found");
+    const struct {
+        const std::exception &e;
+        QString text;
+    } cases[] = {
+        {noMemory, QStringLiteral("内存不足，操作没有完成。")},
+        {project, QStringLiteral("不能写入工程文件：甲.kpj\n磁盘空间不足，不能写入“甲.kpj”。")},
+        {full, QStringLiteral("操作没有完成。\n磁盘空间不足，不能写入“乙”。")},
+        {damaged, QStringLiteral("操作没有完成：文件不能读取或写入。")},
+        {other, QStringLiteral("操作没有完成：程序出现了意外的错误。")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.e.what());
+        ScriptedAnswerer answers;
+        answers.expectMessageBox(c.text).reply(1);
+        TApplication::ShowException(c.e);
+        ASSERT_EQ(answers.questions().size(), 1);
+        EXPECT_EQ(answers.questions().first().detail, QString::fromUtf8(c.e.what()));
+    }
 }
 
 namespace {

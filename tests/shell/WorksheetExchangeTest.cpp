@@ -376,6 +376,24 @@ TEST_F(WorksheetExchangeTest, ForeignArchivesAreRefused) {
     EXPECT_EQ(NodeOf(bench.tree(), ExcavationTemplate)->childCount(), children);
 }
 
+// A worksheet archive whose workbook inflates beyond what is read into
+// memory is called damaged, naming the file and the entry; nothing changes.
+TEST_F(WorksheetExchangeTest, AnOversizedWorkbookIsCalledDamaged) {
+    const QString kwt = bench.home.file(QStringLiteral("huge-workbook.kwt"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PALVEN_SOURCE_DIR "/tests/archive/data/huge-workbook.kwt"), kwt));
+    const int children = NodeOf(bench.tree(), ExcavationTemplate)->childCount();
+    Import(ExcavationTemplate, kwt);
+    answers
+        .expectMessageDialog(
+            QStringLiteral("文件“huge-workbook.kwt”已损坏：其中的“huge.cll”解开后大于 64 MB，不能读取。"))
+        .caption(QStringLiteral("警告"))
+        .icon(mkWarning)
+        .reply(mrOk);
+    bench.navigator()->mnuImportCellClick();
+    EXPECT_EQ(answers.pending(), 0);
+    EXPECT_EQ(NodeOf(bench.tree(), ExcavationTemplate)->childCount(), children);
+}
+
 // A workbook under a password none of the project's opens changes
 // nothing: the file stays byte for byte, the open window as it was.
 TEST_F(WorksheetExchangeTest, AWorkbookOfAnotherPasswordChangesNothing) {
