@@ -370,37 +370,9 @@ int RandomAbove6552() {
 
 namespace {
 
-// Appends a record after the one the table stands on, with a fresh key
-// between that key and the next key of the whole table (above the largest
-// key: up to 1 above it); its key.
-double appendRecordAfterCurrent(TTable *table, double fpt, const QString &titleField, const QString &title, int type,
-                                double originPt, bool jj) {
-    ControlsDisabled disabled(table);
-    const double s = table->FieldByName(QStringLiteral("Pt"))->AsFloat();
-    table->Next();
-    const bool hasNext = !table->Eof();
-    const double n = hasNext ? table->FieldByName(QStringLiteral("Pt"))->AsFloat() : 0;
-
-    // The fallback after 1000 draws: one above the largest key.
-    auto aboveLast = [&] {
-        const TBookmark mark = table->GetBookmark();
-        table->Last();
-        const double last = table->FieldByName(QStringLiteral("Pt"))->AsFloat();
-        table->GotoBookmark(mark);
-        return RoundKey(last + 1);
-    };
-    int draws = 0;
-    auto next = [&](double candidate) { return ++draws > 1000 ? aboveLast() : RoundKey(candidate); };
-    double key = 0;
-    if (!hasNext) {
-        key = next(s + drawFraction());
-        while (key == s || PtExists(table, key))
-            key = next(key + drawFraction());
-    } else {
-        key = next(s + (n - s) * drawFraction());
-        while (key == s || key == n || PtExists(table, key))
-            key = next(key + (n - key) * drawFraction());
-    }
+// Appends the record of a new node with the given key; the key.
+double appendRecord(TTable *table, double key, double fpt, const QString &titleField, const QString &title, int type,
+                    double originPt, bool jj) {
     // No record holds the new key yet.
     assert(!PtExists(table, key));
 
@@ -416,6 +388,40 @@ double appendRecordAfterCurrent(TTable *table, double fpt, const QString &titleF
         origin->SetAsFloat(originPt == -1 ? key : originPt);
     table->Post();
     return key;
+}
+
+// Appends a record after the one the table stands on, with a fresh key
+// between that key and the next key of the whole table (above the largest
+// key: up to 1 above it); its key. Each candidate is drawn afresh from the
+// record's own key, so one that rounds onto a neighbour is simply drawn
+// again. When not even the middle of the two neighbours holds a key of 14
+// significant digits, none fits between them and the new key goes one above
+// the largest key of the table.
+double appendRecordAfterCurrent(TTable *table, double fpt, const QString &titleField, const QString &title, int type,
+                                double originPt, bool jj) {
+    ControlsDisabled disabled(table);
+    const double s = table->FieldByName(QStringLiteral("Pt"))->AsFloat();
+    table->Next();
+    const bool hasNext = !table->Eof();
+    const double n = hasNext ? table->FieldByName(QStringLiteral("Pt"))->AsFloat() : 0;
+
+    auto aboveLast = [&] {
+        const TBookmark mark = table->GetBookmark();
+        table->Last();
+        const double last = table->FieldByName(QStringLiteral("Pt"))->AsFloat();
+        table->GotoBookmark(mark);
+        return RoundKey(last + 1);
+    };
+    auto fits = [&](double key) { return key > s && (!hasNext || key < n) && !PtExists(table, key); };
+    const double middle = RoundKey(hasNext ? s + (n - s) / 2 : s + 0.5);
+    if (!fits(middle))
+        return appendRecord(table, aboveLast(), fpt, titleField, title, type, originPt, jj);
+    for (int draw = 0; draw < 1000; ++draw) {
+        const double key = RoundKey(hasNext ? s + (n - s) * drawFraction() : s + drawFraction());
+        if (fits(key))
+            return appendRecord(table, key, fpt, titleField, title, type, originPt, jj);
+    }
+    return appendRecord(table, middle, fpt, titleField, title, type, originPt, jj);
 }
 
 } // namespace

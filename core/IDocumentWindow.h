@@ -47,15 +47,19 @@ public:
     // for a save of this window under way, writes the workbook with the
     // owning project's worksheet password, stores the qualification flag Jj,
     // clears the modified mark unless keepMark, re-runs the quality
-    // evaluation for evaluation worksheets and returns 1; 0 when the control
-    // refused to write (after an error box).
+    // evaluation for evaluation worksheets and returns 1; 0, with the mark
+    // kept, when the workbook or its Jj flag could not be written (after an
+    // error box). With keepMark the workbook as last saved is kept aside
+    // first, for a close without saving; when it cannot be, nothing is
+    // written.
     // A cell being typed is committed first (the person's own save).
     virtual int SaveDocument(bool keepMark) = 0;
     // A save the program starts by itself (the auto-save): as SaveDocument,
     // but a cell being typed is left alone. Nothing of that edit is
     // committed, judged or asked about: the workbook is written as it was
-    // before it, and the editor keeps its text and cursor. Other kinds than
-    // 1 save nothing and say nothing.
+    // before it, and the editor keeps its text and cursor. While the
+    // auto-save runs, a failure asks nothing: it goes to the auto-save's
+    // report. Other kinds than 1 save nothing and say nothing.
     virtual int AutoSaveDocument(bool keepMark) = 0;
     // The save command: kind 1 saves (sender none: the program's own save,
     // AutoSaveDocument keeping the mark; else SaveDocument clearing it);
@@ -126,7 +130,11 @@ public:
     virtual QWidget *GetSplitter() = 0;
     virtual QWidget *GetBottomPanel() = 0;
     // Shows or hides the control, the tips box and the splitter together
-    // (the window shows them again when it is next activated).
+    // (the window shows them again when it is next activated, or when its
+    // bar button is clicked). While the sheet is hidden no command acts on
+    // it: the window's editing commands are off, and so are the main
+    // window's cell tool bars and zoom while the window is the active one;
+    // shown again in the active window, they follow its current cell.
     virtual void SetSheetVisible(bool visible) = 0;
     // The ten row, column and merge menu items whose visibility the edit
     // mode sets (mnuInsertCol, mnuInsertRow, mnuAppendCol, mnuAppendRow,

@@ -58,6 +58,9 @@ void QxSpeedButton::ButtonClick() {
     IMainWindow *main = ProgramGlobals::formMain();
     if (main)
         main->FreezePainting(true);
+    // A worksheet whose sheet a folder's click hid shows it again.
+    if (document)
+        document->SetSheetVisible(true);
     if (window)
         window->MaximizeWindow();
     SetDown(true);

@@ -6,12 +6,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
 namespace {
+
+std::atomic<int> keepFailureForTests{0};
 
 QString FailureText(const QString &path) {
     return QStringLiteral("不能保留文件“%1”的保存版本：%2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
@@ -20,6 +23,8 @@ QString FailureText(const QString &path) {
 } // namespace
 
 SavedFiles::~SavedFiles() { Accept(); }
+
+void SavedFiles::SetKeepFailureForTests(int errorNumber) { keepFailureForTests.store(errorNumber); }
 
 bool SavedFiles::Contains(const QString &id) const {
     for (const Kept &kept : kept_)
@@ -38,6 +43,11 @@ bool SavedFiles::Keep(const QString &id, const QString &path, QString *why) {
     // Every writer replaces a file by a new one, so a second name keeps
     // the saved bytes; a copy where links are not possible.
     const QString aside = SketchFiles::NameBeside(path);
+    if (const int failure = keepFailureForTests.load()) {
+        if (why)
+            *why = ReplaceFile::FailureText(aside, failure);
+        return false;
+    }
     const QByteArray from = QFile::encodeName(path), to = QFile::encodeName(aside);
     if (::link(from.constData(), to.constData()) != 0 &&
         !ReplaceFile::Copy(path, aside, why, ReplaceFile::Unsynced))
@@ -75,13 +85,22 @@ void SavedFiles::Accept() {
     kept_.clear();
 }
 
-void SavedFiles::Restore(const std::function<QString(const QString &id)> &pathOf) {
+QList<SavedFiles::NotRestored> SavedFiles::Restore(const std::function<QString(const QString &id)> &pathOf) {
+    QList<NotRestored> failed;
     for (const Kept &kept : std::as_const(kept_)) {
-        const QByteArray path = QFile::encodeName(pathOf(kept.id));
-        if (kept.aside.isEmpty())
-            ::unlink(path.constData());
-        else
-            std::rename(QFile::encodeName(kept.aside).constData(), path.constData());
+        const QString path = pathOf(kept.id);
+        const QByteArray encoded = QFile::encodeName(path);
+        if (kept.aside.isEmpty()) {
+            if (::unlink(encoded.constData()) != 0 && errno != ENOENT) {
+                const QString why = QString::fromLocal8Bit(std::strerror(errno));
+                failed.append({kept.id, QStringLiteral("不能删除保存以后才有的文件“%1”：%2").arg(path, why)});
+            }
+        } else if (std::rename(QFile::encodeName(kept.aside).constData(), encoded.constData()) != 0) {
+            const QString why = QString::fromLocal8Bit(std::strerror(errno));
+            failed.append({kept.id,
+                           QStringLiteral("不能恢复文件“%1”：%2。保存的版本留在“%3”。").arg(path, why, kept.aside)});
+        }
     }
     kept_.clear();
+    return failed;
 }

@@ -158,6 +158,8 @@ public:
     OGLEllipse *lastEllipse = nullptr;
     OGLSemiEllipse *lastSemiEllipse = nullptr;
     OGLTexture *lastText = nullptr;
+    // Set by every change the drawing file or the picture keeps; cleared by
+    // loading.
     bool modified = false;
     double zoomFactor = 1.0;
     int handleSize = 3;

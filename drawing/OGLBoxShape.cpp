@@ -2,12 +2,26 @@
 
 #include "ShapeColor.h"
 
+#include <algorithm>
 #include <cstdlib>
+
+namespace {
+
+QPoint topLeft(QPoint a, QPoint b) { return QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())); }
+QPoint bottomRight(QPoint a, QPoint b) { return QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())); }
+
+// The handle on the other side after the box turned over left to right, or
+// top to bottom (index: the handle number).
+constexpr int acrossX[9] = {0, 3, 2, 1, 8, 7, 6, 5, 4};
+constexpr int acrossY[9] = {0, 7, 6, 5, 4, 3, 2, 1, 8};
+
+} // namespace
 
 OGLBoxShape::OGLBoxShape(Drawing *owner, QPoint p1, QPoint p2, quint8 fillStyle, quint32 penColor, quint32 fillColor,
                          float width)
-    : OGLShape(owner), pt1(p1), pt2(p2), fillStyle(fillStyle), penColor(penColor), fillColor(fillColor),
-      width(fillStyle == 2 ? 1.0f : width), base1(p1), base2(p2), baseWidth(this->width), origin1(p1), origin2(p2) {}
+    : OGLShape(owner), pt1(topLeft(p1, p2)), pt2(bottomRight(p1, p2)), fillStyle(fillStyle), penColor(penColor),
+      fillColor(fillColor), width(fillStyle == 2 ? 1.0f : width), base1(pt1), base2(pt2), baseWidth(this->width),
+      origin1(pt1), origin2(pt2) {}
 
 OGLBoxShape::Handles OGLBoxShape::handlesOf(QPoint p1, QPoint p2) {
     const int mx = (p1.x() + p2.x()) / 2, my = (p1.y() + p2.y()) / 2;
@@ -104,6 +118,14 @@ void OGLBoxShape::DragHandle(int x1, int y1, int x2, int y2) {
     case 7: tl.rx() += dx; br.ry() += dy; break;
     case 8: tl.rx() += dx; break;
     default: break;
+    }
+    // Dragged across the opposite edge, the handle goes on as the one the
+    // pointer now holds.
+    if (activeHandle >= 1 && activeHandle <= 8) {
+        if (tl.x() > br.x())
+            activeHandle = acrossX[activeHandle];
+        if (tl.y() > br.y())
+            activeHandle = acrossY[activeHandle];
     }
     normalise(tl, br);
     pt1 = tl;

@@ -1,5 +1,6 @@
 #pragma once
-// What the rectangle and the ellipse share: a box from pt1 to pt2 with a fill
+// What the rectangle and the ellipse share: a box from pt1 (top-left) to pt2
+// (bottom-right), kept in that order from construction on, with a fill
 // style (0 outline, 1 filled and outlined, 2 filled), colours, a pen width and
 // eight sizing handles, clockwise from the top-left: top-left, top middle,
 // top-right, right middle, bottom-right, bottom middle, bottom-left, left

@@ -1,7 +1,7 @@
 #pragma once
-// An axis-parallel ellipse given by its bounding box. The corners keep the
-// order given (the radii are negative for a box drawn right to left or
-// bottom to top); the hit tests use the radii's magnitudes.
+// An axis-parallel ellipse given by its bounding box, drawn or read in any
+// corner order and kept top-left to bottom-right, so that every handle moves
+// the edge it shows.
 
 #include "OGLBoxShape.h"
 

@@ -3,16 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace {
-
-QPoint topLeft(int x1, int y1, int x2, int y2) { return QPoint(std::min(x1, x2), std::min(y1, y2)); }
-QPoint bottomRight(int x1, int y1, int x2, int y2) { return QPoint(std::max(x1, x2), std::max(y1, y2)); }
-
-} // namespace
-
 OGLRectangle::OGLRectangle(Drawing *owner, int x1, int y1, int x2, int y2, quint8 fillStyle, quint32 penColor,
                            quint32 fillColor, float width)
-    : OGLBoxShape(owner, topLeft(x1, y1, x2, y2), bottomRight(x1, y1, x2, y2), fillStyle, penColor, fillColor, width) {}
+    : OGLBoxShape(owner, QPoint(x1, y1), QPoint(x2, y2), fillStyle, penColor, fillColor, width) {}
 
 void OGLRectangle::dashes(ShapeCanvas &canvas, double zoom) {
     const double s = double(width) * 2 * std::max(zoom, 1.0);

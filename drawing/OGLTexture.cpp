@@ -98,6 +98,9 @@ void OGLTexture::SetFontSize(int value) {
     const double z = zoom();
     baseFontSize = boundedSize(z > 0 ? int(value / z) : value);
     fontSize = qMax(1, value);
+    // The hit box is as high as the glyphs of the new size.
+    fontHeight = -ShapeFont::pixelsOf(fontSize);
+    baseFontHeight = boundedHeight(-ShapeFont::pixelsOf(baseFontSize));
     textChanged();
 }
 

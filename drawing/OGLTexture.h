@@ -64,7 +64,8 @@ public:
     void SetFontColor(quint32 value);
     void SetFontName(const QString &value);
     void SetFontStyle(quint8 value);
-    // Sets the size at the current zoom; the base size follows (1..1000).
+    // Sets the size at the current zoom; the base size follows (1..1000), and
+    // both heights become the glyph height of their size.
     void SetFontSize(int value);
 
     // The edit box's key: Enter (13) with a non-empty edit replaces the text

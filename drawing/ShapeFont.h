@@ -17,6 +17,7 @@ struct ShapeFont {
     quint8 style = 0;
 
     // Glyph pixel size: points at a fixed 96 dpi, rounded.
-    int pixelSize() const { return int((qint64(size) * 96 * 2 + (size >= 0 ? 72 : -72)) / 144); }
+    int pixelSize() const { return pixelsOf(size); }
+    static int pixelsOf(int points) { return int((qint64(points) * 96 * 2 + (points >= 0 ? 72 : -72)) / 144); }
     bool operator==(const ShapeFont &) const = default;
 };

@@ -323,6 +323,7 @@ void TOpenGLPanel::mousePressEvent(QMouseEvent *event) {
         anchorPoint = previewPoint = currentPoint = QPoint(x, y);
         mouseDown = true;
         dragged = false;
+        constraining_ = false;
         if (tool == ToolSelect) {
             selectPress(x, y);
         } else {
@@ -523,6 +524,7 @@ void TOpenGLPanel::selectDrag(int x, int y) {
         anchorPoint = currentPoint;
         repaint();
     } else if (draggingShape && !shiftDown) {
+        constraining_ = false;
         snapped = false;
         if (drawing_.FindSnapPoint(snapFrom, snapTo)) {
             snapped = true;
@@ -540,9 +542,22 @@ void TOpenGLPanel::selectDrag(int x, int y) {
         drawing_.modified = true;
     } else if (draggingShape) {
         drawing_.modified = true;
+        if (!constraining_) {
+            // Shift bends the offset from where it was pressed, or from the
+            // press of the drag; a zero move makes the shapes' present place
+            // their drag origin.
+            constraining_ = true;
+            constrainFrom_ = anchorPoint;
+            for (int i = 0; i < drawing_.shapeCount(); ++i)
+                if (drawing_.shape(i)->selected)
+                    drawing_.shape(i)->MoveBy(x, y, x, y);
+        }
         for (int i = 0; i < drawing_.shapeCount(); ++i)
             if (drawing_.shape(i)->selected)
-                drawing_.shape(i)->MoveConstrained(anchorPoint.x(), anchorPoint.y(), x, y);
+                drawing_.shape(i)->MoveConstrained(constrainFrom_.x(), constrainFrom_.y(), x, y);
+        // Where the shapes stand: a free drag after Shift is let go goes on
+        // from there.
+        anchorPoint = ConstrainLine(constrainFrom_, QPoint(x, y));
     } else if (twoPixels(anchorPoint, currentPoint)) {
         // The shapes change their look as the band takes them.
         if (drawing_.SelectInRect(anchorPoint, currentPoint))
@@ -775,7 +790,10 @@ bool TOpenGLPanel::CropToRect(int x1, int y1, int x2, int y2) {
 }
 
 void TOpenGLPanel::CropToSelection() {
-    CropToRect(anchorPoint.x(), anchorPoint.y(), currentPoint.x(), currentPoint.y());
+    const bool cut = CropToRect(anchorPoint.x(), anchorPoint.y(), currentPoint.x(), currentPoint.y());
+    // The drawing file keeps the crop mark too.
+    if (cut || !drawing_.cropped)
+        drawing_.modified = true;
     cropRectValid = false;
     drawing_.cropped = true;
     refresh();

@@ -64,7 +64,8 @@ public:
     // Crops the surface to the rectangle; false (nothing changed) when it is
     // too small or leaves the surface.
     bool CropToRect(int x1, int y1, int x2, int y2);
-    // Crops to the crop tool's rectangle; cropped is set in any case.
+    // Crops to the crop tool's rectangle; cropped is set in any case, and
+    // modified whenever the surface or that mark changed.
     void CropToSelection();
     bool cropped() const { return drawing_.cropped; }
     // Applies the base bounds of the drawing to the surface at zoom 1.
@@ -168,5 +169,8 @@ private:
     QImage dragCache_;
     // Where a new text's box stands, at zoom 1.
     QPoint textBase_;
+    // A move with Shift held is under way since constrainFrom_.
+    bool constraining_ = false;
+    QPoint constrainFrom_;
     Drawing drawing_;
 };

@@ -72,9 +72,12 @@ QString MakeSampleValue(const QString &maxText, const QString &minText, double r
     if (!std::isfinite(rounded))
         return QString();
     QString text = QString::number(rounded, 'f', std::clamp(precision, 0, MaxDecimals));
-    if (value > 0 && text != QLatin1String("0") && signed_)
+    // A value that rounds to zero reads as zero: no sign either way.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u'0' || c == u'.' || c == u'-'; }))
+        return text.startsWith(u'-') ? text.mid(1) : text;
+    if (value > 0 && signed_)
         text.prepend(signNewLine ? QStringLiteral("+\r\n") : QStringLiteral("+"));
-    else if (value < 0 && text.size() > 1 && signNewLine && text.startsWith(u'-'))
+    else if (value < 0 && signNewLine && text.startsWith(u'-'))
         text = QStringLiteral("-\r\n") + text.mid(1);
     return text;
 }

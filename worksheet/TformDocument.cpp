@@ -21,6 +21,7 @@
 #include "TTable.h"
 #include "Utility.h"
 
+#include <QActionGroup>
 #include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QFile>
@@ -71,6 +72,7 @@ TformDocument::TformDocument(QWidget *owner, quint8 kind_, double pt_, ProjectFi
     CreateFormatActions();
     CreateComponents();
     CreateMenus();
+    CreateSheetCommandGate();
 
     docCell->LocalizeControl(2052);
     docCell->SetBorder(0);
@@ -279,7 +281,9 @@ void TformDocument::CreateComponents() {
     calPicker = new QCalendarWidget(this);
     calPicker->setObjectName(QStringLiteral("calPicker"));
     calPicker->setFirstDayOfWeek(Qt::Monday);
-    calPicker->setFixedSize(183, 143);
+    // Its own size: six week rows under the weekday names, none cut off.
+    calPicker->ensurePolished();
+    calPicker->setFixedSize(calPicker->sizeHint());
     calPicker->hide();
     btnRemarks = new QPushButton(QStringLiteral("评语..."), this);
     btnRemarks->setObjectName(QStringLiteral("btnRemarks"));
@@ -404,6 +408,20 @@ void TformDocument::CreateMenus() {
     mainMenus_ = {fileMenu, editMenu, cellMenu};
 }
 
+void TformDocument::CreateSheetCommandGate() {
+    sheetCommands_ = new QActionGroup(this);
+    sheetCommands_->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+    const QList<QAction *> commands = {actionUndo, actionRedo, actionCut, actionPaste, actionCopyText, actionDelete,
+                                       ActionCellBgColor, ActionCellGraphic, actCellDraw, ActionCellFont,
+                                       ActionLinkSysDoc, ActionAlignStyle, actSpecialChar, actSetReadOnly,
+                                       actInsertComment, actionCellAsProjectProp, actionCellLock, actionCellUnlock,
+                                       actAutoFillNum, mnuLockCell, mnuSheet->menuAction(), mnuAppendSheet,
+                                       mnuCloneSheet, mnuDeleteSheet, mnuRenameSheet, mnuFormattedCopy,
+                                       mnuFormattedPaste, mnuSetCellVariant->menuAction()};
+    for (QAction *command : commands + GetStructureMenuItems())
+        sheetCommands_->addAction(command);
+}
+
 void TformDocument::ReadSettings() {
     const TIniFile ini(AppFolder::settingsFile());
     const QString evaluation = QStringLiteral("自动评估");
@@ -480,6 +498,30 @@ void TformDocument::SetSheetVisible(bool visible) {
     docCell->setVisible(visible);
     spl1->setVisible(visible);
     redtTips->setVisible(visible);
+    if (!visible) {
+        calPicker->hide();
+        btnRemarks->hide();
+        btnCellSample->hide();
+    }
+    if (sheetHidden_ == !visible)
+        return;
+    sheetHidden_ = !visible;
+    // A sheet nobody sees takes no command: the window's editing commands
+    // keep their states behind the gate until it shows again.
+    sheetCommands_->setEnabled(visible);
+    IMainWindow *main = ProgramGlobals::formMain();
+    if (!main || main->ActiveEditWindow() != static_cast<IEditWindow *>(this))
+        return;
+    main->SetZoomActionsEnabled(visible);
+    main->SetZoomButtonsEnabled(visible && kind == 1);
+    if (!visible) {
+        main->SetCellEditToolBarsEnabled(false);
+        return;
+    }
+    // Shown again in the active window: the tools follow its current cell,
+    // the tree its node.
+    docCellSelChanged(docCell, 0, 0, docCell->GetCurrentCol(), docCell->GetCurrentRow());
+    SelectOwnNode();
 }
 
 QList<QAction *> TformDocument::GetStructureMenuItems() {

@@ -39,6 +39,7 @@
 #include <tuple>
 
 class PanelSplitter;
+class QActionGroup;
 class QCalendarWidget;
 class QLabel;
 class QLineEdit;
@@ -466,6 +467,9 @@ private:
     // The sheet items beside mnuAppendSheet, formatted copy and paste after
     // mnuSheet, and the component's context menu.
     void CreateSheetCommands(QMenu *editMenu);
+    // The gate of every command that acts on the sheet's cells (editing,
+    // format, sheet and structure commands), closed while the sheet is hidden.
+    void CreateSheetCommandGate();
     void ReadSettings();
     void FormDestroy();
 
@@ -563,6 +567,8 @@ private:
     void RebuildDropDownItems(int sheet, int col, int row, bool writable);
     // Places a button on the last cell of the merged block of (c, r).
     void PlaceCellButton(QWidget *button, int col, int row, int shiftLeft);
+    // Places the calendar beside the date cell (c, r), clear of the pointer.
+    void PlaceDatePicker(int col, int row);
     // mnuLockCell stands for action.
     void BindLockItem(QAction *action);
     // RefreshPropertyCells on every open worksheet of project, with progress.
@@ -570,6 +576,9 @@ private:
 
     QPointer<QMdiSubWindow> subWindow_;
     QPointer<QAction> lockItemAction_;
+    QActionGroup *sheetCommands_ = nullptr;
+    // SetSheetVisible(false) hid the sheet.
+    bool sheetHidden_ = false;
     // Handlers of the window under way, and a destruction asked for meanwhile.
     int handlerDepth_ = 0;
     bool destroyDeferred_ = false;
@@ -578,6 +587,10 @@ private:
     std::unique_ptr<TTable> ownLibraryTable_;
     // Writes the workbook; commitEdit: a cell being typed is committed first.
     int Save(bool keepModified, bool commitEdit);
+    // A failure of a save the program started (not commitEdit) while the
+    // auto-save runs goes to the auto-save's report, asking nothing: true.
+    // False for any other save, which says it itself.
+    bool TellAutoSave(bool commitEdit, const QString &text);
     // A save asked for while one was under way, whether it keeps the mark
     // and whether it commits a cell being typed.
     bool savePending_ = false;

@@ -10,7 +10,6 @@
 #include "EvaluationHook.h"
 #include "IMainWindow.h"
 #include "MessageBoxFlags.h"
-#include "Modal.h"
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
 #include "QxSpeedButton.h"
@@ -75,16 +74,27 @@ int TformDocument::Save(bool keepModified, bool commitEdit) {
     docCell->closefile();
     docCell->SetFilePassword(WorksheetPassword());
     // A save the clerk did not ask for keeps the saved workbook and verdict
-    // aside, for a close without saving.
+    // aside, for a close without saving; without that copy it writes
+    // nothing, or the close would keep its changes.
     if (keepModified && projectFile && !savedFiles_.Contains(WorkbookId)) {
         bool jj = qualified;
         try {
             if (LocateRecord())
                 jj = projectFile->table->FieldByName(QStringLiteral("Jj"))->AsBoolean();
         } catch (const EDatabaseError &) {
+            // The window's verdict stands in for the record's.
         }
-        if (savedFiles_.Keep(WorkbookId, documentPath, nullptr))
-            savedQualified_ = jj;
+        QString why;
+        if (!savedFiles_.Keep(WorkbookId, documentPath, &why)) {
+            saving = false;
+            savePending_ = false;
+            const QString text = QStringLiteral("工作表“%1”没有自动保存：不能保留它上次保存的版本。").arg(windowTitle()) +
+                                 (why.isEmpty() ? QString() : u'\n' + why);
+            if (!TellAutoSave(commitEdit, text))
+                ShowMessageBox(QStringLiteral("错误"), text, mkError, mbOK);
+            return 0;
+        }
+        savedQualified_ = jj;
     }
     const int result = commitEdit ? docCell->SaveFile(documentPath, 0) : docCell->SaveFileKeepingEdit(documentPath);
     if (result <= 0) {
@@ -94,39 +104,36 @@ int TformDocument::Save(bool keepModified, bool commitEdit) {
         const QString why = docCell->SaveErrorText();
         const QString text = QStringLiteral("保存工作表") + windowTitle() + QStringLiteral("发生错误。") +
                              (why.isEmpty() ? QString() : u'\n' + why);
-        // An automatic save tells it when it ends, once.
-        if (CenterController *controller = ProgramGlobals::centerController();
-            !commitEdit && controller && controller->IsAutoSaving()) {
-            controller->AutoSaveFailed(text);
-            return 0;
-        }
-        ShowMessageBox(QStringLiteral("警告"), text, mkError, mbOK,
-                       QStringLiteral("errorcode=") + QString::number(result) + QStringLiteral("\r\nfilename=") +
-                           documentPath);
+        if (!TellAutoSave(commitEdit, text))
+            ShowMessageBox(QStringLiteral("警告"), text, mkError, mbOK,
+                           QStringLiteral("errorcode=") + QString::number(result) + QStringLiteral("\r\nfilename=") +
+                               documentPath);
         return 0;
     }
 
-    QString tableError;
-    bool found = false;
+    // The verdict goes into the project's table; a save without it is no
+    // save: the mark stays and the failure is told.
+    QString verdictError, verdictDetail;
     try {
-        found = LocateRecord();
-        if (found) {
+        if (LocateRecord()) {
             TTable *table = projectFile->table.get();
             table->Edit();
             table->FieldByName(QStringLiteral("Jj"))->SetAsBoolean(qualified);
             table->Post();
+        } else {
+            verdictError = QStringLiteral("工程里没有这个工作表的记录，不能记下它的评定结果。");
         }
     } catch (const EDatabaseError &error) {
         if (projectFile && projectFile->table && projectFile->table->Active())
             projectFile->table->Cancel();
-        tableError = error.Message();
+        verdictError = QStringLiteral("工程的工作表记录不能写入，不能记下它的评定结果。");
+        verdictDetail = error.Message();
     }
-    if (!tableError.isEmpty())
-        Modal::messageBox(this, tableError, QString(), MB_OK | MB_ICONERROR);
-    else if (!found)
-        Modal::messageBox(this, QStringLiteral("没有定位到工作表节点。"), QString(), MB_OK | MB_ICONERROR);
-
-    if (!keepModified) {
+    if (!verdictError.isEmpty()) {
+        const QString text = QStringLiteral("保存工作表“%1”没有完成。\n").arg(windowTitle()) + verdictError;
+        if (!TellAutoSave(commitEdit, text))
+            ShowMessageBox(QStringLiteral("错误"), text, mkError, mbOK, verdictDetail);
+    } else if (!keepModified) {
         SetDocModified(false);
         savedFiles_.Accept();
     }
@@ -149,7 +156,15 @@ int TformDocument::Save(bool keepModified, bool commitEdit) {
         savePending_ = false;
         Save(std::exchange(pendingKeepsMark_, true), std::exchange(pendingCommitsEdit_, false));
     }
-    return 1;
+    return verdictError.isEmpty() ? 1 : 0;
+}
+
+bool TformDocument::TellAutoSave(bool commitEdit, const QString &text) {
+    CenterController *controller = ProgramGlobals::centerController();
+    if (commitEdit || !controller || !controller->IsAutoSaving())
+        return false;
+    controller->AutoSaveFailed(text);
+    return true;
 }
 
 // --- The files as last saved ----------------------------------------------------------
@@ -179,8 +194,21 @@ bool TformDocument::RemoveSketch(const QString &part) {
 void TformDocument::RestoreSavedFiles() {
     if (savedFiles_.IsEmpty())
         return;
-    const bool workbook = savedFiles_.Contains(WorkbookId);
-    savedFiles_.Restore([this](const QString &id) { return SavedFilePath(id); });
+    bool workbook = savedFiles_.Contains(WorkbookId);
+    const QList<SavedFiles::NotRestored> failed =
+        savedFiles_.Restore([this](const QString &id) { return SavedFilePath(id); });
+    if (!failed.isEmpty()) {
+        QStringList lines;
+        for (const SavedFiles::NotRestored &file : failed) {
+            lines << file.text;
+            // The workbook left as it is keeps the verdict it has.
+            if (file.id == WorkbookId)
+                workbook = false;
+        }
+        ShowMessageBox(QStringLiteral("错误"),
+                       QStringLiteral("工作表“%1”没能全部恢复到上次保存的样子：\n").arg(title) + lines.join(u'\n'),
+                       mkError, mbOK);
+    }
     if (!workbook || !projectFile)
         return;
     // The verdict of the workbook put back.

@@ -263,6 +263,51 @@ TEST_F(TreeBuildingTest, NeighboursWithoutRoomSendTheKeyAboveTheLast) {
     EXPECT_TRUE(table.Filtered());
 }
 
+// A draw that rounds onto a neighbour is drawn again: with one key of room
+// left, about a quarter of the draws land on the next key, and the new key
+// still lies between the two every time.
+TEST_F(TreeBuildingTest, TheLastKeyOfRoomIsFound) {
+    Fill({{1, 0, "根", ntFolder}, {1.0000000000001, 1, "甲", ntTemplate}, {1.0000000000003, 1, "乙", ntTemplate},
+          {50, 0, "末", ntFolder}});
+    for (int round = 0; round < 40; ++round) {
+        Build();
+        ASSERT_EQ(InsertAfter(1.0000000000001, false), 1.0000000000002) << "round " << round;
+        ASSERT_TRUE(table.FindKey({1.0000000000002}));
+        table.Delete();
+    }
+}
+
+// Many worksheets added at one place: each goes between its neighbours while
+// a key of 14 significant digits fits there, and after the largest key once
+// none does; no two share a key.
+TEST_F(TreeBuildingTest, ManyInsertionsAtOnePlace) {
+    Fill({{12, 0, "根", ntFolder}, {3203, 12, "模板甲", ntTemplate}, {3204, 12, "模板乙", ntTemplate}});
+    Build();
+    QSet<double> keys{12, 3203, 3204};
+    double next = 3204, largest = 3204;
+    int between = 0;
+    for (int i = 0; i < 100; ++i) {
+        const double key = InsertAfter(3203, true);
+        ASSERT_FALSE(keys.contains(key)) << i;
+        keys.insert(key);
+        EXPECT_EQ(key, RoundKey(key));
+        if (key < next) {
+            EXPECT_GT(key, 3203) << i;
+            next = key;
+            ++between;
+        } else {
+            // No room: one step of the 14th digit (1e-10 here) or less is left.
+            EXPECT_LE(next - 3203, 1.5e-10) << i;
+            EXPECT_EQ(key, largest + 1) << i;
+        }
+        largest = std::max(largest, key);
+    }
+    // Each key keeps at least a fifth of the room (u >= 0.2): from 1 down to
+    // 1e-10 that is at least 14 keys, and far fewer than the 100.
+    EXPECT_GE(between, 14);
+    EXPECT_LT(between, 100);
+}
+
 TEST_F(TreeBuildingTest, AddChildNodesBuildsLevelByLevel) {
     Fill({{1, 0, "根", ntFolder},
           {2, 1, "目录", ntFolder},

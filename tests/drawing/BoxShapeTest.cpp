@@ -133,7 +133,10 @@ TEST(EllipseTest, RightToLeftTestsLikeItsTwin) {
     auto d = testDrawing();
     OGLEllipse twin(d.get(), 100, 100, 200, 150, 0, 0, 0, 1.0f);
     OGLEllipse reversed(d.get(), 200, 150, 100, 100, 0, 0, 0, 1.0f);
-    EXPECT_LT(reversed.GetRadiusX(), 0);
+    EXPECT_EQ(reversed.GetTopLeft(), twin.GetTopLeft());
+    EXPECT_EQ(reversed.GetBottomRight(), twin.GetBottomRight());
+    EXPECT_EQ(reversed.base1, twin.base1);
+    EXPECT_EQ(reversed.origin1, twin.origin1);
     const QPoint probes[] = {{202, 125}, {150, 125}, {150, 99}, {150, 104}, {120, 140}, {100, 125}};
     for (const QPoint &p : probes) {
         EXPECT_EQ(reversed.HitTest(p.x(), p.y()), twin.HitTest(p.x(), p.y())) << p.x() << "," << p.y();

@@ -182,6 +182,7 @@ TEST(DrawingFileTest, RoundTripOfEveryTakenField) {
     buildAll(*d);
     ASSERT_TRUE(d->SaveToFile(path));
     auto back = testDrawing();
+    back->modified = true;  // loading clears the mark
     QString error;
     ASSERT_TRUE(back->LoadFromFile(path, &error)) << error.toStdString();
     ASSERT_EQ(back->shapeCount(), 5);
@@ -201,7 +202,7 @@ TEST(DrawingFileTest, RoundTripOfEveryTakenField) {
     EXPECT_EQ(t->GetFontStyle(), ShapeFont::Bold | ShapeFont::Underline);
     EXPECT_EQ(t->pos, QPoint(33, 44));
     auto *e = back->lastEllipse;
-    EXPECT_EQ(e->pt1, QPoint(200, 150));  // corner order kept
+    EXPECT_EQ(e->pt1, QPoint(101, 30));  // drawn up-left, kept top-left first
     EXPECT_EQ(e->GetPenColor(), 0x80000008u);
     EXPECT_EQ(e->GetWidth(), 1.5f);
     auto *s = back->lastSemiEllipse;
@@ -212,11 +213,14 @@ TEST(DrawingFileTest, RoundTripOfEveryTakenField) {
     EXPECT_EQ(DrawingFile::Write(*back), DrawingFile::Write(*d));
 }
 
-TEST(DrawingFileTest, ReaderNormalisesRectanglesAndKeepsFullTexts) {
+TEST(DrawingFileTest, ReaderNormalisesBoxesAndKeepsFullTexts) {
     QByteArray rect = readFile(dataPath(QStringLiteral("rectangle.kdg")));
     // Corners stored out of order.
     putI32(rect, 55 + 20, 200);
     putI32(rect, 55 + 28, 20);
+    QByteArray ellipse = readFile(dataPath(QStringLiteral("ellipse.kdg")));
+    for (const auto &[at, value] : {std::pair(20, 200), {24, 150}, {28, 101}, {32, 30}})
+        putI32(ellipse, 55 + at, value);
     QByteArray text = readFile(dataPath(QStringLiteral("text.kdg")));
     std::memset(text.data() + 55 + 20, 'x', 254);
     auto d = testDrawing();
@@ -226,6 +230,11 @@ TEST(DrawingFileTest, ReaderNormalisesRectanglesAndKeepsFullTexts) {
     auto *r = static_cast<OGLRectangle *>(contents.shapes[0].get());
     EXPECT_EQ(r->GetTopLeft(), QPoint(20, 30));
     EXPECT_EQ(r->GetBottomRight(), QPoint(200, 150));
+    ASSERT_TRUE(DrawingFile::Read(ellipse, d.get(), contents, &why)) << why.toStdString();
+    auto *e = static_cast<OGLEllipse *>(contents.shapes[0].get());
+    EXPECT_EQ(e->GetTopLeft(), QPoint(101, 30));
+    EXPECT_EQ(e->GetBottomRight(), QPoint(200, 150));
+    EXPECT_EQ(e->base1, QPoint(101, 30));
     ASSERT_TRUE(DrawingFile::Read(text, d.get(), contents, &why)) << why.toStdString();
     EXPECT_EQ(static_cast<OGLTexture *>(contents.shapes[0].get())->GetText(), QString(254, QChar('x')));
 }

@@ -29,6 +29,7 @@ TEST(DrawingTest, DeleteWhilePickedDeletesThatShape) {
     ASSERT_TRUE(d->PickLine(2));  // the lower one: a
     EXPECT_EQ(d->pickedShape(), a);
     EXPECT_FALSE(other->selected);
+    d->modified = false;
     d->DeleteSelected();
     EXPECT_TRUE(a->hidden);
     EXPECT_FALSE(b->hidden);

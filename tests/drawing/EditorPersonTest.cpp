@@ -5,10 +5,14 @@
 #include "DrawingFile.h"
 #include "DrawingTestSupport.h"
 #include "EditorTestSupport.h"
+#include "MessageBoxFlags.h"
+#include "OGLEllipse.h"
 #include "OGLLine.h"
 #include "OGLRectangle.h"
 #include "OGLTexture.h"
+#include "ScriptedAnswerer.h"
 #include "TFormDraw.h"
+#include "TFormGraphProperty.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -16,6 +20,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -247,6 +252,293 @@ TEST(EditorPerson, ATextBeingTypedFollowsTheZoom) {
     EXPECT_EQ(text->GetText(), QStringLiteral("abc"));
     EXPECT_EQ(text->basePos, QPoint(40, 40));
     EXPECT_EQ(text->font().pixelSize(), zoomedPixels);
+}
+
+// ---- The changed mark ----------------------------------------------------------
+
+// A drawing file as the editor opens it: line (20,50)-(200,50), outlined
+// rectangle (50,100)-(150,160) and text "abc" at (300,50).
+QString writeMarkDrawing(const QTemporaryDir &dir) {
+    auto d = testDrawing();
+    d->SetBaseBounds({0, 0, 600, 400});
+    d->CreateLine({20, 50}, {200, 50}, 0, 1);
+    d->CreateRectangle({50, 100}, {150, 160}, 0, 0, 0xFFFFFF, 1);
+    d->CommitText(QStringLiteral("abc"), {300, 50}, ShapeFont{});
+    const QString path = dir.filePath(QStringLiteral("mark.kdg"));
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(DrawingFile::Write(*d)) <= 0)
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    return path;
+}
+
+// Every change of an opened drawing marks it changed and 取消 asks before
+// dropping it; what changes nothing leaves it unmarked and 取消 just leaves.
+TEST(EditorPerson, EveryChangeMarksTheDrawingAndLeavingAsks) {
+    QTemporaryDir dir;
+    const QString file = writeMarkDrawing(dir);
+    using Action = std::function<void(Editor &, ScriptedAnswerer &)>;
+    const QPoint onLine(100, 50), onRect(100, 100), onText(305, 55);
+    const struct Case {
+        const char *name;
+        Action act;
+        bool changed;
+    } cases[] = {
+        {"nothing done", [](Editor &, ScriptedAnswerer &) {}, false},
+        {"a shape selected", [&](Editor &e, ScriptedAnswerer &) { e.click(onLine); }, false},
+        {"copied",
+         [&](Editor &e, ScriptedAnswerer &) {
+             e.click(onLine);
+             e.form.tbCopy->click();
+         },
+         false},
+        {"zoomed", [](Editor &e, ScriptedAnswerer &) { e.form.btnZoomin->click(); }, false},
+        {"a line drawn",
+         [](Editor &e, ScriptedAnswerer &) {
+             e.form.btnLine->click();
+             e.drag({300, 200}, {400, 200});
+         },
+         true},
+        {"a text written",
+         [](Editor &e, ScriptedAnswerer &) {
+             e.form.btnText->click();
+             e.click({300, 300});
+             QTest::keyClicks(e.surface().textEditor(), QStringLiteral("ab"));
+             QTest::keyClick(e.surface().textEditor(), Qt::Key_Return);
+         },
+         true},
+        {"deleted",
+         [&](Editor &e, ScriptedAnswerer &) {
+             e.click(onLine);
+             e.form.tbDelete->click();
+         },
+         true},
+        {"cut",
+         [&](Editor &e, ScriptedAnswerer &) {
+             e.click(onLine);
+             e.form.tbCut->click();
+         },
+         true},
+        {"pasted",
+         [&](Editor &e, ScriptedAnswerer &) {
+             e.click(onLine);
+             e.form.tbCopy->click();
+             e.form.tbPaste->click();
+         },
+         true},
+        {"moved by a drag",
+         [&](Editor &e, ScriptedAnswerer &) {
+             e.click(onLine);
+             e.drag(onLine, onLine + QPoint(0, 30));
+         },
+         true},
+        {"moved by a Shift drag",
+         [&](Editor &e, ScriptedAnswerer &) {
+             e.click(onLine);
+             e.drag(onLine, onLine + QPoint(0, 30), Qt::ShiftModifier);
+         },
+         true},
+        {"moved by an arrow key",
+         [&](Editor &e, ScriptedAnswerer &) {
+             e.click(onLine);
+             QTest::keyClick(e.form.OGLPnl1, Qt::Key_Right);
+         },
+         true},
+        {"resized by a handle",
+         [&](Editor &e, ScriptedAnswerer &) {
+             e.click(onRect);
+             e.drag({150, 160}, {180, 190});
+         },
+         true},
+        {"brought to the top",
+         [&](Editor &e, ScriptedAnswerer &) {
+             e.click(onRect);
+             e.rightClick(onRect, QStringLiteral("将当前图形置于顶层"));
+         },
+         true},
+        {"a text's font changed",
+         [&](Editor &e, ScriptedAnswerer &answers) {
+             e.click(onText);
+             answers.expect(Modal::Kind::Font).replyFont(QFont(QStringLiteral("宋体"), 36));
+             e.form.mnuSelectedFont->trigger();
+         },
+         true},
+        {"a line's width changed",
+         [&](Editor &e, ScriptedAnswerer &answers) {
+             e.click(onLine);
+             answers.expectForm(QStringLiteral("TFormGraphProperty"))
+                 .withForm<TFormGraphProperty>([](TFormGraphProperty *p) {
+                     p->SetLineWidth(3);
+                     return 1;
+                 });
+             e.form.mnuProperty->trigger();
+         },
+         true},
+        {"a text opened for editing",
+         [&](Editor &e, ScriptedAnswerer &) {
+             e.click(onText);
+             e.click(onText);
+         },
+         true},
+        {"cropped",
+         [](Editor &e, ScriptedAnswerer &) {
+             e.form.btnCrop->click();
+             e.drag({10, 10}, {400, 300});
+             e.form.pmDrawPopup();
+             e.form.mnuDoCut->trigger();
+         },
+         true},
+        {"a polyline extended from the keypad",
+         [](Editor &e, ScriptedAnswerer &) { QTest::keyClick(e.form.OGLPnl1, Qt::Key_6, Qt::KeypadModifier); }, true},
+        {"a segment taken back",
+         [](Editor &e, ScriptedAnswerer &) { QTest::keyClick(e.form.OGLPnl1, Qt::Key_Backspace); }, true},
+        {"loaded again after a change",
+         [&](Editor &e, ScriptedAnswerer &) {
+             e.form.btnLine->click();
+             e.drag({300, 200}, {400, 200});
+             ASSERT_TRUE(e.surface().modified());
+             ASSERT_TRUE(e.surface().LoadFromFile(file));
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e;
+        // Opened as a worksheet opens its sketch.
+        ASSERT_TRUE(e.surface().LoadFromFile(file));
+        e.surface().ZoomTo(1.0);
+        ScriptedAnswerer answers;
+        c.act(e, answers);
+        ASSERT_EQ(answers.pending(), 0);
+        EXPECT_EQ(e.surface().modified(), c.changed);
+        if (c.changed)
+            answers.expectMessageBox(QStringLiteral("图形已经修改，是否需要保存？")).reply(IDCANCEL);
+        ASSERT_TRUE(ScriptedAnswerer::click(&e.form, QStringLiteral("btnCancel")));
+        EXPECT_EQ(e.form.isVisible(), c.changed);
+        EXPECT_EQ(answers.pending(), 0);
+    }
+}
+
+// ---- Handles, Shift drags and texts ----------------------------------------------
+
+// An ellipse or rectangle drawn in any direction spans (100,100)-(230,190);
+// its handle shown at a corner or edge, dragged in steps of more than a
+// handle's width (also across the opposite edge), moves that corner or edge.
+TEST(EditorPerson, EveryHandleMovesTheEdgeItShows) {
+    const QPoint tl(100, 100), tr(230, 100), bl(100, 190), br(230, 190);
+    const struct Case {
+        const char *name;
+        bool ellipse;
+        QPoint from, to;                // drawn from, to
+        QPoint grab;                    // the handle
+        std::vector<QPoint> steps;      // the pointer's path from it
+        QPoint topLeft, bottomRight;    // the box afterwards
+    } cases[] = {
+        {"ellipse up-left", true, br, tl, tl, {{112, 112}, {125, 125}}, {125, 125}, br},
+        {"ellipse up-right", true, bl, tr, tl, {{112, 112}, {125, 125}}, {125, 125}, br},
+        {"ellipse down-left", true, tr, bl, br, {{220, 180}, {205, 165}}, tl, {205, 165}},
+        {"ellipse down-right", true, tl, br, br, {{220, 180}, {205, 165}}, tl, {205, 165}},
+        {"ellipse up-left, top edge", true, br, tl, {165, 100}, {{165, 110}, {165, 120}}, {100, 120}, br},
+        {"ellipse across the right edge", true, tl, br, tl, {{180, 120}, {260, 140}, {280, 150}}, {230, 150},
+         {280, 190}},
+        {"rectangle across the bottom edge", false, tl, br, tl, {{120, 170}, {140, 220}, {150, 240}}, {150, 190},
+         {230, 240}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e;
+        (c.ellipse ? e.form.btnCircel : e.form.btnRect)->click();
+        e.drag(c.from, c.to);
+        ASSERT_EQ(e.drawing().shapeCount(), 1);
+        auto *box = static_cast<OGLBoxShape *>(e.drawing().shape(0));
+        EXPECT_EQ(box->GetTopLeft(), tl);
+        EXPECT_EQ(box->GetBottomRight(), br);
+        e.form.btnSelect->click();
+        e.click({165, 100});  // on the top edge of both shapes
+        ASSERT_TRUE(box->selected);
+        QTest::mousePress(&e.surface(), Qt::LeftButton, {}, c.grab);
+        for (QPoint p : c.steps)
+            e.move(p);
+        QTest::mouseRelease(&e.surface(), Qt::LeftButton, {}, c.steps.back());
+        EXPECT_EQ(box->GetTopLeft(), c.topLeft);
+        EXPECT_EQ(box->GetBottomRight(), c.bottomRight);
+    }
+}
+
+// Each drag bends its own offset from where that drag began; letting Shift
+// go before the button leaves the line under the pointer.
+TEST(EditorPerson, ShiftBendsEachDragFromItsOwnStart) {
+    struct Step {
+        QPoint at;
+        bool shift;
+    };
+    const struct Case {
+        const char *name;
+        std::vector<std::vector<Step>> drags;  // press, moves, release
+        QPoint moved;
+    } cases[] = {
+        {"two Shift drags",
+         {{{{150, 50}, true}, {{160, 52}, true}, {{170, 53}, true}},
+          {{{170, 50}, true}, {{180, 51}, true}, {{190, 52}, true}}},
+         {40, 0}},
+        {"Shift let go before the button",
+         {{{{150, 50}, true}, {{160, 52}, true}, {{170, 53}, true}, {{190, 56}, false}}},
+         {40, 6}},
+        {"Shift pressed during the drag",
+         {{{{150, 50}, false}, {{160, 50}, false}, {{180, 55}, true}}},
+         {30, 0}},
+        {"a free drag after a Shift drag",
+         {{{{150, 50}, true}, {{170, 53}, true}}, {{{170, 50}, false}, {{180, 60}, false}}},
+         {30, 10}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e;
+        e.form.btnLine->click();
+        e.drag({100, 50}, {200, 50});
+        e.form.btnSelect->click();
+        e.click({150, 50});
+        OGLLine *line = e.line(0);
+        ASSERT_TRUE(line->selected);
+        for (const std::vector<Step> &drag : c.drags) {
+            auto mods = [](const Step &s) { return s.shift ? Qt::ShiftModifier : Qt::NoModifier; };
+            QTest::mousePress(&e.surface(), Qt::LeftButton, mods(drag.front()), drag.front().at);
+            for (size_t i = 1; i < drag.size(); ++i)
+                e.move(drag[i].at, mods(drag[i]));
+            QTest::mouseRelease(&e.surface(), Qt::LeftButton, mods(drag.back()), drag.back().at);
+        }
+        EXPECT_EQ(line->pt1, QPoint(100, 50) + c.moved);
+        EXPECT_EQ(line->pt2, QPoint(200, 50) + c.moved);
+    }
+}
+
+// A text enlarged with 字体 is taken by a click anywhere on its glyphs, at
+// zoom 1 and at zoom 2, and keeps that size through a save.
+TEST(EditorPerson, AnEnlargedTextIsHitOverItsWholeHeight) {
+    for (const double zoom : {1.0, 2.0}) {
+        SCOPED_TRACE(zoom);
+        Editor e;
+        e.surface().ZoomTo(zoom);
+        e.form.btnText->click();
+        e.click({40, 40});
+        QTest::keyClicks(e.surface().textEditor(), QStringLiteral("ab"));
+        QTest::keyClick(e.surface().textEditor(), Qt::Key_Return);
+        ASSERT_EQ(e.drawing().shapeCount(), 1);
+        auto *text = static_cast<OGLTexture *>(e.drawing().shape(0));
+        e.form.btnSelect->click();
+        e.click({45, 45});
+        ASSERT_TRUE(text->selected);
+        ScriptedAnswerer answers;
+        answers.expect(Modal::Kind::Font).replyFont(QFont(QStringLiteral("宋体"), 36));
+        e.form.mnuSelectedFont->trigger();
+        ASSERT_EQ(text->GetFontSize(), 36);
+        // 36 pt are 48 pixels; a click 40 pixels below the top takes it.
+        e.click({400, 300});
+        ASSERT_FALSE(text->selected);
+        e.click({45, 80});
+        EXPECT_TRUE(text->selected);
+        EXPECT_EQ(text->GetFontHeight(), -48);
+        EXPECT_EQ(text->baseFontHeight, int(-48 / zoom));
+    }
 }
 
 // ---- Wide lines ---------------------------------------------------------------

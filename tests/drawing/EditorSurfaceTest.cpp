@@ -511,6 +511,8 @@ TEST(HostKeys, SelectAllArrowsAndFocusOut) {
     f.drawing().CreateLine({10, 10}, {100, 10}, 0, 1);
     f.drawing().CreateLine({10, 50}, {100, 50}, 0, 1);
     f.drawing().shape(1)->hidden = true;
+    f.drawing().modified = false;
+    // An arrow with nothing selected marks the drawing as well.
     QTest::keyClick(&f.host, Qt::Key_Right);
     EXPECT_TRUE(f.drawing().modified);
     QTest::keyPress(&f.host, Qt::Key_Control, Qt::ControlModifier);

@@ -12,6 +12,7 @@
 #include "MessageDialogTypes.h"
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
+#include "QxSpeedButton.h"
 #include "ScriptedAnswerer.h"
 #include "SketchNames.h"
 #include "TCell.h"
@@ -32,7 +33,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -460,6 +463,76 @@ TEST_F(CellToolsTest, SketchFilesOfTheWindowsOwnWorksheet) {
     bench.main->btnClearGraphic->trigger();
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_EQ(cell->GetCellImageIndex(C1, R1, sheet), -1);
+    EXPECT_TRUE(doc->IsDocModified());
+}
+
+// A click on a folder node hides the active worksheet's sheet. While it is
+// hidden no command acts on it: the cell tool bars, the zoom, the edit
+// buttons and the worksheet's own menu are off, and clicks on 粗体 and
+// 清除单元格内容 change and ask nothing. A click on the window's button in
+// "打开工作表" shows the sheet again, with the commands of its current cell.
+TEST_F(CellToolsTest, AHiddenSheetTakesNoCommandUntilItsButtonShowsIt) {
+    TformMain *main = bench.main.get();
+    QTreeWidget *tree = bench.tree();
+    tree->expandAll();
+    QCoreApplication::processEvents();
+    cell->SetCellString(C1, R1, sheet, QStringLiteral("看得见"));
+    cell->MoveToCell(C1, R1);
+    cell->SetSelectRange(C1, R1, C1, R1);
+
+    QMenu *editMenu = nullptr;
+    for (QAction *item : main->menuBar()->actions())
+        if (item->text() == QStringLiteral("编辑(&E)"))
+            editMenu = item->menu();
+    ASSERT_NE(editMenu, nullptr);
+    QWidget *bold = main->tlbCellFormat->widgetForAction(main->TB_FontStyleBold);
+    QWidget *clear = main->tlbCellInput->widgetForAction(main->toolbtnClear);
+    ASSERT_NE(bold, nullptr);
+    ASSERT_NE(clear, nullptr);
+    // What a person can reach that acts on the sheet, by name.
+    const auto reachable = [&] {
+        QStringList on;
+        for (QWidget *control : {bold, clear, main->tlbCellInput->widgetForAction(main->toolbtnSanjiao),
+                                 static_cast<QWidget *>(main->Combo_FontName), static_cast<QWidget *>(main->TB_DrawGridLine),
+                                 main->tlbDocFontSize->widgetForAction(main->btnZoomIn),
+                                 main->tlbEdit->widgetForAction(main->toolbtnCut),
+                                 main->tlbEdit->widgetForAction(main->toolbtnPaste),
+                                 main->tlbEdit->widgetForAction(main->toolbtnCopyText)})
+            if (control && control->isEnabled())
+                on << control->objectName() + u'|' + control->toolTip();
+        if (main->actionZoomIn->isEnabled())
+            on << main->actionZoomIn->text();
+        for (QAction *item : editMenu->actions())
+            if (item->isVisible() && !item->isSeparator() && item->isEnabled())
+                on << item->text();
+        return on;
+    };
+    const QStringList shown = reachable();
+    for (const QString &expected : {QStringLiteral("剪切"), QStringLiteral("粘贴"), QStringLiteral("表页(&S)")})
+        EXPECT_TRUE(shown.contains(expected)) << expected.toStdString();
+    EXPECT_GE(shown.size(), 12) << shown.join(u' ').toStdString();
+
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(NodeOf(tree, TjFolder)).center());
+    ASSERT_TRUE(cell->isHidden());
+    EXPECT_EQ(reachable(), QStringList());
+    doc->SetDocModified(false);
+    {
+        ScriptedAnswerer answers; // any question fails the test
+        QTest::mouseClick(bold, Qt::LeftButton);
+        QTest::mouseClick(clear, Qt::LeftButton);
+    }
+    EXPECT_EQ(cell->GetCellFontStyle(C1, R1, sheet), 0);
+    EXPECT_EQ(cell->GetCellString(C1, R1, sheet), QStringLiteral("看得见"));
+    EXPECT_FALSE(doc->IsDocModified());
+
+    QxSpeedButton *button = doc->GetWindowButton();
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(cell->isHidden());
+    EXPECT_EQ(reachable(), shown);
+    EXPECT_EQ(GetNodeRec(tree->currentItem())->Pt, pt);
+    QTest::mouseClick(bold, Qt::LeftButton);
+    EXPECT_EQ(cell->GetCellFontStyle(C1, R1, sheet), 2);
     EXPECT_TRUE(doc->IsDocModified());
 }
 

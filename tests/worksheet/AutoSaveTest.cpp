@@ -13,16 +13,24 @@
 #include "KeyTyping.h"
 #include "MessageDialogTypes.h"
 #include "ProjectFile.h"
+#include "SavedFiles.h"
 #include "ScriptedAnswerer.h"
 #include "TCell.h"
+#include "TTable.h"
 #include "TIniFile.h"
 #include "TformDocument.h"
 #include "Utility.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <utility>
 
 using namespace worksheettest;
 
@@ -186,6 +194,111 @@ TEST_F(AutoSaveTest, AWindowClosedWithoutSavingUndoesTheTicks) {
     EXPECT_TRUE(ReadWorkbook(path, project->GetWorksheetPassword())->GetCellString(2, 2, S).isEmpty());
     EXPECT_TRUE(RecordField(project, worksheet, QStringLiteral("Jj")).toBool());
     EXPECT_EQ(NodeImageIndex(FindNodeByKey(project->treeView, worksheet)), 2);
+}
+
+// Keeps SavedFiles from keeping any file aside while it lives.
+struct KeepFailure {
+    explicit KeepFailure(int errorNumber) { SavedFiles::SetKeepFailureForTests(errorNumber); }
+    ~KeepFailure() { SavedFiles::SetKeepFailureForTests(0); }
+};
+
+// A tick that cannot keep the workbook as last saved aside writes nothing
+// of it: it asks nothing but the auto-save's one message, the status bar
+// says why, the window keeps its changes, and a close without saving finds
+// the person's last save.
+TEST_F(AutoSaveTest, ATickThatCannotKeepTheLastSaveAsideLeavesTheWorkbook) {
+    SetMode(0);
+    CommitElsewhere(1, 1, QStringLiteral("已保存"));
+    ASSERT_EQ(doc->SaveDocument(false), 1);
+    CommitElsewhere(1, 1, QStringLiteral("没保存"));
+    {
+        const KeepFailure failure(ENOSPC);
+        answers.expect(Modal::Kind::MessageDialog)
+            .caption(QStringLiteral("自动保存失败"))
+            .textContains(QStringLiteral("工作表“%1”没有自动保存：不能保留它上次保存的版本。\n磁盘空间不足")
+                              .arg(doc->windowTitle()))
+            .reply(mrOk);
+        env.controller->OnAutoSaveTimer();
+    }
+    EXPECT_EQ(answers.pending(), 0);
+    EXPECT_EQ(Saved(S, 1, 1), QStringLiteral("已保存"));
+    ASSERT_FALSE(env.main.progress.isEmpty());
+    EXPECT_TRUE(env.main.progress.last().contains(QStringLiteral("自动保存失败：磁盘空间不足")))
+        << env.main.progress.last().toStdString();
+    EXPECT_TRUE(doc->modified);
+    EXPECT_EQ(cell->GetCellString(1, 1, S), QStringLiteral("没保存"));
+
+    const QString path = doc->documentPath;
+    answers.expectMessageDialog(QStringLiteral("工作表已经被修改，是否需要保存？")).reply(mrNo);
+    ASSERT_TRUE(doc->CloseWindow());
+    WorksheetEnvironment::FlushDeletes();
+    EXPECT_EQ(ReadWorkbook(path, project->GetWorksheetPassword())->GetCellString(1, 1, S), QStringLiteral("已保存"));
+}
+
+// A verdict the project's table cannot take during a tick asks nothing but
+// the auto-save's one message: the status bar says why at every tick, and
+// the window keeps its mark, also in the mode whose save would clear it.
+TEST_F(AutoSaveTest, AVerdictTheTableCannotTakeIsToldAsTheTicksFailure) {
+    // Without its record the worksheet's verdict has nowhere to go.
+    project->table->SetFiltered(false);
+    ASSERT_TRUE(project->table->FindKey({worksheet}));
+    project->table->Delete();
+    bool first = true;
+    for (const int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        SetMode(mode);
+        CommitElsewhere(1, 1, QStringLiteral("模式") + QString::number(mode));
+        if (std::exchange(first, false))
+            answers.expect(Modal::Kind::MessageDialog)
+                .caption(QStringLiteral("自动保存失败"))
+                .textContains(QStringLiteral("保存工作表“%1”没有完成。\n工程里没有这个工作表的记录")
+                                  .arg(doc->windowTitle()))
+                .reply(mrOk);
+        env.controller->OnAutoSaveTimer();
+        EXPECT_EQ(answers.pending(), 0);
+        ASSERT_FALSE(env.main.progress.isEmpty());
+        EXPECT_TRUE(env.main.progress.last().endsWith(
+            QStringLiteral("自动保存失败：工程里没有这个工作表的记录，不能记下它的评定结果。")))
+            << env.main.progress.last().toStdString();
+        EXPECT_TRUE(doc->modified);
+        EXPECT_EQ(Saved(S, 1, 1), QStringLiteral("模式") + QString::number(mode));
+    }
+}
+
+// A workbook that cannot be put back at the close keeps its saved version
+// aside: the message names the worksheet and the place of that version,
+// which holds the person's save; the verdict stays the one of the file in
+// place.
+TEST_F(AutoSaveTest, AWorkbookThatCannotBePutBackSaysWhereItsSavedVersionIs) {
+    ASSERT_EQ(doc->SaveDocument(false), 1);
+    CommitElsewhere(2, 2, QStringLiteral("12"));
+    doc->qualified = false;
+    doc->docSaveActionExecute(nullptr);
+    ASSERT_TRUE(doc->modified);
+
+    // The workbook's name is taken by a folder: the saved version cannot
+    // go back there.
+    const QString path = doc->documentPath;
+    const QString title = doc->GetTitle();
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/in the way")));
+    answers.expectMessageDialog(QStringLiteral("工作表已经被修改，是否需要保存？")).reply(mrNo);
+    answers.expect(Modal::Kind::MessageDialog).caption(QStringLiteral("错误")).reply(mrOk);
+    ASSERT_TRUE(doc->CloseWindow());
+    WorksheetEnvironment::FlushDeletes();
+    ASSERT_EQ(answers.pending(), 0);
+
+    const QString text = answers.questions().last().text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("工作表“%1”没能全部恢复到上次保存的样子：\n不能恢复文件“%2”：")
+                                    .arg(title, path)))
+        << text.toStdString();
+    static const QRegularExpression kept(QStringLiteral("保存的版本留在“(.+)”。$"));
+    const QRegularExpressionMatch m = kept.match(text);
+    ASSERT_TRUE(m.hasMatch()) << text.toStdString();
+    const std::unique_ptr<TCell> saved = ReadWorkbook(m.captured(1), project->GetWorksheetPassword());
+    ASSERT_NE(saved, nullptr);
+    EXPECT_TRUE(saved->GetCellString(2, 2, S).isEmpty());
+    EXPECT_FALSE(RecordField(project, worksheet, QStringLiteral("Jj")).toBool());
 }
 
 } // namespace

@@ -27,6 +27,8 @@
 #include <QFileInfo>
 #include <QMdiSubWindow>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace worksheettest;
@@ -144,25 +146,82 @@ TEST_F(DocumentSaveTest, ASaveAskedForDuringASaveRunsAfterItInsteadOfWaiting) {
     ASSERT_TRUE(project->table->FindKey({worksheet}));
     project->table->Delete();
 
+    const QString noRecord =
+        QStringLiteral("保存工作表“土方开挖一段”没有完成。\n工程里没有这个工作表的记录，不能记下它的评定结果。");
     int nested = -1;
     bool savingInside = false;
-    answers.expectMessageBox(QStringLiteral("没有定位到工作表节点。")).handle([&](const Modal::Question &) {
+    answers.expectMessageDialog(noRecord).handle([&](const Modal::Question &) {
         savingInside = doc->saving;
         Edit(doc, QStringLiteral("第二次"));
         nested = doc->SaveDocument(false); // a save command while the message is shown
         Modal::Answer answer;
-        answer.result = 1;
+        answer.result = mrOk;
         return answer;
     });
-    answers.expectMessageBox(QStringLiteral("没有定位到工作表节点。")).reply(1);
-    EXPECT_EQ(doc->SaveDocument(true), 1);
+    answers.expectMessageDialog(noRecord).reply(mrOk);
+    EXPECT_EQ(doc->SaveDocument(true), 0);
     EXPECT_TRUE(savingInside);
     EXPECT_EQ(nested, 1);
-    // The deferred save wrote the later change and cleared the mark.
+    // The deferred save wrote the later change; without its verdict stored
+    // the mark stays.
     EXPECT_EQ(SavedText(), QStringLiteral("第二次"));
-    EXPECT_FALSE(doc->modified);
+    EXPECT_TRUE(doc->modified);
     EXPECT_FALSE(doc->saving);
     EXPECT_EQ(answers.questions().size(), 2);
+}
+
+// A verdict the project's table cannot take: the person's save says so,
+// with the reason, and is no save: the mark and the bar picture stay, and
+// the project's own save stops at the worksheet.
+TEST_F(DocumentSaveTest, AVerdictTheTableCannotTakeLeavesTheWorksheetUnsaved) {
+    TformDocument *doc = env.Open(project, worksheet);
+    TTable *table = project->table.get();
+    const QString tableName = table->TableName();
+    const struct {
+        const char *what;
+        std::function<void()> breakIt, mendIt;
+        QString reason;
+        bool detailed;
+    } cases[] = {
+        {"the table cannot be read",
+         [&] {
+             table->Close();
+             table->SetTableName(QStringLiteral("没有的表.DB"));
+         },
+         [&] {
+             table->SetTableName(tableName);
+             table->Open();
+         },
+         QStringLiteral("工程的工作表记录不能写入，不能记下它的评定结果。"), true},
+        {"the record is gone",
+         [&] {
+             table->SetFiltered(false);
+             ASSERT_TRUE(table->FindKey({worksheet}));
+             table->Delete();
+         },
+         [] {}, QStringLiteral("工程里没有这个工作表的记录，不能记下它的评定结果。"), false},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        Edit(doc, QString::fromUtf8(k.what));
+        k.breakIt();
+        answers.expectMessageDialog(QStringLiteral("保存工作表“土方开挖一段”没有完成。\n") + k.reason)
+            .caption(QStringLiteral("错误"))
+            .icon(mkError)
+            .reply(mrOk);
+        doc->docSaveAction->trigger();
+        k.mendIt();
+        EXPECT_EQ(answers.pending(), 0);
+        EXPECT_EQ(answers.questions().last().detail.isEmpty(), !k.detailed);
+        EXPECT_TRUE(doc->modified);
+        EXPECT_TRUE(ShowsIcon(doc->windowButton, QStringLiteral(":/UnSaveIcon")));
+    }
+
+    answers.expect(Modal::Kind::MessageDialog).textContains(QStringLiteral("工程里没有这个工作表的记录")).reply(mrOk);
+    EXPECT_EQ(project->Save(false), 0);
+    EXPECT_EQ(project->LastSaveOutcome(), ProjectFile::SaveOutcome::Failed);
+    EXPECT_TRUE(doc->modified);
+    EXPECT_TRUE(project->modified);
 }
 
 TEST_F(DocumentSaveTest, AFailedWriteIsReportedAndKeepsTheChanges) {

@@ -50,9 +50,13 @@ TEST(MakeSampleValueTest, ValuesLieInTheBandAndAreSigned) {
         // The middle half of 0..100.
         {"(100)", "[0]", 0.5, false, false, 0, 0, "25"},
         {"(100)", "[0]", 0.5, false, false, 0, Top, "75"},
-        // "0" has no sign; "0.0" shown for a positive value has.
+        // A value that rounds to zero is written without a sign.
         {"[0.04]", "[0.01]", 1, true, false, 0, 0, "0"},
-        {"[0.04]", "[0.01]", 1, true, false, 1, 0, "+0.0"},
+        {"[0.04]", "[0.01]", 1, true, true, 1, 0, "0.0"},
+        {"[-0.1]", "[-0.4]", 1, true, true, 0, 0, "0"},
+        {"[-0.1]", "[-0.4]", 1, false, false, 0, Top, "0"},
+        {"[-0.01]", "[-0.04]", 1, true, true, 1, 0, "0.0"},
+        {"[-0.01]", "[-0.04]", 1, true, true, 2, 0, "-\r\n0.04"},
         // Six significant digits; never more than 18 decimals.
         {"[2]", "[1]", 1, false, false, 8, 1, "1.00003000"},
         {"[2]", "[1]", 1, false, false, 100000, 0, "1.000000000000000000"},
@@ -131,6 +135,21 @@ TEST_F(SampleValuesTest, LimitCellsGetJudgedValues) {
 
     Fill(2, 6, 2, 6, QStringLiteral("1"), QStringLiteral("0"), true);
     EXPECT_NE(Text(2, 6), QStringLiteral("7"));
+}
+
+// Small negative values that round to 0 at the chosen decimals are
+// written "0", a number, judged between their limits.
+TEST_F(SampleValuesTest, ValuesThatRoundToZeroAreWrittenWithoutASign) {
+    for (int r = 2; r <= 6; ++r)
+        cell->SetCellNote(2, r, S, QStringLiteral("max=[0]\r\nmin=[-0.4]"));
+    // The middle half: -0.3 to -0.1.
+    Fill(2, 2, 2, 6, QStringLiteral("0.5"), QStringLiteral("0"), true);
+    for (int r = 2; r <= 6; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(Text(2, r), QStringLiteral("0"));
+        EXPECT_EQ(cell->IsNumberCell(2, r, S), 1);
+        EXPECT_EQ(GetCellNoteValue(cell, S, 2, r, QStringLiteral("qualified")), QStringLiteral("true"));
+    }
 }
 
 TEST_F(SampleValuesTest, ReadOnlyAndUnreadableCells) {
