@@ -1,5 +1,7 @@
 // Cost of cell pictures: decoding a JPEG through libjpeg, loading and playing
-// a metafile of a few thousand records, and writing one.
+// a metafile of a few thousand records, and writing one; and the raster copy
+// at 1200 x 900 (what the .xlsx export makes) of each hostile metafile of the
+// fuzz seeds, whose one record holds tens of thousands of edges.
 
 #include "BenchSupport.h"
 #include "CellPicture.h"
@@ -10,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QPainter>
@@ -84,6 +87,22 @@ void BM_MetafileWrite(benchmark::State &state) {
         benchmark::DoNotOptimize(metafile(state.range(0) == 0, 2000).size());
 }
 BENCHMARK(BM_MetafileWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_HostilePictureRasterCopy(benchmark::State &state) {
+    static const char *const seeds[] = {"emf/many-edged-polygon.emf", "emf/many-triangles.emf",
+                                        "wmf/many-edged-polygon.wmf"};
+    const char *seed = seeds[state.range(0)];
+    QFile f(QStringLiteral(PALVEN_SOURCE_DIR "/fuzz/seeds/") + QLatin1String(seed));
+    const CellPicture pic = CellPicture::fromData(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+    if (pic.isNull()) {
+        state.SkipWithError("the seed is missing");
+        return;
+    }
+    state.SetLabel(seed);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pic.toImage(QSize(1200, 900)).isNull());
+}
+BENCHMARK(BM_HostilePictureRasterCopy)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -141,13 +141,8 @@ void TformDropDownListSet::LoadLists() {
     listItems.clear();
     lstDropListName->clear();
     listFile = std::make_unique<TIniFile>(listFileName);
-    listFile->ReadSections(listNames);
-    for (const QString &name : listNames) {
-        lstDropListName->addItem(name);
-        QStringList items;
-        listFile->ReadSection(name, items);
-        listItems.append(items);
-    }
+    listFile->ReadSectionsAndKeys(listNames, listItems);
+    lstDropListName->addItems(listNames);
     ListBox1->clear();
     if (!listNames.isEmpty()) {
         lstDropListName->setCurrentRow(0);

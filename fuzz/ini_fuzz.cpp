@@ -1,6 +1,7 @@
 // Fuzz target: the settings-file reader, on the file's text in memory as
 // every read and write of the file parses it. Every value of the text is
-// read; then one key is written, which must read back from the written text
+// read (the sections and keys read in one pass as read one by one); then one
+// key is written, which must read back from the written text
 // and leave every other section, key and value as it was.
 
 #include "FuzzSupport.h"
@@ -20,8 +21,17 @@ const QString missing = QStringLiteral("\x01missing");
 std::vector<Entry> ReadAll(const IniText &ini, QStringList &sections) {
     std::vector<Entry> entries;
     sections = ini.ReadSections();
-    for (const QString &section : sections) {
-        for (const QString &key : ini.ReadSection(section))
+    QStringList names;
+    QList<QStringList> keys;
+    ini.ReadSectionsAndKeys(names, keys);
+    if (names != sections || keys.size() != sections.size())
+        FuzzFail("the sections read in one pass differ");
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        const QString &section = sections[i];
+        const QStringList sectionKeys = ini.ReadSection(section);
+        if (keys[i] != sectionKeys)
+            FuzzFail("the keys read in one pass differ");
+        for (const QString &key : sectionKeys)
             entries.push_back({section, key, ini.ReadString(section, key, missing)});
     }
     return entries;

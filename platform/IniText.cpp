@@ -2,15 +2,21 @@
 
 #include "Gb18030.h"
 
+#include <QSet>
+
+#include <algorithm>
+
 IniText::IniText(const QByteArray &bytes) {
     qsizetype start = 0;
     const qsizetype n = bytes.size();
+    const char *text = bytes.constData();
+    lines_.reserve(size_t(bytes.count('\n') + 1));
     while (start < n) {
         qsizetype end = start;
-        while (end < n && bytes[end] != '\r' && bytes[end] != '\n')
+        while (end < n && text[end] != '\r' && text[end] != '\n')
             ++end;
         lines_.push_back(parse(bytes.mid(start, end - start)));
-        if (end < n && bytes[end] == '\r' && end + 1 < n && bytes[end + 1] == '\n')
+        if (end < n && text[end] == '\r' && end + 1 < n && text[end + 1] == '\n')
             ++end;
         start = end + 1;
     }
@@ -55,6 +61,26 @@ QByteArray IniText::bytes() const {
 
 bool IniText::same(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
+// Folded code point by code point, as the comparison without regard to case
+// folds them: two names are the same exactly when their keys are equal.
+QString IniText::caseKey(const QString &name) {
+    QString key;
+    key.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char32_t c = name[i].unicode();
+        if (name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(name[i], name[i + 1]);
+            ++i;
+        }
+        c = QChar::toCaseFolded(c);
+        if (QChar::requiresSurrogates(c))
+            key.append(QChar(QChar::highSurrogate(c))).append(QChar(QChar::lowSurrogate(c)));
+        else
+            key.append(QChar(c));
+    }
+    return key;
+}
+
 qsizetype IniText::findSection(const QString &section) const {
     const QString wanted = section.trimmed();
     for (qsizetype i = 0; i < qsizetype(lines_.size()); ++i)
@@ -85,13 +111,13 @@ std::vector<const IniText::Line *> IniText::keys(const QString &section) const {
     const qsizetype h = findSection(section);
     if (h < 0)
         return out;
+    QSet<QString> seen;
     for (qsizetype i = h + 1, e = sectionEnd(h); i < e; ++i) {
         if (lines_[i].type != Line::Key)
             continue;
-        bool seen = false;
-        for (const Line *k : out)
-            seen = seen || same(k->name, lines_[i].name);
-        if (!seen)
+        const qsizetype known = seen.size();
+        seen.insert(caseKey(lines_[i].name));
+        if (seen.size() > known)
             out.push_back(&lines_[i]);
     }
     return out;
@@ -118,16 +144,40 @@ QStringList IniText::ReadSectionValues(const QString &section) const {
 
 QStringList IniText::ReadSections() const {
     QStringList strings;
+    QSet<QString> seen;
     for (const Line &l : lines_) {
         if (l.type != Line::Section)
             continue;
-        bool seen = false;
-        for (const QString &s : strings)
-            seen = seen || same(s, l.name);
-        if (!seen)
+        const qsizetype known = seen.size();
+        seen.insert(caseKey(l.name));
+        if (seen.size() > known)
             strings << l.name;
     }
     return strings;
+}
+
+void IniText::ReadSectionsAndKeys(QStringList &names, QList<QStringList> &keys) const {
+    names.clear();
+    keys.clear();
+    QSet<QString> seen, seenKeys;
+    bool first = false; // in the first block of its section
+    for (const Line &l : lines_) {
+        if (l.type == Line::Section) {
+            const qsizetype known = seen.size();
+            seen.insert(caseKey(l.name));
+            first = seen.size() > known;
+            if (first) {
+                names << l.name;
+                keys.append(QStringList());
+                seenKeys.clear();
+            }
+        } else if (l.type == Line::Key && first) {
+            const qsizetype known = seenKeys.size();
+            seenKeys.insert(caseKey(l.name));
+            if (seenKeys.size() > known)
+                keys.last() << l.name;
+        }
+    }
 }
 
 bool IniText::SectionExists(const QString &section) const { return findSection(section) >= 0; }
@@ -184,14 +234,12 @@ bool IniText::DeleteKey(const QString &section, const QString &ident) {
     for (qsizetype h = 0; h < qsizetype(lines_.size()); ++h) {
         if (lines_[h].type != Line::Section || !same(lines_[h].name, section.trimmed()))
             continue;
-        for (qsizetype i = h + 1; i < sectionEnd(h);) {
-            if (lines_[i].type == Line::Key && same(lines_[i].name, ident.trimmed())) {
-                lines_.erase(lines_.begin() + i);
-                changed = true;
-            } else {
-                ++i;
-            }
-        }
+        const qsizetype end = sectionEnd(h);
+        const auto gone = std::remove_if(lines_.begin() + h + 1, lines_.begin() + end, [&](const Line &l) {
+            return l.type == Line::Key && same(l.name, ident.trimmed());
+        });
+        changed = changed || gone != lines_.begin() + end;
+        lines_.erase(gone, lines_.begin() + end);
     }
     return changed;
 }

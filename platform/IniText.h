@@ -12,6 +12,7 @@
 // and ends every line with CR LF. The text is GB18030.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,9 @@ public:
     QStringList ReadSectionValues(const QString &section) const;
     // The names of all sections in file order.
     QStringList ReadSections() const;
+    // Replaces names with ReadSections and keys with the ReadSection of each
+    // (keys[i] of names[i]), in one pass over the text.
+    void ReadSectionsAndKeys(QStringList &names, QList<QStringList> &keys) const;
     // True when the text has a header of that section (even one without keys).
     bool SectionExists(const QString &section) const;
     bool ValueExists(const QString &section, const QString &ident) const;
@@ -61,6 +65,8 @@ private:
 
     static Line parse(const QByteArray &raw);
     static bool same(const QString &a, const QString &b);
+    // A name's form under which names that are the same compare equal.
+    static QString caseKey(const QString &name);
     // Index of the first header of the section, or -1.
     qsizetype findSection(const QString &section) const;
     // One past the last line of the section that starts at header.

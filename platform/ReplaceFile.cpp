@@ -290,6 +290,7 @@ bool ReplaceFile::open() {
     }
     if (fixedMode)
         ::fchmod(fd, static_cast<mode_t>(mode));
+    fileMode_ = fixedMode ? mode : -1;
     fd_ = fd;
     return true;
 }
@@ -340,6 +341,33 @@ bool ReplaceFile::write(const QByteArray &bytes) {
         }
         done += n;
     }
+    return true;
+}
+
+QString ReplaceFile::pathForWriter() {
+    if (fd_ < 0 || done_)
+        return QString();
+    // Opening a file by name asks for its permissions, where the handle
+    // already open does not.
+    if (fileMode_ >= 0 && !(fileMode_ & S_IWUSR))
+        ::fchmod(fd_, static_cast<mode_t>(fileMode_ | S_IWUSR));
+    return unnamed_ ? QStringLiteral("/proc/self/fd/%1").arg(fd_) : temp_;
+}
+
+bool ReplaceFile::takeWritten(qint64 size) {
+    struct stat st {};
+    if (fd_ < 0 || done_ || failedAt_ >= 0)
+        return false;
+    if (fileMode_ >= 0 && ::fchmod(fd_, static_cast<mode_t>(fileMode_)) != 0) {
+        fail(errno);
+        return false;
+    }
+    if (::fstat(fd_, &st) != 0 || st.st_size != size) {
+        failedAt_ = 0;
+        fail(EIO);
+        return false;
+    }
+    end_ = size;
     return true;
 }
 

@@ -57,6 +57,16 @@ public:
     QIODevice *output();
     // Writes all of bytes; false on failure.
     bool write(const QByteArray &bytes);
+    // For a writer that opens the file by its name (a library): a path under
+    // which the open file can be opened and written (writable until
+    // takeWritten, whatever permissions it is to have); empty when none is
+    // open. Such writes are not checked here: the caller checks what the
+    // file holds and then hands its size to takeWritten.
+    QString pathForWriter();
+    // Before commit: takes what another writer left in the file as its
+    // content, which must be size bytes; false (the reason in errorString)
+    // when the file holds another amount.
+    bool takeWritten(qint64 size);
     // Before commit: the file's modification time, and its write
     // permissions taken off. False on failure.
     bool setModificationTime(const QDateTime &time);
@@ -125,6 +135,7 @@ private:
     QByteArray encodedTarget_; // as the system takes it, from open() on
     Mode mode_;
     int permissions_ = -1;
+    int fileMode_ = -1; // the permissions the file is given, -1: the usual ones
     bool noReplace_ = false;
     QString temp_;
     std::unique_ptr<Device> file_;

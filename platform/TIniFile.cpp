@@ -142,6 +142,10 @@ void TIniFile::ReadSectionValues(const QString &section, QStringList &strings) c
 
 void TIniFile::ReadSections(QStringList &strings) const { strings = load(fileName_).ReadSections(); }
 
+void TIniFile::ReadSectionsAndKeys(QStringList &names, QList<QStringList> &keys) const {
+    load(fileName_).ReadSectionsAndKeys(names, keys);
+}
+
 bool TIniFile::SectionExists(const QString &section) const { return load(fileName_).SectionExists(section); }
 
 bool TIniFile::ValueExists(const QString &section, const QString &ident) const {

@@ -17,6 +17,7 @@
 #include "EIniFileException.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -60,6 +61,10 @@ public:
     void ReadSectionValues(const QString &section, QStringList &strings) const;
     // Replaces strings with the names of all sections in file order.
     void ReadSections(QStringList &strings) const;
+    // Replaces names with the names of all sections and keys with the key
+    // names of each (keys[i] of names[i]), as ReadSections and ReadSection
+    // give them, from one reading of the file.
+    void ReadSectionsAndKeys(QStringList &names, QList<QStringList> &keys) const;
 
     // True when the file has a header of that section (even one without keys).
     bool SectionExists(const QString &section) const;

@@ -188,6 +188,7 @@ void EmfPlayer::play(QPainter &painter, const QRectF &target) const {
             return;
         ByteReader record(data_.constData() + at, size);
         record.skip(8);
+        dc.startRecord();
         playRecord(dc, type, record, size);
         s.seek(at + size);
     }

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QtMath>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -68,6 +69,48 @@ QPolygonF clipRing(const QPolygonF &ring, const QRectF &r) {
     return out;
 }
 
+// One edge's share of the raster work: the cells of the device it crosses.
+double edgeCells(QPointF a, QPointF b) { return 1 + std::abs(b.x() - a.x()) + std::abs(b.y() - a.y()); }
+
+} // namespace
+
+// A primitive's edges as the device sees them.
+struct MetafileDc::Edges {
+    const QPainterPath *path = nullptr;  // or
+    const QPolygonF *points = nullptr;
+    QTransform toDevice;
+    bool closed = false;  // a fill closes each figure
+
+    // Calls f(a, b) for each edge in device coordinates. A curve counts by
+    // its control points, whose polygon is no shorter than the curve.
+    template <class F> void forEach(F &&f) const {
+        if (points) {
+            for (qsizetype i = 1; i < points->size(); ++i)
+                f(toDevice.map((*points)[i - 1]), toDevice.map((*points)[i]));
+            if (closed && points->size() > 2)
+                f(toDevice.map(points->last()), toDevice.map(points->first()));
+            return;
+        }
+        QPointF start, prev;
+        for (int i = 0; i < path->elementCount(); ++i) {
+            const QPainterPath::Element e = path->elementAt(i);
+            const QPointF p = toDevice.map(QPointF(e.x, e.y));
+            if (!e.isMoveTo()) {
+                f(prev, p);
+            } else {
+                if (closed && i > 0)
+                    f(prev, start);
+                start = p;
+            }
+            prev = p;
+        }
+        if (closed && path->elementCount() > 0)
+            f(prev, start);
+    }
+};
+
+namespace {
+
 // Liang-Barsky: the part of segment a-b inside a rectangle; false when none.
 bool clipSegment(QPointF &a, QPointF &b, const QRectF &r) {
     double t0 = 0, t1 = 1;
@@ -113,6 +156,16 @@ MetafileDc::MetafileDc(QPainter &painter, const QRectF &frame, const QRectF &tar
     maxPenPixels_ = std::hypot(target.width(), target.height()) / 2 + 16;
     const double margin = 3 * std::hypot(target.width(), target.height()) + 256;
     limitRect_ = target.normalized().adjusted(-margin, -margin, margin, margin);
+    // Shares of raster work. A fill of edges whose cells crowd the rows (a
+    // few hundred edges crossing the picture) took Qt's rasterizer a second,
+    // tens of thousands of them a minute, while no shape a person draws comes
+    // near its share. Hairlines and glyphs cost in proportion to their pixels.
+    rows_ = painterBase_.mapRect(target.normalized()).toAlignedRect().intersected(QRect(-(1 << 20), -(1 << 20), 1 << 21, 1 << 21));
+    const double w = qMax(1, rows_.width()), h = qMax(1, rows_.height());
+    fillCost_ = w * h + (1 << 20);
+    playFillCostLeft_ = 2 * fillCost_;
+    lineCells_ = 4 * w * h + (1 << 20);
+    playLineCellsLeft_ = 2 * lineCells_;
     QPainterPath targetPath;
     targetPath.addRect(target);
     if (painter_.hasClipping())
@@ -461,27 +514,141 @@ bool MetafileDc::fits(const QRectF &logicalBounds) const {
            b.top() >= limitRect_.top() && b.bottom() <= limitRect_.bottom();
 }
 
+// The cost of a fill of the edges: the sum over the rows of the edges that
+// cross the row times the cells they cross in it. The rasterizer slows with
+// both; a long flat edge alone costs it little.
+double MetafileDc::fillCost(const Edges &edges) const {
+    // Only the rows of the target that the edges reach.
+    double lowest = rows_.bottom() + 1, highest = rows_.top();
+    edges.forEach([&](QPointF a, QPointF b) {
+        lowest = std::min({lowest, a.y(), b.y()});
+        highest = std::max({highest, a.y(), b.y()});
+    });
+    const double top = std::max(std::floor(lowest), double(rows_.top()));
+    const double last = std::min(std::floor(highest), double(rows_.bottom())) - top;
+    if (!(last >= 0))
+        return 0;
+    std::vector<double> cellsChange(size_t(last) + 2, 0.0), edgesChange(cellsChange.size(), 0.0);
+    edges.forEach([&](QPointF a, QPointF b) {
+        const double y0 = std::min(a.y(), b.y()) - top, y1 = std::max(a.y(), b.y()) - top;
+        if (!(y1 >= 0 && y0 <= last + 1))
+            return;
+        const double dy = y1 - y0;
+        const double perRow = dy < 1 ? 1 + std::abs(b.x() - a.x()) : 1 + std::abs(b.x() - a.x()) / dy;
+        const auto r0 = size_t(std::clamp(std::floor(y0), 0.0, last));
+        const auto r1 = size_t(std::clamp(std::floor(y1), 0.0, last));
+        cellsChange[r0] += perRow;
+        cellsChange[r1 + 1] -= perRow;
+        edgesChange[r0] += 1;
+        edgesChange[r1 + 1] -= 1;
+    });
+    const double widest = rows_.width() + 1.0;
+    double cells = 0, crossing = 0, cost = 0;
+    for (size_t r = 0; r + 1 < cellsChange.size(); ++r) {
+        cells += cellsChange[r];
+        crossing += edgesChange[r];
+        cost += std::clamp(crossing, 0.0, widest) * std::clamp(cells, 0.0, widest);
+    }
+    return cost;
+}
+
+MetafileDc::Share MetafileDc::share(const Edges &edges, bool fill, bool stroke) {
+    double cells = 0;
+    edges.forEach([&cells](QPointF a, QPointF b) { cells += edgeCells(a, b); });
+    if (!(recordCells_ + cells <= lineCells_ && cells <= playLineCellsLeft_))
+        return Share::Nothing;
+    recordCells_ += cells;
+    playLineCellsLeft_ -= cells;
+    // A wide pen's outline has twice the edges and their cells in each row.
+    double weight = fill && state_.brush.style != 1 ? 1 : 0;
+    if (stroke) {
+        const QPen pen = makePen(logicalToTarget());
+        if (pen.style() != Qt::NoPen && !pen.isCosmetic())
+            weight += 4;
+    }
+    if (weight == 0)
+        return Share::AsIs;
+    const double cost = weight * fillCost(edges);
+    if (!(recordFillCost_ + cost <= fillCost_ && cost <= playFillCostLeft_))
+        return Share::Outline;
+    recordFillCost_ += cost;
+    playFillCostLeft_ -= cost;
+    return Share::AsIs;
+}
+
+void MetafileDc::drawOutline(const QPainterPath &shape, bool fill, bool stroke, bool inTarget) {
+    applyClip();
+    painter_.setWorldTransform(inTarget ? painterBase_ : logicalToTarget() * painterBase_);
+    painter_.setBrush(Qt::NoBrush);
+    QPen hairline = makePen(logicalToTarget());
+    hairline.setWidthF(0);
+    hairline.setCosmetic(true);
+    if (fill && state_.brush.style != 1) {
+        QPen edge = hairline;
+        edge.setStyle(Qt::SolidLine);
+        edge.setColor(state_.brush.style <= 2 ? state_.brush.color : QColor(Qt::black));
+        painter_.setPen(edge);
+        painter_.drawPath(shape);
+    }
+    if (stroke && hairline.style() != Qt::NoPen) {
+        painter_.setPen(hairline);
+        painter_.drawPath(shape);
+    }
+}
+
 // A shape reaching far beyond the target, cut down to the area around it
 // first: Qt's rasterizer spends seconds on such shapes (a hostile file can
 // hold many). Drawn in target coordinates.
 void MetafileDc::drawHuge(const QPainterPath &shape, bool fill, bool stroke) {
     const QTransform m = logicalToTarget();
     const QList<QPolygonF> rings = m.map(shape).toSubpathPolygons();
-    applyClip();
-    painter_.setWorldTransform(painterBase_);
+    QPainterPath area;
+    area.setFillRule(shape.fillRule());
     if (fill && state_.brush.style != 1) {
-        QPainterPath area;
-        area.setFillRule(shape.fillRule());
         for (const QPolygonF &ring : rings) {
             const QPolygonF c = clipRing(ring, limitRect_);
             if (c.size() >= 3)
                 area.addPolygon(c);
         }
+    }
+    QList<QPolygonF> pieces;
+    if (stroke) {
+        for (const QPolygonF &ring : rings) {
+            QPolygonF piece;
+            for (qsizetype i = 1; i < ring.size(); ++i) {
+                QPointF a = ring[i - 1], b = ring[i];
+                if (!clipSegment(a, b, limitRect_)) {
+                    continue;
+                }
+                if (piece.isEmpty() || piece.last() != a) {
+                    if (piece.size() >= 2)
+                        pieces.append(piece);
+                    piece.clear();
+                    piece.append(a);
+                }
+                piece.append(b);
+            }
+            if (piece.size() >= 2)
+                pieces.append(piece);
+        }
+    }
+    QPainterPath lines;
+    for (const QPolygonF &piece : pieces)
+        lines.addPolygon(piece);
+    const Share fillAs = share({&area, nullptr, painterBase_, true}, fill, false);
+    const Share strokeAs = share({&lines, nullptr, painterBase_, false}, false, stroke);
+    if (fillAs == Share::Outline)
+        drawOutline(area, fill, false, true);
+    if (strokeAs == Share::Outline)
+        drawOutline(lines, false, stroke, true);
+    applyClip();
+    painter_.setWorldTransform(painterBase_);
+    if (fill && state_.brush.style != 1 && fillAs == Share::AsIs) {
         if (state_.brush.style == 2 && state_.bkMode == 2)
             painter_.fillPath(area, state_.bkColor);
         painter_.fillPath(area, makeBrush(state_.brush));
     }
-    if (!stroke)
+    if (!stroke || strokeAs != Share::AsIs)
         return;
     QPen pen = makePen(m);
     if (pen.style() == Qt::NoPen)
@@ -490,24 +657,8 @@ void MetafileDc::drawHuge(const QPainterPath &shape, bool fill, bool stroke) {
         pen.setWidthF(pen.widthF() * std::sqrt(std::abs(determinant(m))));
     painter_.setPen(pen);
     painter_.setBrush(Qt::NoBrush);
-    for (const QPolygonF &ring : rings) {
-        QPolygonF piece;
-        for (qsizetype i = 1; i < ring.size(); ++i) {
-            QPointF a = ring[i - 1], b = ring[i];
-            if (!clipSegment(a, b, limitRect_)) {
-                continue;
-            }
-            if (piece.isEmpty() || piece.last() != a) {
-                if (piece.size() >= 2)
-                    painter_.drawPolyline(piece);
-                piece.clear();
-                piece.append(a);
-            }
-            piece.append(b);
-        }
-        if (piece.size() >= 2)
-            painter_.drawPolyline(piece);
-    }
+    for (const QPolygonF &piece : pieces)
+        painter_.drawPolyline(piece);
 }
 
 void MetafileDc::drawShape(const QPainterPath &shape, bool fill, bool stroke) {
@@ -518,6 +669,11 @@ void MetafileDc::drawShape(const QPainterPath &shape, bool fill, bool stroke) {
     if (!fits(shape.controlPointRect())) {
         drawHuge(shape, fill, stroke);
         return;
+    }
+    switch (share({&shape, nullptr, logicalToTarget() * painterBase_, fill}, fill, stroke)) {
+    case Share::AsIs: break;
+    case Share::Outline: drawOutline(shape, fill, stroke, false); return;
+    case Share::Nothing: return;
     }
     if (fill)
         fillHatchBackground(shape);
@@ -542,7 +698,9 @@ void MetafileDc::lineTo(QPointF p) {
         QPainterPath line(state_.cp);
         line.lineTo(p);
         drawHuge(line, false, true);
-    } else if (prepare(false, true)) {
+    } else if (const QPolygonF line{state_.cp, p};
+               share({nullptr, &line, logicalToTarget() * painterBase_, false}, false, true) == Share::AsIs &&
+               prepare(false, true)) {
         painter_.drawLine(state_.cp, p);
     }
     state_.cp = p;
@@ -559,8 +717,20 @@ void MetafileDc::polyline(const QPolygonF &pts) {
         QPainterPath path;
         path.addPolygon(pts);
         drawHuge(path, false, true);
-    } else if (prepare(false, true)) {
-        painter_.drawPolyline(pts);
+    } else {
+        switch (share({nullptr, &pts, logicalToTarget() * painterBase_, false}, false, true)) {
+        case Share::AsIs:
+            if (prepare(false, true))
+                painter_.drawPolyline(pts);
+            break;
+        case Share::Outline: {
+            QPainterPath path;
+            path.addPolygon(pts);
+            drawOutline(path, false, true, false);
+            break;
+        }
+        case Share::Nothing: break;
+        }
     }
 }
 
@@ -581,8 +751,20 @@ void MetafileDc::polygon(const QPolygonF &pts) {
         drawShape(path, true, true);
         return;
     }
-    if (prepare(true, true))
-        painter_.drawPolygon(pts, rule);
+    switch (share({nullptr, &pts, logicalToTarget() * painterBase_, true}, true, true)) {
+    case Share::AsIs:
+        if (prepare(true, true))
+            painter_.drawPolygon(pts, rule);
+        break;
+    case Share::Outline: {
+        QPainterPath path;
+        path.addPolygon(pts);
+        path.closeSubpath();
+        drawOutline(path, true, true, false);
+        break;
+    }
+    case Share::Nothing: break;
+    }
 }
 
 void MetafileDc::polyPolygon(const QVector<QPolygonF> &polys) {
@@ -872,13 +1054,21 @@ void MetafileDc::textOut(QPointF ref, const QString &text, const QVector<double>
     painter_.setFont(font);
     painter_.setPen(state_.textColor);
     painter_.setBrush(Qt::NoBrush);
+    // Glyphs beyond the record's share of pixels are left out.
+    const double glyphPixels = qMax(1.0, em * em * hs);
+    const double room = qMin(lineCells_ - recordCells_, playLineCellsLeft_);
+    const qsizetype drawn = room > 0 ? qsizetype(std::min(room / glyphPixels, double(chars.size()))) : 0;
+    if (em >= 0.5) {
+        recordCells_ += double(drawn) * glyphPixels;
+        playLineCellsLeft_ -= double(drawn) * glyphPixels;
+    }
     if (em < 0.5) {
         // Smaller than half a pixel on the target: nothing to see.
-    } else if (dx.isEmpty() && state_.charExtra == 0) {
+    } else if (dx.isEmpty() && state_.charExtra == 0 && drawn == chars.size()) {
         painter_.drawText(QPointF(x0, baseline), text);
     } else {
         double x = x0;
-        for (qsizetype k = 0; k < chars.size(); ++k) {
+        for (qsizetype k = 0; k < drawn; ++k) {
             painter_.drawText(QPointF(x, baseline), chars[k]);
             x += adv[k];
         }

@@ -19,6 +19,7 @@
 #include <QPen>
 #include <QRegion>
 #include <QPolygonF>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 #include <QTransform>
@@ -70,6 +71,9 @@ public:
     // cell needs it, and a hostile file must not hold the program up.
     static constexpr qint64 kPlayMillis = 3000;
     bool expired() const;
+    // Each record has a bounded share of raster work, whatever it holds:
+    // the players call this before each record.
+    void startRecord() { recordCells_ = recordFillCost_ = 0; }
 
     // Objects by table index. WMF fills the lowest free slot below limit
     // (returns false when the table is full); EMF names the index.
@@ -190,6 +194,17 @@ private:
     void fillHatchBackground(const QPainterPath &shape);
     // Whether a shape with these logical bounds stays near the target.
     bool fits(const QRectF &logicalBounds) const;
+    // How a primitive whose edges cross `cells` cells of the target is drawn
+    // within its record's share: a fill or a wide pen costs the rasterizer
+    // far more than in proportion once many edges cross the same rows, a
+    // hairline only in proportion to its length.
+    enum class Share { AsIs, Outline, Nothing };
+    struct Edges;
+    Share share(const Edges &edges, bool fill, bool stroke);
+    double fillCost(const Edges &edges) const;
+    // The shape's fill and outline as hairlines, in the brush's and the pen's
+    // colours; shape in target coordinates when inTarget.
+    void drawOutline(const QPainterPath &shape, bool fill, bool stroke, bool inTarget);
     void drawHuge(const QPainterPath &shape, bool fill, bool stroke);
     void drawShape(const QPainterPath &shape, bool fill, bool stroke);
     QPainterPath arcPath(ArcKind kind, const QRectF &box, QPointF start, QPointF end) const;
@@ -208,6 +223,12 @@ private:
     bool clipDirty_ = true;
     qint64 imagePixelsLeft_ = 64LL * 1024 * 1024;
     qint64 clipRowsLeft_;  // rows that clip polygons of this playing may still cross
+    // Raster work: cells crossed by the edges (and glyph pixels) drawn, and
+    // the cost of fills (see fillCost), by the current record; each with the
+    // share of one record and what the playing may still spend.
+    QRect rows_;  // the target on the device
+    double recordCells_ = 0, lineCells_, playLineCellsLeft_;
+    double recordFillCost_ = 0, fillCost_, playFillCostLeft_;
     double maxFontPixels_ = 4000;
     double maxPenPixels_ = 4000;
     QRectF limitRect_;  // the target and a wide margin, painter's base coordinates

@@ -236,6 +236,7 @@ void WmfPlayer::playRecords(MetafileDc &dc) const {
         ByteReader params = s.sub(qsizetype(words) * 2 - 6);
         if (!s.ok())
             return;
+        dc.startRecord();
         playRecord(dc, function, params);
         s.seek(at + qsizetype(words) * 2);
     }

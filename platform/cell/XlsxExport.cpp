@@ -2,8 +2,8 @@
 
 #include "Formula.h"
 #include "ReplaceFile.h"
-#include "ScratchFolder.h"
 #include "SheetLayout.h"
+#include "TempFolder.h"
 #include "Workbook.h"
 
 #include <QBuffer>
@@ -12,10 +12,13 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <cerrno>
 #include <list>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <xlsxwriter.h>
+#include <zlib.h>
 
 namespace XlsxExport {
 
@@ -179,16 +182,18 @@ public:
         }
     }
 
-    void writePicture(lxw_worksheet *ws, const Cell &cell, int c, int r, const QRect &rect) {
+    // False when the library failed to take the picture; a picture that
+    // cannot be drawn is left out.
+    bool writePicture(lxw_worksheet *ws, const Cell &cell, int c, int r, const QRect &rect) {
         const CellExtra &e = *cell.extra;
         if (e.image < 0 || e.image >= book_.pictures().size())
-            return;
+            return true;
         const CellPicture &pic = book_.pictures()[e.image].picture();
         if (pic.isNull())
-            return;
+            return true;
         QSizeF size = pic.naturalSize();
         if (size.isEmpty())
-            return;
+            return true;
         if (e.imageStyle & (1 | 4)) {
             if (e.imageStyle & 2)
                 size.scale(rect.size(), Qt::KeepAspectRatio);
@@ -203,24 +208,25 @@ public:
         else if (e.imageV == 3) y = rect.height() - px.height();
         const QImage img = pic.toImage(px * 2);
         if (img.isNull())
-            return;
+            return true;
         QByteArray png;
         QBuffer buf(&png);
         buf.open(QIODevice::WriteOnly);
         if (!img.save(&buf, "PNG"))
-            return;
+            return true;
         images_.push_back(png);
         lxw_image_options opt{};
         opt.x_offset = std::max(0, x);
         opt.y_offset = std::max(0, y);
         opt.x_scale = 0.5;
         opt.y_scale = 0.5;
-        worksheet_insert_image_buffer_opt(ws, lxw_row_t(r - 1), lxw_col_t(c - 1),
-                                          reinterpret_cast<const unsigned char *>(images_.back().constData()),
-                                          size_t(images_.back().size()), &opt);
+        return worksheet_insert_image_buffer_opt(ws, lxw_row_t(r - 1), lxw_col_t(c - 1),
+                                                 reinterpret_cast<const unsigned char *>(images_.back().constData()),
+                                                 size_t(images_.back().size()), &opt) == LXW_NO_ERROR;
     }
 
-    void writeSheet(int s, lxw_worksheet *ws) {
+    // False when a part of the sheet could not be handed to the library.
+    bool writeSheet(int s, lxw_worksheet *ws) {
         const Sheet &sh = *book_.sheet(s);
         const SheetLayout layout(sh, true, true);
         for (int c = 1; c < sh.cols(); ++c)
@@ -247,8 +253,8 @@ public:
                 if (covered.contains(qint64(r) * sh.cols() + c))
                     continue;
                 const Cell &cell = *sh.cell(c, r);
-                if (cell.image() >= 0)
-                    writePicture(ws, cell, c, r, layout.rangeRect(sh.mergeRange(c, r)));
+                if (cell.image() >= 0 && !writePicture(ws, cell, c, r, layout.rangeRect(sh.mergeRange(c, r))))
+                    return false;
                 if (cell.kind == Cell::Empty && cell.style == 0 && cell.type != Cell::TypeCheckBox &&
                     sh.mergeIndexAt(c, r) < 0)
                     continue;
@@ -271,6 +277,7 @@ public:
             breaks.push_back(0);
             worksheet_set_h_pagebreaks(ws, breaks.data());
         }
+        return true;
     }
 
 private:
@@ -279,6 +286,112 @@ private:
     QHash<QPair<int, QString>, lxw_format *> formats_;
     std::list<QByteArray> images_; // kept alive until the workbook is closed
 };
+
+// Whether a finished package holds every part whole: the central
+// directory ends the file, every entry lies inside it and unpacks to its
+// size and checksum, every XML part is well-formed, and the workbook and
+// each of its sheets are there. The library writes its parts through
+// temporary files whose write errors it does not see; a part cut short
+// still makes a package it calls complete.
+bool completePackage(const QByteArray &zip, int sheets) {
+    const auto at16 = [&zip](qint64 at) {
+        const auto *p = reinterpret_cast<const uchar *>(zip.constData() + at);
+        return quint32(p[0] | (p[1] << 8));
+    };
+    const auto at32 = [&zip](qint64 at) {
+        const auto *p = reinterpret_cast<const uchar *>(zip.constData() + at);
+        return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
+    };
+    const qint64 size = zip.size();
+    const qint64 eocd = size - 22; // the library writes no archive comment
+    if (eocd < 0 || at32(eocd) != 0x06054b50)
+        return false;
+    const quint32 entries = at16(eocd + 10), dirSize = at32(eocd + 12), dirStart = at32(eocd + 16);
+    if (at16(eocd + 8) != entries || qint64(dirStart) + dirSize != eocd)
+        return false;
+    QSet<QString> names;
+    qint64 at = dirStart;
+    for (quint32 i = 0; i < entries; ++i) {
+        if (at + 46 > eocd || at32(at) != 0x02014b50)
+            return false;
+        const quint32 method = at16(at + 10), crc = at32(at + 16), packed = at32(at + 20), plain = at32(at + 24);
+        const quint32 nameLength = at16(at + 28), entryEnd = 46 + nameLength + at16(at + 30) + at16(at + 32);
+        const qint64 local = at32(at + 42);
+        if (at + entryEnd > eocd || local + 30 > dirStart || at32(local) != 0x04034b50)
+            return false;
+        const QString name = QString::fromUtf8(zip.constData() + at + 46, nameLength);
+        at += entryEnd;
+        const qint64 data = local + 30 + at16(local + 26) + at16(local + 28);
+        if (data + packed > dirStart)
+            return false;
+        QByteArray content;
+        if (method == 0) {
+            content = zip.mid(data, packed);
+        } else if (method == 8) {
+            content.resize(plain);
+            z_stream zs{};
+            if (inflateInit2(&zs, -MAX_WBITS) != Z_OK)
+                return false;
+            zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zip.constData() + data));
+            zs.avail_in = packed;
+            zs.next_out = reinterpret_cast<Bytef *>(content.data());
+            zs.avail_out = plain;
+            const int done = inflate(&zs, Z_FINISH);
+            inflateEnd(&zs);
+            if (done != Z_STREAM_END || zs.avail_out != 0)
+                return false;
+        } else {
+            return false;
+        }
+        if (quint32(content.size()) != plain ||
+            crc32(0, reinterpret_cast<const Bytef *>(content.constData()), uInt(content.size())) != crc)
+            return false;
+        if (name.endsWith(QLatin1String(".xml")) || name.endsWith(QLatin1String(".rels"))) {
+            QXmlStreamReader xml(content);
+            while (!xml.atEnd())
+                xml.readNext();
+            if (xml.hasError())
+                return false;
+        }
+        names.insert(name);
+    }
+    if (at != eocd || !names.contains(QStringLiteral("[Content_Types].xml")) ||
+        !names.contains(QStringLiteral("xl/workbook.xml")))
+        return false;
+    for (int s = 1; s <= sheets; ++s)
+        if (!names.contains(QStringLiteral("xl/worksheets/sheet%1.xml").arg(s)))
+            return false;
+    return true;
+}
+
+// The reason of a failed export for the clerk. The library's own error
+// number when it left one that names a cause; else the file size limit or
+// a disk without room, where that is what the process faces.
+QString failureText(const QString &target, int libraryErrno) {
+    int code = EIO;
+    switch (libraryErrno) {
+    case ENOSPC: case EDQUOT: case EFBIG: case EROFS: case EACCES: case EPERM:
+        code = libraryErrno;
+        break;
+    default: {
+        const auto roomLeft = [](const QString &folder) {
+            struct statvfs fs {};
+            if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
+                return qint64(-1);
+            return qint64(fs.f_bavail) * qint64(fs.f_frsize);
+        };
+        constexpr qint64 kNearlyFull = 1 << 20;
+        rlimit limit {};
+        const qint64 targetRoom = roomLeft(QFileInfo(target).absolutePath()), tempRoom = roomLeft(TempFolder::path());
+        if ((targetRoom >= 0 && targetRoom < kNearlyFull) || (tempRoom >= 0 && tempRoom < kNearlyFull))
+            code = ENOSPC;
+        else if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            code = EFBIG;
+        break;
+    }
+    }
+    return ReplaceFile::FailureText(target, code);
+}
 
 } // namespace
 
@@ -301,42 +414,41 @@ bool write(const Workbook &book, const QString &path, QString *why) {
         return failed(QString());
     if (!QDir().mkpath(QFileInfo(target).absolutePath()))
         return failed(ReplaceFile::FailureText(target, ENOENT));
-    // libxlsxwriter writes a file of its own naming; it is made in a private
-    // folder and then written in the target's place by the file routine.
-    const ScratchFolder stage(QStringLiteral("xlsx-"));
-    if (!stage.isValid())
-        return failed(stage.errorString());
-    const QString staged = stage.filePath(QStringLiteral("book.xlsx"));
-    const QByteArray stagedName = QFile::encodeName(staged);
-    lxw_workbook *wb = workbook_new(stagedName.constData());
+    // libxlsxwriter opens a file by name and does not check all of its
+    // writes: it writes the file that will take the target's place, which
+    // is then read back and checked whole before it does.
+    ReplaceFile out(target);
+    if (!out.open())
+        return failed(out.errorString());
+    const QByteArray outName = QFile::encodeName(out.pathForWriter());
+    QByteArray tmpdir = QFile::encodeName(TempFolder::path());
+    lxw_workbook_options options{};
+    options.tmpdir = tmpdir.data();
+    lxw_workbook *wb = workbook_new_opt(outName.constData(), &options);
     if (!wb)
-        return failed(ReplaceFile::FailureText(staged, errno));
-    {
-        Writer w(book, wb);
-        QSet<QString> used;
-        for (int s = 0; s < book.sheetCount(); ++s) {
-            const QByteArray name = sheetName(book.sheet(s)->label, s, used).toUtf8();
-            lxw_worksheet *ws = workbook_add_worksheet(wb, name.constData());
-            if (!ws) {
-                workbook_close(wb);
-                return failed(QString());
-            }
-            w.writeSheet(s, ws);
-        }
-        errno = 0;
-        if (const lxw_error rc = workbook_close(wb); rc != LXW_NO_ERROR) {
-            const int code = errno;
-            return failed(QStringLiteral("%1（%2）").arg(ReplaceFile::FailureText(staged, code ? code : EIO),
-                                                     QString::fromUtf8(lxw_strerror(rc))));
-        }
+        return failed(ReplaceFile::FailureText(target, errno ? errno : EIO));
+    Writer w(book, wb);
+    QSet<QString> used;
+    bool complete = true;
+    for (int s = 0; s < book.sheetCount() && complete; ++s) {
+        const QByteArray name = sheetName(book.sheet(s)->label, s, used).toUtf8();
+        lxw_worksheet *ws = workbook_add_worksheet(wb, name.constData());
+        complete = ws && w.writeSheet(s, ws);
     }
-    QFile in(staged);
-    if (!in.open(QIODevice::ReadOnly))
-        return failed(in.errorString());
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError)
-        return failed(in.errorString());
-    return ReplaceFile::Write(target, bytes, why);
+    errno = 0;
+    const lxw_error rc = workbook_close(wb);
+    const int code = errno;
+    if (!complete || rc != LXW_NO_ERROR)
+        return failed(failureText(target, code));
+    QFile *file = out.device();
+    if (!file || !file->seek(0))
+        return failed(ReplaceFile::FailureText(target, EIO));
+    const QByteArray bytes = file->readAll();
+    if (file->error() != QFileDevice::NoError || !completePackage(bytes, book.sheetCount()))
+        return failed(failureText(target, code));
+    if (!out.takeWritten(bytes.size()) || !out.commit())
+        return failed(out.errorString());
+    return true;
 }
 
 } // namespace XlsxExport

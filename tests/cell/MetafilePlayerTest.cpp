@@ -1,21 +1,24 @@
 // The metafile player: hand-built WMF and EMF records drawn to pixels, the
 // mapping of window, viewport and frame, objects and saved states, arcs,
-// Chinese text, and the text helpers.
+// Chinese text, the text helpers, and damaged and hostile files.
 
 #include "CellPicture.h"
 #include "MetafileText.h"
 #include "PictureTestSupport.h"
+#include "ProcessorTime.h"
 #include "SanitizedBuild.h"
 #include "Gb18030.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 using namespace PictureTestSupport;
 
@@ -535,6 +538,191 @@ TEST(MetafileDamage, ClipPathsOfManyEdgesAreBoundedBeforeTheyAreBuilt) {
             for (const bool antialias : {false, true})
                 EXPECT_LT(quickestRender(pic, size, antialias), limit)
                     << points << " points at " << size.width() << " px, antialias " << antialias;
+    }
+}
+
+// ---- records of many edges ----
+
+// Points scattered over w x h by a fixed generator: the edges between them
+// cross a good part of the rows, and one another, many times.
+QList<QPoint> scattered(int points, int w, int h) {
+    quint32 seed = 11;
+    const auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % quint32(range));
+    };
+    QList<QPoint> pts;
+    for (int i = 0; i < points; ++i) {
+        const int x = next(w);
+        pts.append(QPoint(x, next(h)));
+    }
+    return pts;
+}
+
+// An EMF of 1200 x 900 pixels: a red brush, no pen, and one EMR_POLYGON of
+// `points` scattered points (30,000: 240 KB). Or, as outlined, no brush and
+// a thin red pen.
+QByteArray manyEdgedPolygonEmf(int points, bool outlined = false) {
+    EmfBuilder e;
+    if (outlined) {
+        e.rec(38, {1, 0, 0, 0, qint32(ref(kRed))});  // CREATEPEN, width 0
+        e.rec(37, {1});
+        e.rec(37, {qint32(0x80000005)});             // NULL_BRUSH
+    } else {
+        e.rec(39, {1, 0, qint32(ref(kRed)), 0});     // CREATEBRUSHINDIRECT
+        e.rec(37, {1});
+        e.rec(37, {qint32(0x80000008)});             // NULL_PEN
+    }
+    QByteArray params;
+    for (int v : {0, 0, 1199, 899, points})
+        put32(params, quint32(v));
+    for (const QPoint p : scattered(points, 1200, 900)) {
+        put32(params, quint32(p.x()));
+        put32(params, quint32(p.y()));
+    }
+    e.recBytes(3, params);
+    return e.build(QRect(0, 0, 31750, 23813));
+}
+
+// The same frame, and `records` EMR_POLYGON records of `points` scattered
+// points each, filled red and outlined by a black pen `penWidth` pixels wide.
+QByteArray busyRecordsEmf(int records, int points, int penWidth) {
+    EmfBuilder e;
+    e.rec(38, {1, 0, penWidth, 0, 0});  // CREATEPEN
+    e.rec(37, {1});
+    e.rec(39, {2, 0, qint32(ref(kRed)), 0});
+    e.rec(37, {2});
+    QByteArray params;
+    for (int v : {0, 0, 1199, 899, points})
+        put32(params, quint32(v));
+    for (const QPoint p : scattered(points, 1200, 900)) {
+        put32(params, quint32(p.x()));
+        put32(params, quint32(p.y()));
+    }
+    for (int i = 0; i < records; ++i)
+        e.recBytes(3, params);
+    return e.build(QRect(0, 0, 31750, 23813));
+}
+
+// The same frame, the stock pen and brush, and one EMR_POLYPOLYGON of
+// `triangles` triangles of scattered corners.
+QByteArray manyTrianglesEmf(int triangles) {
+    EmfBuilder e;
+    QByteArray params;
+    for (int v : {0, 0, 1199, 899, triangles, 3 * triangles})
+        put32(params, quint32(v));
+    for (int i = 0; i < triangles; ++i)
+        put32(params, 3);
+    for (const QPoint p : scattered(3 * triangles, 1200, 900)) {
+        put32(params, quint32(p.x()));
+        put32(params, quint32(p.y()));
+    }
+    e.recBytes(8, params);
+    return e.build(QRect(0, 0, 31750, 23813));
+}
+
+// A placeable WMF of 1200 x 900 units at 96 per inch, one META_POLYGON of
+// `points` scattered points (16,000: 64 KB) in the default pen and brush.
+QByteArray manyEdgedPolygonWmf(int points) {
+    WmfBuilder b;
+    QByteArray params;
+    put16(params, points);
+    for (const QPoint p : scattered(points, 1200, 900)) {
+        put16(params, p.x());
+        put16(params, p.y());
+    }
+    b.recBytes(0x0324, params);
+    return b.placeable(QRect(0, 0, 1200, 900), 96);
+}
+
+// The same frame and one EMR_EXTTEXTOUTW of `characters` characters in a
+// font of 300 pixels, each advancing the next by nothing: all of them land
+// in the picture.
+QByteArray manyCharactersEmf(int characters) {
+    EmfBuilder e;
+    e.recBytes(82, QByteArray("\x01\0\0\0", 4) + emfLogfont(-300, QStringLiteral("宋体"), 134));
+    e.rec(37, {1});
+    QByteArray text = extTextOutW(QPoint(100, 100), QStringLiteral("合格").repeated(characters / 2));
+    const quint32 offDx = quint32(8 + text.size() + 3) & ~3u;  // from the record's start
+    text.append(QByteArray(int(offDx - 8) - text.size(), '\0'));
+    QByteArray field;
+    put32(field, offDx);
+    text.replace(64, 4, field);  // offDx
+    text.append(QByteArray(4 * characters, '\0'));
+    e.recBytes(84, text);
+    return e.build(QRect(0, 0, 31750, 23813));
+}
+
+QByteArray seedFile(const char *name) {
+    QFile f(QStringLiteral(PALVEN_SOURCE_DIR "/fuzz/seeds/") + QLatin1String(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// One record of tens of thousands of edges crossing the picture took
+// Qt's rasterizer 5 to 50 seconds and more to fill at 1200 x 900 (the
+// antialiased path most), and one of tens of thousands of large characters
+// seconds to write, while the play's time limit is checked only between
+// records. Each record now has a bounded share of raster work, and the
+// playing a bounded total: such a fill or wide pen is drawn as a hairline
+// outline, or left out when that too is beyond it, and characters beyond it
+// are left out.
+TEST(MetafileDamage, RecordsOfManyEdgesOrCharactersDrawInBoundedTime) {
+    const qint64 limit = SanitizedBuild ? 10000 : 1000;  // each takes some 100 ms
+    const struct {
+        const char *seed;
+        QByteArray bytes;
+    } pictures[] = {
+        {"emf/many-edged-polygon.emf", manyEdgedPolygonEmf(30000)},
+        {"emf/many-triangles.emf", manyTrianglesEmf(10000)},
+        {"wmf/many-edged-polygon.wmf", manyEdgedPolygonWmf(16000)},
+        {nullptr, manyCharactersEmf(60000)},
+        {nullptr, busyRecordsEmf(1, 30000, 5)},
+        {nullptr, busyRecordsEmf(300, 60, 0)},
+        {nullptr, busyRecordsEmf(300, 60, 3)},
+    };
+    for (const auto &p : pictures) {
+        SCOPED_TRACE(p.seed ? p.seed : "crafted " + std::to_string(&p - pictures));
+        if (p.seed) {
+            EXPECT_EQ(seedFile(p.seed), p.bytes);  // the fuzz targets start from these
+        }
+        const CellPicture pic = CellPicture::fromData(p.bytes);
+        ASSERT_FALSE(pic.isNull());
+        EXPECT_LT(processorMillis([&] { pic.toImage(QSize(1200, 900)); }), limit) << "raster copy";
+        for (const bool antialias : {false, true})
+            EXPECT_LT(processorMillis([&] { render(pic, QSize(1200, 900), antialias); }), limit)
+                << "antialias " << antialias;
+    }
+}
+
+// A fill beyond its record's share shows its outline in the brush's colour;
+// a fill of a shape a person draws, however large, is drawn as ever.
+TEST(MetafileDamage, AFillBeyondItsShareShowsItsOutline) {
+    const CellPicture busy = CellPicture::fromData(manyEdgedPolygonEmf(1000));
+    const CellPicture outline = CellPicture::fromData(manyEdgedPolygonEmf(1000, true));
+    ASSERT_FALSE(busy.isNull());
+    for (const bool antialias : {false, true}) {
+        const QImage drawn = render(busy, QSize(1200, 900), antialias);
+        EXPECT_EQ(drawn, render(outline, QSize(1200, 900), antialias)) << "antialias " << antialias;
+        EXPECT_NE(drawn, render(CellPicture(), QSize(1200, 900), antialias)) << "antialias " << antialias;
+    }
+
+    EmfBuilder e;  // a 360-sided polygon filling the whole picture
+    e.rec(39, {1, 0, qint32(ref(kRed)), 0});
+    e.rec(37, {1});
+    e.rec(37, {qint32(0x80000008)});
+    QByteArray params;
+    for (int v : {0, 0, 1199, 899, 360})
+        put32(params, quint32(v));
+    for (int i = 0; i < 360; ++i) {
+        put32(params, quint32(qRound(600 + 599 * std::cos(i * M_PI / 180))));
+        put32(params, quint32(qRound(450 + 449 * std::sin(i * M_PI / 180))));
+    }
+    e.recBytes(3, params);
+    const CellPicture round = CellPicture::fromData(e.build(QRect(0, 0, 31750, 23813)));
+    for (const QSize size : {QSize(1200, 900), QSize(2400, 1800)}) {
+        const QImage img = round.toImage(size);
+        EXPECT_EQ(img.pixelColor(size.width() / 2, size.height() / 2), kRed) << size.width();
+        EXPECT_EQ(img.pixelColor(size.width() / 10, size.height() * 3 / 10), kRed) << size.width();
     }
 }
 

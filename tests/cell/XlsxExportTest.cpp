@@ -1,4 +1,5 @@
 #include "CellFixture.h"
+#include "FileSizeLimit.h"
 #include "TCell.h"
 #include "TestHome.h"
 #include "ZipEntries.h"
@@ -98,4 +99,69 @@ TEST(XlsxExport, UnlabelledSheetsAreNamedByTheirPage) {
         names << it.next().captured(1);
     EXPECT_EQ(names, (QStringList{QStringLiteral("第1页"), QStringLiteral("附表"), QStringLiteral("第3页"),
                                   QStringLiteral("第1页(2)")}));
+}
+
+namespace {
+
+QByteArray contentOf(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// The library writes each part through a temporary file and does not see
+// that file's write errors: under a file size limit a sheet's part, or the
+// package itself, was cut short while the export reported success and the
+// cut copy replaced the good file. Now the export fails with the reason and
+// the old file stays as it was, with nothing else left beside it.
+TEST(XlsxExport, AFileSizeLimitFailsTheExportAndKeepsTheOldFile) {
+    TestHome home;
+    TCell t;
+    CellFixture::fillAllFeatures(t, home.path());
+    // Some 2000 rows of numbers and texts: the sheet's part is far larger
+    // than the package that holds it packed.
+    t.InsertRow(10, 2000 - t.GetRows(0), 0);
+    ASSERT_EQ(t.GetRows(0), 2000);
+    for (int r = 10; r < 2000; ++r) {
+        t.D(2, r, 0, r * 1.25);
+        t.S(3, r, 0, QStringLiteral("检验批第%1项").arg(r));
+    }
+    const QString folder = home.file(QStringLiteral("excel"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString target = folder + QStringLiteral("/报表.xlsx");
+    ASSERT_EQ(t.ExportExcelFile(target), 1);
+    const QByteArray complete = contentOf(target);
+    const qint64 sheetPart = ZipEntries(complete).value(QStringLiteral("xl/worksheets/sheet1.xml")).size();
+    ASSERT_GT(sheetPart, 4 * complete.size());
+
+    const QByteArray good("a good workbook the clerk made earlier");
+    const struct {
+        const char *what;
+        qint64 limit;
+    } cases[] = {
+        {"the sheet's part is cut, the package would fit", (sheetPart + complete.size()) / 2},
+        {"the package itself is cut", complete.size() / 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(good);
+        }
+        int written;
+        {
+            const FileSizeLimit limit(rlim_t(c.limit));
+            written = t.ExportExcelFile(target);
+        }
+        EXPECT_EQ(written, 0);
+        EXPECT_TRUE(t.SaveErrorText().contains(QStringLiteral("文件太大"))) << t.SaveErrorText().toStdString();
+        EXPECT_TRUE(t.SaveErrorText().contains(QStringLiteral("报表.xlsx")));
+        EXPECT_EQ(contentOf(target), good);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("报表.xlsx")});
+    }
+    // Without the limit the same export is whole again.
+    ASSERT_EQ(t.ExportExcelFile(target), 1);
+    EXPECT_EQ(ZipEntries(contentOf(target)).value(QStringLiteral("xl/worksheets/sheet1.xml")).size(), sheetPart);
 }

@@ -8,7 +8,9 @@
 #include "Gb18030.h"
 #include "MessageBoxFlags.h"
 #include "MessageDialogTypes.h"
+#include "ProcessorTime.h"
 #include "ProgramGlobals.h"
+#include "SanitizedBuild.h"
 #include "ScriptedAnswerer.h"
 #include "TIniFile.h"
 #include "TestHome.h"
@@ -23,6 +25,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace coretest;
 
@@ -178,6 +182,29 @@ TEST_F(DropDownListTest, ChoosingAListShowsItsItems) {
     EXPECT_EQ(rows(form.ListBox1), QStringList({"岚衡建设"}));
     form.lstDropListName->setCurrentRow(2);
     EXPECT_TRUE(rows(form.ListBox1).isEmpty());
+}
+
+// The editor read each list's items with a reading of the whole file: a
+// file of 40,000 lists took that many readings, a quarter of an hour. Now
+// one reading opens it, and the picker lists its names as quickly.
+TEST_F(DropDownListTest, EditorAndPickerOpenFortyThousandListsFromOneReading) {
+    constexpr int kLists = 40000;
+    QString text;
+    for (int i = 0; i < kLists; ++i)
+        text += QStringLiteral("[列表%1]\r\n甲%1=\r\n乙=\r\n").arg(i);
+    writeText(listFile(), text);
+    std::unique_ptr<TformDropDownListSet> form;
+    QComboBox picker;
+    const long long millis = processorMillis([&] {
+        form = std::make_unique<TformDropDownListSet>();
+        TformSelectDropDownList::FillListNames(&picker);
+    });
+    EXPECT_LT(millis, SanitizedBuild ? 60000 : 10000); // some 0.5 s
+    ASSERT_EQ(form->listNames.size(), kLists);
+    EXPECT_EQ(form->listItems.value(kLists - 1),
+              QStringList({QStringLiteral("甲%1").arg(kLists - 1), QStringLiteral("乙")}));
+    EXPECT_EQ(form->lstDropListName->count(), kLists);
+    EXPECT_EQ(picker.count(), kLists);
 }
 
 // --- Lists -------------------------------------------------------------------------------------

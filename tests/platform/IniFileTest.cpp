@@ -1,4 +1,6 @@
 #include "Gb18030.h"
+#include "ProcessorTime.h"
+#include "SanitizedBuild.h"
 #include "TIniFile.h"
 #include "TestHome.h"
 
@@ -7,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+
 
 namespace {
 
@@ -74,6 +77,69 @@ TEST_F(IniFileTest, ReadsSectionsAndKeysInFileOrderWithoutRegardToCase) {
     EXPECT_FALSE(ini.SectionExists("Missing"));
     EXPECT_TRUE(ini.ValueExists("VIEW", "showtips"));
     EXPECT_FALSE(ini.ValueExists("View", "comment"));
+
+    // All sections with their keys in one reading: as read one by one.
+    QStringList names;
+    QList<QStringList> keysOfEach;
+    ini.ReadSectionsAndKeys(names, keysOfEach);
+    EXPECT_EQ(names, sections);
+    ASSERT_EQ(keysOfEach.size(), 3);
+    EXPECT_EQ(keysOfEach[0], keys);
+    EXPECT_EQ(keysOfEach[1], (QStringList{QStringLiteral("监理单位"), QStringLiteral("施工单位")}));
+    EXPECT_TRUE(keysOfEach[2].isEmpty());
+}
+
+// Names are the same exactly when they compare equal without regard to
+// case, also beyond ASCII: each such pair is one section and one key.
+TEST_F(IniFileTest, NamesDifferingInCaseAreOneWhereverTheyCompareEqual) {
+    const QString pairs[][2] = {
+        {"View", "VIEW"},
+        {QStringLiteral("Ärger"), QStringLiteral("äRGER")},
+        {QStringLiteral("Σίσυφος"), QStringLiteral("ΣΊΣΥΦΟΣ")},
+        {QStringLiteral("ς"), QStringLiteral("Σ")},
+        {QStringLiteral("𐐀𐐁"), QStringLiteral("𐐨𐐩")}, // beyond the 16-bit range
+        {QStringLiteral("Straße"), QStringLiteral("STRASSE")},
+        {QStringLiteral("施工"), QStringLiteral("监理")},
+    };
+    for (const auto &pair : pairs) {
+        SCOPED_TRACE(pair[0].toStdString() + " / " + pair[1].toStdString());
+        const bool same = pair[0].compare(pair[1], Qt::CaseInsensitive) == 0;
+        writeRaw(Gb18030::encode(u'[' + pair[0] + QStringLiteral("]\r\n") + pair[0] + QStringLiteral("=1\r\n") +
+                                 pair[1] + QStringLiteral("=2\r\n[") + pair[1] + QStringLiteral("]\r\nlate=3\r\n")));
+        TIniFile ini(path());
+        QStringList sections, keys, names;
+        QList<QStringList> keysOfEach;
+        ini.ReadSections(sections);
+        ini.ReadSection(pair[0], keys);
+        ini.ReadSectionsAndKeys(names, keysOfEach);
+        EXPECT_EQ(sections, same ? QStringList{pair[0]} : (QStringList{pair[0], pair[1]}));
+        EXPECT_EQ(keys, same ? QStringList{pair[0]} : (QStringList{pair[0], pair[1]}));
+        EXPECT_EQ(names, sections);
+        EXPECT_EQ(keysOfEach.value(0), keys);
+    }
+}
+
+// Reading every list name of a list file, and every key of one large
+// section, compared each name with all before it: 40,000 lists took 11 s,
+// 200,000 minutes. They now take time in proportion to the file.
+TEST_F(IniFileTest, LargeFilesReadInTimeProportionalToTheirSize) {
+    constexpr int kLists = 100000;
+    QByteArray text;
+    for (int i = 0; i < kLists; ++i)
+        text += "[List" + QByteArray::number(i) + "]\r\nitem=\r\n";
+    text += "[Phrases]\r\n";
+    for (int i = 0; i < kLists; ++i)
+        text += "Phrase" + QByteArray::number(i) + "=\r\n";
+    writeRaw(text);
+    const TIniFile ini(path());
+    QStringList sections, phrases;
+    const qint64 millis = processorMillis([&] {
+        ini.ReadSections(sections);
+        ini.ReadSection(QStringLiteral("phrases"), phrases);
+    });
+    EXPECT_LT(millis, SanitizedBuild ? 60000 : 10000); // some 0.5 s
+    EXPECT_EQ(sections.size(), kLists + 1);
+    EXPECT_EQ(phrases.size(), kLists);
 }
 
 TEST_F(IniFileTest, WritesGb18030AndKeepsEveryOtherLineByteForByte) {

@@ -163,6 +163,38 @@ TEST(ReplaceFile, PermissionsLinksAndNoReplace) {
                                               QStringLiteral("secret")}));
 }
 
+// A writer that opens the file by its name (a library) writes the file
+// that takes the target's place: it is written under the name given, also
+// for a target without write permission, and keeps that target's
+// permissions; the size handed over must be what the file holds.
+TEST(ReplaceFile, AWriterByNameFillsTheFileThatIsPublished) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("表.xlsx"));
+    ASSERT_TRUE(TestHome::writeBytes(target, "old"));
+    ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    const auto writeByName = [](ReplaceFile &file, const QByteArray &bytes) {
+        QFile byName(file.pathForWriter());
+        return byName.open(QIODevice::WriteOnly | QIODevice::Truncate) && byName.write(bytes) == bytes.size();
+    };
+
+    ReplaceFile wrongSize(target);
+    ASSERT_TRUE(wrongSize.open());
+    ASSERT_TRUE(writeByName(wrongSize, "cut sho"));
+    EXPECT_FALSE(wrongSize.takeWritten(12));
+    EXPECT_FALSE(wrongSize.commit());
+    EXPECT_EQ(wrongSize.errorString(), QStringLiteral("磁盘读写出错，不能写入“%1”。").arg(target));
+    EXPECT_EQ(TestHome::readBytes(target), "old");
+
+    ReplaceFile whole(target);
+    ASSERT_TRUE(whole.open());
+    ASSERT_TRUE(writeByName(whole, "whole export"));
+    ASSERT_TRUE(whole.takeWritten(12));
+    ASSERT_TRUE(whole.commit());
+    EXPECT_EQ(TestHome::readBytes(target), "whole export");
+    EXPECT_EQ(QFile::permissions(target) & 0x7077, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    EXPECT_EQ(Names(dir.path()), QStringList{QStringLiteral("表.xlsx")});
+}
+
 // The hidden name beside a file: in the file's folder, hidden, fresh on
 // every call, and of the one form the sweep knows.
 TEST(ReplaceFile, TheNameBesideAFile) {
