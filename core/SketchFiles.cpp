@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRandomGenerator>
 
 #include <atomic>
 #include <cerrno>
@@ -82,16 +81,7 @@ QString PathOf(const QString &folder, double pt, const QString &cellPart) {
 
 } // namespace
 
-QString NameBeside(const QString &target) {
-    const QFileInfo info(target);
-    for (;;) {
-        const QString candidate = info.absolutePath() + QStringLiteral("/.%1.%2.tmp")
-                                                            .arg(info.fileName())
-                                                            .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
-        if (!QFileInfo::exists(candidate))
-            return candidate;
-    }
-}
+QString NameBeside(const QString &target) { return ReplaceFile::NameBeside(QFileInfo(target).absoluteFilePath()); }
 
 QStringList CellPartsOf(const QString &folder, double pt) { return SketchIndex(folder).CellPartsOf(pt); }
 

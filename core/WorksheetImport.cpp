@@ -12,6 +12,7 @@
 #include "TField.h"
 #include "TTable.h"
 #include "WorkbookAdoption.h"
+#include "WorkbookPath.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -38,8 +39,9 @@ struct SourceRecord {
     QList<QVariant> values; // TakenColumns, in order
 };
 
-QString workbookPath(const QString &folder, const SourceRecord &record) {
-    return folder + u'/' + record.fileName + QStringLiteral(".cll");
+// Empty, with the reason in *why, for a name that would lead outside folder.
+QString workbookPath(const QString &folder, const SourceRecord &record, QString *why = nullptr) {
+    return WorkbookPath::In(folder, record.fileName, why);
 }
 
 // Records are read a batch at a time, and the keys of their workbooks are
@@ -85,8 +87,9 @@ void deriveKeysAhead(const std::vector<SourceRecord> &batch, const QString &fold
     QList<CllCrypto::KeyParams> params;
     for (const SourceRecord &record : batch) {
         CllCrypto::KeyParams p;
+        const QString file = record.fileName.isEmpty() ? QString() : workbookPath(folder, record);
         if (record.worksheet && (record.fileName.isEmpty() ? CllCodec::keyParams(record.content, p)
-                                                            : CllCodec::fileKeyParams(workbookPath(folder, record), p)))
+                                                            : !file.isEmpty() && CllCodec::fileKeyParams(file, p)))
             params.append(p);
     }
     CllCrypto::deriveAhead(*password, params);
@@ -161,9 +164,14 @@ WorksheetImportResult ImportWorksheets(ProjectFile *target, TTable &source, cons
                 skip(QStringLiteral("本工程中没有这个工作表的模板。"));
                 continue;
             }
-            const bool checked = record.fileName.isEmpty()
-                                     ? adoption.Check(record.content, passwords)
-                                     : adoption.CheckFile(workbookPath(folder, record), passwords);
+            QString refusal;
+            const QString file = record.fileName.isEmpty() ? QString() : workbookPath(folder, record, &refusal);
+            if (!refusal.isEmpty()) {
+                skip(refusal);
+                continue;
+            }
+            const bool checked = record.fileName.isEmpty() ? adoption.Check(record.content, passwords)
+                                                           : adoption.CheckFile(file, passwords);
             if (!checked) {
                 skip(adoption.ErrorText());
                 continue;

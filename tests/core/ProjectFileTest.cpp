@@ -29,6 +29,7 @@
 #include "TTable.h"
 #include "TestHome.h"
 #include "Utility.h"
+#include "WorkbookPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -705,6 +706,44 @@ TEST(SketchNames, NamesAndTheirRecognition) {
                  {"12!-1!B2", false},    {"12!0!B0", false}};
     for (const auto &c : cases)
         EXPECT_EQ(SketchNames::IsSketchName(QString::fromUtf8(c.name)), c.sketch) << c.name;
+}
+
+// A worksheet's file name joins the working folder only when it is a plain
+// name; the refusal says why.
+TEST(WorkbookPath, OnlyAPlainNameJoinsTheFolder) {
+    const QString folder = QStringLiteral("/w/project/ABCDEFG");
+    const struct {
+        QString name;
+        const char *refusal; // a part of the reason; null: joined
+    } cases[] = {
+        {QStringLiteral("QWERTYUI"), nullptr},
+        {QStringLiteral("工作表.一"), nullptr},
+        {QStringLiteral("..a"), nullptr},
+        {QStringLiteral("a..b"), nullptr},
+        {QString(), "没有文件名"},
+        {QStringLiteral("."), "会指向工作文件夹之外"},
+        {QStringLiteral(".."), "会指向工作文件夹之外"},
+        {QStringLiteral("../../victim/evil"), "“../../victim/evil”会指向工作文件夹之外"},
+        {QStringLiteral("..\\x"), "会指向工作文件夹之外"},
+        {QStringLiteral("sub/x"), "会指向工作文件夹之外"},
+        {QStringLiteral("/etc/evil"), "会指向工作文件夹之外"},
+        {QStringLiteral("C:evil"), "会指向工作文件夹之外"},
+        {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), "控制字符"},
+        {QStringLiteral("a\nb"), "控制字符"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QString why = QStringLiteral("<unset>");
+        const QString path = WorkbookPath::In(folder, c.name, &why);
+        if (!c.refusal) {
+            EXPECT_EQ(path, folder + u'/' + c.name + QStringLiteral(".cll"));
+            EXPECT_TRUE(why.isEmpty());
+        } else {
+            EXPECT_TRUE(path.isEmpty());
+            EXPECT_TRUE(why.contains(QString::fromUtf8(c.refusal))) << why.toStdString();
+            EXPECT_EQ(WorkbookPath::Refusal(c.name), why);
+        }
+    }
 }
 
 // Sketch files change keys together; staged sketches replace a key's own

@@ -5,6 +5,7 @@
 #include "IDocumentWindow.h"
 #include "MessageDialogTypes.h"
 #include "ProjectFile.h"
+#include "RecoveryEntries.h"
 #include "ScriptedAnswerer.h"
 #include "SysDataDef.h"
 #include "TField.h"
@@ -196,6 +197,14 @@ QMap<QString, QByteArray> LibraryFiles() {
     for (const QString &name : QDir(lib).entryList(QDir::Files))
         files.insert(name, TestHome::readBytes(lib + name));
     return files;
+}
+
+QStringList ProjectLeftovers() {
+    QStringList left = QDir(GetTempFolder() + ProjectsFolderName).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    left += QDir(AppFolder() + ProjectsFolderName).entryList({QStringLiteral("*.kpt")}, QDir::Files | QDir::Hidden);
+    for (const RecoveryEntry &entry : RecoveryEntries::ReadAll())
+        left.append(QStringLiteral("entry ") + entry.key);
+    return left;
 }
 
 int RecordCount(ProjectFile *project) {

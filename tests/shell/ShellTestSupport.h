@@ -120,6 +120,9 @@ QString LibraryTitle(const QString &table, double pt);
 QMap<QString, QByteArray> LibraryFiles();
 // The number of records of a project's table (filter off).
 int RecordCount(ProjectFile *project);
+// What the program's folders and key store hold of open projects: working
+// folders, working copies and recovery entries, by name.
+QStringList ProjectLeftovers();
 
 } // namespace shelltest
 
