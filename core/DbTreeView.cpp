@@ -16,6 +16,7 @@
 #include <cassert>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -454,10 +455,22 @@ QTreeWidgetItem *InsertNodeRecord(QTreeWidget *tree, TTable *table, bool asChild
     // The new record's parent is the record of the node it goes below.
     assert(!parent || GetNodeRec(parent)->Pt == fpt);
     QTreeWidgetItem *node = makeNode(title, rec, ImageIndexFor(type, jj, false));
+    // Among its siblings where a rebuilt tree puts it: a build places the
+    // children keyed above their parent first, then those keyed below it,
+    // each in key order.
+    const auto rank = [fpt](double pt) { return std::pair(fpt != 0 && pt < fpt, pt); };
+    const int siblings = parent ? parent->childCount() : tree->topLevelItemCount();
+    int at = 0;
+    while (at < siblings) {
+        const NodeRec *sibling = GetNodeRec(parent ? parent->child(at) : tree->topLevelItem(at));
+        if (sibling && rank(sibling->Pt) > rank(key))
+            break;
+        ++at;
+    }
     if (parent)
-        parent->addChild(node);
+        parent->insertChild(at, node);
     else
-        tree->addTopLevelItem(node);
+        tree->insertTopLevelItem(at, node);
     tree->setCurrentItem(node);
     newPt = key;
     return node;

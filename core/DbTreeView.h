@@ -83,8 +83,8 @@ int RandomAbove6552();
 
 // Inserts a record after the selected node's record in key order, as its
 // child or as its next sibling, with a fresh key between the selected key
-// and the next key of the whole table (above the largest key: up to 1
-// above it), and adds its node as the parent's last child, selected.
+// and the next key of the whole table (above the largest key: up to 1 above
+// it), and adds its node, selected, where a rebuilt tree would place it.
 // originPt -1 means none (the record's OriginPt becomes its own key). jj is
 // the verdict of the worksheet the record stands for (record field Jj and
 // the node's picture). The new key goes to newPt. None when no node is

@@ -18,6 +18,7 @@
 #include "Modal.h"
 #include "NameValueLines.h"
 #include "ProgramGlobals.h"
+#include "ProjectIdentity.h"
 #include "RegistryKeys.h"
 #include "ReplaceFile.h"
 #include "SketchNames.h"
@@ -457,6 +458,7 @@ int ProjectFile::Close() {
             QString question = QStringLiteral("是否保存工作表\"%1\"的改动？").arg(title);
             if (const QString place = WorksheetPlace(window->GetPt()); !place.isEmpty())
                 question += QStringLiteral("\n（%1）").arg(place);
+            question += u'\n' + ProjectIdentity(this);
             const int answer = ShowMessageBox(QStringLiteral("确认"), question, mkQuestion, mbYes | mbNo);
             if (!documents.contains(window))
                 continue;
@@ -468,8 +470,8 @@ int ProjectFile::Close() {
         }
 
         if (modified) {
-            const int answer = ShowMessageBox(QString(), QStringLiteral("文件还没有保存,是否保存?"), mkWarning,
-                                              mbYes | mbNo | mbCancel);
+            const int answer = ShowMessageBox(QString(), ProjectIdentity(this) + QStringLiteral("还没有保存，是否保存？"),
+                                              mkWarning, mbYes | mbNo | mbCancel);
             LongWork::LetPaint();
             if (answer == mrYes) {
                 CloseWindows(true);

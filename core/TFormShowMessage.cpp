@@ -7,13 +7,34 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
+
+#include <climits>
 
 namespace {
 
 constexpr int DesignWidth = 403;
 constexpr int DesignHeight = 224;
 constexpr int ButtonWidth = 70;
+// The text's place: its left and top, its least size and the margin right
+// of it; the gap under it to the buttons.
+constexpr int TextLeft = 72;
+constexpr int TextTop = 16;
+constexpr int TextWidth = 320;
+constexpr int TextHeight = 65;
+constexpr int TextRightMargin = DesignWidth - TextLeft - TextWidth;
+constexpr int TextGap = 16;
+// The detail button's left from the window's right, the detail text under
+// the buttons, and the margin under the buttons of a folded window.
+constexpr int DetailRightOffset = 103;
+constexpr int MemoMargin = 5;
+constexpr int MemoOffset = 31;
+constexpr int BottomMargin = 13;
+// Room kept on the screen for the window frame.
+constexpr int FrameAllowance = 80;
 
 struct ButtonDef {
     quint16 bit;
@@ -47,11 +68,20 @@ TFormShowMessage::TFormShowMessage(QWidget *owner) : QDialog(owner) {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     setFont(QFont(QStringLiteral("宋体"), 9));
 
-    Label1 = new QLabel(this);
+    // The text grows the window; past the screen it scrolls.
+    textArea_ = new QScrollArea(this);
+    textArea_->setObjectName(QStringLiteral("textArea"));
+    textArea_->setFrameShape(QFrame::NoFrame);
+    textArea_->setWidgetResizable(false);
+    textArea_->viewport()->setAutoFillBackground(false);
+    textArea_->setGeometry(TextLeft, TextTop, TextWidth, TextHeight);
+    Label1 = new QLabel;
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(72, 16, 320, 65);
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label1->setAutoFillBackground(false);
+    textArea_->setWidget(Label1);
+    Label1->resize(TextWidth, TextHeight);
 
     imgWarning = makeIcon(this, "imgWarning", QStyle::SP_MessageBoxWarning);
     imgInformation = makeIcon(this, "imgInformation", QStyle::SP_MessageBoxInformation);
@@ -70,14 +100,57 @@ TFormShowMessage::TFormShowMessage(QWidget *owner) : QDialog(owner) {
 
     // The detail starts folded away.
     Memo1->hide();
-    setFixedSize(DesignWidth, DesignHeight - Memo1->height());
+    Arrange();
+}
+
+void TFormShowMessage::Arrange() {
+    // The screen's room: the window may be as large as it, with the detail
+    // open and the frame around it.
+    const QScreen *screen = parentWidget() ? parentWidget()->screen() : this->screen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int chrome = DesignHeight - TextHeight; // buttons, gaps and the detail
+    const int maxWidth = qMax(TextWidth, room.width() - FrameAllowance - TextLeft - TextRightMargin);
+    const int maxHeight = qMax(TextHeight, room.height() - FrameAllowance - chrome);
+
+    // Wider than usual only for a word that does not fit (a long path);
+    // one wider than the screen scrolls sideways.
+    const int wanted = Label1->fontMetrics()
+                           .boundingRect(QRect(0, 0, TextWidth, INT_MAX), Qt::TextWordWrap | Qt::AlignLeft,
+                                         Label1->text())
+                           .width() +
+                       2;
+    const int width = qBound(TextWidth, wanted, maxWidth);
+    int labelWidth = qMax(width, wanted);
+    int labelHeight = qMax(TextHeight, Label1->heightForWidth(labelWidth));
+    const int height = qMin(labelHeight, maxHeight);
+    if (labelHeight > height && labelWidth == width) {
+        labelWidth -= textArea_->verticalScrollBar()->sizeHint().width();
+        labelHeight = Label1->heightForWidth(labelWidth);
+    }
+    textArea_->setGeometry(TextLeft, TextTop, width, height);
+    Label1->resize(labelWidth, labelHeight);
+
+    const int formWidth = TextLeft + width + TextRightMargin;
+    const int buttonsTop = TextTop + height + TextGap;
+    btnShowDetail->move(formWidth - DetailRightOffset, buttonsTop);
+    Memo1->setGeometry(MemoMargin, buttonsTop + MemoOffset, formWidth - 2 * MemoMargin, Memo1->height());
+    const int n = int(buttons_.size());
+    const int gap = n > 0 ? (btnShowDetail->x() - ButtonWidth * n) / (n + 1) : 0;
+    for (int i = 0; i < n; ++i)
+        buttons_[i]->setGeometry(gap * (i + 1) + ButtonWidth * i, btnShowDetail->y(), ButtonWidth,
+                                 btnShowDetail->height());
+    const int folded = buttonsTop + btnShowDetail->height() + BottomMargin;
+    setFixedSize(formWidth, Memo1->isHidden() ? folded : folded + Memo1->height());
 }
 
 void TFormShowMessage::SetTitle(const QString &caption) {
-    setWindowTitle(caption.isEmpty() ? QStringLiteral(" 消息") : caption);
+    setWindowTitle(caption.isEmpty() ? QStringLiteral("消息") : caption);
 }
 
-void TFormShowMessage::SetText(const QString &text) { Label1->setText(text); }
+void TFormShowMessage::SetText(const QString &text) {
+    Label1->setText(text);
+    Arrange();
+}
 
 void TFormShowMessage::SetMessageType(int kind) {
     imgWarning->setVisible(kind == mkWarning);
@@ -100,20 +173,16 @@ void TFormShowMessage::SetButtons(quint16 bits) {
         connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
         buttons_.append(button);
     }
-    const int n = int(buttons_.size());
-    const int gap = n > 0 ? (btnShowDetail->x() - ButtonWidth * n) / (n + 1) : 0;
-    for (int i = 0; i < n; ++i)
-        buttons_[i]->setGeometry(gap * (i + 1) + ButtonWidth * i, btnShowDetail->y(), ButtonWidth,
-                                 btnShowDetail->height());
+    Arrange();
 }
 
 void TFormShowMessage::btnShowDetailClick() {
     if (!Memo1->isHidden()) {
         Memo1->hide();
-        setFixedHeight(height() - Memo1->height());
+        Arrange();
     } else {
         Memo1->show();
-        setFixedHeight(height() + Memo1->height());
+        Arrange();
         // With the details read, Enter answers the box.
         if (!buttons_.isEmpty())
             buttons_.first()->setFocus();

@@ -9,13 +9,14 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 
 class TFormShowMessage : public QDialog {
     Q_OBJECT
 public:
     explicit TFormShowMessage(QWidget *owner = nullptr);
 
-    // An empty caption shows " 消息".
+    // An empty caption shows "消息".
     void SetTitle(const QString &caption);
     void SetText(const QString &text);
     // 0 warning, 1 error, 2 information, 3 question; any other kind no icon.
@@ -49,5 +50,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Sizes the text's area to the text (up to the screen, then it
+    // scrolls) and places the buttons, the detail and the window below it.
+    void Arrange();
+
+    QScrollArea *textArea_ = nullptr;
     QList<QPushButton *> buttons_;
 };

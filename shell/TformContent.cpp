@@ -15,6 +15,7 @@
 #include "LongWork.h"
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
+#include "ProjectIdentity.h"
 #include "QxSpeedButton.h"
 #include "ShellIcons.h"
 #include "Specialities.h"
@@ -485,8 +486,14 @@ bool TformContent::IsTreeFormShown() const { return btnShowTreeToggle->isChecked
 
 void TformContent::SetPageCaption(QWidget *page, const QString &caption) {
     const int index = PageControl1->indexOf(page);
-    if (index >= 0)
-        PageControl1->setTabText(index, caption);
+    if (index < 0)
+        return;
+    PageControl1->setTabText(index, caption);
+    // The tip names the project with its file: pages of one caption differ.
+    if (CenterController *controller = ProgramGlobals::centerController())
+        for (const ProjectFile *project : controller->Projects())
+            if (project->tabSheet == page)
+                PageControl1->setTabToolTip(index, ProjectIdentity(project));
 }
 
 void TformContent::SetPageImage(QWidget *page, int imageIndex) {

@@ -7,6 +7,7 @@
 
 #include "AppFolder.h"
 #include "CenterController.h"
+#include "CllCodec.h"
 #include "DbTreeView.h"
 #include "IDocumentWindow.h"
 #include "IEditWindow.h"
@@ -37,6 +38,7 @@
 #include <QMenu>
 #include <QSet>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -81,6 +83,31 @@ ProjectFile *ProjectOwning(const TTable *table) {
         if (project->table.get() == table)
             return project;
     return nullptr;
+}
+
+// The same library template in the other open projects takes the new title
+// at once, in their trees and tables.
+void RenameTemplateInOtherProjects(ProjectFile *renamed, double originPt, const QString &title, bool sorted) {
+    CenterController *controller = ProgramGlobals::centerController();
+    if (!controller)
+        return;
+    for (ProjectFile *other : controller->Projects()) {
+        if (other == renamed || !other->treeView)
+            continue;
+        QList<QTreeWidgetItem *> nodes;
+        for (QTreeWidgetItemIterator it(other->treeView); *it; ++it)
+            if (const NodeRec *node = GetNodeRec(*it);
+                node && node->Type == ntTemplate && node->OriginPt == originPt && (*it)->text(0) != title)
+                nodes.append(*it);
+        for (QTreeWidgetItem *node : std::as_const(nodes)) {
+            node->setText(0, title);
+            other->RenameDocument(GetNodeRec(node)->Pt, title);
+        }
+        if (!nodes.isEmpty() && sorted) {
+            other->treeView->sortItems(0, Qt::AscendingOrder);
+            other->treeView->setSortingEnabled(false);
+        }
+    }
 }
 
 } // namespace
@@ -386,13 +413,27 @@ void TformContent::mnuCloneClick() {
     const bool jj = table->FieldByName(QStringLiteral("Jj"))->AsBoolean();
     ClearFilter(table);
 
-    // The workbook as last saved; the clone is made only when it copies.
+    // The workbook as last saved, or as on screen when its window has
+    // changes: a sketch is written at once, so the drawings on disk are as
+    // on screen, and the clone takes the workbook that shows them. The clone
+    // is made only when its workbook is written.
     const QString folder = project->GetWorkFolder();
     QString why;
     const QString sourceFile = WorkbookPath::In(folder, sourceName, &why);
     const QString newName = FreshWorkbookName(folder);
     const QString newFile = folder + u'/' + newName + QStringLiteral(".cll");
-    if (sourceFile.isEmpty() || !ReplaceFile::Copy(sourceFile, newFile, &why)) {
+    IEditWindow *window = ProgramGlobals::centerController()
+                              ? ProgramGlobals::centerController()->FindDocumentWindow(project->GetFileName(), rec->Pt)
+                              : nullptr;
+    IDocumentWindow *onScreen = window ? window->AsDocument() : nullptr;
+    if (onScreen && !onScreen->IsDocModified())
+        onScreen = nullptr;
+    const bool written =
+        onScreen ? ReplaceFile::Write(newFile,
+                                      CllCodec::encode(onScreen->GetDocCell()->workbook(), project->GetWorksheetPassword()),
+                                      &why)
+                 : !sourceFile.isEmpty() && ReplaceFile::Copy(sourceFile, newFile, &why);
+    if (!written) {
         ShowMessageBox(QStringLiteral("克隆错误"), QStringLiteral("源工作表的文件不存在或者不能复制。\n") + why, mkError,
                        mbOK, sourceFile);
         return;
@@ -414,6 +455,8 @@ void TformContent::mnuCloneClick() {
         table->FieldByName(QStringLiteral("FileName"))->SetAsString(newName);
         table->Post();
         project->SetModified(true);
+        if (main_->IsAlphaSortDown())
+            SortTree(tree);
         tree->setCurrentItem(clone);
         if (!sketches.Place(newPt))
             ShowMessageBox(QStringLiteral("克隆错误"), SketchFiles::CopyFailed, mkError, mbOK, sketches.Error());
@@ -448,8 +491,10 @@ void TformContent::docNameEdited(QTreeWidgetItem *node, const QString &text) {
     project->RenameDocument(rec->Pt, text);
     if (main_->IsAlphaSortDown())
         SortTree(project->treeView);
-    if (rec->Type == ntTemplate)
+    if (rec->Type == ntTemplate) {
         RenameTemplateInLibrary(rec->OriginPt, text);
+        RenameTemplateInOtherProjects(project, rec->OriginPt, text, main_->IsAlphaSortDown());
+    }
 }
 
 // The library's two tables of the region in use take the new title of a

@@ -102,6 +102,8 @@ bool TformContent::NewProject() {
     }
     project->SetSysProperty(QStringLiteral("HasPassword"), QStringLiteral("y"));
     ProjectFile *created = controller->AddProject(std::move(project));
+    if (!created->PageCaption().isEmpty()) // again with its tip, now that it is listed
+        created->SetPageCaption(created->PageCaption());
     main_->ProjectPropertyAction->setEnabled(true);
 
     subItems.StoreCheckStatus(created);
@@ -244,6 +246,8 @@ bool TformContent::OpenProject(const QString &path) {
     if (!rehashed.isEmpty())
         project->SetSysProperty(QStringLiteral("Password"), rehashed);
     ProjectFile *added = controller->AddProject(std::move(project));
+    if (!added->PageCaption().isEmpty()) // again with its tip, now that it is listed
+        added->SetPageCaption(added->PageCaption());
     main_->ProjectPropertyAction->setEnabled(true);
     SetCurrentPage(PageControl1->indexOf(page));
     LoadCheckStatus();

@@ -32,8 +32,10 @@
 #include <QFileInfo>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
+#include <utility>
 
 using TemplateLibrary::NewKey;
 using TemplateLibrary::NewTemplate;
@@ -111,6 +113,30 @@ void StartTemplateEditor(const QString &workbook) {
     if (!ShellServices::StartProgram(AppFolder::path() + TemplateEditor, {workbook}))
         ShowMessageBox(QStringLiteral("错误"), QStringLiteral("没有找到模板编辑器，请确定程序目录内存在quillon.exe文件。"),
                        mkError, mbOK);
+}
+
+// The largest key among the records below pt; pt itself when it has none.
+double LastChildKey(TTable *table, double pt) {
+    table->SetFilter(QStringLiteral("fpt=") + KeyText::FromDouble(pt));
+    table->SetFiltered(true);
+    table->Refresh();
+    double last = pt;
+    for (table->First(); !table->Eof(); table->Next())
+        last = std::max(last, table->FieldByName(QStringLiteral("Pt"))->AsFloat());
+    table->SetFiltered(false);
+    table->SetFilter(QString());
+    return last;
+}
+
+// Where a rebuilt tree places a child of key among parent's children (those
+// keyed above the parent first, then those below it, each in key order).
+int ChildIndexFor(QTreeWidgetItem *parent, double parentKey, double key) {
+    const auto rank = [parentKey](double pt) { return std::pair(pt < parentKey, pt); };
+    int at = 0;
+    for (; at < parent->childCount(); ++at)
+        if (const NodeRec *sibling = GetNodeRec(parent->child(at)); sibling && rank(sibling->Pt) > rank(key))
+            break;
+    return at;
 }
 
 bool HasChildRecords(TTable *table, double pt) {
@@ -476,12 +502,19 @@ void TformContent::mnuImportTemplateClick() {
         }
         added.libraryParent = folderKey;
         added.projectParent = folderKey;
-        if (!PlaceKeys(TemplateLibrary::KeyAfter(library.get(), folderKey), table,
-                       [&] { return TemplateLibrary::KeyAfter(table, folderKey); }, added))
+        // Back in its place when it was exported from this folder and its
+        // key is free; else at the folder's end.
+        NewKey libraryKey;
+        if (property.parent == folderKey && property.origin > folderKey && !PtExists(library.get(), property.origin))
+            libraryKey = {NewKey::Ok, property.origin};
+        else
+            libraryKey = TemplateLibrary::KeyAfter(library.get(), LastChildKey(library.get(), folderKey));
+        if (!PlaceKeys(libraryKey, table,
+                       [&] { return TemplateLibrary::KeyAfter(table, LastChildKey(table, folderKey)); }, added))
             return;
         library.reset();
         added.baseName = ::FreshWorkbookName(TemplateLibrary::Folder());
-        AddLibraryTemplate(project, added, node, 0);
+        AddLibraryTemplate(project, added, node, ChildIndexFor(node, folderKey, added.projectKey));
     } catch (const std::exception &e) {
         LibraryNotWritten(ErrorText(e));
     }

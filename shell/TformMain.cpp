@@ -70,7 +70,11 @@ void CreateUserSampleTable(TTable *table) {
 
 TformMain::TformMain(QWidget *owner) : QMainWindow(owner) {
     setObjectName(QStringLiteral("formMain"));
-    setWindowTitle(Caption);
+    // The window system shows the program's name (the application's display
+    // name) after a window's own title. The frame's own title stays empty, so
+    // that it shows the name alone, and a maximized worksheet's title
+    // (which the frame then takes) before the name, never the name twice.
+    setWindowTitle(QString());
     resize(1060, 739);
     commandLine = QCoreApplication::arguments().mid(1);
     CreateComponents();

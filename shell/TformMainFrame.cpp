@@ -567,7 +567,11 @@ void TformMain::CreateStatusBar() {
     StatusBar1->setSizeGripEnabled(true);
     statusPanel0 = new QLabel(StatusBar1);
     statusPanel0->setObjectName(QStringLiteral("statusPanel0"));
-    statusPanel0->setFixedWidth(220);
+    // Wide enough for the usual texts, wider for a long one (a failure and
+    // its reason), which pushes the progress box right rather than being
+    // cut by it.
+    statusPanel0->setMinimumWidth(220);
+    statusPanel0->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     StatusBar1->addWidget(statusPanel0);
     progressBar = new QProgressBar(StatusBar1);
     progressBar->setObjectName(QStringLiteral("progressBar"));

@@ -23,7 +23,7 @@ const QString View = QStringLiteral("View");
 TformTips::TformTips(QWidget *owner, TTable *tips, bool startupInstance)
     : QDialog(owner), tips_(tips), startup_(startupInstance) {
     setObjectName(QStringLiteral("formTips"));
-    setWindowTitle(QStringLiteral("Tips"));
+    setWindowTitle(QStringLiteral("每日提示"));
     bvl1 = new QFrame(this);
     bvl1->setObjectName(QStringLiteral("bvl1"));
     bvl1->setFrameShape(QFrame::StyledPanel);

@@ -1,5 +1,5 @@
 #pragma once
-// "Tips": pages through the main window's open tips table from its current
+// "每日提示": pages through the main window's open tips table from its current
 // record, and keeps the two tip switches of section "View". The main window
 // shows it modally from the status bar and, at start, as a window that
 // stays on top (startup instance), which closes itself on OK.

@@ -21,6 +21,7 @@
 #include "Utility.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -32,6 +33,21 @@ namespace {
 // part.
 const QString WorkbookId = QStringLiteral("workbook");
 const QString SketchIdPrefix = QStringLiteral("sketch:");
+
+// A workbook write that failed: the worksheet by its title and its place in
+// the tree, then the reason on the last line (the status bar shows that
+// line). The working copy's path means nothing to the clerk; it goes to the
+// detail only.
+QString SaveFailureText(const QString &title, const QString &place, const QString &path, const QString &why) {
+    QString text = QStringLiteral("保存工作表“%1”发生错误。").arg(title);
+    if (!place.isEmpty())
+        text += QStringLiteral("\n（%1）").arg(place);
+    QString reason = why;
+    reason.replace(QStringLiteral("，不能写入“%1”").arg(QDir::toNativeSeparators(path)), QString());
+    if (!reason.isEmpty())
+        text += u'\n' + reason;
+    return text;
+}
 
 } // namespace
 
@@ -100,14 +116,13 @@ int TformDocument::Save(bool keepModified, bool commitEdit) {
     if (result <= 0) {
         saving = false;
         savePending_ = false;
-        // What went wrong ("磁盘空间不足 ..."), under the fixed line.
         const QString why = docCell->SaveErrorText();
-        const QString text = QStringLiteral("保存工作表") + windowTitle() + QStringLiteral("发生错误。") +
-                             (why.isEmpty() ? QString() : u'\n' + why);
+        const QString text = SaveFailureText(windowTitle(), projectFile ? projectFile->WorksheetPlace(pt) : QString(),
+                                             documentPath, why);
         if (!TellAutoSave(commitEdit, text))
-            ShowMessageBox(QStringLiteral("警告"), text, mkError, mbOK,
-                           QStringLiteral("errorcode=") + QString::number(result) + QStringLiteral("\r\nfilename=") +
-                               documentPath);
+            ShowMessageBox(QStringLiteral("错误"), text, mkError, mbOK,
+                           (why.isEmpty() ? QString() : why + QStringLiteral("\r\n")) + QStringLiteral("errorcode=") +
+                               QString::number(result) + QStringLiteral("\r\nfilename=") + documentPath);
         return 0;
     }
 

@@ -9,6 +9,7 @@
 #include "KeyText.h"
 #include "LongWork.h"
 #include "ProjectFile.h"
+#include "ProjectIdentity.h"
 #include "QxSpeedButton.h"
 #include "RegistryKeys.h"
 #include "ScriptedAnswerer.h"
@@ -173,7 +174,7 @@ TEST_F(CenterControllerTest, CloseAllStopsAtTheFirstRefusal) {
     ProjectFile *refusing = savedProject(QStringLiteral("二"));
     ProjectFile *last = savedProject(QStringLiteral("三"));
     refusing->SetModified(true);
-    answers.expectMessageDialog(QStringLiteral("文件还没有保存,是否保存?")).reply(mrCancel);
+    answers.expectMessageDialog(ProjectIdentity(refusing) + QStringLiteral("还没有保存，是否保存？")).reply(mrCancel);
     EXPECT_EQ(env->controller->CloseAll(), 0);
     EXPECT_EQ(env->controller->Projects(), (QList<ProjectFile *>{refusing, last}));
     refusing->SetModified(false);
@@ -345,7 +346,7 @@ TEST_F(CenterControllerTest, OperationsArrivingDuringASaveOrCloseAreSkipped) {
     // During Close's question an auto-save of the project is skipped too.
     project->SetModified(true);
     int nestedResult = -1;
-    answers.expectMessageDialog(QStringLiteral("文件还没有保存,是否保存?")).handle([&](const Modal::Question &) {
+    answers.expectMessageDialog(ProjectIdentity(project) + QStringLiteral("还没有保存，是否保存？")).handle([&](const Modal::Question &) {
         nestedResult = project->Save(true);
         Modal::Answer answer;
         answer.result = mrNo;

@@ -17,9 +17,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <climits>
 
 using namespace coretest;
 
@@ -92,7 +95,7 @@ TEST(TFormShowMessage, EachButtonClosesWithItsResult) {
 TEST(TFormShowMessage, CaptionIconAndDetail) {
     TFormShowMessage form;
     form.SetTitle(QString());
-    EXPECT_EQ(form.windowTitle(), QStringLiteral(" 消息"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("消息"));
     form.SetTitle(QStringLiteral("错误"));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("错误"));
 
@@ -127,6 +130,55 @@ TEST(TFormShowMessage, CaptionIconAndDetail) {
     form.btnShowDetail->click();
     EXPECT_EQ(form.height(), 224 - 89);
     EXPECT_EQ(form.btnShowDetail->text(), QStringLiteral("详细信息>>(&D)"));
+}
+
+// The text area grows with the text, so that every line shows; past the
+// screen it scrolls, and the window stays on the screen. Buttons and the
+// detail stay below the text.
+TEST(TFormShowMessage, TheTextShowsWholeUpToTheScreenThenScrolls) {
+    const QRect room = QApplication::primaryScreen()->availableGeometry();
+    const QString line = QStringLiteral("第%1行：保存工作表“土方开挖”发生错误，磁盘空间不足。");
+    // A word with no place to break, wider than the usual text area.
+    const QString path = QStringLiteral("文件：") + QStringLiteral("KACECGSE").repeated(9);
+    const struct {
+        int lines;
+        bool withPath, scrolls;
+    } cases[] = {{1, false, false}, {8, false, false}, {1, true, false}, {400, false, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lines);
+        QStringList lines;
+        for (int i = 1; i <= c.lines; ++i)
+            lines.append(line.arg(i));
+        if (c.withPath)
+            lines.append(path);
+        TFormShowMessage form;
+        form.SetText(lines.join(u'\n'));
+        form.SetDetail(QStringLiteral("详细"));
+        form.SetButtons(mbYes | mbNo);
+        form.show();
+        QWidget *area = form.Label1->parentWidget(); // the visible part of the text
+        const QRect shown(area->mapTo(&form, QPoint()), area->size());
+        const QSize needed = form.Label1->fontMetrics()
+                                 .boundingRect(QRect(0, 0, form.Label1->width(), INT_MAX),
+                                               Qt::TextWordWrap | Qt::AlignLeft, form.Label1->text())
+                                 .size();
+        EXPECT_LE(needed.width(), form.Label1->width());
+        EXPECT_LE(needed.height(), form.Label1->height());
+        if (c.scrolls) {
+            EXPECT_GT(form.Label1->height(), area->height());
+        } else {
+            EXPECT_EQ(form.Label1->size(), area->size());
+        }
+        for (const QPushButton *b : form.Buttons())
+            EXPECT_GT(b->y(), shown.bottom());
+        EXPECT_GT(form.btnShowDetail->y(), shown.bottom());
+        EXPECT_LE(form.btnShowDetail->geometry().right(), form.width());
+        form.btnShowDetail->click();
+        EXPECT_GT(form.Memo1->y(), form.btnShowDetail->geometry().bottom());
+        EXPECT_LE(form.Memo1->geometry().bottom(), form.height());
+        EXPECT_LE(form.height(), room.height());
+        EXPECT_LE(form.width(), room.width());
+    }
 }
 
 // Once the details are open, Enter answers the box (with its first button)

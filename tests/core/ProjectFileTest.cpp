@@ -16,6 +16,7 @@
 #include "MessageBoxFlags.h"
 #include "NameValueLines.h"
 #include "ProjectFile.h"
+#include "ProjectIdentity.h"
 #include "ReplaceFile.h"
 #include "SavedFiles.h"
 #include "SketchFiles.h"
@@ -244,12 +245,14 @@ TEST_F(ProjectFileTest, CloseFollowsTheAnswers) {
         const QString key = project->recoveryKey;
         FakeDocumentWindow::Log().clear();
 
-        answers.expectMessageDialog(QStringLiteral("是否保存工作表\"新表\"的改动？\n（土建 > 地基与基础 > 土方开挖检验批）"))
+        answers
+            .expectMessageDialog(QStringLiteral("是否保存工作表\"新表\"的改动？\n（土建 > 地基与基础 > 土方开挖检验批）\n") +
+                                 ProjectIdentity(project))
             .caption(QStringLiteral("确认"))
             .icon(mkQuestion)
             .buttons(mbYes | mbNo)
             .reply(c.worksheetAnswer);
-        answers.expectMessageDialog(QStringLiteral("文件还没有保存,是否保存?"))
+        answers.expectMessageDialog(ProjectIdentity(project) + QStringLiteral("还没有保存，是否保存？"))
             .caption(QString())
             .icon(mkWarning)
             .buttons(mbYes | mbNo | mbCancel)
@@ -282,7 +285,7 @@ TEST_F(ProjectFileTest, CloseFollowsTheAnswers) {
 // dialog keeps the project open (its windows are closed by then).
 TEST_F(ProjectFileTest, CloseWithCancelledFirstSaveKeepsTheProject) {
     ProjectFile *project = env->NewProject(QStringLiteral("未命名"));
-    answers.expectMessageDialog(QStringLiteral("文件还没有保存,是否保存?")).reply(mrYes);
+    answers.expectMessageDialog(ProjectIdentity(project) + QStringLiteral("还没有保存，是否保存？")).reply(mrYes);
     answers.expectSaveFile().cancel();
     EXPECT_EQ(env->controller->CloseProject(project), 0);
     EXPECT_TRUE(project->modified);
@@ -290,7 +293,7 @@ TEST_F(ProjectFileTest, CloseWithCancelledFirstSaveKeepsTheProject) {
     EXPECT_EQ(project->LastSaveOutcome(), ProjectFile::SaveOutcome::Cancelled);
     EXPECT_TRUE(QFileInfo::exists(project->tempFileName));
     // No closes a new project without writing anything or listing it.
-    answers.expectMessageDialog(QStringLiteral("文件还没有保存,是否保存?")).reply(mrNo);
+    answers.expectMessageDialog(ProjectIdentity(project) + QStringLiteral("还没有保存，是否保存？")).reply(mrNo);
     EXPECT_EQ(env->controller->CloseProject(project), 1);
     EXPECT_TRUE(recentProjects().isEmpty());
 }
@@ -503,12 +506,13 @@ TEST_F(ProjectFileTest, CloseQuestionsTellWorksheetsOfOneTitleApart) {
                 return a;
             });
     }
-    answers.expectMessageDialog(QStringLiteral("文件还没有保存,是否保存?")).reply(mrNo);
+    const QString identity = ProjectIdentity(project);
+    answers.expectMessageDialog(identity + QStringLiteral("还没有保存，是否保存？")).reply(mrNo);
     ASSERT_EQ(env->controller->CloseProject(project), 1);
     const QString place = QStringLiteral("土建 > 地基与基础 > 土方开挖检验批，同名的第%1张");
     asked.sort();
-    EXPECT_EQ(asked, (QStringList{QStringLiteral("是否保存工作表\"新表\"的改动？\n（%1）").arg(place.arg(1)),
-                                  QStringLiteral("是否保存工作表\"新表\"的改动？\n（%1）").arg(place.arg(2))}));
+    const QString question = QStringLiteral("是否保存工作表\"新表\"的改动？\n（%1）\n%2");
+    EXPECT_EQ(asked, (QStringList{question.arg(place.arg(1), identity), question.arg(place.arg(2), identity)}));
 }
 
 // One damaged worksheet entry is the user's choice, asked with its name:

@@ -250,6 +250,41 @@ TEST_F(TreeBuildingTest, NewKeysLieBetweenTheNeighbours) {
     EXPECT_EQ(GetNodeRec(parent->child(10))->Pt, between);
 }
 
+// A new node stands at once where a rebuilt tree puts it: a sibling inserted
+// after a middle sibling (a clone beside its source), a child before the
+// children keyed higher, a node after the last of a parent with children
+// keyed below it, and a root after the largest key.
+TEST_F(TreeBuildingTest, ANewNodeStandsWhereARebuiltTreePutsIt) {
+    const struct {
+        const char *name;
+        double selected;
+        bool asChild;
+    } cases[] = {{"sibling after the first", 3203, false},
+                 {"sibling after the middle", 3204, false},
+                 {"first child", 12, true},
+                 {"child of a parent with early children", 40, true},
+                 {"after a late child", 41, false},
+                 {"after an early child", 2, false},
+                 {"root after the largest key", 50, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Fill({{2, 40, "早子", ntWorksheet},
+              {12, 0, "根", ntFolder},
+              {3203, 12, "甲", ntWorksheet},
+              {3204, 12, "乙", ntWorksheet},
+              {3205, 12, "丙", ntWorksheet},
+              {40, 0, "目录", ntFolder},
+              {41, 40, "晚子", ntWorksheet},
+              {50, 0, "末", ntFolder}});
+        Build();
+        const double key = InsertAfter(c.selected, c.asChild);
+        const QStringList inserted = TreeOutline(&tree);
+        EXPECT_EQ(GetNodeRec(tree.currentItem())->Pt, key);
+        Build();
+        EXPECT_EQ(inserted, TreeOutline(&tree));
+    }
+}
+
 TEST_F(TreeBuildingTest, NeighboursWithoutRoomSendTheKeyAboveTheLast) {
     Fill({{1, 0, "根", ntFolder}, {1.0000000000001, 1, "甲", ntTemplate}, {1.0000000000002, 1, "乙", ntTemplate},
           {50, 0, "末", ntFolder}});

@@ -20,6 +20,7 @@
 #include "MessageBoxFlags.h"
 #include "MessageDialogTypes.h"
 #include "ProjectFile.h"
+#include "ProjectIdentity.h"
 #include "ReplaceFile.h"
 #include "ScriptedAnswerer.h"
 #include "SysDataDef.h"
@@ -37,10 +38,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
+#include <QProgressBar>
+#include <QStatusBar>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -293,7 +298,7 @@ TEST(FullDisk, AFailedProjectSaveKeepsEverythingAndClosingAsksAgain) {
     // Closing asks; 是 fails again and keeps the project open.
     {
         ScriptedAnswerer answers;
-        answers.expectMessageDialog(QStringLiteral("文件还没有保存,是否保存?")).reply(mrYes);
+        answers.expectMessageDialog(ProjectIdentity(project) + QStringLiteral("还没有保存，是否保存？")).reply(mrYes);
         answers.expect(Modal::Kind::MessageDialog).textContains(QStringLiteral("磁盘空间不足")).reply(mrOk);
         bench.main->FileCloseAction->trigger();
     }
@@ -430,7 +435,8 @@ TEST(FullDisk, AddingAWorksheetOnAFullDiskSaysWhy) {
 }
 
 // A worksheet that cannot be written stops the project save: the project
-// file keeps the last save and the project stays modified.
+// file keeps the last save and the project stays modified. The error names
+// the worksheet and its place in the tree, not the working copy's file.
 TEST(FullDisk, AWorksheetThatCannotBeWrittenStopsTheProjectSave) {
     SavedProject p;
     auto &[bench, project, ws, disk, file, saved] = p;
@@ -438,10 +444,14 @@ TEST(FullDisk, AWorksheetThatCannotBeWrittenStopsTheProjectSave) {
     ReplaceFile::SetSpaceForTests(0, project->GetWorkFolder());
     {
         ScriptedAnswerer answers;
-        answers.expect(Modal::Kind::MessageDialog)
-            .textContains(QStringLiteral("保存工作表一层发生错误。\n磁盘空间不足"))
+        answers.expectMessageDialog(QStringLiteral("保存工作表“一层”发生错误。\n（%1）\n磁盘空间不足。")
+                                        .arg(project->WorksheetPlace(ws)))
+            .caption(QStringLiteral("错误"))
+            .icon(mkError)
+            .buttons(mbOK)
             .reply(mrOk);
         bench.main->FileSaveAction->trigger();
+        EXPECT_FALSE(project->WorksheetPlace(ws).isEmpty());
     }
     ReplaceFile::SetSpaceForTests(-1);
     EXPECT_EQ(TestHome::readBytes(file), saved);
@@ -591,16 +601,17 @@ TEST(FullDisk, AFailedAutoSaveIsToldOncePerRunOfFailingTicks) {
         if (told)
             answers.expect(Modal::Kind::MessageDialog)
                 .caption(QStringLiteral("自动保存失败"))
-                .textContains(QStringLiteral("自动保存失败，没有保存的改动还在。\n保存工作表一层发生错误。\n磁盘空间不足"))
+                .textContains(QStringLiteral("自动保存失败，没有保存的改动还在。\n保存工作表“一层”发生错误。\n（"))
                 .reply(mrOk);
         EXPECT_NO_THROW(p.bench.main->centerController->OnAutoSaveTimer());
         const QString status = p.bench.main->statusPanel0->text();
         if (full) {
-            EXPECT_TRUE(status.startsWith(QStringLiteral("自动保存失败：磁盘空间不足")))
-                << status.toStdString();
+            EXPECT_EQ(status, QStringLiteral("自动保存失败：磁盘空间不足。"));
             const ScriptedAnswerer::Recorded told = answers.questions().value(0);
             if (!answers.questions().isEmpty()) {
                 EXPECT_TRUE(told.text.contains(QStringLiteral("工程“%1”没有保存。").arg(p.file))) << told.text.toStdString();
+                EXPECT_TRUE(told.text.contains(QStringLiteral("）\n磁盘空间不足。"))) << told.text.toStdString();
+                EXPECT_FALSE(told.text.contains(p.project->GetWorkFolder())) << told.text.toStdString();
             }
         } else {
             EXPECT_EQ(status, QStringLiteral("自动保存完成。"));
@@ -612,6 +623,20 @@ TEST(FullDisk, AFailedAutoSaveIsToldOncePerRunOfFailingTicks) {
     tick(true, false);
     tick(false, false);
     tick(true, true);
+}
+
+// A long status text (a failure with its file) shows whole on a window of
+// the usual width: the progress box moves right of it instead of cutting it.
+TEST(FullDisk, TheStatusBarShowsALongFailureWhole) {
+    Workbench bench;
+    bench.main->resize(1024, 700);
+    const QString text = QStringLiteral("自动保存失败：磁盘空间不足，不能写入“/home/资料员/工程/滨江花园二期.kpj”。");
+    bench.main->ShowStatusProgress(0, text);
+    QCoreApplication::sendPostedEvents();
+    bench.main->StatusBar1->layout()->activate();
+    const QLabel *panel = bench.main->statusPanel0;
+    EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(text));
+    EXPECT_GT(bench.main->progressBar->x(), panel->geometry().right());
 }
 
 // A new project whose table cannot be copied is not made: the clerk reads

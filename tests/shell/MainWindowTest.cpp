@@ -12,6 +12,7 @@
 #include "IDocumentWindow.h"
 #include "ScriptedAnswerer.h"
 #include "SysDataDef.h"
+#include "TFormShowMessage.h"
 #include "TIniFile.h"
 #include "TTable.h"
 #include "TformMain.h"
@@ -27,6 +28,8 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -39,6 +42,21 @@ using namespace shelltest;
 
 namespace {
 
+// The title the window system shows for a window when the program has set
+// its display name (as at start): Qt puts the name after the window's own
+// title unless that title ends with it; an empty title shows the name.
+QString ShownTitle(const QWidget &window) {
+    const QString name = QStringLiteral("岚衡施工资料管理系统");
+    const QString own = window.windowTitle();
+    if (own.isEmpty() || own.endsWith(name))
+        return own.isEmpty() ? name : own;
+    return own + QStringLiteral(" — ") + name;
+}
+
+} // namespace
+
+namespace {
+
 QAction *Action(TformMain &main, const char *name) { return main.findChild<QAction *>(QString::fromLatin1(name)); }
 
 } // namespace
@@ -48,7 +66,7 @@ QAction *Action(TformMain &main, const char *name) { return main.findChild<QActi
 TEST(MainWindow, StartsWithoutArguments) {
     ShellHome home;
     auto main = ShowMainWindow(home);
-    EXPECT_EQ(main->windowTitle(), QStringLiteral("岚衡施工资料管理系统"));
+    EXPECT_EQ(ShownTitle(*main), QStringLiteral("岚衡施工资料管理系统"));
     EXPECT_EQ(ProgramGlobals::formMain(), static_cast<IMainWindow *>(main.get()));
     EXPECT_EQ(ProgramGlobals::centerController(), main->centerController);
     EXPECT_TRUE(main->startupDone);
@@ -437,6 +455,40 @@ TEST(MainWindow, Screenshot) {
     ASSERT_TRUE(shot.save(file));
     EXPECT_EQ(QImage(file).size(), shot.size());
     EXPECT_GE(shot.width(), 800);
+}
+
+// The program's name shows once in the main window's title, also with a
+// worksheet maximized in it, whose title goes before the name; it comes
+// back alone once the worksheet is closed.
+TEST(MainWindow, TitleNamesTheProgramOnce) {
+    Workbench bench;
+    ProjectFile *project = bench.NewProject(QStringLiteral("标题"), 0x1);
+    const double ws = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("一层"));
+    IEditWindow *window = bench.main->centerController->FindDocumentWindow(project->GetFileName(), ws);
+    ASSERT_NE(window, nullptr);
+    auto *sub = bench.main->findChild<QMdiArea *>()->activeSubWindow();
+    ASSERT_NE(sub, nullptr);
+    ASSERT_TRUE(sub->isMaximized());
+    EXPECT_EQ(ShownTitle(*bench.main), QStringLiteral("一层 — 岚衡施工资料管理系统"));
+    ASSERT_TRUE(window->CloseWindow());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ShownTitle(*bench.main), QStringLiteral("岚衡施工资料管理系统"));
+}
+
+// The tips window and the message box without a caption have Chinese
+// titles without stray blanks.
+TEST(MainWindow, TipsAndMessageTitles) {
+    ShellHome home;
+    auto main = ShowMainWindow(home);
+    ScriptedAnswerer answers;
+    answers.expectForm(QStringLiteral("TformTips")).withForm([](QDialog *d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("每日提示"));
+        return ScriptedAnswerer::click(d, QStringLiteral("btnOK")) ? d->result() : -1;
+    });
+    main->mnuViewDetailTip->trigger();
+    TFormShowMessage message;
+    message.SetTitle(QString());
+    EXPECT_EQ(message.windowTitle(), QStringLiteral("消息"));
 }
 
 // The main window destroyed with a project still open, one of its

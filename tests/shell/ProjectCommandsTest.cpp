@@ -12,6 +12,7 @@
 #include "IDocumentWindow.h"
 #include "MessageDialogTypes.h"
 #include "ProjectFile.h"
+#include "ProjectIdentity.h"
 #include "QxSpeedButton.h"
 #include "RecoveryEntries.h"
 #include "ScriptedAnswerer.h"
@@ -42,6 +43,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 using namespace shelltest;
@@ -412,13 +414,54 @@ TEST(ProjectCommands, ExportExcelButton) {
 // Exit asks every project; a cancel keeps the window and the project.
 TEST(ProjectCommands, ExitStopsAtARefusal) {
     Workbench bench;
-    bench.NewProject(QStringLiteral("退出"), 0x1);
+    ProjectFile *project = bench.NewProject(QStringLiteral("退出"), 0x1);
     ScriptedAnswerer answers;
-    answers.expectMessageDialog(QStringLiteral("文件还没有保存,是否保存?")).reply(mrCancel);
+    answers.expectMessageDialog(ProjectIdentity(project) + QStringLiteral("还没有保存，是否保存？")).reply(mrCancel);
     bench.main->FileExitAction->trigger();
     EXPECT_TRUE(bench.main->isVisible());
     EXPECT_EQ(bench.navigator()->PageCount(), 1);
     EXPECT_TRUE(bench.main->FileSaveAction->isEnabled());
+}
+
+// Two open projects of one name: each page's tip gives its project's file,
+// and every save question at exit names the project by name and file.
+TEST(ProjectCommands, ProjectsOfOneNameAreToldApartByTheirFiles) {
+    Workbench bench;
+    QStringList files;
+    QList<ProjectFile *> projects;
+    for (const char *folder : {"一期", "二期"}) {
+        ProjectFile *project = bench.NewProject(QStringLiteral("滨江花园"), 0x1);
+        const double ws = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("一层"));
+        QDir().mkpath(bench.home.file(QString::fromUtf8(folder)));
+        files.append(QDir::toNativeSeparators(bench.home.file(QString::fromUtf8(folder) + QStringLiteral("/滨江花园.kpj"))));
+        bench.SaveAs(project, files.last());
+        WindowOf(bench, ws)->SetDocModified(true);
+        project->SetModified(true);
+        projects.append(project);
+    }
+    QTabWidget *pages = bench.navigator()->PageControl1;
+    ASSERT_EQ(pages->count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QString tip = pages->tabToolTip(pages->indexOf(projects[i]->tabSheet));
+        EXPECT_EQ(tip, QStringLiteral("工程“滨江花园”（%1）").arg(files[i]));
+    }
+
+    ScriptedAnswerer answers;
+    QStringList asked;
+    answers.always(Modal::Kind::MessageDialog).handle([&asked](const Modal::Question &q) {
+        asked.append(q.text);
+        Modal::Answer a;
+        a.result = mrNo;
+        return a;
+    });
+    bench.main->FileExitAction->trigger();
+    ASSERT_EQ(asked.size(), 4);
+    for (int i = 0; i < 2; ++i) {
+        const QString project = QStringLiteral("工程“滨江花园”（%1）").arg(files[i]);
+        EXPECT_TRUE(asked[2 * i].startsWith(QStringLiteral("是否保存工作表\"一层\"的改动？")));
+        EXPECT_TRUE(asked[2 * i].endsWith(u'\n' + project)) << asked[2 * i].toStdString();
+        EXPECT_EQ(asked[2 * i + 1], project + QStringLiteral("还没有保存，是否保存？"));
+    }
 }
 
 // "工程属性": the new values reach the project's lists and the cells of

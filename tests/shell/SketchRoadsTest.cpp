@@ -314,6 +314,24 @@ TEST_F(SketchRoadsTest, AClonesSketchesAreItsOwnCopies) {
     EXPECT_EQ(Drawn(a), QList<int>{10});
 }
 
+// A clone of an open worksheet whose sketch is not saved yet shows what is
+// on screen: the drawing and its picture in the cell, together.
+TEST_F(SketchRoadsTest, ACloneOfAnUnsavedSketchHasTheDrawingWithItsPicture) {
+    Sketch(a, 10, 0);
+    ASSERT_TRUE(WindowOf(a)->IsDocModified());
+    ASSERT_TRUE(bench.Select(a));
+    answers.expectInputQuery(QStringLiteral("输入标题")).replyText(QStringLiteral("甲二"));
+    bench.navigator()->mnuCloneClick();
+    const double clone = KeyOf(QStringLiteral("甲二"));
+    ASSERT_NE(clone, 0);
+    EXPECT_EQ(Drawn(clone), QList<int>{10});
+    IDocumentWindow *window = WindowOf(clone);
+    ASSERT_NE(window, nullptr);
+    EXPECT_GE(window->GetDocCell()->GetCellImageIndex(Col, Row, 0), 0);
+    // The source keeps its changes for its own save.
+    EXPECT_TRUE(WindowOf(a)->IsDocModified());
+}
+
 // A ".kwt" carries the drawings: imported under the template the new
 // worksheet has them, imported over another worksheet they replace its
 // own; an archive without drawings still imports and leaves the replaced

@@ -88,11 +88,25 @@ bool Shows(TCell *cell, const QString &text) {
 
 // A template archive with the given workbook bytes and title.
 QString MakeArchive(const QString &folder, const QByteArray &workbook, const QString &title,
-                    const QString &entry = ExchangeArchive::TemplateEntry) {
+                    const QString &entry = ExchangeArchive::TemplateEntry, double parent = 1, double origin = 2) {
     const QString path = QDir(folder).filePath(title + QStringLiteral(".kwm"));
-    ExchangeArchive::Write(path, entry, workbook, ExchangeProperty{1, 2, title});
+    ExchangeArchive::Write(path, entry, workbook, ExchangeProperty{parent, origin, title});
     return path;
 }
+
+// The library key after pt: the next record's, or 0 at the last.
+double NextLibraryKey(double pt) {
+    TTable table;
+    table.SetDatabaseName(Lib());
+    table.SetTableName(SysTemplateTable);
+    table.SetIndexFieldNames(QStringLiteral("Pt"));
+    table.Open();
+    if (!table.FindKey({pt}))
+        return 0;
+    table.Next();
+    return table.Eof() ? 0 : table.FieldByName(QStringLiteral("Pt"))->AsFloat();
+}
+
 
 // "导入模板...(&U)" on the selected node with the archive; for a template
 // node the question is answered with answer.
@@ -311,9 +325,11 @@ TEST(TemplateArchives, InsertBeforeATemplate) {
     EXPECT_EQ(GetNodeRec(bench.tree()->currentItem())->OriginPt, 3204.75);
 }
 
-// Into a folder, with or without templates: the new template becomes its
-// first child, with the key halfway to the next library record (an empty
-// folder's next record is the next folder).
+// Into a folder, with or without templates: the new template goes to the
+// folder's end, keyed halfway from the folder's last record to the next
+// library record (an empty folder's: from the folder itself); one exported
+// from this folder goes back to its own key where that is free. The tree
+// shows it at once where a rebuilt tree does.
 TEST(TemplateArchives, ImportIntoAFolder) {
     double empty = 0, next = 0;
     Workbench bench([&](ShellHome &) {
@@ -345,29 +361,37 @@ TEST(TemplateArchives, ImportIntoAFolder) {
     ProjectFile *project = bench.NewProject(QStringLiteral("文件夹"), 0x1);
     TformContent *nav = bench.navigator();
     QTemporaryDir dir;
-    const QString archive = MakeArchive(dir.path(), WorkbookBytes(ExcavationTemplate), QStringLiteral("首个"));
+    QTreeWidgetItem *tjFolder = NodeOf(bench.tree(), TjFolder);
+    ASSERT_NE(tjFolder, nullptr);
+    const double last = ChildKeys(tjFolder).last();
+    const double beside = (ExcavationTemplate + NextLibraryKey(ExcavationTemplate)) / 2;
     const struct {
-        double folder, key;
-        int children;
-    } cases[] = {{TjFolder, 100.5, 1}, {empty, (empty + next) / 2, 1}};
+        const char *name;
+        double folder, parent, origin, key, after;
+    } cases[] = {
+        {"末个", TjFolder, 1, 2, (last + NextLibraryKey(last)) / 2, last},
+        {"空个", empty, 1, 2, (empty + next) / 2, 0},
+        {"原处", TjFolder, TjFolder, beside, beside, ExcavationTemplate},
+    };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString title = QString::fromUtf8(c.name);
+        const QString archive = MakeArchive(dir.path(), WorkbookBytes(ExcavationTemplate), title,
+                                            ExchangeArchive::TemplateEntry, c.parent, c.origin);
         QTreeWidgetItem *folder = NodeOf(bench.tree(), c.folder);
         ASSERT_NE(folder, nullptr);
-        const int before = folder->childCount();
-        EXPECT_EQ(before == 0, c.folder == empty);
+        QList<double> expected = ChildKeys(folder);
+        expected.insert(c.after ? expected.indexOf(c.after) + 1 : 0, c.key);
         bench.tree()->setCurrentItem(folder);
         Import(nav, archive);
-        EXPECT_EQ(folder->childCount(), before + c.children);
-        ASSERT_NE(GetNodeRec(folder->child(0)), nullptr);
-        EXPECT_EQ(GetNodeRec(folder->child(0))->Pt, c.key);
-        EXPECT_EQ(folder->child(0)->text(0), QStringLiteral("首个"));
+        EXPECT_EQ(ChildKeys(folder), expected);
+        EXPECT_EQ(bench.tree()->currentItem()->text(0), title);
         EXPECT_EQ(Row(SysTemplateTable, c.key).fpt, c.folder);
         EXPECT_EQ(Row(ProjectTableTemplate, c.key).fpt, c.folder);
         EXPECT_EQ(RecordField(project, c.key, QStringLiteral("Fpt")).toDouble(), c.folder);
         EXPECT_EQ(RecordField(project, c.key, QStringLiteral("OriginPt")).toDouble(), c.key);
+        // The tree built again from the table shows the same.
+        project->RefreshTree();
+        EXPECT_EQ(ChildKeys(NodeOf(bench.tree(), c.folder)), expected);
     }
-    // The tree built again from the table shows the same.
-    project->RefreshTree();
-    EXPECT_EQ(GetNodeRec(NodeOf(bench.tree(), empty)->child(0))->Pt, (empty + next) / 2);
-    EXPECT_EQ(GetNodeRec(NodeOf(bench.tree(), TjFolder)->child(0))->Pt, 100.5);
 }

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -212,6 +213,27 @@ TEST(TemplateCommands, CopyBeforeTheSourceAndEditIt) {
     EXPECT_EQ(QString::fromUtf8(TestHome::readBytes(out)).split(u'\n', Qt::SkipEmptyParts),
               QStringList{Lib() + source.value("FileName").toString() + QStringLiteral(".cll")});
     EXPECT_EQ(LibraryFiles(), before);
+}
+
+// A template renamed in one project shows its new name at once in the
+// other open projects: their nodes and records.
+TEST(TemplateCommands, ARenamedTemplateTakesItsNameInTheOtherOpenProjects) {
+    Workbench bench;
+    ProjectFile *other = bench.NewProject(QStringLiteral("甲"), 0x1);
+    ProjectFile *project = bench.NewProject(QStringLiteral("乙"), 0x1);
+    ASSERT_EQ(bench.active(), project);
+    ASSERT_TRUE(bench.Select(ExcavationTemplate));
+    bench.navigator()->mniRenameTemplate->trigger();
+    auto *editor = bench.tree()->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("改名的模板"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(LibraryTitle(SysTemplateTable, ExcavationTemplate), QStringLiteral("改名的模板"));
+    QTreeWidgetItem *node = NodeOf(other->treeView, ExcavationTemplate);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text(0), QStringLiteral("改名的模板"));
+    EXPECT_EQ(RecordField(other, ExcavationTemplate, QStringLiteral("Title")).toString(), QStringLiteral("改名的模板"));
 }
 
 // A copy of the table's first record gets half its key; without the editor

@@ -262,6 +262,7 @@ TEST(WorksheetCommands, Clone) {
     ProjectFile *project = bench.NewProject(QStringLiteral("克隆"), 0x1);
     TformContent *nav = bench.navigator();
     const double ws = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("一层"));
+    const double next = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("二层"));
     ASSERT_TRUE(project->table->FindKey({ws})); // saved with a failed value
     project->table->Edit();
     project->table->FieldByName(QStringLiteral("Jj"))->SetAsBoolean(false);
@@ -284,6 +285,10 @@ TEST(WorksheetCommands, Clone) {
     EXPECT_GT(rec->Pt, ws);
     EXPECT_EQ(clone->text(0), QStringLiteral("一层（复制）"));
     EXPECT_EQ(clone->parent(), NodeOf(bench.tree(), ExcavationTemplate));
+    // At once beside its source, before the next worksheet, as its key puts it.
+    EXPECT_LT(rec->Pt, next);
+    QTreeWidgetItem *source = NodeOf(bench.tree(), ws);
+    EXPECT_EQ(clone->parent()->indexOfChild(clone), clone->parent()->indexOfChild(source) + 1);
     EXPECT_EQ(RecordField(project, rec->Pt, QStringLiteral("OriginPt")).toDouble(), ExcavationTemplate);
     EXPECT_NE(WorkbookOf(project, rec->Pt), WorkbookOf(project, ws));
     EXPECT_EQ(Bytes(WorkbookOf(project, rec->Pt)), Bytes(WorkbookOf(project, ws)));

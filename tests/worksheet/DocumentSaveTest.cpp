@@ -11,6 +11,7 @@
 #include "EvaluationHook.h"
 #include "KeyText.h"
 #include "ProjectFile.h"
+#include "ProjectIdentity.h"
 #include "QxSpeedButton.h"
 #include "RecentDocuments.h"
 #include "RegistryKeys.h"
@@ -228,17 +229,19 @@ TEST_F(DocumentSaveTest, AFailedWriteIsReportedAndKeepsTheChanges) {
     TformDocument *doc = env.Open(project, worksheet);
     Edit(doc, QStringLiteral("写不进去"));
     doc->documentPath = files.filePath(QStringLiteral("没有的文件夹/x.cll"));
-    answers.expectMessageDialog(QStringLiteral("保存工作表土方开挖一段发生错误。\n文件夹不存在，不能写入“%1”。")
-                                    .arg(doc->documentPath))
-        .caption(QStringLiteral("警告"))
+    answers.expectMessageDialog(QStringLiteral("保存工作表“土方开挖一段”发生错误。\n（%1）\n文件夹不存在。")
+                                    .arg(project->WorksheetPlace(worksheet)))
+        .caption(QStringLiteral("错误"))
         .icon(mkError)
         .buttons(mbOK)
         .reply(mrOk);
     EXPECT_EQ(doc->SaveDocument(false), 0);
     EXPECT_TRUE(doc->modified);
     EXPECT_FALSE(doc->saving);
+    // The working copy's file is for the detail only.
     const QString detail = answers.questions().value(0).detail;
-    EXPECT_TRUE(detail.startsWith(QStringLiteral("errorcode=-"))) << detail.toStdString();
+    EXPECT_TRUE(detail.startsWith(QStringLiteral("文件夹不存在，不能写入“%1”。\r\nerrorcode=-").arg(doc->documentPath)))
+        << detail.toStdString();
     EXPECT_TRUE(detail.endsWith(QStringLiteral("\r\nfilename=") + doc->documentPath)) << detail.toStdString();
 }
 
@@ -301,8 +304,8 @@ TEST_F(DocumentSaveTest, ACloseWhoseSaveFailsKeepsTheWindowWithItsChanges) {
     Edit(doc, QStringLiteral("保留"));
     doc->documentPath = files.filePath(QStringLiteral("没有的文件夹/x.cll"));
     answers.expectMessageDialog(QStringLiteral("工作表已经被修改，是否需要保存？")).reply(mrYes);
-    answers.expectMessageDialog(QStringLiteral("保存工作表土方开挖一段发生错误。\n文件夹不存在，不能写入“%1”。")
-                                    .arg(doc->documentPath))
+    answers.expectMessageDialog(QStringLiteral("保存工作表“土方开挖一段”发生错误。\n（%1）\n文件夹不存在。")
+                                    .arg(project->WorksheetPlace(worksheet)))
         .reply(mrOk);
     EXPECT_FALSE(doc->CloseWindow());
     WorksheetEnvironment::FlushDeletes();
@@ -447,7 +450,7 @@ TEST_F(DocumentSaveTest, TheProjectsSaveAndCloseSaveAndCloseItsWindows) {
 
     Edit(doc, QStringLiteral("关闭时保存"));
     answers.expect(Modal::Kind::MessageDialog).textContains(QStringLiteral("是否保存工作表\"土方开挖一段\"的改动？")).reply(mrYes);
-    answers.expectMessageDialog(QStringLiteral("文件还没有保存,是否保存?")).reply(mrYes);
+    answers.expectMessageDialog(ProjectIdentity(project) + QStringLiteral("还没有保存，是否保存？")).reply(mrYes);
     ASSERT_EQ(env.controller->CloseProject(project), 1);
     WorksheetEnvironment::FlushDeletes();
     EXPECT_TRUE(doc.isNull());

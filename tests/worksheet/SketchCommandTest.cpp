@@ -10,6 +10,7 @@
 #include "MessageDialogTypes.h"
 #include "OGLLine.h"
 #include "ProjectFile.h"
+#include "ProjectIdentity.h"
 #include "ScriptedAnswerer.h"
 #include "SketchNames.h"
 #include "TCell.h"
@@ -457,7 +458,7 @@ TEST_P(DiscardedSketchTest, DiscardedSketchesDoNotComeBack) {
         ASSERT_TRUE(doc->CloseWindow());
     } else {
         answers.expect(Modal::Kind::MessageDialog).textContains(QStringLiteral("是否保存工作表")).reply(mrNo);
-        answers.expectMessageDialog(QStringLiteral("文件还没有保存,是否保存?")).reply(mrYes);
+        answers.expectMessageDialog(ProjectIdentity(project) + QStringLiteral("还没有保存，是否保存？")).reply(mrYes);
         ASSERT_EQ(project->Close(), 1);
         WorksheetEnvironment::FlushDeletes();
         open = env.Reopen(path);
