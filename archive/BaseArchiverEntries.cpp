@@ -194,10 +194,10 @@ void TBaseArchiver::walk(const QString &dir, const QString &base, const QString 
     // A plain name not looked for in subfolders, of a file that is there:
     // no listing of its folder (a save adds its files one name at a time).
     if (!recurse && !(attr & faDirectory) && !hasWildcard(full)) {
-        const QFileInfo file(full);
-        if (file.isFile()) {
-            if (diskAttributes(file) & static_cast<quint32>(attr))
-                addFoundItem(full, false, base, exclusions, move);
+        const DiskFile disk = DiskFile::Of(full);
+        if (disk.exists && !disk.isDir) {
+            if (disk.attr & static_cast<quint32>(attr))
+                addFoundItem(full, false, base, exclusions, move, &disk);
             return;
         }
     }
