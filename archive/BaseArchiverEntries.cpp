@@ -6,6 +6,7 @@
 #include "BaseArchiver.h"
 
 #include "KARNames.h"
+#include "FileServices.h"
 #include "ReplaceFile.h"
 #include "KARStreamIO.h"
 #include "TMask.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
 #include <QTemporaryFile>
 
 #include <limits>
@@ -45,6 +45,20 @@ bool searchMatches(const QString &name, const QString &pattern) {
         return true;
     return pattern.endsWith(QLatin1String(".*")) && !name.contains(QLatin1Char('.')) &&
            MatchesMask(name, pattern.left(pattern.size() - 2));
+}
+
+// A size as the clerk reads it: "512 字节", "1.5 KB", "12.3 MB", "2.0 GB".
+QString sizeText(quint64 bytes) {
+    if (bytes < 1024)
+        return QStringLiteral("%1 字节").arg(bytes);
+    static const char *const Units[] = {"KB", "MB", "GB", "TB"};
+    double value = double(bytes) / 1024;
+    int unit = 0;
+    while (value >= 1024 && unit < 3) {
+        value /= 1024;
+        ++unit;
+    }
+    return QStringLiteral("%1 %2").arg(value, 0, 'f', 1).arg(QLatin1String(Units[unit]));
 }
 
 bool hasWildcard(const QString &s) {
@@ -555,16 +569,15 @@ void TBaseArchiver::checkFreeSpace() {
             return;
         folder = up;
     }
-    const QStorageInfo storage(folder);
-    if (!storage.isValid())
-        return;
-    const qint64 available = storage.bytesAvailable();
+    const qint64 available = FileServices::DiskFree(folder);
     if (available >= 0 && needed > static_cast<quint64>(available))
         throw EKARException(46, {}, Name,
                             QStringLiteral("not enough free space in \"%1\": the entries take %2 bytes, %3 bytes are free")
                                 .arg(QDir::toNativeSeparators(folder))
                                 .arg(needed)
-                                .arg(available));
+                                .arg(available))
+            .WithCause(QStringLiteral("磁盘空间不足，不能解压到“%1”：需要 %2，只有 %3 可用。")
+                           .arg(QDir::toNativeSeparators(folder), sizeText(needed), sizeText(quint64(available))));
 }
 
 // Runs op over the tagged entries and raises a failure passed over on the

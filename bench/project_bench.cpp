@@ -6,6 +6,13 @@
 // extraction of the same archive with the archive object is printed at the
 // end.
 //
+// Then work over many worksheets at 200, 2,000 and 5,000 of them, with
+// the time per worksheet, which stays flat when the work grows with the
+// project and not with its square: importing every worksheet of such a
+// project into a new one (as "从其他工程导入工作表" does once they are
+// chosen), and emptying a recycle bin that holds a fifth of them more.
+// A tenth of the worksheets has a sketch.
+//
 // The library is the shipped one when the build has made it (bin/lib beside
 // this program), else a small one built here.
 
@@ -17,6 +24,7 @@
 #include "Modal.h"
 #include "NodeRec.h"
 #include "ProjectFile.h"
+#include "SketchNames.h"
 #include "SysDataDef.h"
 #include "TCell.h"
 #include "TField.h"
@@ -24,6 +32,7 @@
 #include "TimeCollector.h"
 #include "TreeTable.h"
 #include "Utility.h"
+#include "WorksheetImport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,6 +46,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 
 namespace {
@@ -224,11 +234,114 @@ void BM_PlainExtraction(benchmark::State &state) {
     }
 }
 
+// --- Work over many worksheets ----------------------------------------------------------
+
+// A new project of n worksheets, not saved: its working folder and table.
+// A tenth of the worksheets has a sketch.
+struct SizedProject {
+    QTreeWidget tree;
+    std::unique_ptr<ProjectFile> project;
+    QList<double> worksheets;
+
+    explicit SizedProject(int n) {
+        project = std::make_unique<ProjectFile>(nullptr, &tree);
+        project->properties.append(QStringLiteral("工程名称=基准工程"));
+        project->CreateNew();
+        project->SetSysProperty(QStringLiteral("HasPassword"), QStringLiteral("y"));
+        project->RefreshTree();
+        BenchSupport::addLibraryWorksheets(project.get(), tree, n);
+        TTable *table = project->table.get();
+        for (table->First(); !table->Eof(); table->Next())
+            if (table->FieldByName(QStringLiteral("Type"))->AsInteger() == ntWorksheet)
+                worksheets.append(table->FieldByName(QStringLiteral("Pt"))->AsFloat());
+        for (qsizetype i = 0; i < worksheets.size(); i += 10)
+            AddSketch(worksheets[i]);
+    }
+    ~SizedProject() {
+        FreeTreeData(&tree);
+        project->treeView = nullptr;
+        project->SetModified(false);
+        project->Close();
+    }
+
+    void AddSketch(double pt) {
+        QFile file(project->GetWorkFolder() + u'/' + SketchNames::FileName(pt, QStringLiteral("0!B2")));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QByteArray(2000, 's'));
+    }
+};
+
+// Milliseconds per worksheet by benchmark and size.
+std::map<std::string, std::map<int, double>> perWorksheet;
+
+void BM_ImportWorksheets(benchmark::State &state) {
+    const int n = int(state.range(0));
+    SizedProject source(n);
+    int imported = 0;
+    for (auto _ : state) {
+        SizedProject target(0);
+        TTable table;
+        table.SetDatabaseName(source.project->table->DatabaseName());
+        table.SetTableName(source.project->table->TableName());
+        table.SetIndexFieldNames(QStringLiteral("Pt"));
+        table.SetReadOnly(true);
+        table.Open();
+        QElapsedTimer clock;
+        clock.start();
+        const WorksheetImportResult result =
+            ImportWorksheets(target.project.get(), table, source.project->GetWorksheetPassword(), source.worksheets);
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ms / 1000);
+        imported = result.imported;
+        if (imported != source.worksheets.size()) {
+            state.SkipWithError("not every worksheet was imported");
+            return;
+        }
+        perWorksheet["import"][n] = ms / imported;
+    }
+    state.counters["imported"] = imported;
+}
+
+void BM_EmptyRecycleBin(benchmark::State &state) {
+    const int n = int(state.range(0));
+    SizedProject bin(n);
+    TTable *table = bin.project->table.get();
+    double next = 1e7;
+    for (auto _ : state) {
+        // A fifth more worksheets, recycled, each with a sketch.
+        const int recycled = n / 5;
+        table->StartTransaction();
+        for (int i = 0; i < recycled; ++i, ++next) {
+            table->Append();
+            table->FieldByName(QStringLiteral("Pt"))->SetAsFloat(next);
+            table->FieldByName(QStringLiteral("Fpt"))->SetAsFloat(0);
+            table->FieldByName(QStringLiteral("Title"))->SetAsString(QStringLiteral("回收%1").arg(i));
+            table->FieldByName(QStringLiteral("Type"))->SetAsInteger(ntWorksheet);
+            table->FieldByName(QStringLiteral("Deleted"))->SetAsBoolean(true);
+            table->Post();
+            bin.AddSketch(next);
+        }
+        table->Commit();
+        QElapsedTimer clock;
+        clock.start();
+        const int removed = bin.project->EmptyRecycleBin();
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ms / 1000);
+        if (removed != recycled) {
+            state.SkipWithError("the recycle bin was not emptied");
+            return;
+        }
+        perWorksheet["recycle bin"][n] = ms / recycled;
+    }
+}
+
 BENCHMARK(BM_Reopen)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_PlainExtraction)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_BuildTree)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_Save)->Arg(0)->Arg(1)->ArgName("workingCopyOnly")->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_Close)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_ImportWorksheets)->Arg(200)->Arg(2000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmptyRecycleBin)->Arg(200)->Arg(2000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -253,6 +366,12 @@ int main(int argc, char **argv) {
                     mean("BM_Reopen") / mean("BM_PlainExtraction"));
     std::printf("Targets: reopen %.0f ms (< 1000), save %.0f ms (< 1000), tree %.1f ms (< 100)\n", mean("BM_Reopen"),
                 mean("BM_Save/workingCopyOnly:0"), mean("BM_BuildTree"));
+    for (const auto &[work, sizes] : perWorksheet) {
+        std::printf("%s, ms per worksheet:", work.c_str());
+        for (const auto &[n, ms] : sizes)
+            std::printf("  %d worksheets %.2f", n, ms);
+        std::printf("  (flat: the work follows the worksheets)\n");
+    }
     setup = nullptr;
     return 0;
 }

@@ -1,23 +1,30 @@
 #include "IniFileBatch.h"
 
 #include "Gb18030.h"
+#include "ReplaceFile.h"
+#include "ScratchFolder.h"
 #include "SharedFileUpdate.h"
 #include "TempFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
 
 IniFileBatch::IniFileBatch(const QString &target) : target_(target) {
     const std::optional<QByteArray> current = SharedFileUpdate::read(target);
     if (!current)
-        throw EIniFileException(QStringLiteral("Cannot read \"%1\"").arg(target));
-    folder_ = std::make_unique<QTemporaryDir>(TempFolder::path() + QStringLiteral("iniXXXXXX"));
+        throw EIniFileException(SharedFileUpdate::ReadFailure(target));
+    folder_ = std::make_unique<ScratchFolder>(QStringLiteral("ini"));
     if (!folder_->isValid())
-        throw EIniFileException(QStringLiteral("Cannot make a staging folder for \"%1\"").arg(target));
+        throw EIniFileException(QStringLiteral("不能在临时文件夹“%1”中建立暂存文件夹，没有写入“%2”。")
+                                    .arg(QDir::toNativeSeparators(TempFolder::path()), QDir::toNativeSeparators(target)));
     const QString staged = folder_->filePath(QStringLiteral("staged.ini"));
     QFile file(staged);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly) || file.write(*current) != current->size())
-        throw EIniFileException(QStringLiteral("Cannot write \"%1\"").arg(staged));
+        throw EIniFileException(ReplaceFile::FailureText(staged, errno ? errno : EIO));
     file.close();
     ini_ = std::make_unique<TIniFile>(staged);
 }
@@ -27,7 +34,7 @@ IniFileBatch::~IniFileBatch() = default;
 void IniFileBatch::Commit() {
     const std::optional<QByteArray> staged = SharedFileUpdate::read(ini_->FileName());
     if (!staged)
-        throw EIniFileException(QStringLiteral("Cannot read \"%1\"").arg(ini_->FileName()));
+        throw EIniFileException(SharedFileUpdate::ReadFailure(ini_->FileName()));
     QString error;
     const bool ok = SharedFileUpdate::apply(
         target_, [&](const QByteArray &, bool) -> std::optional<QByteArray> { return *staged; }, &error);

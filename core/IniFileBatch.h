@@ -8,10 +8,10 @@
 // Also the rules of what an INI file can hold as a key or a section name, so
 // callers refuse such texts before they reach a write.
 
+#include "ScratchFolder.h"
 #include "TIniFile.h"
 
 #include <QString>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -47,6 +47,6 @@ public:
 
 private:
     QString target_;
-    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<ScratchFolder> folder_;
     std::unique_ptr<TIniFile> ini_;
 };

@@ -8,6 +8,7 @@
 #include "ArchivePrompter.h"
 #include "ByteReader.h"
 #include "DocumentPassword.h"
+#include "EKARException.h"
 #include "EProjectError.h"
 #include "IEditWindow.h"
 #include "IMainWindow.h"
@@ -37,6 +38,7 @@
 #include <QLockFile>
 #include <QTreeWidget>
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -50,6 +52,23 @@ QString freshName(const QString &folder, const QString &prefix, int count, const
     while (QFileInfo::exists(path) || QFileInfo(path).isSymLink());
     return path;
 }
+
+// The archive a project is unpacked from. A file it cannot write (a full
+// disk) is no damaged entry to put to the clerk: the unpacking stops, and
+// the failure, with its reason, is raised once the entries' pass is over.
+class UnpackedArchive : public TKArchiver {
+public:
+    std::optional<EKARException> writeFailure;
+
+protected:
+    TKARAction DoOnProcessFileFailure(const QString &name, TKARProcessOperation op, const EKARException &e) override {
+        if (e.Cause().isEmpty())
+            return TKArchiver::DoOnProcessFileFailure(name, op, e);
+        if (!writeFailure)
+            writeFailure = e;
+        return fxaAbort;
+    }
+};
 
 QString projectsFolder() { return AppFolder() + ProjectsFolderName; }
 QString workFoldersFolder() { return GetTempFolder() + ProjectsFolderName; }
@@ -147,7 +166,14 @@ void ProjectFile::ReportUnreadable(const QString &path, const QString &reason) {
     ShowMessageBox(QString(), text, mkError, mbOK, reason.isEmpty() ? path : path + u'\n' + reason);
 }
 
+void ProjectFile::ReportDamagedProject(const QString &path, const QString &reason, const QString &detail) {
+    ShowMessageBox(QString(), QStringLiteral("工程文件已损坏，不能打开工程。\n") + reason, mkError, mbOK,
+                   detail.isEmpty() ? path : path + u'\n' + detail);
+}
+
 QString ProjectFile::WorkFoldersFolder() { return workFoldersFolder(); }
+
+QString ProjectFile::WorkingCopiesFolder() { return projectsFolder(); }
 
 QString ProjectFile::WorkFolderLockName() { return QStringLiteral(".palven.lock"); }
 
@@ -223,7 +249,7 @@ void ProjectFile::SetModified(bool value) {
 // --- Create and open ---------------------------------------------------------------
 
 bool ProjectFile::ExtractArchive() {
-    TKArchiver archive;
+    UnpackedArchive archive;
     archive.FileName = fileName;
     archive.OpenArchive(KAR::fmOpenRead);
     if (table->Active())
@@ -259,7 +285,7 @@ bool ProjectFile::ExtractArchive() {
     QDir().mkpath(workFoldersFolder());
     const QString folder = freshName(workFoldersFolder() + u'/', QString(), 7, QString());
     if (!QDir().mkpath(folder))
-        throw EKARException(20, {folder});
+        throw EKARException(20, {folder}).WithCause(QStringLiteral("不能建立工作文件夹“%1”。").arg(folder));
     workFolder = folder;
     LockWorkFolder();
     // A damaged entry is put to the user: 忽略 opens the project without
@@ -286,6 +312,8 @@ bool ProjectFile::ExtractArchive() {
     };
     auto extract = [&](const QString &mask) {
         archive.ExtractFiles(mask, 10431, QString());
+        if (archive.writeFailure)
+            throw *archive.writeFailure;
         if (!abortedBy.isEmpty())
             throw EProjectError(abortedBy);
     };
@@ -371,6 +399,14 @@ bool ProjectFile::Open() {
         ReadProperties();
         if (!ExtractArchive())
             return false;
+        QString detail;
+        if (const QString fault = TreeTableFault(&detail); !fault.isEmpty()) {
+            table->Close();
+            lookupTable->Close();
+            DiscardWorkFolder();
+            ReportDamagedProject(fileName, fault, detail);
+            return false;
+        }
     }
     // A conversion that read a damaged file: its losses are told now.
     const QString convertedFrom = std::exchange(damagedSource_, QString());
@@ -402,7 +438,32 @@ bool ProjectFile::Open() {
         ReportDamagedFile(convertedFrom, IsSameFile(convertedFrom, fileName)
                                              ? QStringLiteral("原来的文件已经换成了转换后的工程。")
                                              : QStringLiteral("原来的文件没有改变，转换后的工程保存在“%1”。").arg(fileName));
+    if (const QStringList foreign = WorksheetsWithForeignWorkbook(); !foreign.isEmpty()) {
+        constexpr int Shown = 10;
+        QString text = QStringLiteral("工程文件“%1”已损坏：下列%2个工作表的文件名会指向工程的工作文件夹之外，"
+                                      "这些工作表不能打开：\n")
+                           .arg(fileName, QString::number(foreign.size())) +
+                       foreign.mid(0, Shown).join(u'\n');
+        if (foreign.size() > Shown)
+            text += QStringLiteral("\n……");
+        ShowMessageBox(QStringLiteral("警告"), text, mkWarning, mbOK, foreign.join(u'\n'));
+    }
     return true;
+}
+
+void ProjectFile::CopyTablePattern(const QString &folder, const QString &tableName) {
+    const QString patternFolder = AppFolder() + ProjectLibFolderName;
+    const QString pattern = TableFiles::PathFor(patternFolder, ProjectTableTemplate);
+    QString why;
+    if (!TableFiles::CopyTableFile(pattern, folder + u'/' + tableName, &why))
+        throw EProjectError(QStringLiteral("不能复制工程表：%1").arg(pattern), why);
+    const QString patternBase = QFileInfo(pattern).completeBaseName();
+    const QString base = tableName.left(tableName.size() - 3);
+    for (const char *ext : {".VAL", ".PX", ".MB"}) {
+        const QString companion = TableFiles::Resolve(patternFolder, patternBase + QLatin1String(ext));
+        if (!companion.isEmpty() && !TableFiles::CopyTableFile(companion, folder + u'/' + base + QLatin1String(ext), &why))
+            throw EProjectError(QStringLiteral("不能复制工程表：%1").arg(companion), why);
+    }
 }
 
 void ProjectFile::CreateNew() {
@@ -424,16 +485,7 @@ void ProjectFile::CreateNew() {
         archive.CloseArchive();
 
         const QString tableName = RandomLetters(8) + QStringLiteral(".DB");
-        const QString patternFolder = AppFolder() + ProjectLibFolderName;
-        const QString pattern = TableFiles::PathFor(patternFolder, ProjectTableTemplate);
-        TableFiles::CopyTableFile(pattern, folder + u'/' + tableName);
-        const QString patternBase = QFileInfo(pattern).completeBaseName();
-        const QString base = tableName.left(tableName.size() - 3);
-        for (const char *ext : {".VAL", ".PX", ".MB"}) {
-            const QString companion = TableFiles::Resolve(patternFolder, patternBase + QLatin1String(ext));
-            if (!companion.isEmpty())
-                QFile::copy(companion, folder + u'/' + base + QLatin1String(ext));
-        }
+        CopyTablePattern(folder, tableName);
 
         for (TTable *t : {table.get(), lookupTable.get()}) {
             t->Close();

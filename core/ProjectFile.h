@@ -61,8 +61,10 @@ public:
     // Opens fileName: reads both lists, unpacks the archive into a new
     // working folder, copies the file to a new working copy, names the page
     // and registers the project for recovery. False (after a message) when
-    // the file is missing or is no sound project archive; nothing is left
-    // behind then and `opened` stays false.
+    // the file is missing, is no sound project archive or holds a tree table
+    // that cannot carry the project; nothing is left behind then and
+    // `opened` stays false. Worksheets whose record names a workbook outside
+    // the working folder are reported, and the project opens without them.
     bool Open();
     // Reads "properties" and "sysProp" from fileName without changing the
     // file. Raises EKARException when it is no archive or lacks an entry.
@@ -135,6 +137,10 @@ public:
     // not replaced: a save asks first and offers 另存为, and the writers
     // that would write it write the working copy alone.
     bool IsDamagedFileOpen() const;
+    // The project file is marked read-only (its owner may not write it). It
+    // is never replaced: a save says so and offers 另存为, and the writers
+    // that would write it write the working copy alone.
+    bool IsReadOnlyFile() const;
     // The worksheets whose workbook the damaged file no longer held.
     QStringList LostWorksheets() const { return lostWorksheets_; }
 
@@ -148,6 +154,10 @@ public:
     // The sketch drawings of the working folder's root replace those of the
     // archives; sketches deleted from the folder leave them.
     void WriteSketchFiles(bool workingCopyOnly);
+    // For tests: watch is called with the archive's path after every commit
+    // of a project archive (a kill can be played at that point); an empty
+    // one ends it.
+    static void WatchCommitsForTests(std::function<void(const QString &archive)> watch);
 
     // The one way to mark the project changed; also sets the page's image
     // (0 clean, 1 modified).
@@ -175,9 +185,15 @@ public:
     // one of the wrong format.
     static void ReportUnreadable(const QString &path, const QString &reason);
     static bool IsIncompleteArchive(const QString &path);
+    // The message for a sound archive whose contents cannot carry a project
+    // (its tree table lacks columns or cannot be read): the file is damaged,
+    // and why.
+    static void ReportDamagedProject(const QString &path, const QString &reason, const QString &detail);
     // The folder under the program's temporary folder that holds the
     // working folders.
     static QString WorkFoldersFolder();
+    // The folder of the working copies, in the program's folder.
+    static QString WorkingCopiesFolder();
     // True when a running copy holds the lock of that working folder.
     static bool IsWorkFolderHeld(const QString &folder);
     // Packs a working folder (tree table, workbooks, attachment folder) into
@@ -238,6 +254,9 @@ public:
     // The worksheets whose workbook is missing from the working folder, each
     // as its title in quotes and its place.
     QStringList WorksheetsWithoutWorkbook() const;
+    // The worksheets whose record names a workbook outside the working
+    // folder (WorkbookPath refuses the name), named the same way.
+    QStringList WorksheetsWithForeignWorkbook() const;
     // A worksheet as those lists name it: “title”（place）.
     QString NamedWorksheet(double pt) const;
 
@@ -301,6 +320,8 @@ private:
     QStringList TargetArchives(bool workingCopyOnly) const;
     QString TableBaseName() const;
     void WriteEverything(bool workingCopyOnly);
+    // Sets "version=2" in "sysProp", as its one "version" line.
+    void SetVersion2();
     int SaveFirstTime();
     void CloseWindows(bool ask);
     void RecordRecentProject();
@@ -313,6 +334,10 @@ private:
     QTreeWidgetItem *NodeAfterQuestions(QTreeWidgetItem *node, double pt) const;
     void DiscardWorkFolder();
     void LockWorkFolder();
+    // Copies the project table pattern, with the files beside it, into
+    // folder as tableName; EProjectError with the reason when one does not
+    // come.
+    static void CopyTablePattern(const QString &folder, const QString &tableName);
 
     int SaveInternal(bool workingCopyOnly);
     void PublishWorkingCopy();
@@ -320,6 +345,11 @@ private:
     // back; ending says what became of it.
     void ReportDamagedFile(const QString &damaged, const QString &ending);
     bool ActivateTables();
+    // Why the tree table cannot carry the project (a column that the tree or
+    // the worksheet windows read is missing, or a record cannot be read),
+    // in Chinese, with the table layer's own words in *detail; empty when
+    // it can.
+    QString TreeTableFault(QString *detail) const;
 
     int busy_ = 0;
     QList<IEditWindow *> holders_;

@@ -18,7 +18,6 @@
 #include "TCell.h"
 #include "TField.h"
 #include "TTable.h"
-#include "TableFiles.h"
 #include "Utility.h"
 #include "WaitCursor.h"
 #include "WorkbookAdoption.h"
@@ -143,17 +142,7 @@ bool ProjectFile::ConvertFromVersion1(const QString &target) {
             throw EProjectError(QStringLiteral("不能建立文件夹：%1").arg(conversionFolder));
 
         const QString tableName = RandomLetters(8) + QStringLiteral(".DB");
-        const QString patternFolder = AppFolder() + ProjectLibFolderName;
-        const QString pattern = TableFiles::PathFor(patternFolder, ProjectTableTemplate);
-        if (!TableFiles::CopyTableFile(pattern, conversionFolder + u'/' + tableName))
-            throw EProjectError(QStringLiteral("不能复制工程表：%1").arg(pattern));
-        const QString patternBase = QFileInfo(pattern).completeBaseName();
-        const QString base = tableName.left(tableName.size() - 3);
-        for (const char *ext : {".VAL", ".PX", ".MB"}) {
-            const QString companion = TableFiles::Resolve(patternFolder, patternBase + QLatin1String(ext));
-            if (!companion.isEmpty() && !QFile::copy(companion, conversionFolder + u'/' + base + QLatin1String(ext)))
-                throw EProjectError(QStringLiteral("不能复制工程表：%1").arg(companion));
-        }
+        CopyTablePattern(conversionFolder, tableName);
 
         TTable converted;
         converted.SetDatabaseName(conversionFolder);

@@ -230,9 +230,15 @@ int ProjectFile::EmptyRecycleBin() {
         if (n > 0) {
             table->StartTransaction();
             try {
-                for (table->First(); !table->IsEmpty(); table->First()) {
+                // A delete moves on to the next recycled record: one walk
+                // of the table, where going back to the first each time
+                // would read past the records before it again and again.
+                table->First();
+                while (!table->IsEmpty()) {
                     deletedKeys.append(table->FieldByName(QStringLiteral("Pt"))->AsFloat());
                     table->Delete();
+                    if (table->Eof())
+                        table->First();
                 }
                 table->Commit();
             } catch (...) {
@@ -240,8 +246,7 @@ int ProjectFile::EmptyRecycleBin() {
                 throw;
             }
         }
-        for (double key : std::as_const(deletedKeys))
-            SketchFiles::Remove(workFolder, key);
+        SketchFiles::Remove(workFolder, deletedKeys);
         table->Close();
         table->Open();
         table->SetFiltered(false);

@@ -13,6 +13,7 @@
 #include "TField.h"
 #include "TTable.h"
 #include "Utility.h"
+#include "WorkbookPath.h"
 
 #include <QLocale>
 
@@ -47,8 +48,8 @@ public:
                         cell_ = shown;
         if (!cell_) {
             own_ = std::make_unique<TCell>();
-            const QString path = project->GetWorkFolder() + u'/' + sheet.fileName + QStringLiteral(".cll");
-            if (sheet.fileName.isEmpty() || own_->OpenFile(path, project->GetWorksheetPassword()) <= 0)
+            const QString path = WorkbookPath::In(project->GetWorkFolder(), sheet.fileName);
+            if (path.isEmpty() || own_->OpenFile(path, project->GetWorksheetPassword()) <= 0)
                 return;
             cell_ = own_.get();
         }

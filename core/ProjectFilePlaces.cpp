@@ -7,6 +7,7 @@
 #include "KeyText.h"
 #include "TField.h"
 #include "TTable.h"
+#include "WorkbookPath.h"
 
 #include <QFileInfo>
 
@@ -109,9 +110,32 @@ QStringList ProjectFile::WorksheetsWithoutWorkbook() const {
     try {
         TField *file = reader.open ? reader.table.FindField(QStringLiteral("FileName")) : nullptr;
         for (reader.table.First(); file && !reader.table.Eof(); reader.table.Next())
-            if (reader.Number("Type") == double(ntWorksheet) &&
-                !QFileInfo::exists(workFolder + u'/' + file->AsString() + QStringLiteral(".cll")))
+            if (reader.Number("Type") == double(ntWorksheet)) {
+                const QString path = WorkbookPath::In(workFolder, file->AsString());
+                if (path.isEmpty() || !QFileInfo::exists(path))
+                    keys.append(reader.Number("Pt"));
+            }
+    } catch (const EDatabaseError &) {
+    }
+    QStringList named;
+    for (const double pt : std::as_const(keys))
+        named.append(NamedWorksheet(pt));
+    return named;
+}
+
+QStringList ProjectFile::WorksheetsWithForeignWorkbook() const {
+    TreeReader reader(workFolder, table ? table->TableName() : QString());
+    QList<double> keys;
+    try {
+        TField *file = reader.open ? reader.table.FindField(QStringLiteral("FileName")) : nullptr;
+        for (reader.table.First(); file && !reader.table.Eof(); reader.table.Next()) {
+            // A record without a name leads nowhere; its worksheet reports
+            // the workbook missing when it is opened.
+            const QString name = file->AsString();
+            if (reader.Number("Type") == double(ntWorksheet) && !name.isEmpty() &&
+                !WorkbookPath::Refusal(name).isEmpty())
                 keys.append(reader.Number("Pt"));
+        }
     } catch (const EDatabaseError &) {
     }
     QStringList named;

@@ -35,6 +35,8 @@
 #include <QFileInfo>
 #include <QTreeWidget>
 
+#include <functional>
+
 #include <cerrno>
 
 namespace {
@@ -44,6 +46,11 @@ constexpr int AllFiles = 10431; // the attribute set of every project archive op
 void showProgress(int position, const QString &text) {
     if (IMainWindow *main = ProgramGlobals::formMain())
         main->ShowStatusProgress(position, text);
+}
+
+std::function<void(const QString &)> &commitWatch() {
+    static std::function<void(const QString &)> watch;
+    return watch;
 }
 
 // One archive opened for reading and writing, its changes committed once.
@@ -62,23 +69,66 @@ public:
     void Commit() {
         archive_.EndUpdate();
         archive_.CloseArchive();
+        if (commitWatch())
+            commitWatch()(archive_.FileName);
     }
 
 private:
     TKArchiver archive_;
 };
 
+// What each writer puts into an open update; the base folder of the update
+// is the working folder, except for the lists, which come from memory.
+void putLists(TKArchiver &archive, const QByteArray &props, const QByteArray &sys) {
+    archive.AddFromString(QStringLiteral("properties"), props, 0x20);
+    archive.AddFromString(QStringLiteral("sysProp"), sys, 0x20);
+}
+
+void putTableAndDocuments(TKArchiver &archive, const QString &tableBase) {
+    archive.AddFiles(tableBase + QStringLiteral(".*"), AllFiles, QString());
+    archive.AddFiles(QStringLiteral("*.cll"), AllFiles, QString());
+}
+
+void putAttachmentFolder(TKArchiver &archive, const QString &mask, bool present) {
+    archive.DeleteFiles(mask, AllFiles, QString());
+    if (present)
+        archive.AddFiles(mask, AllFiles, QString());
+}
+
+// The sketches the folder holds replace those of the archive; the ones
+// deleted from the folder leave it. Asked before anything else is added.
+void putSketchFiles(TKArchiver &archive, const QStringList &present) {
+    QStringList stale;
+    TKARArchiveItem item;
+    for (bool found = archive.FindFirst(QStringLiteral("*"), item, AllFiles, QString()); found;
+         found = archive.FindNext(item))
+        if (item.FilePath.isEmpty() && SketchNames::IsSketchName(item.FileName) && !present.contains(item.FileName))
+            stale << item.FileName;
+    for (const QString &name : std::as_const(stale))
+        archive.DeleteFiles(name, AllFiles, QString());
+    for (const QString &name : present)
+        archive.AddFiles(name, AllFiles, QString());
+}
 
 } // namespace
 
 QStringList ProjectFile::TargetArchives(bool workingCopyOnly) const {
-    if (!workingCopyOnly && hasFile && fileName != tempFileName && !IsDamagedFileOpen())
+    if (!workingCopyOnly && hasFile && fileName != tempFileName && !IsDamagedFileOpen() && !IsReadOnlyFile())
         return {fileName, tempFileName};
     return {tempFileName};
 }
 
 bool ProjectFile::IsDamagedFileOpen() const {
     return hasFile && !damagedFile_.isEmpty() && IsSameFile(fileName, damagedFile_);
+}
+
+// By the file's mode bits, not by a test for write access, which a process
+// of the administrator always passes.
+bool ProjectFile::IsReadOnlyFile() const {
+    if (!hasFile || fileName == tempFileName)
+        return false;
+    const int attr = FileServices::FileGetAttr(fileName);
+    return attr >= 0 && (attr & FileServices::faReadOnly);
 }
 
 QString ProjectFile::TableBaseName() const {
@@ -89,7 +139,7 @@ QString ProjectFile::TableBaseName() const {
 
 // --- Writers -----------------------------------------------------------------------
 
-void ProjectFile::WriteProperties(bool workingCopyOnly) {
+void ProjectFile::SetVersion2() {
     // One "version" line, whatever earlier writers left.
     SetSysProperty(QStringLiteral("version"), QStringLiteral("2"));
     const int first = NameValueLines::IndexOf(sysProperties, QStringLiteral("version"));
@@ -97,16 +147,19 @@ void ProjectFile::WriteProperties(bool workingCopyOnly) {
         if (NameValueLines::NameOf(sysProperties.at(i)).compare(QLatin1String("version"), Qt::CaseInsensitive) == 0 &&
             sysProperties.at(i).contains(u'='))
             sysProperties.removeAt(i);
+}
+
+void ProjectFile::WriteProperties(bool workingCopyOnly) {
+    SetVersion2();
     const QByteArray props = NameValueLines::ToBytes(properties);
     const QByteArray sys = NameValueLines::ToBytes(sysProperties);
-    // A damaged project file gets the lists with the next save it is
-    // allowed; until then the project has changes.
-    if (!workingCopyOnly && IsDamagedFileOpen())
+    // A damaged or read-only project file gets the lists with the next save
+    // it is allowed; until then the project has changes.
+    if (!workingCopyOnly && (IsDamagedFileOpen() || IsReadOnlyFile()))
         SetModified(true);
     for (const QString &target : TargetArchives(workingCopyOnly)) {
         ArchiveUpdate archive(target, QString());
-        archive->AddFromString(QStringLiteral("properties"), props, 0x20);
-        archive->AddFromString(QStringLiteral("sysProp"), sys, 0x20);
+        putLists(*archive, props, sys);
         archive.Commit();
     }
 }
@@ -117,8 +170,7 @@ void ProjectFile::WriteTableAndDocuments(bool workingCopyOnly) {
         ArchiveUpdate archive(target, workFolder + u'/');
         table->FlushBuffers();
         table->Close();
-        archive->AddFiles(base + QStringLiteral(".*"), AllFiles, QString());
-        archive->AddFiles(QStringLiteral("*.cll"), AllFiles, QString());
+        putTableAndDocuments(*archive, base);
         archive.Commit();
     }
 }
@@ -128,9 +180,7 @@ void ProjectFile::WriteAttachmentFolder(bool workingCopyOnly) {
     const bool present = QFileInfo(workFolder + u'/' + TableBaseName()).isDir();
     for (const QString &target : TargetArchives(workingCopyOnly)) {
         ArchiveUpdate archive(target, workFolder + u'/');
-        archive->DeleteFiles(mask, AllFiles, QString());
-        if (present)
-            archive->AddFiles(mask, AllFiles, QString());
+        putAttachmentFolder(*archive, mask, present);
         archive.Commit();
     }
 }
@@ -139,18 +189,13 @@ void ProjectFile::WriteSketchFiles(bool workingCopyOnly) {
     const QStringList present = SketchNames::FilesIn(workFolder);
     for (const QString &target : TargetArchives(workingCopyOnly)) {
         ArchiveUpdate archive(target, workFolder + u'/');
-        QStringList stale;
-        TKARArchiveItem item;
-        for (bool found = archive->FindFirst(QStringLiteral("*"), item, AllFiles, QString()); found;
-             found = archive->FindNext(item))
-            if (item.FilePath.isEmpty() && SketchNames::IsSketchName(item.FileName) && !present.contains(item.FileName))
-                stale << item.FileName;
-        for (const QString &name : std::as_const(stale))
-            archive->DeleteFiles(name, AllFiles, QString());
-        for (const QString &name : present)
-            archive->AddFiles(name, AllFiles, QString());
+        putSketchFiles(*archive, present);
         archive.Commit();
     }
+}
+
+void ProjectFile::WatchCommitsForTests(std::function<void(const QString &archive)> watch) {
+    commitWatch() = std::move(watch);
 }
 
 bool ProjectFile::PackWorkFolder(const QString &folder, const QString &archivePath) {
@@ -173,24 +218,37 @@ bool ProjectFile::PackWorkFolder(const QString &folder, const QString &archivePa
 // Replaces the project file with a copy of the working copy in one step
 // (the file routine), so the project file is always the last complete save.
 void ProjectFile::PublishWorkingCopy() {
+    // Marked read-only since the save began: it stays as it is.
+    if (IsReadOnlyFile())
+        throw EProjectError(QStringLiteral("不能写入工程文件：%1").arg(fileName),
+                            QStringLiteral("工程文件“%1”是只读文件。").arg(fileName));
     QString why;
     if (!ReplaceFile::Copy(tempFileName, fileName, &why))
         throw EProjectError(QStringLiteral("不能写入工程文件：%1").arg(fileName), why);
-    FileServices::FileSetAttr(fileName, FileServices::faNormal);
 }
 
-// Everything goes into the working copy; a full save then makes the project
-// file its copy. Both archives receive the same entries either way.
+// Everything goes into the working copy in one commit, so that a save cut
+// short leaves it as the last save was or as this one is, never a mix of
+// both; a full save then makes the project file its copy.
 void ProjectFile::WriteEverything(bool workingCopyOnly) {
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         struct Restore {
             ~Restore() { QApplication::restoreOverrideCursor(); }
         } restore;
-        WriteProperties(true);
-        WriteTableAndDocuments(true);
-        WriteAttachmentFolder(true);
-        WriteSketchFiles(true);
+        SetVersion2();
+        const QString base = TableBaseName();
+        const QString attachments = base + QStringLiteral("/*.*");
+        const bool hasAttachments = QFileInfo(workFolder + u'/' + base).isDir();
+        const QStringList sketches = SketchNames::FilesIn(workFolder);
+        ArchiveUpdate archive(tempFileName, workFolder + u'/');
+        putSketchFiles(*archive, sketches);
+        putLists(*archive, NameValueLines::ToBytes(properties), NameValueLines::ToBytes(sysProperties));
+        table->FlushBuffers();
+        table->Close();
+        putTableAndDocuments(*archive, base);
+        putAttachmentFolder(*archive, attachments, hasAttachments);
+        archive.Commit();
         if (!workingCopyOnly && hasFile && fileName != tempFileName)
             PublishWorkingCopy();
     }
@@ -247,6 +305,18 @@ int ProjectFile::SaveInternal(bool workingCopyOnly) {
         return 0;
     }
     if (hasFile || workingCopyOnly) {
+        // A file marked read-only stays as it is, and read-only.
+        if (!workingCopyOnly && IsReadOnlyFile()) {
+            const int answer = ShowMessageBox(
+                QStringLiteral("警告"),
+                QStringLiteral("工程文件“%1”是只读文件，不能保存到这个文件。\n\n是否另存为其他文件？").arg(fileName),
+                mkWarning, mbYes | mbNo);
+            if (answer == mrYes)
+                return SaveFirstTime();
+            SetModified(true);
+            lastSaveOutcome_ = SaveOutcome::Cancelled;
+            return 0;
+        }
         if (!workingCopyOnly && IsDamagedFileOpen()) {
             const int answer = ShowMessageBox(
                 QStringLiteral("警告"),
@@ -307,12 +377,18 @@ int ProjectFile::SaveFirstTime() {
         if (chosen.suffix().toUpper() != QLatin1String("KPJ"))
             path = chosen.suffix().isEmpty() ? path + QStringLiteral(".kpj")
                                              : path.left(path.size() - chosen.suffix().size()) + QStringLiteral("kpj");
-        // The archive of an open project, or a working copy, is never replaced.
+        // The archive of an open project, or a working copy, is never replaced;
+        // nor is a file marked read-only.
         const CenterController *controller = ProgramGlobals::centerController();
         const bool taken = (controller && controller->ProjectUsing(path, this)) || IsSameFile(path, tempFileName);
-        if (!taken)
+        const int attr = FileServices::FileGetAttr(path);
+        const bool readOnly = attr >= 0 && (attr & FileServices::faReadOnly);
+        if (!taken && !readOnly)
             break;
-        ShowMessageBox(QStringLiteral("错误"), QStringLiteral("文件“%1”属于另一个打开的工程，请指定其他文件名。").arg(path),
+        ShowMessageBox(QStringLiteral("错误"),
+                       (taken ? QStringLiteral("文件“%1”属于另一个打开的工程，请指定其他文件名。")
+                              : QStringLiteral("文件“%1”是只读文件，请指定其他文件名。"))
+                           .arg(path),
                        mkError, mbOK);
         proposed = path;
     }
@@ -442,9 +518,12 @@ int ProjectFile::Close() {
 
 void ProjectFile::RecordRecentProject() {
     TRegistry reg(HKEY_LOCAL_MACHINE);
+    const auto failed = [this](const QString &reason) {
+        ShowMessageBox(QString(), QStringLiteral("操作注册表失败，最近打开的工程“%1”没有记下。\n%2").arg(fileName, reason),
+                       mkWarning, mbOK);
+    };
     if (!reg.OpenKey(RegistryKeys::RecentProjects(), true)) {
-        ShowMessageBox(QString(),
-                       QStringLiteral("操作注册表失败:%1,ErrorCode=%2").arg(fileName).arg(errno), mkWarning, mbOK);
+        failed(reg.LastError());
         return;
     }
     try {
@@ -469,8 +548,7 @@ void ProjectFile::RecordRecentProject() {
             names.removeOne(oldest);
         }
         reg.WriteString(QString::number(DateTimeNumber::now(), 'g', 15), fileName);
-    } catch (const ERegistryException &) {
-        ShowMessageBox(QString(),
-                       QStringLiteral("操作注册表失败:%1,ErrorCode=%2").arg(fileName).arg(errno), mkWarning, mbOK);
+    } catch (const ERegistryException &e) {
+        failed(reg.LastError().isEmpty() ? e.message() : reg.LastError());
     }
 }

@@ -78,6 +78,38 @@ bool ProjectFile::ActivateTables() {
     return true;
 }
 
+QString ProjectFile::TreeTableFault(QString *detail) const {
+    // The tree reads the first five of every record, a worksheet window the
+    // others of its own.
+    static const char *const Columns[] = {"Pt",      "Fpt",      "Title",    "Type",       "Jj",
+                                          "Deleted", "OriginPt", "FileName", "CreateTime", "ModifyTime"};
+    QStringList missing;
+    for (const char *column : Columns)
+        if (!table->FindField(QLatin1String(column)))
+            missing.append(QStringLiteral("“%1”").arg(QLatin1String(column)));
+    if (!missing.isEmpty())
+        return QStringLiteral("工程的表缺少%1列。").arg(missing.join(u'、'));
+    try {
+        TField *pt = table->FieldByName(QStringLiteral("Pt"));
+        TField *fpt = table->FieldByName(QStringLiteral("Fpt"));
+        TField *title = table->FieldByName(QStringLiteral("Title"));
+        TField *type = table->FieldByName(QStringLiteral("Type"));
+        TField *jj = table->FieldByName(QStringLiteral("Jj"));
+        for (table->First(); !table->Eof(); table->Next()) {
+            pt->AsFloat();
+            fpt->AsFloat();
+            title->AsString();
+            type->AsInteger();
+            jj->AsBoolean();
+        }
+        table->First();
+    } catch (const std::exception &e) {
+        *detail = QString::fromUtf8(e.what());
+        return QStringLiteral("工程的表有记录不能读取。");
+    }
+    return QString();
+}
+
 void ProjectFile::RefreshTree() {
     if (!treeView)
         return;

@@ -5,8 +5,6 @@
 #include "CenterController.h"
 #include "IMainWindow.h"
 #include "KeyText.h"
-#include "MessageBoxFlags.h"
-#include "Modal.h"
 #include "ProgramGlobals.h"
 #include "RecentDocItem.h"
 #include "RegistryKeys.h"
@@ -20,7 +18,6 @@
 #include <optional>
 #include <utility>
 
-#include <cerrno>
 
 namespace {
 
@@ -47,14 +44,11 @@ void addNone(QMenu *menu) {
 }
 
 void fillRecentProjects(QMenu *menu) {
+    // Listing changes nothing: a list never written is empty.
     TRegistry reg(HKEY_LOCAL_MACHINE);
-    if (!reg.OpenKey(RegistryKeys::RecentProjects(), true)) {
-        Modal::messageBox(nullptr, QStringLiteral("操作注册表失败！"),
-                          QStringLiteral("操作注册表失败,ErrorCode=") + QString::number(errno), MB_OK);
-        return;
-    }
     QStringList names;
-    reg.GetValueNames(names);
+    if (reg.OpenKeyReadOnly(RegistryKeys::RecentProjects()))
+        reg.GetValueNames(names);
     menu->clear();
     if (names.isEmpty()) {
         addNone(menu);
@@ -88,13 +82,9 @@ void FillRecentDocumentsMenu(QMenu *item) {
     if (!item)
         return;
     TRegistry reg(HKEY_LOCAL_MACHINE);
-    if (!reg.OpenKey(RegistryKeys::RecentDocuments(), true)) {
-        Modal::messageBox(nullptr, QStringLiteral("操作注册表失败,ErrorCode=") + QString::number(errno),
-                          QStringLiteral("操作注册表失败！"), MB_OK);
-        return;
-    }
     QStringList names;
-    reg.GetKeyNames(names);
+    if (reg.OpenKeyReadOnly(RegistryKeys::RecentDocuments()))
+        reg.GetKeyNames(names);
     item->clear();
     reg.CloseKey();
     if (names.isEmpty()) {

@@ -85,13 +85,22 @@ void SavedFiles::Accept() {
     kept_.clear();
 }
 
-void SavedFiles::Restore(const std::function<QString(const QString &id)> &pathOf) {
+QList<SavedFiles::NotRestored> SavedFiles::Restore(const std::function<QString(const QString &id)> &pathOf) {
+    QList<NotRestored> failed;
     for (const Kept &kept : std::as_const(kept_)) {
-        const QByteArray path = QFile::encodeName(pathOf(kept.id));
-        if (kept.aside.isEmpty())
-            ::unlink(path.constData());
-        else
-            std::rename(QFile::encodeName(kept.aside).constData(), path.constData());
+        const QString path = pathOf(kept.id);
+        const QByteArray encoded = QFile::encodeName(path);
+        if (kept.aside.isEmpty()) {
+            if (::unlink(encoded.constData()) != 0 && errno != ENOENT) {
+                const QString why = QString::fromLocal8Bit(std::strerror(errno));
+                failed.append({kept.id, QStringLiteral("不能删除保存以后才有的文件“%1”：%2").arg(path, why)});
+            }
+        } else if (std::rename(QFile::encodeName(kept.aside).constData(), encoded.constData()) != 0) {
+            const QString why = QString::fromLocal8Bit(std::strerror(errno));
+            failed.append({kept.id,
+                           QStringLiteral("不能恢复文件“%1”：%2。保存的版本留在“%3”。").arg(path, why, kept.aside)});
+        }
     }
     kept_.clear();
+    return failed;
 }

@@ -29,9 +29,17 @@ public:
 
     // The changes are saved: what was kept goes.
     void Accept();
+
+    // A file Restore could not put back: why, and where its saved version
+    // stays.
+    struct NotRestored {
+        QString id;
+        QString text;
+    };
     // Every file as it was at the save, found by pathOf(id) now. A file
-    // that cannot be put back stays aside, hidden, rather than lost.
-    void Restore(const std::function<QString(const QString &id)> &pathOf);
+    // that cannot be put back stays aside, hidden, rather than lost, and is
+    // in the answer.
+    [[nodiscard]] QList<NotRestored> Restore(const std::function<QString(const QString &id)> &pathOf);
 
     // For tests: from now on Keep fails for a file that exists, as where it
     // can neither be linked nor copied, for the reason errorNumber gives

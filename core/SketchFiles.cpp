@@ -1,17 +1,18 @@
 #include "SketchFiles.h"
 
-#include "KeyText.h"
 #include "ReplaceFile.h"
+#include "SketchIndex.h"
 #include "SketchNames.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
+#include <QHash>
 
-#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace SketchFiles {
 
@@ -21,22 +22,54 @@ struct Rename {
     QString from, to;
 };
 
+// Renames left before every one fails (tests); negative: none fails.
+std::atomic<int> renamesBeforeFailure{-1};
+
+bool Renamed(const QByteArray &from, const QByteArray &to) {
+    if (renamesBeforeFailure.load() >= 0 && renamesBeforeFailure.fetch_sub(1) <= 0) {
+        renamesBeforeFailure.store(0);
+        errno = EIO;
+        return false;
+    }
+    return std::rename(from.constData(), to.constData()) == 0;
+}
+
 bool RenameOne(const QString &from, const QString &to, QString *why) {
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+    if (Renamed(QFile::encodeName(from), QFile::encodeName(to)))
         return true;
     if (why)
         *why = QStringLiteral("不能移动草图文件“%1”：%2").arg(from, QString::fromLocal8Bit(std::strerror(errno)));
     return false;
 }
 
+// Moves a file back where it was, never over a file that has taken that
+// name since.
+bool MoveBack(const QString &from, const QString &to) {
+    struct stat st {};
+    const QByteArray target = QFile::encodeName(to);
+    return ::lstat(target.constData(), &st) != 0 && errno == ENOENT && Renamed(QFile::encodeName(from), target);
+}
+
 // Runs the renames in order; after a failure the done ones are undone,
-// newest first.
-bool RunRenames(const QList<Rename> &plan, QString *error) {
+// newest first. A file that cannot be moved back stays where it is, with a
+// line in strays naming its place before the run and its place now.
+bool RunRenames(const QList<Rename> &plan, QString *error, QStringList *strays) {
     for (qsizetype i = 0; i < plan.size(); ++i) {
         if (RenameOne(plan[i].from, plan[i].to, error))
             continue;
-        for (qsizetype j = i - 1; j >= 0; --j)
-            RenameOne(plan[j].to, plan[j].from, nullptr);
+        // Where a file that should be at a name by now is instead, for the
+        // files whose way back failed: a file moved twice goes back from
+        // where it stopped.
+        QHash<QString, QString> at;
+        for (qsizetype j = i - 1; j >= 0; --j) {
+            const QString now = at.contains(plan[j].to) ? at.take(plan[j].to) : plan[j].to;
+            if (!MoveBack(now, plan[j].from))
+                at.insert(plan[j].from, now);
+        }
+        for (qsizetype j = 0; strays && j < i; ++j)
+            if (at.contains(plan[j].from))
+                strays->append(
+                    QStringLiteral("草图文件“%1”没能放回原处，现在是“%2”。").arg(plan[j].from, at.value(plan[j].from)));
         return false;
     }
     return true;
@@ -48,28 +81,11 @@ QString PathOf(const QString &folder, double pt, const QString &cellPart) {
 
 } // namespace
 
-QString NameBeside(const QString &target) {
-    const QFileInfo info(target);
-    for (;;) {
-        const QString candidate = info.absolutePath() + QStringLiteral("/.%1.%2.tmp")
-                                                            .arg(info.fileName())
-                                                            .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
-        if (!QFileInfo::exists(candidate))
-            return candidate;
-    }
-}
+QString NameBeside(const QString &target) { return ReplaceFile::NameBeside(QFileInfo(target).absoluteFilePath()); }
 
-QStringList CellPartsOf(const QString &folder, double pt) {
-    const QString prefix = KeyText::FromDouble(pt) + u'!';
-    QStringList parts;
-    for (const QString &name : SketchNames::FilesIn(folder))
-        if (name.startsWith(prefix))
-            parts << name.mid(prefix.size());
-    std::sort(parts.begin(), parts.end());
-    return parts;
-}
+QStringList CellPartsOf(const QString &folder, double pt) { return SketchIndex(folder).CellPartsOf(pt); }
 
-bool Exchange(const QString &folder, double a, double b, QString *error) {
+bool Exchange(const QString &folder, double a, double b, QString *error, QStringList *strays) {
     if (a == b)
         return true;
     const QStringList ofA = CellPartsOf(folder, a), ofB = CellPartsOf(folder, b);
@@ -82,13 +98,21 @@ bool Exchange(const QString &folder, double a, double b, QString *error) {
     for (const QString &part : ofB)
         plan.append({PathOf(folder, b, part), PathOf(folder, a, part)});
     plan.append(back);
-    return RunRenames(plan, error);
+    return RunRenames(plan, error, strays);
 }
 
-void Remove(const QString &folder, double pt) {
-    for (const QString &part : CellPartsOf(folder, pt))
-        QFile::remove(PathOf(folder, pt, part));
+void Remove(const QString &folder, double pt) { Remove(folder, QList<double>{pt}); }
+
+void Remove(const QString &folder, const QList<double> &keys) {
+    if (keys.isEmpty())
+        return;
+    const SketchIndex index(folder);
+    for (const double pt : keys)
+        for (const QString &part : index.CellPartsOf(pt))
+            QFile::remove(PathOf(folder, pt, part));
 }
+
+void FailRenamesForTests(int renames) { renamesBeforeFailure.store(renames < 0 ? -1 : renames); }
 
 Staged::Staged(const QString &folder) : folder_(folder) {}
 
@@ -108,8 +132,11 @@ bool Staged::Write(const QString &cellPart, const QByteArray &bytes, const QStri
     return true;
 }
 
-bool Staged::AddFilesOf(const QString &fromFolder, double pt) {
-    for (const QString &part : CellPartsOf(fromFolder, pt)) {
+bool Staged::AddFilesOf(const QString &fromFolder, double pt) { return AddFilesOf(SketchIndex(fromFolder), pt); }
+
+bool Staged::AddFilesOf(const SketchIndex &from, double pt) {
+    const QString fromFolder = from.Folder();
+    for (const QString &part : from.CellPartsOf(pt)) {
         const QString source = PathOf(fromFolder, pt, part);
         QFile in(source);
         if (!in.open(QIODevice::ReadOnly)) {
@@ -136,21 +163,34 @@ bool Staged::Add(const QString &cellPart, const QByteArray &bytes) {
 }
 
 bool Staged::Place(double pt) {
+    SketchIndex index(folder_);
+    return Place(pt, index);
+}
+
+bool Staged::Place(double pt, SketchIndex &index) {
     error_.clear();
     QList<Rename> plan;
     QStringList aside;
-    for (const QString &part : CellPartsOf(folder_, pt)) {
+    for (const QString &part : index.CellPartsOf(pt)) {
         aside << NameBeside(PathOf(folder_, pt, part));
         plan.append({PathOf(folder_, pt, part), aside.last()});
     }
     for (const auto &item : std::as_const(staged_))
         plan.append({item.second, PathOf(folder_, pt, item.first)});
-    if (!RunRenames(plan, &error_))
+    QStringList strays;
+    if (!RunRenames(plan, &error_, &strays)) {
+        for (const QString &line : std::as_const(strays))
+            error_ += u'\n' + line;
         return false;
+    }
     for (const QString &file : std::as_const(aside))
         QFile::remove(file);
-    for (const auto &item : std::as_const(staged_))
+    QStringList parts;
+    for (const auto &item : std::as_const(staged_)) {
         placed_ << PathOf(folder_, pt, item.first);
+        parts << item.first;
+    }
+    index.Set(pt, parts);
     staged_.clear();
     return true;
 }

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+class SketchIndex;
+
 namespace SketchFiles {
 
 // What a command says when the drawings of a worksheet do not come along.
@@ -23,12 +25,20 @@ QString NameBeside(const QString &target);
 // The cell parts of the sketch files of key pt in folder, sorted.
 QStringList CellPartsOf(const QString &folder, double pt);
 
-// The sketch files of keys a and b change places. False (the files as they
-// were, why in error) when one cannot be renamed.
-bool Exchange(const QString &folder, double a, double b, QString *error);
+// The sketch files of keys a and b change places. False, with why in
+// error, when one cannot be renamed: the files are put back as they were.
+// A file that cannot be put back either stays where it is (never over
+// another file), and strays gets a line that names it and says where it is.
+bool Exchange(const QString &folder, double a, double b, QString *error, QStringList *strays = nullptr);
 
 // Removes the sketch files of key pt in folder.
 void Remove(const QString &folder, double pt);
+// Removes the sketch files of every key of keys, listing folder once.
+void Remove(const QString &folder, const QList<double> &keys);
+
+// For tests: after `renames` more renames of sketch files every further one
+// fails, as on a disk gone bad; a negative value ends it.
+void FailRenamesForTests(int renames);
 
 // Sketches gathered for a worksheet that is being made or replaced, put
 // under its key once it has one. What is staged lives in hidden files of
@@ -40,14 +50,20 @@ public:
     Staged(const Staged &) = delete;
     Staged &operator=(const Staged &) = delete;
 
-    // Copies of the sketch files of key pt in fromFolder.
+    // Copies of the sketch files of key pt in fromFolder; with the folder's
+    // index, without listing it again.
     bool AddFilesOf(const QString &fromFolder, double pt);
+    bool AddFilesOf(const SketchIndex &from, double pt);
     // A sketch of cellPart with these bytes.
     bool Add(const QString &cellPart, const QByteArray &bytes);
 
     // The staged sketches become those of key pt, in place of the ones pt
-    // had. False (pt's files as they were) when a file cannot be moved.
+    // had. False when a file cannot be moved: pt's files are put back as
+    // Exchange puts them back, and Error() names any that stays elsewhere.
+    // With the folder's index (kept up to date) the folder is not listed
+    // again.
     bool Place(double pt);
+    bool Place(double pt, SketchIndex &index);
     // The files Place put (for a caller that drops the worksheet again).
     QStringList Placed() const { return placed_; }
 

@@ -5,7 +5,15 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <atomic>
+
 namespace SketchNames {
+
+namespace {
+
+std::atomic<int> listings{0};
+
+} // namespace
 
 QString CellPart(int sheet, const QString &label, int n) {
     QString part = QString::number(sheet) + u'!' + label;
@@ -31,11 +39,14 @@ bool IsSketchName(const QString &name) {
 }
 
 QStringList FilesIn(const QString &folder) {
+    ++listings;
     QStringList names;
     for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
         if (IsSketchName(name))
             names << name;
     return names;
 }
+
+int ListingsForTests() { return listings.load(); }
 
 } // namespace SketchNames

@@ -22,5 +22,7 @@ bool IsCellPart(const QString &part);
 bool IsSketchName(const QString &name);
 // The sketch files of a folder's root, by name.
 QStringList FilesIn(const QString &folder);
+// For tests: how many folders FilesIn has listed so far.
+int ListingsForTests();
 
 } // namespace SketchNames

@@ -212,7 +212,7 @@ bool TformAutoEvaluateSetup::SaveSettings() {
         ini.WriteInteger(section, QStringLiteral("三角颜色深度"), tbSanjiao->value());
         batch.Commit();
     } catch (const EIniFileException &e) {
-        ShowMessageBox(QStringLiteral("错误"), QStringLiteral("设置没有保存。"), mkError, mbOK, e.message());
+        ShowMessageBox(QStringLiteral("错误"), QStringLiteral("设置没有保存。\n") + e.message(), mkError, mbOK);
         return false;
     }
 

@@ -9,16 +9,17 @@
 #include "ParallelFor.h"
 #include "ProjectFile.h"
 #include "ReplaceFile.h"
+#include "ScratchFolder.h"
 #include "SketchFiles.h"
 #include "TCell.h"
 #include "TField.h"
 #include "TTable.h"
 #include "Utility.h"
+#include "WorkbookPath.h"
 #include "WorkbookVerdict.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -89,7 +90,7 @@ QStringList WorkbookAdoption::Candidates(const QString &sourcePassword, const QS
 bool WorkbookAdoption::Prepare() {
     error_.clear();
     if (!dir_) {
-        dir_ = std::make_unique<QTemporaryDir>(GetTempFolder() + QStringLiteral("adopt-XXXXXX"));
+        dir_ = std::make_unique<ScratchFolder>(QStringLiteral("adopt-"));
         if (!dir_->isValid()) {
             error_ = dir_->errorString();
             dir_.reset();
@@ -311,7 +312,9 @@ bool WorkbookAdoption::Replace(double pt, const std::function<void(TTable &)> &f
         const bool fresh = base.isEmpty(); // a worksheet without a file gets a new one
         if (fresh)
             base = FreshWorkbookName(folder);
-        target = folder + u'/' + base + CllSuffix;
+        target = WorkbookPath::In(folder, base, &error_);
+        if (target.isEmpty())
+            return false;
         if (!fresh && QFileInfo::exists(target)) {
             kept = SketchFiles::NameBeside(target);
             if (!keepCopy(target, kept)) {

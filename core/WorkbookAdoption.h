@@ -19,7 +19,7 @@
 #include <vector>
 
 class ProjectFile;
-class QTemporaryDir;
+class ScratchFolder;
 class TCell;
 class TTable;
 
@@ -92,7 +92,7 @@ private:
     double InsertAfterLastWorksheet(double templatePt, const QString &title, double originPt);
 
     ProjectFile *project_;
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<ScratchFolder> dir_;
     std::unique_ptr<TCell> cell_;
     QString file_;
     QString error_;

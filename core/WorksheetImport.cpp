@@ -7,10 +7,12 @@
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
 #include "SketchFiles.h"
+#include "SketchIndex.h"
 #include "TBlobField.h"
 #include "TField.h"
 #include "TTable.h"
 #include "WorkbookAdoption.h"
+#include "WorkbookPath.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -37,8 +39,9 @@ struct SourceRecord {
     QList<QVariant> values; // TakenColumns, in order
 };
 
-QString workbookPath(const QString &folder, const SourceRecord &record) {
-    return folder + u'/' + record.fileName + QStringLiteral(".cll");
+// Empty, with the reason in *why, for a name that would lead outside folder.
+QString workbookPath(const QString &folder, const SourceRecord &record, QString *why = nullptr) {
+    return WorkbookPath::In(folder, record.fileName, why);
 }
 
 // Records are read a batch at a time, and the keys of their workbooks are
@@ -84,8 +87,9 @@ void deriveKeysAhead(const std::vector<SourceRecord> &batch, const QString &fold
     QList<CllCrypto::KeyParams> params;
     for (const SourceRecord &record : batch) {
         CllCrypto::KeyParams p;
+        const QString file = record.fileName.isEmpty() ? QString() : workbookPath(folder, record);
         if (record.worksheet && (record.fileName.isEmpty() ? CllCodec::keyParams(record.content, p)
-                                                            : CllCodec::fileKeyParams(workbookPath(folder, record), p)))
+                                                            : !file.isEmpty() && CllCodec::fileKeyParams(file, p)))
             params.append(p);
     }
     CllCrypto::deriveAhead(*password, params);
@@ -120,6 +124,9 @@ WorksheetImportResult ImportWorksheets(ProjectFile *target, TTable &source, cons
     const int n = keys.size();
     std::vector<SourceRecord> batch;
     QStringList placedSketches;
+    // The sketch files of both folders, listed once for the whole run.
+    const SketchIndex sourceSketches(folder);
+    SketchIndex targetSketches(target->GetWorkFolder());
     for (int first = 0; first < n; first += BatchSize) {
         const int count = std::min(BatchSize, n - first);
         batch.clear();
@@ -157,16 +164,21 @@ WorksheetImportResult ImportWorksheets(ProjectFile *target, TTable &source, cons
                 skip(QStringLiteral("本工程中没有这个工作表的模板。"));
                 continue;
             }
-            const bool checked = record.fileName.isEmpty()
-                                     ? adoption.Check(record.content, passwords)
-                                     : adoption.CheckFile(workbookPath(folder, record), passwords);
+            QString refusal;
+            const QString file = record.fileName.isEmpty() ? QString() : workbookPath(folder, record, &refusal);
+            if (!refusal.isEmpty()) {
+                skip(refusal);
+                continue;
+            }
+            const bool checked = record.fileName.isEmpty() ? adoption.Check(record.content, passwords)
+                                                           : adoption.CheckFile(file, passwords);
             if (!checked) {
                 skip(adoption.ErrorText());
                 continue;
             }
             // The worksheet's drawings come along under its new key.
             SketchFiles::Staged sketches(target->GetWorkFolder());
-            if (!sketches.AddFilesOf(folder, record.key)) {
+            if (!sketches.AddFilesOf(sourceSketches, record.key)) {
                 skip(sketches.Error());
                 continue;
             }
@@ -181,7 +193,7 @@ WorksheetImportResult ImportWorksheets(ProjectFile *target, TTable &source, cons
                 continue;
             }
             ++result.imported;
-            if (sketches.Place(*added))
+            if (sketches.Place(*added, targetSketches))
                 placedSketches << sketches.Placed();
             else
                 result.sketchesLeft.append(record.title + QStringLiteral("：") + sketches.Error());

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <atomic>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -48,7 +50,18 @@ bool FileServices::FileSetDate(const QString &path, const QDateTime &time) {
     return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
+namespace {
+
+std::atomic<qint64> diskFreeForTests{-1};
+
+} // namespace
+
 qint64 FileServices::DiskFree(const QString &path) {
     const QStorageInfo storage(path);
-    return storage.isValid() ? storage.bytesAvailable() : -1;
+    if (!storage.isValid())
+        return -1;
+    const qint64 faked = diskFreeForTests.load();
+    return faked >= 0 ? faked : storage.bytesAvailable();
 }
+
+void FileServices::SetDiskFreeForTests(qint64 bytes) { diskFreeForTests.store(bytes < 0 ? -1 : bytes); }

@@ -38,4 +38,7 @@ public:
     // Bytes the user may still write on the volume that holds path; -1 when
     // it cannot be told.
     static qint64 DiskFree(const QString &path);
+    // For tests: from now on DiskFree answers `bytes` for every path whose
+    // volume it can tell, as on a nearly full disk. A negative value ends it.
+    static void SetDiskFreeForTests(qint64 bytes);
 };

@@ -1,5 +1,6 @@
 #include "RegistryStore.h"
 
+#include "ReplaceFile.h"
 #include "SharedFileUpdate.h"
 
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -57,9 +59,10 @@ RegistryStore RegistryStore::load() {
 bool RegistryStore::update(const std::function<bool(RegistryStore &)> &edit, QString *error) {
     const QString name = fileName();
     const QString folder = QFileInfo(name).absolutePath();
+    errno = 0;
     if (!QDir().mkpath(folder)) {
         if (error)
-            *error = QStringLiteral("Cannot create \"%1\"").arg(folder);
+            *error = ReplaceFile::FailureText(name, errno ? errno : EACCES);
         return false;
     }
     return SharedFileUpdate::applyContent(

@@ -1,6 +1,7 @@
 #include "ReplaceFile.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -213,8 +214,23 @@ bool ReplaceFile::setReadOnly() {
     return ::fchmod(fd_, st.st_mode & 07555) == 0;
 }
 
-QString ReplaceFile::freshTempName() const {
-    return target_ + QStringLiteral(".~%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+// A random hidden name beside target; the callers that create it exclusively
+// draw again when it is taken.
+QString ReplaceFile::hiddenName(const QString &target) {
+    const qsizetype slash = target.lastIndexOf(u'/');
+    return target.left(slash + 1) + u'.' + target.mid(slash + 1) +
+           QStringLiteral(".~%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+}
+
+QString ReplaceFile::freshTempName() const { return hiddenName(target_); }
+
+QString ReplaceFile::NameBeside(const QString &target) {
+    for (;;) {
+        const QString name = hiddenName(target);
+        struct stat st {};
+        if (::lstat(QFile::encodeName(name).constData(), &st) != 0 && errno == ENOENT)
+            return name;
+    }
 }
 
 void ReplaceFile::fail(int errorNumber) {
@@ -428,15 +444,19 @@ int ReplaceFile::RemoveStale(const QString &target) {
     QFileInfo info(target);
     if (info.isSymLink() && info.exists())
         info = QFileInfo(info.canonicalFilePath());
-    const QDir folder(info.absolutePath());
-    const QString prefix = info.fileName() + QStringLiteral(".~");
+    const QString folder = info.absolutePath();
+    const QString hidden = u'.' + info.fileName() + QStringLiteral(".~");
+    const QString earlier = info.fileName() + QStringLiteral(".~");
     static const QRegularExpression suffix(QStringLiteral("^[0-9a-f]{8}$"));
+    // Names with wildcard characters are matched here, not by a name filter.
     int removed = 0;
-    const QStringList names = folder.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
-        if (!name.startsWith(prefix) || !suffix.match(QStringView(name).mid(prefix.size())).hasMatch())
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        const QString name = it.nextFileInfo().fileName();
+        const qsizetype cut = name.startsWith(hidden) ? hidden.size() : name.startsWith(earlier) ? earlier.size() : -1;
+        if (cut < 0 || !suffix.match(QStringView(name).mid(cut)).hasMatch())
             continue;
-        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        const QByteArray path = QFile::encodeName(folder + u'/' + name);
         const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;

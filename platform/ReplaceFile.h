@@ -10,10 +10,11 @@
 // (O_TMPFILE), so that a killed writer leaves nothing, and at commit it is
 // linked under the target's name when there is no target yet, else under a
 // temporary name just before the rename; elsewhere it carries the temporary
-// name "<target>.~xxxxxxxx" (eight hex digits) from the start. The writer
-// holds an flock on a file with a temporary name until the file has its
-// final name, so RemoveStale can tell files of killed writers from files
-// that a live one still writes.
+// name from the start. The temporary name is the hidden name beside the
+// target that every file the program writes or sets aside next to another
+// has (NameBeside). The writer holds an flock on a file with a temporary
+// name until the file has its final name, so RemoveStale can tell files of
+// killed writers from files that a live one still writes.
 //
 // A durable file (anything of the clerk's) is synced to disk before it
 // replaces the target, its size is checked against what was written, and the
@@ -72,9 +73,17 @@ public:
     bool isUnnamed() const { return unnamed_; }
     QString target() const { return target_; }
 
-    // Removes temporary files of `target` that writers killed before their
-    // commit left behind: only names of the pattern above, only files whose
-    // lock can be taken. Returns how many were removed.
+    // A fresh hidden name beside target, ".<name>.~xxxxxxxx" (eight hex
+    // digits), that nothing has yet: where a file is written before it takes
+    // the target's place, or where a file is set aside while others move.
+    static QString NameBeside(const QString &target);
+    // Removes the hidden files beside `target` that writers which died left
+    // behind: only names NameBeside gives (and the "<name>.~xxxxxxxx" of
+    // earlier versions), only plain files whose flock can be taken. A live
+    // writer holds that lock until its file has its final name; a maker
+    // that keeps such a file longer without the lock (a copy set aside in a
+    // project's working folder, which only its running copy uses) keeps it
+    // beside a file that is never swept. Returns how many were removed.
     static int RemoveStale(const QString &target);
 
     // Makes the renames in folder durable; false when the folder cannot be
@@ -109,6 +118,7 @@ private:
     bool openNamed(int mode);
     bool publish();
     QString freshTempName() const;
+    static QString hiddenName(const QString &target);
     void fail(int errorNumber);
 
     QString target_;

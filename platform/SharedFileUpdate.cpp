@@ -1,12 +1,14 @@
 #include "SharedFileUpdate.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QThread>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -80,6 +82,24 @@ std::optional<QByteArray> SharedFileUpdate::read(const QString &fileName) {
     return file.readAll();
 }
 
+QString SharedFileUpdate::ReadFailure(const QString &fileName) {
+    const QByteArray path = QFile::encodeName(fileName);
+    int why = EIO;
+    struct stat st {};
+    if (::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        why = EISDIR;
+    } else if (const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC); fd < 0) {
+        why = errno;
+    } else {
+        ::close(fd);
+    }
+    const QString reason = why == EACCES || why == EPERM ? QStringLiteral("没有读取的权限")
+                           : why == EISDIR               ? QStringLiteral("这是一个文件夹")
+                           : why == EIO                  ? QStringLiteral("磁盘读写出错")
+                                        : QStringLiteral("读取出错（%1）").arg(QString::fromLocal8Bit(std::strerror(why)));
+    return QStringLiteral("%1，不能读取“%2”。").arg(reason, QDir::toNativeSeparators(fileName));
+}
+
 bool SharedFileUpdate::apply(const QString &fileName, const Change &change, QString *error, int timeoutMs,
                              ReplaceFile::Mode mode) {
     return applyContent(
@@ -96,19 +116,22 @@ bool SharedFileUpdate::apply(const QString &fileName, const Change &change, QStr
 bool SharedFileUpdate::applyContent(const QString &fileName, const ContentChange &change, QString *error,
                                     int timeoutMs) {
     LockFile lock(fileName + QStringLiteral(".lock"));
+    // The lock is made beside the file: a folder that takes no new file
+    // (read-only, full, missing) fails here, with the reason for the file.
     if (const int why = lock.take(timeoutMs)) {
-        setError(error, why == EWOULDBLOCK ? QStringLiteral("\"%1\" is locked by another program").arg(fileName)
-                                           : QStringLiteral("Cannot lock \"%1\"").arg(fileName));
+        setError(error, why == EWOULDBLOCK
+                            ? QStringLiteral("另一个程序正在写入“%1”，请稍后再试。").arg(QDir::toNativeSeparators(fileName))
+                            : ReplaceFile::FailureText(fileName, why));
         return false;
     }
     const QFileInfo info(fileName);
     if (info.exists() && (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner))) {
-        setError(error, QStringLiteral("\"%1\" is read-only").arg(fileName));
+        setError(error, QStringLiteral("文件是只读的，不能写入“%1”。").arg(QDir::toNativeSeparators(fileName)));
         return false;
     }
     const std::optional<QByteArray> current = read(fileName);
     if (!current) {
-        setError(error, QStringLiteral("Cannot read \"%1\"").arg(fileName));
+        setError(error, ReadFailure(fileName));
         return false;
     }
     const std::optional<Content> next = change(*current, info.exists());

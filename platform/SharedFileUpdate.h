@@ -45,4 +45,7 @@ public:
     // atomically, so a read sees one complete version). Returns nothing when
     // the file exists but cannot be read; an empty array when it is missing.
     static std::optional<QByteArray> read(const QString &fileName);
+    // Why read gave nothing, in Chinese with the file's path
+    // ("没有读取的权限，不能读取“…”。").
+    static QString ReadFailure(const QString &fileName);
 };

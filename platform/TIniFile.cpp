@@ -3,6 +3,7 @@
 #include "IniText.h"
 #include "SharedFileUpdate.h"
 
+#include <QDir>
 #include <QLocale>
 
 #include <climits>
@@ -28,7 +29,7 @@ void change(const QString &fileName, const std::function<bool(IniText &)> &edit)
         },
         &error);
     if (!ok)
-        throw EIniFileException(QStringLiteral("Unable to write to %1 (%2)").arg(fileName, error));
+        throw EIniFileException(error);
 }
 
 // A 32-bit integer in the forms the settings use: decimal with sign, "$hex"
@@ -73,8 +74,8 @@ QString TIniFile::ReadString(const QString &section, const QString &ident,
 
 void TIniFile::WriteString(const QString &section, const QString &ident, const QString &value) {
     if (!IniText::Writable(section, ident, value))
-        throw EIniFileException(
-            QStringLiteral("Unable to write to %1: invalid entry [%2] %3").arg(fileName_, section, ident));
+        throw EIniFileException(QStringLiteral("设置项“[%1] %2”含有不能写入的字符，没有写入“%3”。")
+                                    .arg(section, ident, QDir::toNativeSeparators(fileName_)));
     change(fileName_, [&](IniText &ini) { return ini.WriteString(section, ident, value); });
 }
 

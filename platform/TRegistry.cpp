@@ -74,10 +74,13 @@ bool TRegistry::OpenKey(const QString &key, bool canCreate) {
     if (!RegistryStore::load().exists(fullPath(path))) {
         if (!canCreate)
             return false;
-        if (!RegistryStore::update([&](RegistryStore &s) {
-                s.create(fullPath(path));
-                return true;
-            }))
+        lastError_.clear();
+        if (!RegistryStore::update(
+                [&](RegistryStore &s) {
+                    s.create(fullPath(path));
+                    return true;
+                },
+                &lastError_))
             return false;
     }
     CloseKey();
@@ -100,12 +103,15 @@ bool TRegistry::OpenKeyReadOnly(const QString &key) {
 
 bool TRegistry::CreateKey(const QString &key) {
     const QString path = resolve(key);
-    return RegistryStore::update([&](RegistryStore &s) {
-        if (s.exists(fullPath(path)))
-            return false; // nothing to write
-        s.create(fullPath(path));
-        return true;
-    });
+    lastError_.clear();
+    return RegistryStore::update(
+        [&](RegistryStore &s) {
+            if (s.exists(fullPath(path)))
+                return false; // nothing to write
+            s.create(fullPath(path));
+            return true;
+        },
+        &lastError_);
 }
 
 void TRegistry::CloseKey() {
@@ -121,10 +127,13 @@ bool TRegistry::KeyExists(const QString &key) const {
 bool TRegistry::DeleteKey(const QString &key) {
     const QString path = fullPath(resolve(key));
     bool removed = false;
-    const bool ok = RegistryStore::update([&](RegistryStore &s) {
-        removed = s.remove(path);
-        return removed;
-    });
+    lastError_.clear();
+    const bool ok = RegistryStore::update(
+        [&](RegistryStore &s) {
+            removed = s.remove(path);
+            return removed;
+        },
+        &lastError_);
     return ok && removed;
 }
 
@@ -157,19 +166,22 @@ bool TRegistry::DeleteValue(const QString &name) {
         return false;
     const QString path = fullPath(path_);
     bool removed = false;
-    const bool ok = RegistryStore::update([&](RegistryStore &s) {
-        RegistryStore::Key *k = s.find(path);
-        if (!k)
-            return false;
-        for (qsizetype i = 0; i < k->values.size(); ++i) {
-            if (k->values[i].name.compare(name, Qt::CaseInsensitive) == 0) {
-                k->values.removeAt(i);
-                removed = true;
-                return true;
+    lastError_.clear();
+    const bool ok = RegistryStore::update(
+        [&](RegistryStore &s) {
+            RegistryStore::Key *k = s.find(path);
+            if (!k)
+                return false;
+            for (qsizetype i = 0; i < k->values.size(); ++i) {
+                if (k->values[i].name.compare(name, Qt::CaseInsensitive) == 0) {
+                    k->values.removeAt(i);
+                    removed = true;
+                    return true;
+                }
             }
-        }
-        return false;
-    });
+            return false;
+        },
+        &lastError_);
     return ok && removed;
 }
 
@@ -219,7 +231,7 @@ QByteArray TRegistry::readTyped(const QString &name, int type) const {
 }
 
 void TRegistry::write(const QString &name, int type, const QByteArray &data) {
-    const QString failed = QStringLiteral("Failed to set data for '%1'").arg(name);
+    const QString failed = QStringLiteral("不能保存“%1”。").arg(name);
     if (!open_ || readOnly_)
         throw ERegistryException(failed);
     const QString path = fullPath(path_);
@@ -243,8 +255,9 @@ void TRegistry::write(const QString &name, int type, const QByteArray &data) {
             return true;
         },
         &error);
+    lastError_ = error;
     if (!ok || !found)
-        throw ERegistryException(error.isEmpty() ? failed : failed + QStringLiteral(": ") + error);
+        throw ERegistryException(error.isEmpty() ? failed : failed + error);
 }
 
 QString TRegistry::ReadString(const QString &name) const {

@@ -14,7 +14,8 @@
 // locked read-modify-write with atomic replace), so two running copies see
 // each other's changes and lose none of them.
 //
-// Failures: OpenKey, KeyExists, DeleteKey, DeleteValue report by result.
+// Failures: OpenKey, KeyExists, DeleteKey, DeleteValue report by result
+// (LastError says why a change failed).
 // ReadString gives "" for a missing value. The typed reads raise
 // ERegistryException for a missing value or one of another type; every write
 // raises it when no key is open, the key was opened read-only or has been
@@ -57,6 +58,10 @@ public:
     bool OpenKey(const QString &key, bool canCreate);
     // Opens an existing key for reading only.
     bool OpenKeyReadOnly(const QString &key);
+    // Why the last change through this object could not be written, in
+    // Chinese with the store's file ("没有写入的权限，不能写入“…”。"); empty
+    // when none failed.
+    QString LastError() const { return lastError_; }
     // Makes sure the key exists (relative as for OpenKey) without opening
     // it; false only when it cannot be created.
     bool CreateKey(const QString &key);
@@ -107,4 +112,5 @@ private:
     QString path_;
     bool open_ = false;
     bool readOnly_ = false;
+    QString lastError_;
 };

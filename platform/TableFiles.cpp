@@ -22,7 +22,7 @@ bool IsSqliteFile(const QString &path) {
 // Copies through SQLite's backup into memory, which reads a consistent
 // snapshot under a shared lock and first rolls back a journal a crash left
 // beside the source; the copy is then written as a new file.
-bool CopyDatabase(const QString &source, const QString &target) {
+bool CopyDatabase(const QString &source, const QString &target, QString *error) {
     sqlite3 *from = nullptr;
     sqlite3 *to = nullptr;
     const bool writable = QFileInfo(QFileInfo(source).absolutePath()).isWritable() && QFileInfo(source).isWritable();
@@ -42,7 +42,9 @@ bool CopyDatabase(const QString &source, const QString &target) {
         }
     }
     sqlite3_close_v2(from);
-    ok = ok && WriteDatabase(to, target);
+    if (!ok && error)
+        *error = QStringLiteral("不能读取表“%1”。").arg(source);
+    ok = ok && WriteDatabase(to, target, error);
     sqlite3_close_v2(to);
     return ok;
 }
@@ -100,12 +102,19 @@ bool WriteDatabase(sqlite3 *db, const QString &target, QString *error) {
     return ok;
 }
 
-bool CopyTableFile(const QString &source, const QString &target) {
-    if (!QFileInfo(source).isFile() || QFileInfo::exists(target))
+bool CopyTableFile(const QString &source, const QString &target, QString *error) {
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
         return false;
+    };
+    if (!QFileInfo(source).isFile())
+        return fail(QStringLiteral("没有找到文件“%1”。").arg(source));
+    if (QFileInfo::exists(target))
+        return fail(QStringLiteral("文件“%1”已经存在。").arg(target));
     if (IsSqliteFile(source))
-        return CopyDatabase(source, target);
-    return ReplaceFile::Copy(source, target, nullptr, ReplaceFile::Durable, /*noReplace=*/true);
+        return CopyDatabase(source, target, error);
+    return ReplaceFile::Copy(source, target, error, ReplaceFile::Durable, /*noReplace=*/true);
 }
 
 bool DeleteTableFile(const QString &path) {

@@ -27,9 +27,9 @@ QString PathFor(const QString &folder, const QString &name);
 // target is never half-written and an existing target is never replaced.
 // A table is copied through SQLite, so the copy is consistent even when a
 // crash left a journal beside the source; other files are copied byte for
-// byte. False when the source is missing, the
+// byte. False, with the reason in *error, when the source is missing, the
 // target exists or the copy failed (nothing is then left at target).
-bool CopyTableFile(const QString &source, const QString &target);
+bool CopyTableFile(const QString &source, const QString &target, QString *error = nullptr);
 
 // Deletes a table file together with a journal a crash may have left beside
 // it. False when the file did not exist or could not be removed.

@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <unistd.h>
+
 QString ProxySecret::FileName() {
     return QFileInfo(TRegistry::FileName()).absolutePath() + QStringLiteral("/proxy-password");
 }
@@ -20,16 +23,29 @@ QString ProxySecret::Read() {
     return QString::fromUtf8(file.readAll());
 }
 
-bool ProxySecret::Write(const QString &password) {
+bool ProxySecret::Write(const QString &password, QString *why) {
     const QString name = FileName();
-    if (password.isEmpty())
-        return !QFileInfo::exists(name) || QFile::remove(name);
-    if (!QDir().mkpath(QFileInfo(name).absolutePath()))
+    const auto failed = [&](int errorNumber) {
+        if (why)
+            *why = ReplaceFile::FailureText(name, errorNumber ? errorNumber : EACCES);
         return false;
+    };
+    errno = 0;
+    if (password.isEmpty()) {
+        if (QFileInfo::exists(name) && ::unlink(QFile::encodeName(name).constData()) != 0)
+            return failed(errno);
+        return true;
+    }
+    if (!QDir().mkpath(QFileInfo(name).absolutePath()))
+        return failed(errno);
     // Readable by the user alone, whatever the file had.
     ReplaceFile file(name);
     file.SetPermissions(0600);
-    return file.open() && file.write(password.toUtf8()) && file.commit();
+    if (file.open() && file.write(password.toUtf8()) && file.commit())
+        return true;
+    if (why)
+        *why = file.errorString();
+    return false;
 }
 
 void ProxySecret::MoveFromSettings() {

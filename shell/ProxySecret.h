@@ -16,8 +16,9 @@ public:
     static QString Read();
     // Stores the password (an empty one removes the file). The new file is
     // written under a temporary name with mode 0600 and renamed over the old
-    // one. False when it cannot be written.
-    static bool Write(const QString &password);
+    // one. False when it cannot be written, with the reason in *why
+    // ("没有写入的权限，不能写入“…”。").
+    static bool Write(const QString &password, QString *why = nullptr);
     // Moves a password found in the settings file ("Pwd" in "Proxy", left by
     // an older copy) into the secret file and deletes it there.
     static void MoveFromSettings();

@@ -35,6 +35,26 @@ QString Canonical(const QString &path) {
     return real.isEmpty() ? info.absoluteFilePath() : real;
 }
 
+// path names an entry of folder itself (not below it) with a name of that
+// pattern, and is not a link.
+bool IsNamedIn(const QString &path, const QString &folder, const QRegularExpression &name) {
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    if (info.isSymLink() || !name.match(info.fileName()).hasMatch())
+        return false;
+    const auto real = [](const QString &place) {
+        const QString canonical = QFileInfo(place).canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(place).absoluteFilePath()) : canonical;
+    };
+    return real(info.absolutePath()) == real(folder);
+}
+
+const QRegularExpression &WorkFolderName() {
+    static const QRegularExpression name(QStringLiteral("^[A-Z]{7}$"));
+    return name;
+}
+
 } // namespace
 
 QList<RecoveryEntry> RecoveryEntries::ReadAll() {
@@ -106,14 +126,19 @@ QDateTime RecoveryEntries::NewestFileTime(const QString &folder) {
     return newest;
 }
 
-QString RecoveryEntries::NewerWorkFolder(const RecoveryEntry &entry) {
-    if (entry.workFolder.isEmpty() || !QFileInfo(entry.workFolder).isDir())
+bool RecoveryEntries::IsOwnWorkFolder(const QString &path) {
+    return IsNamedIn(path, ProjectFile::WorkFoldersFolder(), WorkFolderName());
+}
+
+bool RecoveryEntries::IsOwnWorkingCopy(const QString &path) {
+    static const QRegularExpression name(QStringLiteral("^~[A-Z]{7}\\.kpt$"));
+    return IsNamedIn(path, ProjectFile::WorkingCopiesFolder(), name);
+}
+
+QString RecoveryEntries::WorkFolderToPack(const RecoveryEntry &entry) {
+    if (!IsOwnWorkFolder(entry.workFolder) || !QFileInfo(entry.workFolder).isDir())
         return QString();
-    const QDateTime newest = NewestFileTime(entry.workFolder);
-    const QFileInfo copy(entry.tempFileName);
-    if (newest.isValid() && (!copy.exists() || newest > copy.lastModified()))
-        return entry.workFolder;
-    return QString();
+    return entry.workFolder;
 }
 
 int RecoveryEntries::RemoveAbandonedWorkFolders() {
@@ -122,11 +147,10 @@ int RecoveryEntries::RemoveAbandonedWorkFolders() {
     for (const RecoveryEntry &entry : ReadAll())
         if (!entry.workFolder.isEmpty())
             named.append(Canonical(entry.workFolder));
-    static const QRegularExpression workFolderName(QStringLiteral("^[A-Z]{7}$"));
     int removed = 0;
     const QFileInfoList folders = QDir(parent).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
     for (const QFileInfo &folder : folders) {
-        if (!workFolderName.match(folder.fileName()).hasMatch() || named.contains(Canonical(folder.filePath())))
+        if (!WorkFolderName().match(folder.fileName()).hasMatch() || named.contains(Canonical(folder.filePath())))
             continue;
         if (ProjectFile::IsWorkFolderHeld(folder.filePath()))
             continue;

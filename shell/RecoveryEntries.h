@@ -38,13 +38,23 @@ public:
     // Deletes the subkey; false when it did not go.
     static bool Remove(const QString &key);
 
+    // The paths the recovery may use and delete: a working folder directly
+    // in ProjectFile::WorkFoldersFolder named as the program names them
+    // (seven capitals), a working copy directly in
+    // ProjectFile::WorkingCopiesFolder ("~" and seven capitals, ".kpt");
+    // neither a link. An entry naming anything else is not the program's.
+    static bool IsOwnWorkFolder(const QString &path);
+    static bool IsOwnWorkingCopy(const QString &path);
+
     // The newest change among a working folder's files (its lock left out);
     // invalid when it holds none.
     static QDateTime NewestFileTime(const QString &folder);
-    // The entry's working folder when it still exists and holds a file
-    // changed after the working copy was last written (the worksheets saved
-    // since); else empty.
-    static QString NewerWorkFolder(const RecoveryEntry &entry);
+    // The entry's working folder when it is the program's own and still
+    // there, else empty. Every save is copied from that folder, so it holds
+    // the newest state of the tree table, workbooks, attachments and
+    // sketches, whatever a kill cut short: packed into the working copy it
+    // is what a restore gives back.
+    static QString WorkFolderToPack(const RecoveryEntry &entry);
     // Removes the working folders under the program's temporary folder that
     // no recovery entry names and no running copy holds; the number removed.
     static int RemoveAbandonedWorkFolders();

@@ -3,6 +3,7 @@
 #include "DbTreeView.h"
 #include "DocumentPassword.h"
 #include "ReplaceFile.h"
+#include "ScratchFolder.h"
 #include "SysDataDef.h"
 #include "TBlobField.h"
 #include "TCell.h"
@@ -14,7 +15,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cmath>
 #include <exception>
@@ -134,7 +134,7 @@ int OpenWorkbook(TCell &cell, const QString &path) {
 }
 
 bool IsWorkbook(const QByteArray &bytes) {
-    QTemporaryDir folder(QDir(GetTempFolder()).filePath(QStringLiteral("template-XXXXXX")));
+    ScratchFolder folder(QStringLiteral("template-"));
     if (!folder.isValid() || bytes.isEmpty())
         return false;
     const QString path = folder.filePath(QStringLiteral("template.cll"));

@@ -389,8 +389,9 @@ private:
     void BatchPrint(ProjectFile *project, double pt);
     static void ClearTableFilter(TTable *table);
     // The workbook of a worksheet record, found by key with the table's
-    // filter off; empty when the record is missing or names no file.
-    static QString WorksheetFile(ProjectFile *project, double pt);
+    // filter off; empty when the record is missing or names no file, or
+    // (with the reason in *refusal) one outside the working folder.
+    static QString WorksheetFile(ProjectFile *project, double pt, QString *refusal = nullptr);
     // Opens a worksheet from its file with the project's worksheet
     // password; false when it is not found or does not open.
     static bool OpenWorksheet(TCell &cell, ProjectFile *project, double pt);

@@ -29,6 +29,7 @@
 #include "TformSelectDoc.h"
 #include "Utility.h"
 #include "WorkbookAdoption.h"
+#include "WorkbookPath.h"
 
 #include <QAction>
 #include <QFile>
@@ -204,10 +205,14 @@ IDocumentWindow *TformContent::AddDocFromTemplateFile(TTable *table, QTreeWidget
     const QString sourceFile = AppFolder() + LibFolderName + u'/' + source + QStringLiteral(".cll");
     const QString newName = FreshWorkbookName(folder);
     const QString newFile = folder + u'/' + newName + QStringLiteral(".cll");
-    QString why;
-    if (source.isEmpty() || !ReplaceFile::Copy(sourceFile, newFile, &why)) {
-        ShowMessageBox(QStringLiteral("错误"), QStringLiteral("模板的工作表文件不存在或者不能复制，不能增加工作表。"),
-                       mkError, mbOK, why.isEmpty() ? sourceFile : why);
+    if (source.isEmpty() || !QFileInfo::exists(sourceFile)) {
+        ShowMessageBox(QStringLiteral("错误"), QStringLiteral("模板的工作表文件不存在，不能增加工作表。"), mkError, mbOK,
+                       sourceFile);
+        return nullptr;
+    }
+    // A copy that fails (a full disk) says why: the template is there.
+    if (QString why; !ReplaceFile::Copy(sourceFile, newFile, &why)) {
+        ShowMessageBox(QStringLiteral("错误"), QStringLiteral("不能增加工作表。\n") + why, mkError, mbOK, sourceFile);
         return nullptr;
     }
     const auto dropCopy = [&] { QFile::remove(newFile); };
@@ -272,9 +277,10 @@ void TformContent::mnuQuickAddDocClick() {
 
     TTable *table = project->table.get();
     if (FilterOnKey(table, referencePt)) {
-        const QString file = project->GetWorkFolder() + u'/' + table->FieldByName(QStringLiteral("FileName"))->AsString() +
-                             QStringLiteral(".cll");
-        CopyReferenceValues(added, file, project->GetWorksheetPassword());
+        const QString file =
+            WorkbookPath::In(project->GetWorkFolder(), table->FieldByName(QStringLiteral("FileName"))->AsString());
+        if (!file.isEmpty())
+            CopyReferenceValues(added, file, project->GetWorksheetPassword());
     }
     ClearFilter(table);
 }
@@ -382,13 +388,13 @@ void TformContent::mnuCloneClick() {
 
     // The workbook as last saved; the clone is made only when it copies.
     const QString folder = project->GetWorkFolder();
-    const QString sourceFile = folder + u'/' + sourceName + QStringLiteral(".cll");
+    QString why;
+    const QString sourceFile = WorkbookPath::In(folder, sourceName, &why);
     const QString newName = FreshWorkbookName(folder);
     const QString newFile = folder + u'/' + newName + QStringLiteral(".cll");
-    QString why;
-    if (sourceName.isEmpty() || !ReplaceFile::Copy(sourceFile, newFile, &why)) {
-        ShowMessageBox(QStringLiteral("克隆错误"), QStringLiteral("源工作表的文件不存在或者不能复制。"), mkError, mbOK,
-                       why.isEmpty() ? sourceFile : why);
+    if (sourceFile.isEmpty() || !ReplaceFile::Copy(sourceFile, newFile, &why)) {
+        ShowMessageBox(QStringLiteral("克隆错误"), QStringLiteral("源工作表的文件不存在或者不能复制。\n") + why, mkError,
+                       mbOK, sourceFile);
         return;
     }
     // The clone's drawings are its own copies of the source's.

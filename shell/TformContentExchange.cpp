@@ -14,6 +14,7 @@
 #include "Modal.h"
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
+#include "ScratchFolder.h"
 #include "SketchFiles.h"
 #include "SketchNames.h"
 #include "TCell.h"
@@ -21,13 +22,13 @@
 #include "TIniFile.h"
 #include "TTable.h"
 #include "Utility.h"
-#include "WriteFailure.h"
 #include "WorkbookAdoption.h"
+#include "WorkbookPath.h"
+#include "WriteFailure.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 
 namespace {
@@ -132,7 +133,7 @@ void TformContent::mnuExportCellClick() {
 
     // The workbook: the open window's content (its unsaved edits included),
     // else the worksheet's file.
-    QTemporaryDir temp(GetTempFolder() + QStringLiteral("export-XXXXXX"));
+    ScratchFolder temp(QStringLiteral("export-"));
     const QString entry = QFileInfo(MakeTempFileName(QStringLiteral("cll"))).fileName();
     QByteArray workbook;
     QString error;
@@ -156,7 +157,13 @@ void TformContent::mnuExportCellClick() {
             ShowMessageBox(QString(), QStringLiteral("没有定位到节点。"), mkQuestion, mbIgnore | mbCancel);
             return;
         }
-        if (!ReadFile(project->GetWorkFolder() + u'/' + base + QStringLiteral(".cll"), workbook, error)) {
+        QString refusal;
+        const QString path = WorkbookPath::In(project->GetWorkFolder(), base, &refusal);
+        if (path.isEmpty()) {
+            ReportExportFailure(base, refusal);
+            return;
+        }
+        if (!ReadFile(path, workbook, error)) {
             ReportExportFailure(error);
             return;
         }

@@ -100,15 +100,25 @@ void TformContent::MoveSibling(bool down) {
     IEditWindow *windowA = OpenWindowOf(project, a);
     IEditWindow *windowB = OpenWindowOf(project, b);
     // The sketch files are named after the keys: they change places too.
+    // A sketch file that could not be put back is named in the message,
+    // with where it is.
     const QString folder = project->GetWorkFolder();
+    const QString unchanged = QStringLiteral("工作表的位置没有改变。");
     QString why;
-    if (!SketchFiles::Exchange(folder, a, b, &why)) {
-        ShowMessageBox(QStringLiteral("错误"), QStringLiteral("工作表的位置没有改变。"), mkError, mbOK, why);
+    QStringList strays;
+    if (!SketchFiles::Exchange(folder, a, b, &why, &strays)) {
+        ShowMessageBox(QStringLiteral("错误"), (QStringList{unchanged} + strays).join(u'\n'), mkError, mbOK, why);
         return;
     }
     if (!ExchangeSiblingKeys(project->table.get(), a, b)) {
-        SketchFiles::Exchange(folder, a, b, nullptr);
-        ShowMessageBox(QStringLiteral("错误"), QStringLiteral("工作表的位置没有改变。"), mkError, mbOK);
+        if (SketchFiles::Exchange(folder, a, b, &why, &strays)) {
+            ShowMessageBox(QStringLiteral("错误"), unchanged, mkError, mbOK);
+            return;
+        }
+        const QString text = QStringLiteral("工作表的位置没有改变，但草图没能换回原处：工作表“%1”的草图现在在“%2”名下，"
+                                            "“%2”的草图在“%1”名下。")
+                                 .arg(node->text(0), other->text(0));
+        ShowMessageBox(QStringLiteral("错误"), (QStringList{text} + strays).join(u'\n'), mkError, mbOK, why);
         return;
     }
     project->table->Refresh();

@@ -19,6 +19,7 @@
 #include "PrintMargins.h"
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
+#include "ScratchFolder.h"
 #include "SysDataDef.h"
 #include "TBlobField.h"
 #include "TCell.h"
@@ -28,12 +29,12 @@
 #include "TformMain.h"
 #include "Utility.h"
 #include "WaitCursor.h"
+#include "WorkbookPath.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -128,8 +129,8 @@ bool OpenWindowCopy(TCell &cell, IDocumentWindow *document, const QString &folde
 }
 
 // A private folder for one command's copies, deleted with the object.
-std::unique_ptr<QTemporaryDir> PrivateFolder() {
-    auto folder = std::make_unique<QTemporaryDir>(QDir(GetTempFolder()).filePath(QStringLiteral("print-XXXXXX")));
+std::unique_ptr<ScratchFolder> PrivateFolder() {
+    auto folder = std::make_unique<ScratchFolder>(QStringLiteral("print-"));
     if (!folder->isValid())
         return nullptr;
     return folder;
@@ -149,8 +150,9 @@ void NoPrivateFolder() {
 // --- Worksheet files -------------------------------------------------------------------------------
 
 // The worksheet workbook of a project record, found by key with the table's
-// filter off; empty when the record is missing or names no file.
-QString TformContent::WorksheetFile(ProjectFile *project, double pt) {
+// filter off; empty when the record is missing or names no file, or (with
+// the reason in *refusal) names one outside the working folder.
+QString TformContent::WorksheetFile(ProjectFile *project, double pt, QString *refusal) {
     TTable *table = project->table.get();
     if (!table)
         return {};
@@ -161,7 +163,7 @@ QString TformContent::WorksheetFile(ProjectFile *project, double pt) {
     if (!table->FindKey({pt}))
         return {};
     const QString name = table->FieldByName(QStringLiteral("FileName"))->AsString();
-    return name.isEmpty() ? QString() : project->GetWorkFolder() + u'/' + name + QStringLiteral(".cll");
+    return name.isEmpty() ? QString() : WorkbookPath::In(project->GetWorkFolder(), name, refusal);
 }
 
 // Opens a worksheet of the project from its file with the project's
@@ -188,8 +190,13 @@ void TformContent::mnuPrintClick() {
 }
 
 void TformContent::PrintWorksheet(ProjectFile *project, double pt) {
-    if (WorksheetFile(project, pt).isEmpty()) {
-        Modal::messageBox(this, QStringLiteral("没有定位到工作表节点。"), QString(), MB_OK | MB_ICONSTOP);
+    QString refusal;
+    if (WorksheetFile(project, pt, &refusal).isEmpty()) {
+        if (!refusal.isEmpty())
+            ShowMessageBox(QStringLiteral("错误"), QStringLiteral("工作表文件不能打开，没有打印。\n") + refusal, mkError,
+                           mbOK);
+        else
+            Modal::messageBox(this, QStringLiteral("没有定位到工作表节点。"), QString(), MB_OK | MB_ICONSTOP);
         return;
     }
     ProjectFile::BusyScope busy(project);
@@ -216,7 +223,7 @@ void TformContent::BatchPrint(ProjectFile *project, double pt) {
 
     ProjectFile::BusyScope busy(project);
     const QPointer<TformMain> main = main_;
-    const std::unique_ptr<QTemporaryDir> folder = PrivateFolder();
+    const std::unique_ptr<ScratchFolder> folder = PrivateFolder();
     if (!folder) {
         NoPrivateFolder();
         return;
@@ -358,7 +365,7 @@ void TformContent::mnuPrintPreviewClick() {
     if (node.Type != ntWorksheet && node.Type != ntTemplate)
         return;
     ProjectFile::BusyScope busy(project);
-    const std::unique_ptr<QTemporaryDir> folder = PrivateFolder();
+    const std::unique_ptr<ScratchFolder> folder = PrivateFolder();
     if (!folder) {
         NoPrivateFolder();
         return;
@@ -402,7 +409,7 @@ void TformContent::mnuTaodaClick() {
         return;
 
     ProjectFile::BusyScope busy(project);
-    const std::unique_ptr<QTemporaryDir> folder = PrivateFolder();
+    const std::unique_ptr<ScratchFolder> folder = PrivateFolder();
     if (!folder) {
         NoPrivateFolder();
         return;

@@ -95,7 +95,7 @@ bool TformContent::NewProject() {
     } catch (const std::exception &e) {
         project.reset();
         DiscardPage(page);
-        ShowMessageBox(QStringLiteral("错误"), QStringLiteral("不能建立新工程。"), mkError, mbOK,
+        ShowMessageBox(QStringLiteral("错误"), WithWriteFailureCause(QStringLiteral("不能建立新工程。"), e), mkError, mbOK,
                        QString::fromUtf8(e.what()));
         return false;
     }

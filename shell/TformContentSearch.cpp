@@ -15,6 +15,7 @@
 #include "TTable.h"
 #include "TformMain.h"
 #include "Utility.h"
+#include "WorkbookPath.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -185,9 +186,9 @@ void TformContent::btnStartSearchClick() {
                 continue;
             bool opened = false;
             if (rec->Type == ntWorksheet) {
-                const QString file = project->GetWorkFolder() + u'/' +
-                                     table->FieldByName(QStringLiteral("FileName"))->AsString() + QStringLiteral(".cll");
-                opened = cell.OpenFile(file, worksheetPassword) > 0;
+                const QString file =
+                    WorkbookPath::In(project->GetWorkFolder(), table->FieldByName(QStringLiteral("FileName"))->AsString());
+                opened = !file.isEmpty() && cell.OpenFile(file, worksheetPassword) > 0;
             } else if (library) {
                 library->SetFilter(QStringLiteral("pt=") +
                                    KeyText::FromDouble(table->FieldByName(QStringLiteral("OriginPt"))->AsFloat()));

@@ -94,8 +94,8 @@ void TformLiveUpdateSetup::SaveSettings() {
         ini.WriteString(Proxy, QStringLiteral("Port"), lbledtPort->text());
         ini.WriteString(Proxy, QStringLiteral("User"), lbledtUserName->text());
     } catch (const EIniFileException &e) {
-        ShowMessageBox(QString(), QStringLiteral("设置没有保存。"), mkError, mbOK, e.what());
+        ShowMessageBox(QString(), QStringLiteral("设置没有保存。\n") + e.message(), mkError, mbOK);
     }
-    if (!ProxySecret::Write(lbledtPwd->text()))
-        ShowMessageBox(QString(), QStringLiteral("代理服务器密码没有保存。"), mkError, mbOK, ProxySecret::FileName());
+    if (QString why; !ProxySecret::Write(lbledtPwd->text(), &why))
+        ShowMessageBox(QString(), QStringLiteral("代理服务器密码没有保存。\n") + why, mkError, mbOK);
 }

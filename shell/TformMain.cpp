@@ -18,6 +18,7 @@
 #include "TTable.h"
 #include "TformContent.h"
 #include "RecoveryEntries.h"
+#include "ScratchFolder.h"
 #include "TformRecoveryProject.h"
 #include "TformTips.h"
 #include "TipsCursor.h"
@@ -190,8 +191,10 @@ void TformMain::FormShow() {
     Combo_FontName->setCurrentIndex(Combo_FontName->findText(font().family()));
 
     // Working folders of runs that ended without leaving anything to
-    // recover go; projects left open by such runs are offered back.
+    // recover go, as do the scratch folders of runs that ended; projects
+    // left open by such runs are offered back.
     RecoveryEntries::RemoveAbandonedWorkFolders();
+    ScratchFolder::RemoveLeftovers();
     const bool recovering = formRecoveryProject && formRecoveryProject->EntryCount() > 0;
     // Once the main window is mapped, so that the window stands above it.
     if (recovering)

@@ -228,7 +228,7 @@ void TformMain::mnuAutoSaveClick() {
         ini.WriteInteger(QStringLiteral("AutoSave"), QStringLiteral("AutoSaveMode"), dialog.ItemIndex());
         ini.WriteInteger(QStringLiteral("AutoSave"), QStringLiteral("Interval"), dialog.IntervalMinutes());
     } catch (const EIniFileException &e) {
-        ShowMessageBox(QString(), QStringLiteral("设置没有保存。"), mkError, mbOK, e.what());
+        ShowMessageBox(QString(), QStringLiteral("设置没有保存。\n") + e.message(), mkError, mbOK);
     }
     if (centerController)
         centerController->SetupAutoSave();
@@ -278,7 +278,7 @@ void TformMain::mnuFrequentWordsClick() {
                 batch.Ini().WriteString(section, word, QString());
         batch.Commit();
     } catch (const EIniFileException &e) {
-        ShowMessageBox(QString(), QStringLiteral("设置没有保存。"), mkError, mbOK, e.what());
+        ShowMessageBox(QString(), QStringLiteral("设置没有保存。\n") + e.message(), mkError, mbOK);
     }
 }
 

@@ -65,6 +65,6 @@ void TformOption::SaveOptions() {
         ini.WriteString(SysProperty, QStringLiteral("DefaultProjectPath"), edtDefaultProjectPath->text());
         ini.WriteBool(SysProperty, QStringLiteral("RememberLastPath"), chkRememberLastPath->isChecked());
     } catch (const EIniFileException &e) {
-        ShowMessageBox(QString(), QStringLiteral("设置没有保存。"), mkError, mbOK, e.what());
+        ShowMessageBox(QString(), QStringLiteral("设置没有保存。\n") + e.message(), mkError, mbOK);
     }
 }

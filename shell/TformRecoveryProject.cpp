@@ -10,6 +10,7 @@
 #include "TformContent.h"
 #include "TformMain.h"
 #include "Utility.h"
+#include "WriteFailure.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,6 +117,13 @@ void TformRecoveryProject::OKBtnClick() {
     Restore(rows.first());
 }
 
+// An entry naming a path that is not the program's: the path is left alone
+// and the entry goes with a note.
+QString TformRecoveryProject::ForeignPathNote(const QString &path, bool folder) {
+    return folder ? QStringLiteral("工作文件夹“%1”不在程序的临时文件夹中，没有使用，也没有删除。").arg(path)
+                  : QStringLiteral("备份文件“%1”不在程序的工作副本文件夹中，没有使用，也没有删除。").arg(path);
+}
+
 bool TformRecoveryProject::Restore(int row) {
     const QString name = strgridProjects->item(row, 0)->text();
     RecoveryEntry entry;
@@ -130,6 +138,13 @@ bool TformRecoveryProject::Restore(int row) {
     // longer one left behind.
     if (RecoveryEntries::IsLive(entry.key))
         return failed(QStringLiteral("这个工程已经在运行的程序中打开。"));
+    if (!RecoveryEntries::IsOwnWorkingCopy(entry.tempFileName)) {
+        RecoveryEntries::Remove(entry.key);
+        DeleteGridRow(strgridProjects, row);
+        UpdateButtons();
+        return failed(ForeignPathNote(entry.tempFileName, false) + QStringLiteral("这个工程已从列表中删除。"));
+    }
+    const bool foreignFolder = !entry.workFolder.isEmpty() && !RecoveryEntries::IsOwnWorkFolder(entry.workFolder);
 
     QString target = entry.fileName;
     if (target.isEmpty() || !QFileInfo::exists(target)) {
@@ -150,10 +165,10 @@ bool TformRecoveryProject::Restore(int row) {
                        mkWarning, mbOK, QStringLiteral("备份文件名：") + entry.tempFileName);
         return false;
     }
-    // Worksheets saved after the working copy was written live only in the
-    // dead run's working folder: they are packed into a copy of the working
-    // copy, which is then what is restored.
-    const QString newerFolder = RecoveryEntries::NewerWorkFolder(entry);
+    // The dead run's working folder holds the newest state of everything
+    // but the two lists: it is packed into a copy of the working copy (a
+    // hidden file beside it), which is then what is restored.
+    const QString folder = RecoveryEntries::WorkFolderToPack(entry);
     QDateTime restoredTime = QFileInfo(entry.tempFileName).lastModified();
     QString source = entry.tempFileName;
     struct RemoveOnExit {
@@ -163,20 +178,21 @@ bool TformRecoveryProject::Restore(int row) {
                 QFile::remove(path);
         }
     } packed;
-    if (!newerFolder.isEmpty()) {
-        packed.path = QFileInfo(target).absolutePath() + QStringLiteral("/.pack") + RandomLetters(8);
+    if (!folder.isEmpty()) {
+        packed.path = ReplaceFile::NameBeside(entry.tempFileName);
         try {
             QString why;
             if (!ReplaceFile::Copy(entry.tempFileName, packed.path, &why))
                 return failed(why);
             if (!QFile(packed.path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-                !ProjectFile::PackWorkFolder(newerFolder, packed.path))
-                return failed(QStringLiteral("不能整理工作文件夹") + Quote + newerFolder + Quote);
+                !ProjectFile::PackWorkFolder(folder, packed.path))
+                return failed(QStringLiteral("不能整理工作文件夹") + Quote + folder + Quote);
         } catch (const std::exception &e) {
-            return failed(QString::fromUtf8(e.what()));
+            return failed(WithWriteFailureCause(QStringLiteral("不能整理工作文件夹") + Quote + folder + Quote, e));
         }
         source = packed.path;
-        restoredTime = qMax(restoredTime, RecoveryEntries::NewestFileTime(newerFolder));
+        if (const QDateTime newest = RecoveryEntries::NewestFileTime(folder); newest.isValid())
+            restoredTime = qMax(restoredTime, newest);
     }
     if (QFileInfo::exists(target)) {
         QString question = QStringLiteral("确定需要恢复工程") + Quote + name + Quote + QStringLiteral("?\n现有的工程文件") +
@@ -197,12 +213,15 @@ bool TformRecoveryProject::Restore(int row) {
     if (!ReplaceFile::Copy(source, target, &why))
         return failed(why);
 
-    if (!entry.workFolder.isEmpty() && !ProjectFile::IsWorkFolderHeld(entry.workFolder))
-        QDir(entry.workFolder).removeRecursively();
+    if (!folder.isEmpty() && !ProjectFile::IsWorkFolderHeld(folder))
+        DeleteFolderTree(folder);
     QFile::remove(entry.tempFileName);
+    ReplaceFile::RemoveStale(entry.tempFileName); // what restores killed on the way left
     RecoveryEntries::Remove(entry.key);
     DeleteGridRow(strgridProjects, row);
     UpdateButtons();
+    if (foreignFolder)
+        ShowMessageBox(QString(), ForeignPathNote(entry.workFolder, true), mkWarning, mbOK);
     hide();
     if (main_ && main_->OpenProjectFile(target)) {
         main_->SetProjectActionsEnabled(true);
@@ -225,6 +244,7 @@ void TformRecoveryProject::btnRemoveFromListClick() {
                            QStringLiteral("\r\n删除后，这些没有正确保存的工程将不能恢复。"),
                        mkWarning, mbYes | mbNo, QStringLiteral("当前选中的工程包括：\r\n") + names) != mrYes)
         return;
+    QStringList notes;
     // From the last row up, so the rows still to do keep their numbers.
     for (int i = int(rows.size()) - 1; i >= 0; --i) {
         const int row = rows.at(i);
@@ -235,14 +255,27 @@ void TformRecoveryProject::btnRemoveFromListClick() {
         }
         if (RecoveryEntries::IsLive(entry.key))
             continue; // opened again by a running copy: not ours to discard
-        if (!entry.tempFileName.isEmpty())
+        QStringList left;
+        if (RecoveryEntries::IsOwnWorkingCopy(entry.tempFileName)) {
             QFile::remove(entry.tempFileName);
-        if (!entry.workFolder.isEmpty() && !ProjectFile::IsWorkFolderHeld(entry.workFolder))
-            QDir(entry.workFolder).removeRecursively();
+            ReplaceFile::RemoveStale(entry.tempFileName);
+        } else if (!entry.tempFileName.isEmpty()) {
+            left << ForeignPathNote(entry.tempFileName, false);
+        }
+        if (RecoveryEntries::IsOwnWorkFolder(entry.workFolder)) {
+            if (!ProjectFile::IsWorkFolderHeld(entry.workFolder))
+                DeleteFolderTree(entry.workFolder);
+        } else if (!entry.workFolder.isEmpty()) {
+            left << ForeignPathNote(entry.workFolder, true);
+        }
+        notes = left + notes;
         if (RecoveryEntries::Remove(entry.key))
             DeleteGridRow(strgridProjects, row);
     }
-    ShowMessageBox(QString(), QStringLiteral("已成功将选择的工程从待恢复工程列表中删除。"), mkInformation, mbOK);
+    QString done = QStringLiteral("已成功将选择的工程从待恢复工程列表中删除。");
+    if (!notes.isEmpty())
+        done += QStringLiteral("\n") + notes.join(u'\n');
+    ShowMessageBox(QString(), done, notes.isEmpty() ? mkInformation : mkWarning, mbOK);
     UpdateButtons();
     if (strgridProjects->rowCount() > 0)
         strgridProjects->setCurrentCell(0, 0);

@@ -1,11 +1,14 @@
 #pragma once
 // "待恢复的工程": the projects that runs which ended abnormally left open,
 // read once when the window is made at start. The user restores one (its
-// working copy, with the worksheets saved since packed in from the run's
-// working folder, copied over the project file, which is then opened) or
-// discards entries (working copies, working folders and entries deleted). Entries of
-// projects that a running copy of the program has open are never listed,
-// restored over or discarded. The window is not modal and stays on top.
+// working copy, with the run's working folder packed in, copied over the
+// project file, which is then opened) or discards entries (working copies,
+// working folders and entries deleted). Entries of projects that a running
+// copy of the program has open are never listed, restored over or
+// discarded. Only the program's own working folders and working copies
+// (RecoveryEntries::IsOwnWorkFolder, IsOwnWorkingCopy) are used or
+// deleted; an entry naming another path leaves it alone, goes from the list
+// and says so. The window is not modal and stays on top.
 
 #include <QDialog>
 
@@ -52,6 +55,7 @@ private:
     QList<int> SelectedRows() const;
     void UpdateButtons();
     bool Restore(int row);
+    static QString ForeignPathNote(const QString &path, bool folder);
 
     TformMain *main_;
 };

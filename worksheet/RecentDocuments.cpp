@@ -17,7 +17,9 @@ namespace RecentDocuments {
 
 namespace {
 
-void registryError() { ShowMessageBox(QString(), QStringLiteral("注册表操作发生错误。"), mkWarning, mbOK); }
+void registryError(const QString &reason) {
+    ShowMessageBox(QString(), QStringLiteral("注册表操作发生错误，最近使用的工作表没有记下。\n") + reason, mkWarning, mbOK);
+}
 
 // The entries to give up for a new one: every entry of the same worksheet
 // (a worksheet is listed once), then, while the list would still be full,
@@ -60,13 +62,13 @@ void Add(const QString &projectPath, const QString &docName, double pt) {
         for (const QString &victim : findVictims(projectPath, ptText)) {
             TRegistry reg(HKEY_LOCAL_MACHINE);
             if (!reg.OpenKey(RegistryKeys::RecentDocuments(), false) || !reg.DeleteKey(victim))
-                registryError();
+                registryError(reg.LastError());
             reg.CloseKey();
         }
 
         TRegistry reg(HKEY_LOCAL_MACHINE);
         if (!reg.OpenKey(RegistryKeys::RecentDocuments(), true)) {
-            registryError();
+            registryError(reg.LastError());
             return;
         }
         QString name;
@@ -74,7 +76,7 @@ void Add(const QString &projectPath, const QString &docName, double pt) {
             name = RandomLetters(4);
         while (reg.KeyExists(name));
         if (!reg.OpenKey(name, true)) {
-            registryError();
+            registryError(reg.LastError());
             return;
         }
         reg.WriteString(QStringLiteral("time"), KeyText::FromDouble(DateTimeNumber::now()));
@@ -82,8 +84,8 @@ void Add(const QString &projectPath, const QString &docName, double pt) {
         reg.WriteString(QStringLiteral("docname"), docName);
         reg.WriteString(QStringLiteral("pt"), ptText);
         reg.CloseKey();
-    } catch (const ERegistryException &) {
-        registryError();
+    } catch (const ERegistryException &e) {
+        registryError(e.message());
     }
 }
 

@@ -281,7 +281,9 @@ void TformDocument::CreateComponents() {
     calPicker = new QCalendarWidget(this);
     calPicker->setObjectName(QStringLiteral("calPicker"));
     calPicker->setFirstDayOfWeek(Qt::Monday);
-    calPicker->setFixedSize(183, 143);
+    // Its own size: six week rows under the weekday names, none cut off.
+    calPicker->ensurePolished();
+    calPicker->setFixedSize(calPicker->sizeHint());
     calPicker->hide();
     btnRemarks = new QPushButton(QStringLiteral("评语..."), this);
     btnRemarks->setObjectName(QStringLiteral("btnRemarks"));

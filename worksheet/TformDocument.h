@@ -567,6 +567,8 @@ private:
     void RebuildDropDownItems(int sheet, int col, int row, bool writable);
     // Places a button on the last cell of the merged block of (c, r).
     void PlaceCellButton(QWidget *button, int col, int row, int shiftLeft);
+    // Places the calendar beside the date cell (c, r), clear of the pointer.
+    void PlaceDatePicker(int col, int row);
     // mnuLockCell stands for action.
     void BindLockItem(QAction *action);
     // RefreshPropertyCells on every open worksheet of project, with progress.

@@ -27,9 +27,9 @@
 #include "TQuery.h"
 #include "TTable.h"
 #include "Utility.h"
+#include "WorkbookPath.h"
 
 #include <QAction>
-#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
@@ -161,7 +161,17 @@ bool TformDocument::LoadDocument() {
         int opened = CllCodec::Ok;
         if (kind == 1 || kind == 3) {
             qualified = recordJj;
-            documentPath = QDir(databaseName).filePath(fileName + QStringLiteral(".cll"));
+            // A name that would lead outside the working folder is never
+            // opened, so never saved there either.
+            QString refusal;
+            documentPath = WorkbookPath::In(databaseName, fileName, &refusal);
+            if (documentPath.isEmpty()) {
+                ShowMessageBox(QStringLiteral("错误"), QStringLiteral("不能打开工作表“%1”：").arg(title) + refusal,
+                               mkError, mbOK);
+                docCell->EnableUndo(0);
+                UpdateUndoRedo();
+                return false;
+            }
             openedPath = documentPath;
             opened = docCell->OpenFile(documentPath, WorksheetPassword());
             if (kind == 3)

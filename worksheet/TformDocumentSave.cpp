@@ -194,8 +194,21 @@ bool TformDocument::RemoveSketch(const QString &part) {
 void TformDocument::RestoreSavedFiles() {
     if (savedFiles_.IsEmpty())
         return;
-    const bool workbook = savedFiles_.Contains(WorkbookId);
-    savedFiles_.Restore([this](const QString &id) { return SavedFilePath(id); });
+    bool workbook = savedFiles_.Contains(WorkbookId);
+    const QList<SavedFiles::NotRestored> failed =
+        savedFiles_.Restore([this](const QString &id) { return SavedFilePath(id); });
+    if (!failed.isEmpty()) {
+        QStringList lines;
+        for (const SavedFiles::NotRestored &file : failed) {
+            lines << file.text;
+            // The workbook left as it is keeps the verdict it has.
+            if (file.id == WorkbookId)
+                workbook = false;
+        }
+        ShowMessageBox(QStringLiteral("错误"),
+                       QStringLiteral("工作表“%1”没能全部恢复到上次保存的样子：\n").arg(title) + lines.join(u'\n'),
+                       mkError, mbOK);
+    }
     if (!workbook || !projectFile)
         return;
     // The verdict of the workbook put back.

@@ -14,10 +14,13 @@
 #include "Utility.h"
 #include "WorksheetDialogs.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCursor>
 #include <QMenu>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -73,19 +76,7 @@ void TformDocument::docCellSelChanged(QObject *, int, int, int newcol, int newro
             RebuildDropDownItems(s, c, r, writable && !readOnly);
 
         if (writable && (name.toLower() == QStringLiteral("日期1") || name.toLower() == QStringLiteral("日期2"))) {
-            // At the pointer when it is over the sheet, else at the cell.
-            QPoint at = mapFromGlobal(QCursor::pos());
-            const QRect panel = pnlDoc->geometry();
-            if (!panel.contains(at)) {
-                int left, top, right, bottom;
-                docCell->GetCellRect(c, r, left, top, right, bottom);
-                at = docCell->mapTo(this, QPoint(left, bottom));
-            }
-            const int x = at.x() + calPicker->width() < panel.left() + panel.width() ? at.x()
-                                                                                    : at.x() - calPicker->width();
-            const int y = at.y() + calPicker->height() < panel.top() + panel.height() ? at.y()
-                                                                                     : at.y() - calPicker->height();
-            calPicker->move(x, y);
+            PlaceDatePicker(c, r);
             calPicker->show();
             calPicker->raise();
         }
@@ -124,6 +115,47 @@ void TformDocument::PlaceCellButton(QWidget *button, int col, int row, int shift
     const QPoint corner = docCell->mapTo(this, QPoint(right, bottom + 1));
     button->move(corner.x() - button->width() - shiftLeft, corner.y() - button->height());
     button->raise();
+}
+
+// Beside the date cell and clear of the pointer: the clicks that opened the
+// calendar (a double click to edit the cell among them) land on the cell,
+// never on the calendar's month buttons. Below the cell when there is room,
+// else above, right or left of it; inside the sheet's panel when it fits.
+void TformDocument::PlaceDatePicker(int col, int row) {
+    int c1 = col, r1 = row, c2 = col, r2 = row;
+    docCell->GetMergeRange(col, row, c1, r1, c2, r2);
+    int left, top, right, bottom, unused;
+    docCell->GetCellRect(c1, r1, left, top, unused, unused);
+    docCell->GetCellRect(c2, r2, unused, unused, right, bottom);
+    const QRect cellRect(docCell->mapTo(this, QPoint(left, top)), docCell->mapTo(this, QPoint(right - 1, bottom - 1)));
+    const QSize size = calPicker->size();
+    const QPoint pointer = mapFromGlobal(QCursor::pos());
+    // A hand's jitter between the clicks of a double click stays off the calendar.
+    const int jitter = std::max(4, QApplication::startDragDistance());
+    const auto clear = [&](const QRect &at) {
+        return !at.adjusted(-jitter, -jitter, jitter, jitter).contains(pointer) && !at.intersects(cellRect);
+    };
+    const auto within = [&](QRect at, const QRect &area) {
+        at.moveLeft(std::max(area.left(), std::min(at.left(), area.right() + 1 - at.width())));
+        at.moveTop(std::max(area.top(), std::min(at.top(), area.bottom() + 1 - at.height())));
+        return at;
+    };
+    const QRect candidates[] = {
+        QRect(QPoint(cellRect.left(), cellRect.bottom() + 1), size),
+        QRect(QPoint(cellRect.left(), cellRect.top() - size.height()), size),
+        QRect(QPoint(cellRect.right() + 1, cellRect.top()), size),
+        QRect(QPoint(cellRect.left() - size.width(), cellRect.top()), size),
+    };
+    // The panel first; a panel too small for it gives the whole window.
+    for (const QRect &area : {pnlDoc->geometry(), rect()})
+        for (const QRect &candidate : candidates) {
+            const QRect at = within(candidate, area);
+            if (clear(at)) {
+                calPicker->move(at.topLeft());
+                return;
+            }
+        }
+    calPicker->move(within(candidates[0], rect()).topLeft());
 }
 
 void TformDocument::RebuildDropDownItems(int sheet, int col, int row, bool writable) {
@@ -213,6 +245,9 @@ QString TformDocument::DateCellText(const QDate &date) {
 
 void TformDocument::calPickerClick(const QDate &date) {
     RunHandler([&] {
+        // The edit a double click opened ends first: the picked date shows
+        // in the cell at once and no later commit writes over it.
+        docCell->SaveEdit();
         const int s = docCell->GetCurSheet(), c = docCell->GetCurrentCol(), r = docCell->GetCurrentRow();
         const QString text = DateCellText(date);
         if (text == docCell->GetCellString(c, r, s))

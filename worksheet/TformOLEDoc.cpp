@@ -7,6 +7,7 @@
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
 #include "QxSpeedButton.h"
+#include "ScratchFolder.h"
 #include "ShellServices.h"
 #include "TBlobField.h"
 #include "TField.h"
@@ -23,7 +24,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringDecoder>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 namespace {
@@ -229,7 +229,7 @@ void TformOLEDoc::ShowOfficeDocument(bool embedded, const QByteArray &resource, 
     linked_ = !embedded;
     if (embedded) {
         // A private copy, kept until the window closes.
-        tempFolder_ = std::make_unique<QTemporaryDir>(GetTempFolder() + QStringLiteral("outside-XXXXXX"));
+        tempFolder_ = std::make_unique<ScratchFolder>(QStringLiteral("outside-"));
         const QString file =
             tempFolder_->isValid()
                 ? tempFolder_->filePath(CopyName(title, fileKind == 0 ? QStringLiteral("doc") : QStringLiteral("xls")))

@@ -25,7 +25,7 @@ class QLabel;
 class QMdiSubWindow;
 class QPlainTextEdit;
 class QPushButton;
-class QTemporaryDir;
+class ScratchFolder;
 class QWidget;
 
 class TformOLEDoc : public TformWithButton, public IOLEDocWindow {
@@ -103,7 +103,7 @@ private:
     void Teardown();
 
     QMdiSubWindow *subWindow_ = nullptr;
-    std::unique_ptr<QTemporaryDir> tempFolder_;
+    std::unique_ptr<ScratchFolder> tempFolder_;
     QString documentFile_;
     bool linked_ = false;
     bool tornDown_ = false;

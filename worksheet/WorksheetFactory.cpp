@@ -118,7 +118,7 @@ int WorksheetFactory::ExecGlobalPrintSetup(QWidget *owner) {
     try {
         dialog.SaveGlobalPrintSetup();
     } catch (const EIniFileException &e) {
-        ShowMessageBox(QString(), QStringLiteral("设置没有保存。"), mkError, mbOK, e.message());
+        ShowMessageBox(QString(), QStringLiteral("设置没有保存。\n") + e.message(), mkError, mbOK);
         return Cancelled;
     }
     return result;

@@ -1,6 +1,7 @@
 #include "CellRenderer.h"
 
 #include "CellLabel.h"
+#include "CellPicture.h"
 #include "CellRenderCache.h"
 #include "SheetLayout.h"
 #include "Workbook.h"
@@ -13,6 +14,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace CellRenderer {
 
@@ -76,16 +78,41 @@ QString cutOff(const QString &line, const QFontMetricsF &fm, double width) {
     return s + dots;
 }
 
-void drawPicture(Context &cx, const Cell &cell, const QRectF &rect) {
+// The cell's picture, or nullptr when it has none that can be drawn.
+const CellPicture *cellPicture(const Context &cx, const Cell &cell) {
     const CellExtra &e = *cell.extra;
     if (e.image < 0 || e.image >= cx.book.pictures().size())
-        return;
+        return nullptr;
     const CellPicture &pic = cx.book.pictures()[e.image].picture();
-    if (pic.isNull())
+    if (pic.isNull() || pic.naturalSize().isEmpty())
+        return nullptr;
+    return &pic;
+}
+
+// Where an untiled picture stands in the cell's rect: fitted, stretched or
+// at its natural size, then aligned.
+QRectF pictureTarget(const CellExtra &e, QSizeF size, const QRectF &rect) {
+    if (e.imageStyle & 1) {
+        if (e.imageStyle & 2)
+            size.scale(rect.size(), Qt::KeepAspectRatio);
+        else
+            size = rect.size();
+    }
+    double x = rect.left(), y = rect.top();
+    if (e.imageH == 2) x = rect.center().x() - size.width() / 2;
+    else if (e.imageH == 3) x = rect.right() - size.width();
+    if (e.imageV == 2) y = rect.center().y() - size.height() / 2;
+    else if (e.imageV == 3) y = rect.bottom() - size.height();
+    return QRectF(QPointF(x, y), size);
+}
+
+void drawPicture(Context &cx, const Cell &cell, const QRectF &rect) {
+    const CellPicture *found = cellPicture(cx, cell);
+    if (!found)
         return;
-    QSizeF size = pic.naturalSize();
-    if (size.isEmpty())
-        return;
+    const CellExtra &e = *cell.extra;
+    const CellPicture &pic = *found;
+    const QSizeF size = pic.naturalSize();
     cx.p.save();
     cx.p.setClipRect(rect, Qt::IntersectClip);
     if (e.imageStyle & 4) {
@@ -97,18 +124,7 @@ void drawPicture(Context &cx, const Cell &cell, const QRectF &rect) {
                 pic.draw(cx.p, QRectF(rect.left() + i * size.width(), rect.top() + j * size.height(), size.width(),
                                       size.height()));
     } else {
-        if (e.imageStyle & 1) {
-            if (e.imageStyle & 2)
-                size.scale(rect.size(), Qt::KeepAspectRatio);
-            else
-                size = rect.size();
-        }
-        double x = rect.left(), y = rect.top();
-        if (e.imageH == 2) x = rect.center().x() - size.width() / 2;
-        else if (e.imageH == 3) x = rect.right() - size.width();
-        if (e.imageV == 2) y = rect.center().y() - size.height() / 2;
-        else if (e.imageV == 3) y = rect.bottom() - size.height();
-        const QRectF target(QPointF(x, y), size);
+        const QRectF target = pictureTarget(e, size, rect);
         // On screen the picture is drawn once at its device size and then copied.
         const QTransform &tf = cx.p.worldTransform();
         const double dpr = cx.p.device() ? cx.p.device()->devicePixelRatioF() : 1.0;
@@ -199,6 +215,313 @@ bool drawCloserLines(QPainter &p, const QString &text, const QFont &font, int fl
     return true;
 }
 
+bool isSign(QChar c) { return c == u'+' || c == u'-' || c == QChar(0x2212); }
+
+// One line of text over a picture. A leading sign stands a device pixel
+// apart from what follows: at a small size its ink would run into a digit's.
+struct MarkLine {
+    MarkLine(const QString &line, double devicePixel) : text(line) {
+        if (text.size() > 1 && isSign(text.front()))
+            gap = devicePixel;
+    }
+    // Its ink in font on device, from the baseline's start.
+    QRectF ink(const QFont &font, QPaintDevice *device) const {
+        const QFontMetricsF metrics(font, device);
+        const QRectF head = metrics.tightBoundingRect(this->head());
+        return gap > 0 ? head.united(metrics.tightBoundingRect(tail()).translated(tailAt(metrics), 0)) : head;
+    }
+    // Drawn in the painter's font from the baseline's start at.
+    void draw(QPainter &p, const QPointF &at) const {
+        p.drawText(at, head());
+        if (gap > 0)
+            p.drawText(at + QPointF(tailAt(QFontMetricsF(p.font(), p.device())), 0), tail());
+    }
+
+    QString text;
+    double gap = 0; // after a leading sign, in layout pixels
+
+private:
+    QString head() const { return gap > 0 ? text.left(1) : text; }
+    QString tail() const { return text.mid(1); }
+    double tailAt(const QFontMetricsF &metrics) const { return metrics.horizontalAdvance(head()) + gap; }
+};
+
+// A text's ink on a grid, grown by a margin: for each row of the grid the
+// span from its first to its last covered point.
+struct InkShape {
+    int w = 0, h = 0;
+    std::vector<std::pair<int, int>> rows; // first and last column; first > last: none
+    QPointF origin;                        // the baseline's start, from the top-left
+};
+
+// line in font as device lays it out, on a grid of sx by sy points per
+// layout pixel, grown by growX and growY points.
+InkShape inkShape(const MarkLine &line, const QFont &font, QPaintDevice *device, double sx, double sy, int growX,
+                  int growY) {
+    InkShape shape;
+    const QRectF ink = line.ink(font, device);
+    if (ink.isEmpty())
+        return shape;
+    const int padX = growX + 2, padY = growY + 2;
+    QImage img(int(std::ceil(ink.width() * sx)) + 2 * padX, int(std::ceil(ink.height() * sy)) + 2 * padY,
+               QImage::Format_ARGB32_Premultiplied);
+    // The device's resolution: the font takes the same size as there.
+    img.setDotsPerMeterX(qRound((device ? device->logicalDpiX() : 96) / 0.0254));
+    img.setDotsPerMeterY(qRound((device ? device->logicalDpiY() : 96) / 0.0254));
+    img.fill(Qt::transparent);
+    shape.origin = QPointF(padX - ink.left() * sx, padY - ink.top() * sy);
+    {
+        QPainter p(&img);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.translate(shape.origin);
+        p.scale(sx, sy);
+        line.draw(p, QPointF(0, 0));
+    }
+    shape.w = img.width();
+    shape.h = img.height();
+    std::vector<std::pair<int, int>> covered(size_t(shape.h), {shape.w, -1});
+    for (int y = 0; y < shape.h; ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        for (int x = 0; x < shape.w; ++x)
+            if (qAlpha(row[x]) > 0) {
+                covered[size_t(y)].first = std::min(covered[size_t(y)].first, x);
+                covered[size_t(y)].second = x;
+            }
+    }
+    shape.rows.assign(size_t(shape.h), {shape.w, -1});
+    for (int y = 0; y < shape.h; ++y)
+        for (int near = std::max(0, y - growY); near <= std::min(shape.h - 1, y + growY); ++near) {
+            const auto &[first, last] = covered[size_t(near)];
+            if (first > last)
+                continue;
+            auto &[lo, hi] = shape.rows[size_t(y)];
+            lo = std::min(lo, first - growX);
+            hi = std::max(hi, last + growX);
+        }
+    return shape;
+}
+
+// The room inside a picture's outline, on a grid over the cell (a device
+// pixel a point, coarser for a large cell): the points no line of the
+// picture covers and no path from the cell's edge reaches between its
+// lines. Empty when the picture encloses nothing (a filled or an open
+// picture).
+class EnclosedRoom {
+public:
+    EnclosedRoom(const CellPicture &picture, const QRectF &target, const QRectF &cellRect, double deviceScale) {
+        constexpr int MaxSide = 160;
+        const double longest = std::max(1.0, std::max(cellRect.width(), cellRect.height()));
+        const double scale = std::min(deviceScale, MaxSide / longest);
+        w_ = int(std::ceil(cellRect.width() * scale));
+        h_ = int(std::ceil(cellRect.height() * scale));
+        if (w_ < 3 || h_ < 3) {
+            w_ = h_ = 0;
+            return;
+        }
+        sx_ = w_ / cellRect.width();
+        sy_ = h_ / cellRect.height();
+        origin_ = cellRect.topLeft();
+        QImage ink(w_, h_, QImage::Format_ARGB32_Premultiplied);
+        ink.fill(Qt::transparent);
+        {
+            QPainter p(&ink);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(sx_, sy_);
+            p.translate(-origin_);
+            picture.draw(p, target);
+        }
+        // 0 room, 1 a line of the picture (any trace of it), 2 outside.
+        std::vector<quint8> state(size_t(w_) * h_, 0);
+        for (int y = 0; y < h_; ++y) {
+            const QRgb *line = reinterpret_cast<const QRgb *>(ink.constScanLine(y));
+            for (int x = 0; x < w_; ++x)
+                if (qAlpha(line[x]) > 8)
+                    state[size_t(y) * w_ + x] = 1;
+        }
+        std::vector<int> open;
+        const auto reach = [&](int x, int y) {
+            quint8 &at = state[size_t(y) * w_ + x];
+            if (at == 0) {
+                at = 2;
+                open.push_back(y * w_ + x);
+            }
+        };
+        for (int x = 0; x < w_; ++x) {
+            reach(x, 0);
+            reach(x, h_ - 1);
+        }
+        for (int y = 0; y < h_; ++y) {
+            reach(0, y);
+            reach(w_ - 1, y);
+        }
+        while (!open.empty()) {
+            const int at = open.back();
+            open.pop_back();
+            const int x = at % w_, y = at / w_;
+            if (x > 0) reach(x - 1, y);
+            if (x + 1 < w_) reach(x + 1, y);
+            if (y > 0) reach(x, y - 1);
+            if (y + 1 < h_) reach(x, y + 1);
+        }
+        // Counts of the points outside the room: along each row, and over
+        // the rectangle from the top-left; the room's centre of mass.
+        rowSum_.assign(size_t(w_ + 1) * h_, 0);
+        boxSum_.assign(size_t(w_ + 1) * (h_ + 1), 0);
+        double mx = 0, my = 0;
+        int room = 0;
+        for (int y = 0; y < h_; ++y)
+            for (int x = 0; x < w_; ++x) {
+                const bool inside = state[size_t(y) * w_ + x] == 0;
+                if (inside) {
+                    mx += x + 0.5;
+                    my += y + 0.5;
+                    ++room;
+                }
+                rowSum_[size_t(y) * (w_ + 1) + x + 1] = rowSum_[size_t(y) * (w_ + 1) + x] + (inside ? 0 : 1);
+                boxSum_[size_t(y + 1) * (w_ + 1) + x + 1] =
+                    boxSum_[size_t(y) * (w_ + 1) + x + 1] + rowSum_[size_t(y) * (w_ + 1) + x + 1];
+            }
+        if (room == 0) {
+            w_ = h_ = 0;
+            return;
+        }
+        centre_ = QPointF(mx / room, my / room);
+    }
+
+    bool empty() const { return w_ == 0; }
+    // Grid points per layout pixel.
+    double scaleX() const { return sx_; }
+    double scaleY() const { return sy_; }
+
+    // Where shape lies wholly in the room, its middle as near the room's
+    // centre as it goes: its top-left in layout pixels. False when it fits
+    // nowhere; then, with nearest, at the place where the fewest of its
+    // points lie off the room.
+    bool place(const InkShape &shape, QPointF &at, bool nearest) const {
+        if (empty() || shape.w == 0 || shape.w > w_ || shape.h > h_)
+            return false;
+        int fewest = -1;
+        double closest = 0;
+        QPoint found;
+        for (int y = 0; y + shape.h <= h_; ++y)
+            for (int x = 0; x + shape.w <= w_; ++x) {
+                const double dx = x + shape.w / 2.0 - centre_.x(), dy = y + shape.h / 2.0 - centre_.y();
+                const double distance = dx * dx + dy * dy;
+                if (fewest == 0 && distance >= closest)
+                    continue;
+                const int off = offRoom(shape, x, y, nearest ? fewest : 1);
+                if (off < 0 || (fewest >= 0 && (off > fewest || (off == fewest && distance >= closest))))
+                    continue;
+                fewest = off;
+                closest = distance;
+                found = QPoint(x, y);
+            }
+        at = QPointF(origin_.x() + found.x() / sx_, origin_.y() + found.y() / sy_);
+        return fewest == 0 || (nearest && fewest > 0);
+    }
+
+private:
+    // The points of shape at (x, y) that lie off the room; -1 once they
+    // reach limit (a limit below 1: no limit).
+    int offRoom(const InkShape &shape, int x, int y, int limit) const {
+        const auto box = [&](int cx, int cy) { return boxSum_[size_t(cy) * (w_ + 1) + cx]; };
+        if (box(x + shape.w, y + shape.h) - box(x, y + shape.h) - box(x + shape.w, y) + box(x, y) == 0)
+            return 0;
+        int off = 0;
+        for (int r = 0; r < shape.h; ++r) {
+            const auto &[lo, hi] = shape.rows[size_t(r)];
+            if (lo > hi)
+                continue;
+            const int from = std::max(0, x + lo), to = std::min(w_ - 1, x + hi);
+            const int *row = &rowSum_[size_t(y + r) * (w_ + 1)];
+            off += (from - (x + lo)) + ((x + hi) - to) + (from <= to ? row[to + 1] - row[from] : 0);
+            if (limit > 0 && off >= limit)
+                return -1;
+        }
+        return off;
+    }
+
+    int w_ = 0, h_ = 0;
+    double sx_ = 1, sy_ = 1;
+    QPointF origin_;
+    std::vector<int> rowSum_, boxSum_;
+    QPointF centre_;
+};
+
+// A lone sign on the first of two lines joined to the number below it:
+// "-\n60" reads "-60".
+QString joinLoneSign(const QString &text) {
+    if (text.size() > 2 && isSign(text[0]) && text[1] == u'\n' &&
+        !text.mid(2).contains(u'\n') && !text.mid(2).trimmed().isEmpty())
+        return text.left(1) + text.mid(2).trimmed();
+    return text;
+}
+
+// A one-line text laid inside the room of the cell's picture: at the cell's
+// font size when it fits there, else shrunk just enough. Its ink keeps clear
+// of the picture's lines by a stroke of the text and at least one and a half
+// pixels of the device (deviceScale of them a layout pixel). It shrinks no
+// further than it reads (MinShrink of the font, an em of LegiblePixels on
+// the device); a room too small for that takes it at that size where it
+// covers the fewest lines, and inside is false. Sets font and the baseline's
+// start; false when the picture encloses no room.
+bool fitInsidePicture(const EnclosedRoom &room, const MarkLine &line, QPaintDevice *device, double deviceScale,
+                      QFont &font, QPointF &origin, bool &inside) {
+    constexpr double MinShrink = 0.4, LegiblePixels = 9;
+    if (room.empty())
+        return false;
+    const double size = font.pointSizeF(), sx = room.scaleX(), sy = room.scaleY();
+    const double em = size * (device ? device->logicalDpiY() : 96) / 72.0;
+    const double least = std::min(1.0, std::max(MinShrink, LegiblePixels / std::max(1e-6, em * deviceScale)));
+    // A grid coarser than the device keeps a point more.
+    const double coarse = sx < deviceScale * 0.99 ? 1 / std::min(sx, sy) : 0;
+    const auto tryShrink = [&](double shrink, bool nearest, QFont &f, QPointF &o) {
+        f = font;
+        f.setPointSizeF(size * shrink);
+        const double margin = std::max(1.5 / deviceScale, QFontMetricsF(f, device).lineWidth()) + coarse;
+        const InkShape shape =
+            inkShape(line, f, device, sx, sy, int(std::ceil(margin * sx)), int(std::ceil(margin * sy)));
+        QPointF at;
+        if (!room.place(shape, at, nearest))
+            return false;
+        o = at + QPointF(shape.origin.x() / sx, shape.origin.y() / sy);
+        return true;
+    };
+    QFont f;
+    QPointF o;
+    inside = true;
+    if (tryShrink(1, false, f, o)) {
+        font = f;
+        origin = o;
+        return true;
+    }
+    if (!tryShrink(least, false, f, o)) {
+        inside = false;
+        if (!tryShrink(least, true, f, o))
+            return false;
+        font = f;
+        origin = o;
+        return true;
+    }
+    double lo = least, hi = 1;
+    QFont best = f;
+    QPointF bestOrigin = o;
+    for (int i = 0; i < 6; ++i) {
+        const double mid = (lo + hi) / 2;
+        if (tryShrink(mid, false, f, o)) {
+            lo = mid;
+            best = f;
+            bestOrigin = o;
+        } else {
+            hi = mid;
+        }
+    }
+    font = best;
+    origin = bestOrigin;
+    return true;
+}
+
 // Draws the cell's text; a valid halo colour outlines it (the text lies
 // over a picture).
 void drawText(Context &cx, const Cell &cell, int c, int r, int styleId, const QRectF &cellRect, const QColor &halo) {
@@ -206,6 +529,8 @@ void drawText(Context &cx, const Cell &cell, int c, int r, int styleId, const QR
     if (text.isEmpty())
         return;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    if (halo.isValid())
+        text = joinLoneSign(text);
     const CellStyle &st = cx.book.styles().at(styleId);
     QColor color(Qt::black);
     if (st.textColor >= 0)
@@ -239,19 +564,49 @@ void drawText(Context &cx, const Cell &cell, int c, int r, int styleId, const QR
     case 32: flags |= Qt::AlignVCenter; break;
     default: flags |= Qt::AlignBottom; break;
     }
+    const bool turned = st.orientation == 2 || st.orientation == 3;
+    const QTransform &tf = cx.p.worldTransform();
+    const double deviceScale = std::max(1e-6, std::sqrt(std::abs(tf.determinant()))) *
+                               (cx.p.device() ? cx.p.device()->devicePixelRatioF() : 1.0);
+    // Over a picture (an evaluation mark) a line of text stands inside the
+    // picture's outline, shrunk when it must: a signed number reads as one,
+    // and no line of the picture crosses it. Where the outline holds no
+    // legible line, the line takes the place where it crosses the fewest.
+    const MarkLine placedLine(text, 1 / deviceScale);
+    QFont placedFont = font;
+    QPointF placedAt;
+    bool placed = false;
+    if (halo.isValid() && !turned && !text.contains(u'\n') && tf.type() <= QTransform::TxScale) {
+        const CellPicture *picture = cellPicture(cx, cell);
+        if (picture && !(cell.extra->imageStyle & 4)) {
+            const EnclosedRoom room(*picture, pictureTarget(*cell.extra, picture->naturalSize(), cellRect), cellRect,
+                                    deviceScale);
+            bool inside = false;
+            placed = fitInsidePicture(room, placedLine, cx.p.device(), deviceScale, placedFont, placedAt, inside);
+            if (placed) {
+                cx.p.setFont(placedFont);
+                if (inside) {
+                    placedLine.draw(cx.p, placedAt);
+                    cx.p.restore();
+                    return;
+                }
+            }
+        }
+    }
     if (st.textStyle == 2) {
         flags |= Qt::TextWordWrap;
-    } else if (st.textStyle == 3) {
+    } else if (st.textStyle == 3 && !placed) {
         const QFontMetricsF fm(font, cx.p.device());
         QStringList lines = text.split(u'\n');
         for (QString &l : lines)
             l = cutOff(l, fm, rect.width());
         text = lines.join(u'\n');
     }
-    const bool turned = st.orientation == 2 || st.orientation == 3;
     const QRectF outer = cellRect.adjusted(2, 0, -2, 0);
     const auto paintText = [&] {
-        if (cx.opt.cache) {
+        if (placed) {
+            placedLine.draw(cx.p, placedAt);
+        } else if (cx.opt.cache) {
             // The same layout drawText makes, kept for the next paint.
             const QStaticText &laid = cx.opt.cache->text(text, font, styleFont.key, rect.width(),
                                                          flags & Qt::TextWordWrap,
@@ -270,14 +625,12 @@ void drawText(Context &cx, const Cell &cell, int c, int r, int styleId, const QR
         }
     };
     if (halo.isValid()) {
-        // Over a picture (an evaluation mark) every stroke of the text keeps
-        // a rim of the cell's background around it, about a stroke wide and
-        // at least two pixels of the device: no line of the picture runs into
-        // a sign or a digit, whatever their colours (a minus sign under a
-        // triangle's apex among them).
-        const QTransform &tf = cx.p.worldTransform();
-        const double devicePixel = 1.0 / std::max(1e-6, std::sqrt(std::abs(tf.determinant())));
-        const double rim = std::max(QFontMetricsF(font, cx.p.device()).lineWidth(), 2 * devicePixel);
+        // Text a line of the picture crosses: every stroke of it keeps a rim
+        // of the cell's background, about a stroke wide and at least two
+        // pixels of the device, so no line of the picture runs into a sign or
+        // a digit, whatever their colours.
+        const double devicePixel = 1 / deviceScale;
+        const double rim = std::max(QFontMetricsF(placedFont, cx.p.device()).lineWidth(), 2 * devicePixel);
         cx.p.setPen(halo);
         for (const double radius : {rim, rim / 2}) {
             for (int k = 0; k < 8; ++k) {

@@ -2,8 +2,8 @@
 
 #include "Formula.h"
 #include "ReplaceFile.h"
+#include "ScratchFolder.h"
 #include "SheetLayout.h"
-#include "TempFolder.h"
 #include "Workbook.h"
 
 #include <QBuffer>
@@ -303,7 +303,7 @@ bool write(const Workbook &book, const QString &path, QString *why) {
         return failed(ReplaceFile::FailureText(target, ENOENT));
     // libxlsxwriter writes a file of its own naming; it is made in a private
     // folder and then written in the target's place by the file routine.
-    const QTemporaryDir stage(TempFolder::path() + QStringLiteral("xlsx-XXXXXX"));
+    const ScratchFolder stage(QStringLiteral("xlsx-"));
     if (!stage.isValid())
         return failed(stage.errorString());
     const QString staged = stage.filePath(QStringLiteral("book.xlsx"));

@@ -216,6 +216,10 @@ TEST(HostileArchives, ExtractionBeyondTheFreeSpaceIsRefused) {
         ADD_FAILURE() << "an extraction beyond the free space went ahead";
     } catch (const EKARException &e) {
         EXPECT_TRUE(e.Message().contains("not enough free space")) << e.Message().toStdString();
+        // The clerk is told the folder and what it takes, in Chinese.
+        EXPECT_TRUE(e.Cause().startsWith(QStringLiteral("磁盘空间不足，不能解压到“%1”：需要 1.2 TB，只有 ")
+                                             .arg(QDir::toNativeSeparators(QDir::cleanPath(f.dir.path())))))
+            << e.Cause().toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(f.path("out")));
 }

@@ -16,7 +16,10 @@
 #include "MessageBoxFlags.h"
 #include "NameValueLines.h"
 #include "ProjectFile.h"
+#include "ReplaceFile.h"
+#include "SavedFiles.h"
 #include "SketchFiles.h"
+#include "SketchIndex.h"
 #include "SketchNames.h"
 #include "RegistryKeys.h"
 #include "ScriptedAnswerer.h"
@@ -25,10 +28,13 @@
 #include "TTable.h"
 #include "TestHome.h"
 #include "Utility.h"
+#include "WorkbookPath.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -698,6 +704,44 @@ TEST(SketchNames, NamesAndTheirRecognition) {
         EXPECT_EQ(SketchNames::IsSketchName(QString::fromUtf8(c.name)), c.sketch) << c.name;
 }
 
+// A worksheet's file name joins the working folder only when it is a plain
+// name; the refusal says why.
+TEST(WorkbookPath, OnlyAPlainNameJoinsTheFolder) {
+    const QString folder = QStringLiteral("/w/project/ABCDEFG");
+    const struct {
+        QString name;
+        const char *refusal; // a part of the reason; null: joined
+    } cases[] = {
+        {QStringLiteral("QWERTYUI"), nullptr},
+        {QStringLiteral("工作表.一"), nullptr},
+        {QStringLiteral("..a"), nullptr},
+        {QStringLiteral("a..b"), nullptr},
+        {QString(), "没有文件名"},
+        {QStringLiteral("."), "会指向工作文件夹之外"},
+        {QStringLiteral(".."), "会指向工作文件夹之外"},
+        {QStringLiteral("../../victim/evil"), "“../../victim/evil”会指向工作文件夹之外"},
+        {QStringLiteral("..\\x"), "会指向工作文件夹之外"},
+        {QStringLiteral("sub/x"), "会指向工作文件夹之外"},
+        {QStringLiteral("/etc/evil"), "会指向工作文件夹之外"},
+        {QStringLiteral("C:evil"), "会指向工作文件夹之外"},
+        {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), "控制字符"},
+        {QStringLiteral("a\nb"), "控制字符"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QString why = QStringLiteral("<unset>");
+        const QString path = WorkbookPath::In(folder, c.name, &why);
+        if (!c.refusal) {
+            EXPECT_EQ(path, folder + u'/' + c.name + QStringLiteral(".cll"));
+            EXPECT_TRUE(why.isEmpty());
+        } else {
+            EXPECT_TRUE(path.isEmpty());
+            EXPECT_TRUE(why.contains(QString::fromUtf8(c.refusal))) << why.toStdString();
+            EXPECT_EQ(WorkbookPath::Refusal(c.name), why);
+        }
+    }
+}
+
 // Sketch files change keys together; staged sketches replace a key's own
 // and nothing hidden is left in the folder either way.
 TEST(SketchFiles, ExchangeAndPlace) {
@@ -738,6 +782,123 @@ TEST(SketchFiles, ExchangeAndPlace) {
     SketchFiles::Remove(folder, 1.5);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral("2!0!B2"), QStringLiteral("2!0!D4")}));
+}
+
+// A rename that fails midway is undone. On a disk gone bad for the undo
+// too, a file that cannot go back stays where it stopped (never over
+// another file) and the exchange names it with its place: every sketch's
+// bytes are still in the folder, at its own name or at the one named.
+TEST(SketchFiles, AFailedExchangeNamesEveryFileItCouldNotPutBack) {
+    struct Healed {
+        ~Healed() { SketchFiles::FailRenamesForTests(-1); }
+    } healed;
+    const QMap<QString, QByteArray> files = {{QStringLiteral("1.5!0!B2"), "a-B2"},
+                                             {QStringLiteral("1.5!1!C3!2"), "a-C3"},
+                                             {QStringLiteral("2!0!B2"), "b-B2"}};
+    static const QRegularExpression stray(QStringLiteral("^草图文件“(.+)”没能放回原处，现在是“(.+)”。$"));
+    // Five renames exchange these: a failure after each number of them.
+    for (int done = 0; done < 5; ++done) {
+        SCOPED_TRACE(done);
+        QTemporaryDir dir;
+        for (auto f = files.begin(); f != files.end(); ++f)
+            ASSERT_TRUE(TestHome::writeBytes(dir.filePath(f.key()), f.value()));
+        SketchFiles::FailRenamesForTests(done);
+        QString why;
+        QStringList strays;
+        EXPECT_FALSE(SketchFiles::Exchange(dir.path(), 1.5, 2, &why, &strays));
+        SketchFiles::FailRenamesForTests(-1);
+        EXPECT_TRUE(why.startsWith(QStringLiteral("不能移动草图文件"))) << why.toStdString();
+        QMap<QString, QString> now; // name before the exchange -> name now
+        for (const QString &line : std::as_const(strays)) {
+            const QRegularExpressionMatch m = stray.match(line);
+            ASSERT_TRUE(m.hasMatch()) << line.toStdString();
+            now.insert(QFileInfo(m.captured(1)).fileName(), QFileInfo(m.captured(2)).fileName());
+        }
+        EXPECT_EQ(now.isEmpty(), done == 0);
+        for (auto f = files.begin(); f != files.end(); ++f)
+            EXPECT_EQ(TestHome::readBytes(dir.filePath(now.value(f.key(), f.key()))), f.value()) << f.key().toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), files.size());
+    }
+
+    // A failure the undo does not meet: every file as it was, no strays.
+    QTemporaryDir dir;
+    for (auto f = files.begin(); f != files.end(); ++f)
+        ASSERT_TRUE(TestHome::writeBytes(dir.filePath(f.key()), f.value()));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("2!1!C3!2/in the way")));
+    QStringList strays;
+    EXPECT_FALSE(SketchFiles::Exchange(dir.path(), 1.5, 2, nullptr, &strays));
+    EXPECT_TRUE(strays.isEmpty());
+    for (auto f = files.begin(); f != files.end(); ++f)
+        EXPECT_EQ(TestHome::readBytes(dir.filePath(f.key())), f.value());
+}
+
+// Work over many worksheets lists the folder once: emptying the files of
+// several keys, and an index that follows what is placed through it.
+TEST(SketchFiles, ManyKeysOneListing) {
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    for (const char *name : {"1!0!B2", "1!0!C3", "2!0!B2", "3!1!D4", "3!0!A1"})
+        ASSERT_TRUE(TestHome::writeBytes(dir.filePath(QString::fromLatin1(name)), name));
+    ASSERT_TRUE(TestHome::writeBytes(dir.filePath(QStringLiteral("W1.cll")), "workbook"));
+
+    const int before = SketchNames::ListingsForTests();
+    SketchIndex index(folder);
+    EXPECT_EQ(index.CellPartsOf(3), (QStringList{QStringLiteral("0!A1"), QStringLiteral("1!D4")}));
+    EXPECT_TRUE(index.CellPartsOf(4).isEmpty());
+    for (const double pt : {4.0, 1.0}) {
+        SketchFiles::Staged staged(folder);
+        ASSERT_TRUE(staged.AddFilesOf(index, 3));
+        ASSERT_TRUE(staged.Place(pt, index));
+    }
+    EXPECT_EQ(index.CellPartsOf(4), (QStringList{QStringLiteral("0!A1"), QStringLiteral("1!D4")}));
+    EXPECT_EQ(index.CellPartsOf(1), index.CellPartsOf(4)); // 1's own files replaced
+    EXPECT_EQ(SketchNames::ListingsForTests() - before, 1);
+
+    SketchFiles::Remove(folder, QList<double>{1, 3, 5});
+    EXPECT_EQ(SketchNames::ListingsForTests() - before, 2);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("2!0!B2"), QStringLiteral("4!0!A1"), QStringLiteral("4!1!D4"),
+                           QStringLiteral("W1.cll")}));
+    EXPECT_EQ(SketchIndex(folder).CellPartsOf(4), index.CellPartsOf(4));
+}
+
+// A file that cannot be put back keeps its saved version aside and is
+// named with where that is; the others are put back, a file made after the
+// save that cannot go is named too.
+TEST(SavedFiles, AFileThatCannotBePutBackIsNamedWithItsSavedVersion) {
+    QTemporaryDir dir;
+    const QString book = dir.filePath(QStringLiteral("book.cll")), sketch = dir.filePath(QStringLiteral("1!0!B2")),
+                  later = dir.filePath(QStringLiteral("1!0!C3"));
+    ASSERT_TRUE(TestHome::writeBytes(book, "saved book"));
+    ASSERT_TRUE(TestHome::writeBytes(sketch, "saved sketch"));
+    const QHash<QString, QString> paths = {{"book", book}, {"sketch", sketch}, {"later", later}};
+    {
+        SavedFiles saved;
+        for (auto p = paths.begin(); p != paths.end(); ++p)
+            ASSERT_TRUE(saved.Keep(p.key(), p.value(), nullptr));
+        ASSERT_TRUE(ReplaceFile::Write(book, "edited book"));
+        ASSERT_TRUE(ReplaceFile::Write(sketch, "edited sketch"));
+        // The workbook's place and the later file are taken by folders.
+        ASSERT_TRUE(QFile::remove(book));
+        ASSERT_TRUE(QDir().mkpath(book + QStringLiteral("/in the way")));
+        ASSERT_TRUE(QDir().mkpath(later + QStringLiteral("/in the way")));
+
+        const QList<SavedFiles::NotRestored> failed = saved.Restore([&](const QString &id) { return paths.value(id); });
+        ASSERT_EQ(failed.size(), 2);
+        QHash<QString, QString> text;
+        for (const SavedFiles::NotRestored &f : failed)
+            text.insert(f.id, f.text);
+        static const QRegularExpression kept(QStringLiteral("^不能恢复文件“(.+)”：.+。保存的版本留在“(.+)”。$"));
+        const QRegularExpressionMatch m = kept.match(text.value("book"));
+        ASSERT_TRUE(m.hasMatch()) << text.value("book").toStdString();
+        EXPECT_EQ(m.captured(1), book);
+        EXPECT_EQ(TestHome::readBytes(m.captured(2)), QByteArray("saved book"));
+        EXPECT_TRUE(text.value("later").startsWith(QStringLiteral("不能删除保存以后才有的文件“%1”").arg(later)));
+        EXPECT_EQ(TestHome::readBytes(sketch), QByteArray("saved sketch"));
+        EXPECT_TRUE(saved.IsEmpty());
+    }
+    // Nothing of the saved versions went with the object.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 // The lists are GB18030 text with CR LF after every line, the form every

@@ -6,6 +6,7 @@
 #include "DbTreeView.h"
 #include "ProjectFile.h"
 #include "ScriptedAnswerer.h"
+#include "SketchNames.h"
 #include "SysDataDef.h"
 #include "TField.h"
 #include "TTable.h"
@@ -146,17 +147,28 @@ TEST_F(WorksheetNodesTest, RecyclingHidesOrKeepsTheNodeByTheSwitch) {
     project->MoveToRecycleBin(nullptr);
 }
 
+// The recycled worksheets' sketches go with them, the working folder
+// listed once for all of them.
 TEST_F(WorksheetNodesTest, EmptyingTheRecycleBinRemovesRecordsAndNodes) {
     ShowRecycledDocs = true;
     const double a = AddWorksheet(project, TjTemplateA, QStringLiteral("甲"));
     const double b = AddWorksheet(project, TjTemplateA, QStringLiteral("乙"));
     const double kept = AddWorksheet(project, TjTemplateB, QStringLiteral("丙"));
+    const double c = AddWorksheet(project, TjTemplateB, QStringLiteral("丁"));
+    for (const double pt : {a, b, kept, c})
+        ASSERT_TRUE(TestHome::writeBytes(
+            project->GetWorkFolder() + u'/' + SketchNames::FileName(pt, QStringLiteral("0!B2")), "sketch"));
     project->MoveToRecycleBin(select(a));
     project->MoveToRecycleBin(select(b));
+    project->MoveToRecycleBin(select(c));
     const QString fileA = WorksheetFile(project, a);
     project->SetModified(false);
 
-    EXPECT_EQ(project->EmptyRecycleBin(), 2);
+    const int listings = SketchNames::ListingsForTests();
+    EXPECT_EQ(project->EmptyRecycleBin(), 3);
+    EXPECT_EQ(SketchNames::ListingsForTests() - listings, 1);
+    EXPECT_EQ(SketchNames::FilesIn(project->GetWorkFolder()),
+              QStringList{SketchNames::FileName(kept, QStringLiteral("0!B2"))});
     EXPECT_FALSE(recordExists(a));
     EXPECT_FALSE(recordExists(b));
     EXPECT_TRUE(recordExists(kept));

@@ -17,6 +17,10 @@
 
 #include <functional>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace {
 
 QByteArray Pattern(int size) {
@@ -157,6 +161,67 @@ TEST(ReplaceFile, PermissionsLinksAndNoReplace) {
     EXPECT_EQ(TestHome::readBytes(target), "through the link");
     EXPECT_EQ(Names(dir.path()), QStringList({QStringLiteral("a.cll"), QStringLiteral("link.cll"),
                                               QStringLiteral("secret")}));
+}
+
+// The hidden name beside a file: in the file's folder, hidden, fresh on
+// every call, and of the one form the sweep knows.
+TEST(ReplaceFile, TheNameBesideAFile) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("工程 [1].kpj"));
+    const QString a = ReplaceFile::NameBeside(target), b = ReplaceFile::NameBeside(target);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(QFileInfo(a).absolutePath(), dir.path());
+    EXPECT_TRUE(QFileInfo(a).fileName().startsWith(QStringLiteral(".工程 [1].kpj.~")));
+    EXPECT_EQ(QFileInfo(a).fileName().size(), QStringLiteral(".工程 [1].kpj.~").size() + 8);
+    EXPECT_FALSE(QFileInfo::exists(a));
+    // What a writer killed before its commit leaves there goes with the sweep.
+    ASSERT_TRUE(TestHome::writeBytes(a, "left"));
+    EXPECT_EQ(ReplaceFile::RemoveStale(target), 1);
+    EXPECT_FALSE(QFileInfo::exists(a));
+}
+
+// The sweep removes the hidden files of writers that died, beside that one
+// file: never one a live writer holds locked, nor a file of another name, a
+// folder or a link (nor what the link points to).
+TEST(ReplaceFile, TheSweepRemovesOnlyFilesOfDeadWriters) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("p[1].kpj"));
+    ASSERT_TRUE(TestHome::writeBytes(target, "the project"));
+    const QStringList stale = {
+        QStringLiteral(".p[1].kpj.~0123abcd"), QStringLiteral(".p[1].kpj.~deadbeef"),
+        QStringLiteral("p[1].kpj.~00ff00ff"), // as earlier versions named them
+    };
+    const QStringList kept = {
+        QStringLiteral(".p[1].kpj.~89abcdef"), // a live writer's
+        QStringLiteral(".p[1].kpj.~0123ABCD"), QStringLiteral(".p[1].kpj.~0123abc"), QStringLiteral(".p[1].kpj.~0123abcde"),
+        QStringLiteral(".p[1].kpj.0123abcd"),  QStringLiteral(".q.kpj.~0123abcd"),   QStringLiteral(".p[2].kpj.~0123abcd"),
+        QStringLiteral("p[1].kpj.backup"),     QStringLiteral(".p[1].kpj.~0123abcd.~01234567"),
+    };
+    for (const QString &name : stale + kept)
+        ASSERT_TRUE(TestHome::writeBytes(dir.filePath(name), "left"));
+    const int held = ::open(QFile::encodeName(dir.filePath(kept.first())).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral(".p[1].kpj.~11111111")));
+    QTemporaryDir outside;
+    const QString victim = outside.filePath(QStringLiteral("victim"));
+    ASSERT_TRUE(TestHome::writeBytes(victim, "not ours"));
+    ASSERT_TRUE(QFile::link(victim, dir.filePath(QStringLiteral(".p[1].kpj.~22222222"))));
+
+    EXPECT_EQ(ReplaceFile::RemoveStale(target), int(stale.size()));
+    ::close(held);
+    for (const QString &name : stale)
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
+    for (const QString &name : kept)
+        EXPECT_EQ(TestHome::readBytes(dir.filePath(name)), "left") << name.toStdString();
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral(".p[1].kpj.~11111111"))).isDir());
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral(".p[1].kpj.~22222222"))).isSymLink());
+    EXPECT_EQ(TestHome::readBytes(victim), "not ours");
+    EXPECT_EQ(TestHome::readBytes(target), "the project");
+
+    // Its holder gone, the live writer's file is a dead one's.
+    EXPECT_EQ(ReplaceFile::RemoveStale(target), 1);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(kept.first())));
 }
 
 } // namespace

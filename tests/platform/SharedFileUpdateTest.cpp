@@ -40,7 +40,7 @@ TEST(SharedFileUpdate, ALeftLockIsTakenOverAndAHeldOneWaitedFor) {
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
     EXPECT_FALSE(SharedFileUpdate::apply(file, [](const QByteArray &c, bool) { return append(c, "c"); }, &why, 150));
-    EXPECT_EQ(why, QStringLiteral("\"%1\" is locked by another program").arg(file));
+    EXPECT_EQ(why, QStringLiteral("另一个程序正在写入“%1”，请稍后再试。").arg(file));
     EXPECT_EQ(TestHome::readBytes(file), "ab");
     // Its holder removes it and lets go: the next change goes ahead.
     ::unlink(QFile::encodeName(lockName).constData());
@@ -56,7 +56,7 @@ TEST(SharedFileUpdate, NoLockNoChange) {
     const QString file = dir.filePath(QStringLiteral("none/settings.ini"));
     QString why;
     EXPECT_FALSE(SharedFileUpdate::apply(file, [](const QByteArray &c, bool) { return append(c, "x"); }, &why, 100));
-    EXPECT_EQ(why, QStringLiteral("Cannot lock \"%1\"").arg(file));
+    EXPECT_EQ(why, QStringLiteral("文件夹不存在，不能写入“%1”。").arg(file));
     EXPECT_FALSE(QFile::exists(file));
 }
 

@@ -250,7 +250,7 @@ TEST(ClerkRoad, FirstHour) {
     EXPECT_EQ(left.first().projectName, ProjectName);
     ASSERT_FALSE(left.first().workFolder.isEmpty());
     EXPECT_TRUE(QFileInfo(left.first().workFolder).isDir());
-    EXPECT_EQ(RecoveryEntries::NewerWorkFolder(left.first()), left.first().workFolder);
+    EXPECT_EQ(RecoveryEntries::WorkFolderToPack(left.first()), left.first().workFolder);
 
     TformRecoveryProject *recovery = bench.main->RecoveryWindow();
     ASSERT_TRUE(recovery->isVisible());

@@ -6,8 +6,10 @@
 #include "AppFolder.h"
 #include "CenterController.h"
 #include "DbTreeView.h"
+#include "MessageDialogTypes.h"
 #include "ProjectFile.h"
 #include "ProxySecret.h"
+#include "ReadOnlyFolder.h"
 #include "ScriptedAnswerer.h"
 #include "TSetAutoSaveForm.h"
 #include "TFormDocumnentTips.h"
@@ -25,6 +27,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -202,6 +205,69 @@ TEST(LiveUpdateDialog, ProxyPasswordIsASecret) {
     EXPECT_TRUE(again.lbledtPwd->isEnabled());
     EXPECT_TRUE(ProxySecret::Write(QString()));
     EXPECT_FALSE(QFileInfo::exists(ProxySecret::FileName()));
+}
+
+// Settings, the proxy password and the key store on folders that take no
+// new file: each failure is told in Chinese with its reason and the file,
+// and nothing is reported as saved.
+TEST(ReadOnlyFolders, SettingsPasswordAndKeyStoreSayWhy) {
+    ShellHome home;
+    const QString keys = home.file(QStringLiteral("keys"));
+    ASSERT_TRUE(QDir().mkpath(keys));
+    ScopedEnv registry("PALVEN_REGISTRY", (keys + QStringLiteral("/registry.ini")).toLocal8Bit());
+    auto main = ShowMainWindow(home);
+    // A project with a file, open before the folders turn read-only.
+    auto project = std::make_unique<ProjectFile>(nullptr, nullptr);
+    project->properties << QStringLiteral("工程名称=只读");
+    project->CreateNew();
+    const QString file = home.file(QStringLiteral("只读.kpj"));
+    {
+        ScriptedAnswerer answers;
+        answers.expectSaveFile().replyFile(file);
+        ASSERT_EQ(project->Save(false), 1);
+    }
+    const QString settings = home.settingsFile();
+    const QByteArray before = TestHome::readBytes(settings);
+    {
+        ReadOnlyFolder locked(home.path());
+        if (!locked.refuses())
+            GTEST_SKIP() << "this machine cannot make a folder read-only";
+        TformOption dialog;
+        dialog.edtDefaultProjectPath->setText(QStringLiteral("/别处"));
+        ScriptedAnswerer answers;
+        answers.expectMessageDialog(QStringLiteral("设置没有保存。\n没有写入的权限，不能写入“%1”。").arg(settings))
+            .icon(mkError)
+            .reply(mrOk);
+        dialog.SaveOptions();
+    }
+    EXPECT_EQ(TestHome::readBytes(settings), before);
+    {
+        ReadOnlyFolder locked(keys);
+        ASSERT_TRUE(locked.refuses());
+        ScriptedAnswerer answers;
+        answers.expectForm(QStringLiteral("TformLiveUpdateSetup")).withForm<TformLiveUpdateSetup>([](TformLiveUpdateSetup *d) {
+            d->chkUseProxy->setChecked(true);
+            d->chkUseProxyClick();
+            d->lbledtPort->setText(QStringLiteral("3128"));
+            d->lbledtPwd->setText(QStringLiteral("s3cret"));
+            d->OKBtnClick();
+            return d->result();
+        });
+        answers
+            .expectMessageDialog(QStringLiteral("代理服务器密码没有保存。\n没有写入的权限，不能写入“%1”。").arg(ProxySecret::FileName()))
+            .icon(mkError)
+            .reply(mrOk);
+        main->mnuLiveUpdateSetup->trigger();
+        EXPECT_EQ(answers.pending(), 0);
+        EXPECT_FALSE(QFileInfo::exists(ProxySecret::FileName()));
+
+        answers
+            .expectMessageDialog(QStringLiteral("操作注册表失败，最近打开的工程“%1”没有记下。\n没有写入的权限，不能写入“%2”。")
+                                     .arg(file, TRegistry::FileName()))
+            .reply(mrOk);
+        EXPECT_EQ(project->Close(), 1);
+    }
+    project.reset();
 }
 
 // The tips window pages through the table, wrapping at the ends, and stores

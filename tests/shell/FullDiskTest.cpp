@@ -1,8 +1,9 @@
 // A full disk under every writer of a file the clerk keeps: the writer says
 // so ("磁盘空间不足" with the path), and the old file stays byte for byte
 // with nothing left beside it. Then the project save on a full disk as the
-// clerk meets it, and a project file that opened only through the
-// archive's recovery scan.
+// clerk meets it, a project file marked read-only, a project file that
+// opened only through the archive's recovery scan, and opening a project or
+// adding a worksheet on a full disk.
 
 #include "ShellTestSupport.h"
 
@@ -12,6 +13,7 @@
 #include "Drawing.h"
 #include "EIniFileException.h"
 #include "ExchangeArchive.h"
+#include "FileServices.h"
 #include "FileSizeLimit.h"
 #include "IDocumentWindow.h"
 #include "KArchiver.h"
@@ -28,6 +30,7 @@
 #include "TemplateLibrary.h"
 #include "TformContent.h"
 #include "TformMain.h"
+#include "Utility.h"
 #include "WorkbookAdoption.h"
 #include "WriteFailure.h"
 
@@ -308,6 +311,124 @@ TEST(FullDisk, AFailedProjectSaveKeepsEverythingAndClosingAsksAgain) {
     EXPECT_NE(TestHome::readBytes(file), saved);
 }
 
+// A project file marked read-only is never replaced nor made writable, not
+// even by the administrator: the save says so and offers 另存为, whose
+// dialog refuses a read-only file too. A list written on its own
+// meanwhile reaches the working copy alone and leaves the project modified.
+TEST(FullDisk, AReadOnlyProjectFileIsNeverReplaced) {
+    SavedProject p;
+    auto &[bench, project, ws, disk, file, saved] = p;
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const auto untouched = [&] {
+        EXPECT_EQ(TestHome::readBytes(file), saved);
+        EXPECT_FALSE(QFile::permissions(file) & QFileDevice::WriteOwner);
+    };
+    const QString question =
+        QStringLiteral("工程文件“%1”是只读文件，不能保存到这个文件。\n\n是否另存为其他文件？").arg(file);
+    p.Type(QStringLiteral("12"));
+    {
+        ScriptedAnswerer answers;
+        answers.expectMessageDialog(question).caption(QStringLiteral("警告")).reply(mrNo);
+        bench.main->FileSaveAction->trigger();
+    }
+    untouched();
+    EXPECT_TRUE(project->modified);
+
+    project->SetProperty(QStringLiteral("建设单位"), QStringLiteral("甲"));
+    project->WriteProperties(false);
+    untouched();
+    EXPECT_TRUE(ArchiveList(project->tempFileName, QStringLiteral("properties")).contains(QStringLiteral("建设单位=甲")));
+    EXPECT_TRUE(project->modified);
+
+    const QString other = disk.filePath(QStringLiteral("另存.kpj"));
+    {
+        ScriptedAnswerer answers;
+        answers.expectMessageDialog(question).reply(mrYes);
+        answers.expectSaveFile().replyFile(file);
+        answers.expectMessageDialog(QStringLiteral("文件“%1”是只读文件，请指定其他文件名。").arg(file)).reply(mrOk);
+        answers.expectSaveFile().replyFile(other);
+        bench.main->FileSaveAction->trigger();
+    }
+    untouched();
+    EXPECT_EQ(project->GetFileName(), other);
+    EXPECT_FALSE(project->modified);
+    EXPECT_TRUE(ArchiveList(other, QStringLiteral("properties")).contains(QStringLiteral("建设单位=甲")));
+}
+
+// A sound project on a temporary disk too full to unpack it is no malformed
+// file: the clerk is told that the disk is full and where (with what the
+// project takes when the free space tells it beforehand), and nothing of
+// the open stays behind. With room it opens.
+TEST(FullDisk, AProjectOnAFullTemporaryDiskIsCalledSo) {
+    SavedProject p;
+    p.bench.CloseWithoutSaving();
+    Workbench &bench = p.bench;
+    const QStringList before = ProjectLeftovers();
+    const QString workFolders = GetTempFolder() + ProjectsFolderName;
+    struct Room {
+        ~Room() {
+            FileServices::SetDiskFreeForTests(-1);
+            ReplaceFile::SetSpaceForTests(-1);
+        }
+    } room;
+    const struct {
+        const char *name;
+        std::function<void()> fill;
+        QString told;
+    } cases[] = {
+        {"free space", [] { FileServices::SetDiskFreeForTests(1000); },
+         QStringLiteral("打开工程失败。\n磁盘空间不足，不能解压到“%1/").arg(workFolders)},
+        {"failed write", [&] { ReplaceFile::SetSpaceForTests(0, workFolders); },
+         QStringLiteral("打开工程失败。\n磁盘空间不足，不能写入“%1/").arg(workFolders)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.fill();
+        ScriptedAnswerer answers;
+        answers.expect(Modal::Kind::MessageDialog).textContains(c.told).icon(mkError).reply(mrOk);
+        EXPECT_FALSE(bench.navigator()->OpenProject(p.file));
+        FileServices::SetDiskFreeForTests(-1);
+        ReplaceFile::SetSpaceForTests(-1);
+        const QString told = answers.questions().value(0).text;
+        EXPECT_FALSE(told.contains(QStringLiteral("格式不正确")) || told.contains(QStringLiteral("损坏")))
+            << told.toStdString();
+        if (qstrcmp(c.name, "free space") == 0) {
+            EXPECT_TRUE(told.contains(QStringLiteral("：需要 ")) && told.endsWith(QStringLiteral("，只有 1000 字节 可用。")))
+                << told.toStdString();
+        }
+        EXPECT_EQ(bench.navigator()->PageCount(), 0);
+        EXPECT_TRUE(bench.main->centerController->Projects().isEmpty());
+        EXPECT_EQ(ProjectLeftovers(), before);
+        EXPECT_EQ(TestHome::readBytes(p.file), p.saved);
+    }
+    ScriptedAnswerer none;
+    EXPECT_TRUE(bench.navigator()->OpenProject(p.file));
+}
+
+// 增加工作表 onto a full disk says that the disk is full, not that the
+// template is missing, and adds nothing.
+TEST(FullDisk, AddingAWorksheetOnAFullDiskSaysWhy) {
+    Workbench bench;
+    ProjectFile *project = bench.NewProject(QStringLiteral("满盘"), 0x1);
+    ASSERT_NE(project, nullptr);
+    const QString folder = project->GetWorkFolder();
+    const QStringList files = Names(folder);
+    ASSERT_TRUE(bench.Select(ExcavationTemplate));
+    ReplaceFile::SetSpaceForTests(0, folder);
+    {
+        ScriptedAnswerer answers;
+        answers.expectInputQuery(QStringLiteral("工作表名称")).replyText(QStringLiteral("一层"));
+        answers.expect(Modal::Kind::MessageDialog)
+            .textContains(QStringLiteral("不能增加工作表。\n磁盘空间不足，不能写入“%1/").arg(folder))
+            .icon(mkError)
+            .reply(mrOk);
+        EXPECT_EQ(bench.navigator()->ActionNewDocExecute(), nullptr);
+    }
+    ReplaceFile::SetSpaceForTests(-1);
+    EXPECT_EQ(NodeOf(bench.tree(), ExcavationTemplate)->childCount(), 0);
+    EXPECT_EQ(Names(folder), files);
+}
+
 // A worksheet that cannot be written stops the project save: the project
 // file keeps the last save and the project stays modified.
 TEST(FullDisk, AWorksheetThatCannotBeWrittenStopsTheProjectSave) {
@@ -439,8 +560,8 @@ TEST(FullDisk, TheCommitQuestionNamesTheProjectAndWhy) {
     const ArchiveQuestions questions;
     p.Type(QStringLiteral("12"));
     const QString copy = project->tempFileName;
-    // Room for the copied part of the working copy, not for the entries.
-    ReplaceFile::SetSpaceForTests(QFileInfo(copy).size() + 1000, QFileInfo(copy).absolutePath());
+    // Room for half of the working copy: its one commit stops on the way.
+    ReplaceFile::SetSpaceForTests(QFileInfo(copy).size() / 2, QFileInfo(copy).absolutePath());
     {
         ScriptedAnswerer answers;
         answers.expect(Modal::Kind::Custom)
@@ -491,6 +612,25 @@ TEST(FullDisk, AFailedAutoSaveIsToldOncePerRunOfFailingTicks) {
     tick(true, false);
     tick(false, false);
     tick(true, true);
+}
+
+// A new project whose table cannot be copied is not made: the clerk reads
+// why, no page is added and no working folder stays behind.
+TEST(FullDisk, ANewProjectWhoseTableCannotBeCopiedIsNotMade) {
+    Workbench bench;
+    const QString workFolders = ProjectFile::WorkFoldersFolder();
+    const QStringList before = QDir(workFolders).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ReplaceFile::SetSpaceForTests(0, workFolders);
+    ProjectFile *made = bench.NewProject(QStringLiteral("满盘"), 0x1, [](ScriptedAnswerer &answers) {
+        answers.expect(Modal::Kind::MessageDialog)
+            .caption(QStringLiteral("错误"))
+            .textContains(QStringLiteral("不能建立新工程。\n磁盘空间不足"))
+            .reply(mrOk);
+    });
+    ReplaceFile::SetSpaceForTests(-1);
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(bench.navigator()->PageCount(), 0);
+    EXPECT_EQ(QDir(workFolders).entryList(QDir::Dirs | QDir::NoDotAndDotDot), before);
 }
 
 } // namespace

@@ -3,17 +3,21 @@
 // listed, restored over or discarded.
 
 #include "ShellTestSupport.h"
+#include "TestHome.h"
 
 #include "CenterController.h"
 #include "MessageDialogTypes.h"
+#include "NameValueLines.h"
 #include "ProgramInstances.h"
 #include "ProjectFile.h"
 #include "RecoveryEntries.h"
 #include "RegistryKeys.h"
+#include "ScratchFolder.h"
 #include "ScriptedAnswerer.h"
 #include "TRegistry.h"
 #include "TformMain.h"
 #include "TformRecoveryProject.h"
+#include "Utility.h"
 
 #include <gtest/gtest.h>
 
@@ -199,7 +203,7 @@ TEST(Recovery, RestoreRefusals) {
     QDir().mkpath(home.file(QStringLiteral("project")));
     QFile(working).open(QIODevice::WriteOnly);
     WriteEntry(QStringLiteral("AAAAAAAA"), QStringLiteral("甲"), openFile, working);
-    WriteEntry(QStringLiteral("BBBBBBBB"), QStringLiteral("乙"), QString(), home.file(QStringLiteral("gone.kpt")));
+    WriteEntry(QStringLiteral("BBBBBBBB"), QStringLiteral("乙"), QString(), home.file(QStringLiteral("project/~GONEXXX.kpt")));
     WriteEntry(QStringLiteral("CCCCCCCC"), QStringLiteral("丙"), QString(), working);
     // A project of this run has the file open.
     auto project = std::make_unique<ProjectFile>(nullptr, nullptr);
@@ -245,7 +249,8 @@ TEST(Recovery, RestoreRefusals) {
             .caption(QStringLiteral("警告"))
             .reply(1);
         window->OKBtnClick();
-        EXPECT_EQ(answers.questions().last().detail, QStringLiteral("备份文件名：") + home.file(QStringLiteral("gone.kpt")));
+        EXPECT_EQ(answers.questions().last().detail,
+                  QStringLiteral("备份文件名：") + home.file(QStringLiteral("project/~GONEXXX.kpt")));
     }
     window->strgridProjects->clearSelection();
 
@@ -339,6 +344,15 @@ TEST(Recovery, DeleteGridRowIgnoresRowsOutside) {
 
 namespace {
 
+// A copy of a file that keeps its modification time, as the file a dead
+// run left keeps it.
+void CopyFile(const QString &from, const QString &to) {
+    ASSERT_TRUE(QFile::copy(from, to)) << to.toStdString();
+    QFile copy(to);
+    ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(copy.setFileTime(QFileInfo(from).lastModified(), QFileDevice::FileModificationTime));
+}
+
 // Copies a folder tree (a dead run's working folder must outlive the
 // project object that made it).
 void CopyTree(const QString &from, const QString &to) {
@@ -347,7 +361,7 @@ void CopyTree(const QString &from, const QString &to) {
         if (info.isDir())
             CopyTree(info.filePath(), to + u'/' + info.fileName());
         else
-            QFile::copy(info.filePath(), to + u'/' + info.fileName());
+            CopyFile(info.filePath(), to + u'/' + info.fileName());
     }
 }
 
@@ -390,7 +404,8 @@ TEST(Recovery, RestorePacksTheNewerWorkingFolder) {
     reg.WriteString(QStringLiteral("WorkFolder"), folder);
     RecoveryEntry entry;
     ASSERT_TRUE(RecoveryEntries::Find(key, entry));
-    EXPECT_EQ(RecoveryEntries::NewerWorkFolder(entry), QString()); // nothing saved since the copy
+    // Packed in whatever the times say: every save is copied from it.
+    EXPECT_EQ(RecoveryEntries::WorkFolderToPack(entry), folder);
 
     // A worksheet saved after the last project save; the file itself was
     // touched later still.
@@ -402,7 +417,11 @@ TEST(Recovery, RestorePacksTheNewerWorkingFolder) {
     }
     SetTime(folder + QStringLiteral("/SAVED.cll"), later);
     SetTime(file, later.addSecs(3600));
-    EXPECT_EQ(RecoveryEntries::NewerWorkFolder(entry), folder);
+    EXPECT_EQ(RecoveryEntries::WorkFolderToPack(entry), folder);
+    // What an earlier restore, killed on the way, left beside the working copy.
+    const QString leftPack = QFileInfo(entry.tempFileName).path() + QStringLiteral("/.") +
+                             QFileInfo(entry.tempFileName).fileName() + QStringLiteral(".~0123abcd");
+    QFile(leftPack).open(QIODevice::WriteOnly);
 
     auto main = ShowMainWindow(home);
     EXPECT_TRUE(QFileInfo(folder).isDir()); // named by an entry: not swept at start
@@ -421,13 +440,16 @@ TEST(Recovery, RestorePacksTheNewerWorkingFolder) {
     EXPECT_EQ(ArchiveBytes(file, QStringLiteral("SAVED.cll")), QByteArray("saved with ctrl+s"));
     EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_TRUE(QDir(home.path()).entryList({QStringLiteral(".pack*")}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(ProjectFile::WorkingCopiesFolder()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".~")).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(leftPack));
     ASSERT_EQ(main->centerController->IndexOfProject(file), 0);
     main->centerController->CloseAll();
 }
 
 // At start the working folders that no entry names and no running copy
-// holds go; a folder an open project holds, one an entry names, and
-// anything not named like a working folder stay.
+// holds go, with the scratch folders of runs that ended; a folder an open
+// project holds, one an entry names, and anything not named like a working
+// folder stay.
 TEST(Recovery, StartRemovesAbandonedWorkingFolders) {
     ShellHome home;
     const QString parent = ProjectFile::WorkFoldersFolder();
@@ -453,6 +475,18 @@ TEST(Recovery, StartRemovesAbandonedWorkingFolders) {
     }
     EXPECT_TRUE(ProjectFile::IsWorkFolderHeld(open->workFolder));
     EXPECT_FALSE(ProjectFile::IsWorkFolderHeld(dead));
+    // The plain copies of a print that a killed run left, and a scratch
+    // folder this run uses.
+    const QString printed = GetTempFolder() + QStringLiteral("print-Kil1ed");
+    ASSERT_TRUE(QDir().mkpath(printed));
+    QFile(printed + QStringLiteral("/1.cll")).open(QIODevice::WriteOnly);
+    {
+        QFile lock(printed + QStringLiteral("/.palven.lock"));
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write("999999\npalven\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    }
+    ScratchFolder inUse(QStringLiteral("outside-"));
+    ASSERT_TRUE(inUse.isValid());
 
     auto main = ShowMainWindow(home);
     EXPECT_TRUE(QFileInfo(open->workFolder).isDir());
@@ -460,6 +494,8 @@ TEST(Recovery, StartRemovesAbandonedWorkingFolders) {
     EXPECT_TRUE(QFileInfo(other).isDir());
     EXPECT_FALSE(QFileInfo::exists(dead));
     EXPECT_FALSE(QFileInfo::exists(bare));
+    EXPECT_FALSE(QFileInfo::exists(printed));
+    EXPECT_TRUE(QFileInfo(inUse.path()).isDir());
     main.reset();
     open->UnregisterOpenProject();
     open.reset();
@@ -481,4 +517,213 @@ TEST(Recovery, StartupTipWaitsForTheRecoveryWindow) {
     auto plain = ShowMainWindow(fresh, true);
     EXPECT_FALSE(plain->RecoveryWindow()->isVisible());
     EXPECT_NE(plain->StartupTipsWindow(), nullptr);
+}
+
+// Entries that name paths which are not the program's own (a folder of the
+// clerk's, a link made to look like a working folder, a file outside the
+// working-copy folder): 删除 and restore leave those paths alone, drop the
+// entries and say so; an entry's own working copy is still restored.
+TEST(Recovery, OnlyTheProgramsOwnFilesAreUsedOrDeleted) {
+    ShellHome home;
+    // The clerk's things: a folder named like a working folder beside the
+    // working folders' folder, and a file.
+    const QString victims = GetTempFolder() + QStringLiteral("VICTIMS");
+    ASSERT_TRUE(QDir().mkpath(victims + QStringLiteral("/sub")));
+    QFile(victims + QStringLiteral("/sub/资料.txt")).open(QIODevice::WriteOnly);
+    const QString contract = home.file(QStringLiteral("合同.kpt"));
+    QFile(contract).open(QIODevice::WriteOnly);
+    QDir().mkpath(ProjectFile::WorkFoldersFolder());
+    const QString linked = ProjectFile::WorkFoldersFolder() + QStringLiteral("/LINKEDX");
+    ASSERT_TRUE(QFile::link(victims, linked));
+
+    const QString file = home.file(QStringLiteral("own.kpj"));
+    const LeftOpen own = LeaveProjectOpen(QStringLiteral("自己的"), file);
+    const QByteArray saved = Contents(own.workingCopy);
+    {
+        TRegistry reg(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(reg.OpenKey(RegistryKeys::OpenProjects() + u'\\' + own.key, false));
+        reg.WriteString(QStringLiteral("WorkFolder"), linked);
+    }
+    const QString around = ProjectFile::WorkFoldersFolder() + QStringLiteral("/../VICTIMS");
+    WriteEntry(QStringLiteral("FOREIGNA"), QStringLiteral("甲"), QString(), contract);
+    {
+        TRegistry reg(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(reg.OpenKey(RegistryKeys::OpenProjects() + QStringLiteral("\\FOREIGNA"), false));
+        reg.WriteString(QStringLiteral("WorkFolder"), around);
+    }
+    WriteEntry(QStringLiteral("FOREIGNB"), QStringLiteral("乙"), home.file(QStringLiteral("b.kpj")),
+               ProjectFile::WorkingCopiesFolder() + QStringLiteral("/../合同.kpt"));
+
+    auto main = ShowMainWindow(home);
+    TformRecoveryProject *window = main->RecoveryWindow();
+    ASSERT_EQ(window->EntryCount(), 3);
+    const auto intact = [&] {
+        EXPECT_TRUE(QFileInfo::exists(victims + QStringLiteral("/sub/资料.txt")));
+        EXPECT_TRUE(QFileInfo::exists(contract));
+        EXPECT_TRUE(QFileInfo(linked).isSymLink());
+    };
+
+    // 删除: nothing of the entry's is the program's.
+    window->strgridProjects->selectRow(RowOf(window, QStringLiteral("FOREIGNA")));
+    {
+        ScriptedAnswerer answers;
+        answers.expectMessageDialog(QStringLiteral("确定将所选择的工程从列表中删除？\r\n删除后，这些没有正确保存的工程将不能恢复。"))
+            .reply(mrYes);
+        answers
+            .expectMessageDialog(QStringLiteral("已成功将选择的工程从待恢复工程列表中删除。\n"
+                                                "备份文件“%1”不在程序的工作副本文件夹中，没有使用，也没有删除。\n"
+                                                "工作文件夹“%2”不在程序的临时文件夹中，没有使用，也没有删除。")
+                                     .arg(contract, around))
+            .reply(mrOk);
+        window->btnRemoveFromListClick();
+    }
+    intact();
+    RecoveryEntry entry;
+    EXPECT_FALSE(RecoveryEntries::Find(QStringLiteral("FOREIGNA"), entry));
+
+    // Restore from a working copy that is not the program's: refused.
+    window->strgridProjects->clearSelection();
+    window->strgridProjects->selectRow(RowOf(window, QStringLiteral("FOREIGNB")));
+    {
+        ScriptedAnswerer answers;
+        answers.expectMessageDialog(QStringLiteral("恢复工程\"乙\"没有成功。")).reply(mrOk);
+        window->OKBtnClick();
+        EXPECT_EQ(answers.questions().last().detail,
+                  QStringLiteral("错误原因：备份文件“%1”不在程序的工作副本文件夹中，没有使用，也没有删除。"
+                                 "这个工程已从列表中删除。")
+                      .arg(ProjectFile::WorkingCopiesFolder() + QStringLiteral("/../合同.kpt")));
+    }
+    intact();
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("b.kpj"))));
+    EXPECT_FALSE(RecoveryEntries::Find(QStringLiteral("FOREIGNB"), entry));
+    ASSERT_EQ(window->EntryCount(), 1);
+
+    // The program's own working copy with a folder that is not: restored from
+    // the copy alone, the folder left where it is.
+    window->strgridProjects->selectRow(0);
+    {
+        ScriptedAnswerer answers;
+        answers.expect(Modal::Kind::MessageDialog).textContains(QStringLiteral("确定需要恢复工程\"自己的\"")).reply(mrYes);
+        answers.expectMessageDialog(QStringLiteral("工作文件夹“%1”不在程序的临时文件夹中，没有使用，也没有删除。").arg(linked))
+            .reply(mrOk);
+        window->OKBtnClick();
+    }
+    intact();
+    EXPECT_EQ(Contents(file), saved);
+    EXPECT_FALSE(QFileInfo::exists(own.workingCopy));
+    EXPECT_FALSE(RecoveryEntries::Find(own.key, entry));
+    EXPECT_EQ(window->EntryCount(), 0);
+    main->centerController->CloseAll();
+    QFile::remove(linked);
+}
+
+namespace {
+
+// The recovery entry of a run killed with this working copy and working
+// folder (none: the folder is gone, as after a restart).
+QString EntryOfKilledRun(const QString &file, const QString &copy, const QString &folder) {
+    const QString key = RandomLetters(8);
+    WriteEntry(key, QStringLiteral("自动保存"), file, copy);
+    TRegistry reg(HKEY_LOCAL_MACHINE);
+    EXPECT_TRUE(reg.OpenKey(RegistryKeys::OpenProjects() + u'\\' + key, false));
+    reg.WriteString(QStringLiteral("WorkFolder"), folder);
+    return key;
+}
+
+} // namespace
+
+// A run killed at each commit of an auto-save (before the first, after
+// every one; a kill inside a commit leaves the archive as before it). A
+// worksheet was saved after the last project save and a list changed, then
+// the tick wrote the working copy. Whichever point the kill hit, the restore
+// gives back the worksheet as last saved; with the working folder gone as
+// well, the working copy alone is one whole save, the last one or this
+// one, never a mix of the two.
+TEST(Recovery, AKillAtAnyCommitOfAnAutoSaveRestoresTheNewestSave) {
+    ShellHome home;
+    const QString file = home.file(QStringLiteral("auto.kpj"));
+    auto project = std::make_unique<ProjectFile>(nullptr, nullptr);
+    project->properties << QStringLiteral("工程名称=自动保存");
+    project->CreateNew();
+    project->SetSysProperty(QStringLiteral("CheckStatus"), QStringLiteral("3"));
+    const QString folder = project->workFolder;
+    const QString sheet = QStringLiteral("SHEET.cll");
+    const QString unit = QStringLiteral("施工单位");
+    ASSERT_TRUE(TestHome::writeBytes(folder + u'/' + sheet, "last project save"));
+    project->SetProperty(unit, QStringLiteral("旧"));
+    {
+        ScriptedAnswerer answers;
+        answers.expectSaveFile().replyFile(file);
+        ASSERT_EQ(project->Save(false), 1);
+    }
+    ASSERT_TRUE(TestHome::writeBytes(folder + u'/' + sheet, "saved since"));
+    project->SetProperty(unit, QStringLiteral("新"));
+    project->SetModified(true);
+
+    // Each kill as the dead run leaves it: its working copy and folder, the
+    // times of their files as they were.
+    struct Killed {
+        QString withFolder, withoutFolder; // entry keys
+    };
+    QList<Killed> kills;
+    const auto kill = [&] {
+        const QString copy = ProjectFile::WorkingCopiesFolder() + QStringLiteral("/~") + RandomLetters(7) + QStringLiteral(".kpt");
+        const QString alone = ProjectFile::WorkingCopiesFolder() + QStringLiteral("/~") + RandomLetters(7) + QStringLiteral(".kpt");
+        const QString left = ProjectFile::WorkFoldersFolder() + u'/' + RandomLetters(7);
+        CopyFile(project->tempFileName, copy);
+        CopyFile(project->tempFileName, alone);
+        CopyTree(folder, left);
+        QFile::remove(left + u'/' + ProjectFile::WorkFolderLockName());
+        kills.append({EntryOfKilledRun(file, copy, left),
+                      EntryOfKilledRun(file, alone, ProjectFile::WorkFoldersFolder() + u'/' + RandomLetters(7))});
+    };
+    kill();
+    {
+        struct Unwatch {
+            ~Unwatch() { ProjectFile::WatchCommitsForTests({}); }
+        } unwatch;
+        const QString copy = project->tempFileName;
+        ProjectFile::WatchCommitsForTests([&](const QString &archive) {
+            if (IsSameFile(archive, copy))
+                kill();
+        });
+        ASSERT_EQ(project->Save(true), 1);
+    }
+    ASSERT_GE(kills.size(), 2);
+    const QString liveCopy = project->tempFileName;
+    project->UnregisterOpenProject();
+    project.reset();
+    QFile::remove(liveCopy);
+
+    auto main = ShowMainWindow(home);
+    TformRecoveryProject *window = main->RecoveryWindow();
+    ASSERT_EQ(window->EntryCount(), 2 * kills.size());
+    const auto restore = [&](const QString &key) {
+        window->strgridProjects->clearSelection();
+        window->strgridProjects->selectRow(RowOf(window, key));
+        ScriptedAnswerer answers;
+        answers.expect(Modal::Kind::MessageDialog).textContains(QStringLiteral("确定需要恢复工程\"自动保存\"")).reply(mrYes);
+        window->OKBtnClick();
+        main->centerController->CloseAll();
+        return std::pair{ArchiveBytes(file, sheet), NameValueLines::Value(ArchiveList(file, QStringLiteral("properties")), unit)};
+    };
+    for (int k = 0; k < kills.size(); ++k) {
+        SCOPED_TRACE(k);
+        const auto [restoredSheet, restoredUnit] = restore(kills[k].withFolder);
+        EXPECT_EQ(restoredSheet, "saved since");
+        // The lists as the tick had written them when it was killed.
+        if (k == 0) {
+            EXPECT_EQ(restoredUnit, QStringLiteral("旧"));
+        } else if (k == kills.size() - 1) {
+            EXPECT_EQ(restoredUnit, QStringLiteral("新"));
+        }
+
+        const auto [aloneSheet, aloneUnit] = restore(kills[k].withoutFolder);
+        EXPECT_TRUE((aloneSheet == "last project save" && aloneUnit == QStringLiteral("旧")) ||
+                    (aloneSheet == "saved since" && aloneUnit == QStringLiteral("新")))
+            << aloneSheet.toStdString() << " / " << aloneUnit.toStdString();
+    }
+    EXPECT_EQ(window->EntryCount(), 0);
+    EXPECT_EQ(QDir(ProjectFile::WorkingCopiesFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(QDir(ProjectFile::WorkFoldersFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
 }

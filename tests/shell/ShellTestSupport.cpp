@@ -5,6 +5,7 @@
 #include "IDocumentWindow.h"
 #include "MessageDialogTypes.h"
 #include "ProjectFile.h"
+#include "RecoveryEntries.h"
 #include "ScriptedAnswerer.h"
 #include "SysDataDef.h"
 #include "TField.h"
@@ -95,7 +96,8 @@ ProjectFile *Workbench::active() const { return navigator()->ActiveProject(); }
 
 QTreeWidget *Workbench::tree() const { return navigator()->ActiveTree(); }
 
-ProjectFile *Workbench::NewProject(const QString &name, unsigned mask) {
+ProjectFile *Workbench::NewProject(const QString &name, unsigned mask,
+                                   const std::function<void(ScriptedAnswerer &)> &then) {
     ScriptedAnswerer answers;
     answers.expectForm(QStringLiteral("formProjectSubItems")).withForm<TformProjectSubItems>([mask](TformProjectSubItems *form) {
         form->SetCheckStatus(mask);
@@ -111,6 +113,8 @@ ProjectFile *Workbench::NewProject(const QString &name, unsigned mask) {
     // 确定 offers the typed name to a list: not kept.
     if (!name.trimmed().isEmpty())
         answers.expectMessageDialog(QStringLiteral("是否将\"%1\"加入列表？").arg(name.trimmed())).reply(mrNo);
+    if (then)
+        then(answers);
     const int before = navigator()->PageCount();
     main->FileNewAction->trigger();
     return navigator()->PageCount() == before + 1 ? active() : nullptr;
@@ -193,6 +197,14 @@ QMap<QString, QByteArray> LibraryFiles() {
     for (const QString &name : QDir(lib).entryList(QDir::Files))
         files.insert(name, TestHome::readBytes(lib + name));
     return files;
+}
+
+QStringList ProjectLeftovers() {
+    QStringList left = QDir(GetTempFolder() + ProjectsFolderName).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    left += QDir(AppFolder() + ProjectsFolderName).entryList({QStringLiteral("*.kpt")}, QDir::Files | QDir::Hidden);
+    for (const RecoveryEntry &entry : RecoveryEntries::ReadAll())
+        left.append(QStringLiteral("entry ") + entry.key);
+    return left;
 }
 
 int RecordCount(ProjectFile *project) {

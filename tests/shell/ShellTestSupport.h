@@ -88,7 +88,9 @@ public:
 
     // "新建工程(&N)..." through the wizard: the boxes of mask ticked, the
     // name typed as "工程名称"; the new project.
-    ProjectFile *NewProject(const QString &name, unsigned mask = 0x3);
+    // then scripts what the command asks after the two forms.
+    ProjectFile *NewProject(const QString &name, unsigned mask = 0x3,
+                            const std::function<void(ScriptedAnswerer &)> &then = {});
     // The first full save of a new project, to file.
     void SaveAs(ProjectFile *project, const QString &file);
     // Selects the node of key pt in the active tree; false when there is none.
@@ -118,6 +120,9 @@ QString LibraryTitle(const QString &table, double pt);
 QMap<QString, QByteArray> LibraryFiles();
 // The number of records of a project's table (filter off).
 int RecordCount(ProjectFile *project);
+// What the program's folders and key store hold of open projects: working
+// folders, working copies and recovery entries, by name.
+QStringList ProjectLeftovers();
 
 } // namespace shelltest
 

@@ -16,6 +16,7 @@
 #include "OGLLine.h"
 #include "ProjectFile.h"
 #include "ScriptedAnswerer.h"
+#include "SketchFiles.h"
 #include "SketchNames.h"
 #include "SysDataDef.h"
 #include "TCell.h"
@@ -25,6 +26,7 @@
 #include "TformContent.h"
 #include "TformImportFromProject.h"
 #include "TformMain.h"
+#include "TestHome.h"
 #include "Utility.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +37,7 @@
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -237,6 +240,64 @@ TEST_F(SketchRoadsTest, AFailedMoveLeavesTheSketches) {
     EXPECT_EQ(Drawn(a), QList<int>{10});
 }
 
+// A move that fails puts the sketches back. When a disk gone bad keeps a
+// file from going back too, the message says so, names both worksheets
+// where the files changed hands, and says where the file is; it is there.
+TEST_F(SketchRoadsTest, AMoveThatCannotPutASketchBackSaysWhereItIs) {
+    struct Healed {
+        ~Healed() { SketchFiles::FailRenamesForTests(-1); }
+    } healed;
+    const QString folder = project->GetWorkFolder();
+    const QString ofA = folder + u'/' + SketchNames::FileName(a, QStringLiteral("0!B2"));
+    const QString ofB = folder + u'/' + SketchNames::FileName(b, QStringLiteral("0!B2"));
+    const QByteArray drawnA = "甲的草图", drawnB = "乙的草图";
+    static const QRegularExpression stray(QStringLiteral("\n草图文件“(.+)”没能放回原处，现在是“(.+)”。$"));
+    const QString exchanged = QStringLiteral("工作表的位置没有改变，但草图没能换回原处：工作表“甲”的草图现在在“乙”名下，"
+                                             "“乙”的草图在“甲”名下。");
+    enum Place { UnderA, UnderB, Named };
+    const struct {
+        int renames;   // before the disk goes bad; three exchange the two files
+        bool keysStay; // another work's transaction holds the keys
+        QString text;  // the message, up to a line that names a file
+        Place a, b;    // where each sketch is then
+    } cases[] = {
+        {1, false, QStringLiteral("工作表的位置没有改变。"), Named, UnderB},
+        {3, true, exchanged, UnderB, UnderA},
+        {4, true, exchanged, UnderB, Named},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.renames);
+        ASSERT_TRUE(TestHome::writeBytes(ofA, drawnA));
+        ASSERT_TRUE(TestHome::writeBytes(ofB, drawnB));
+        if (c.keysStay) {
+            if (!project->table->Active())
+                project->table->Open();
+            project->table->StartTransaction();
+        }
+        answers.expect(Modal::Kind::MessageDialog).reply(mrOk);
+        SketchFiles::FailRenamesForTests(c.renames);
+        ASSERT_TRUE(bench.Select(a));
+        bench.navigator()->mnuMoveDownClick();
+        SketchFiles::FailRenamesForTests(-1);
+        if (c.keysStay)
+            project->table->Rollback();
+        ASSERT_EQ(answers.pending(), 0);
+        EXPECT_EQ(ChildKeys(NodeOf(bench.tree(), ExcavationTemplate)), (QList<double>{a, b}));
+
+        const QString text = answers.questions().last().text;
+        const QRegularExpressionMatch m = stray.match(text);
+        const bool named = c.a == Named || c.b == Named;
+        EXPECT_EQ(m.hasMatch(), named) << text.toStdString();
+        EXPECT_EQ(named ? text.left(m.capturedStart()) : text, c.text) << text.toStdString();
+        const auto where = [&](Place place) { return place == UnderA ? ofA : place == UnderB ? ofB : m.captured(2); };
+        EXPECT_EQ(TestHome::readBytes(where(c.a)), drawnA);
+        EXPECT_EQ(TestHome::readBytes(where(c.b)), drawnB);
+        ASSERT_TRUE(QFile::remove(where(c.a)));
+        ASSERT_TRUE(QFile::remove(where(c.b)));
+        EXPECT_TRUE(SketchNames::FilesIn(folder).isEmpty());
+    }
+}
+
 // A clone of the saved worksheet gets copies of the drawings: editing the
 // clone's sketch leaves the source's.
 TEST_F(SketchRoadsTest, AClonesSketchesAreItsOwnCopies) {
@@ -332,6 +393,49 @@ TEST_F(SketchRoadsTest, ImportFromAnotherProjectBringsTheSketches) {
     const QList<double> imported = ChildKeys(NodeOf(bench.tree(), ExcavationTemplate));
     ASSERT_EQ(imported.size(), 1);
     EXPECT_EQ(Drawn(imported.first()), QList<int>{10});
+}
+
+// An import lists each working folder once whatever the number of
+// worksheets it brings, and each worksheet brings its own sketch.
+TEST_F(SketchRoadsTest, AnImportListsEachFolderOnce) {
+    const double c = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("丙"));
+    const double d = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("丁"));
+    const QList<double> all{a, b, c, d};
+    for (const double pt : all)
+        ASSERT_TRUE(TestHome::writeBytes(project->GetWorkFolder() + u'/' + SketchNames::FileName(pt, QStringLiteral("0!B2")),
+                                         NodeOf(bench.tree(), pt)->text(0).toUtf8()));
+    ASSERT_EQ(project->Save(false), 1);
+    bench.CloseWithoutSaving();
+
+    project = bench.NewProject(QStringLiteral("目标"), 0x1);
+    const auto listingsOfImport = [&](const QList<double> &keys) {
+        const int before = SketchNames::ListingsForTests();
+        answers.expectOpenFile().replyFile(file);
+        answers.expectForm(QStringLiteral("formImportFromProject"))
+            .withForm<TformImportFromProject>([keys](TformImportFromProject *dialog) {
+                for (const double pt : keys)
+                    SetNodeChecked(NodeOf(dialog->tvProjectStructure, pt), true);
+                dialog->btnOK->click();
+                return dialog->result();
+            });
+        bench.main->actionFileImport->trigger();
+        EXPECT_EQ(answers.pending(), 0);
+        return SketchNames::ListingsForTests() - before;
+    };
+    const int one = listingsOfImport({a});
+    EXPECT_EQ(listingsOfImport(all), one);
+
+    QStringList sketches;
+    for (const double pt : ChildKeys(NodeOf(bench.tree(), ExcavationTemplate))) {
+        ASSERT_EQ(SketchesOf(pt), QStringList{QStringLiteral("0!B2")});
+        sketches << QString::fromUtf8(TestHome::readBytes(project->GetWorkFolder() + u'/' +
+                                                          SketchNames::FileName(pt, QStringLiteral("0!B2"))));
+    }
+    sketches.sort();
+    QStringList expected{QStringLiteral("甲"), QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙"),
+                         QStringLiteral("丁")};
+    expected.sort();
+    EXPECT_EQ(sketches, expected);
 }
 
 // Recycled and restored, after a save and a reopening, the worksheet still

@@ -194,7 +194,7 @@ TEST(WorksheetCommands, AddRefusals) {
     EXPECT_EQ(answers.questions().last().detail,
               QStringLiteral("此模板如果是一个自定义的模板，可能已经被删除，如果不是自定义的模板，请重新安装程序再试。"));
     answers.expectInputQuery(QStringLiteral("工作表名称")).replyText(QStringLiteral("y"));
-    answers.expectMessageDialog(QStringLiteral("模板的工作表文件不存在或者不能复制，不能增加工作表。")).reply(mrOk);
+    answers.expectMessageDialog(QStringLiteral("模板的工作表文件不存在，不能增加工作表。")).reply(mrOk);
     ASSERT_TRUE(bench.Select(107));
     EXPECT_EQ(bench.navigator()->ActionNewDocExecute(), nullptr);
     EXPECT_EQ(NodeOf(bench.tree(), 107)->childCount(), 0);

@@ -22,6 +22,9 @@
 #include "Utility.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -260,6 +263,42 @@ TEST_F(AutoSaveTest, AVerdictTheTableCannotTakeIsToldAsTheTicksFailure) {
         EXPECT_TRUE(doc->modified);
         EXPECT_EQ(Saved(S, 1, 1), QStringLiteral("模式") + QString::number(mode));
     }
+}
+
+// A workbook that cannot be put back at the close keeps its saved version
+// aside: the message names the worksheet and the place of that version,
+// which holds the person's save; the verdict stays the one of the file in
+// place.
+TEST_F(AutoSaveTest, AWorkbookThatCannotBePutBackSaysWhereItsSavedVersionIs) {
+    ASSERT_EQ(doc->SaveDocument(false), 1);
+    CommitElsewhere(2, 2, QStringLiteral("12"));
+    doc->qualified = false;
+    doc->docSaveActionExecute(nullptr);
+    ASSERT_TRUE(doc->modified);
+
+    // The workbook's name is taken by a folder: the saved version cannot
+    // go back there.
+    const QString path = doc->documentPath;
+    const QString title = doc->GetTitle();
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/in the way")));
+    answers.expectMessageDialog(QStringLiteral("工作表已经被修改，是否需要保存？")).reply(mrNo);
+    answers.expect(Modal::Kind::MessageDialog).caption(QStringLiteral("错误")).reply(mrOk);
+    ASSERT_TRUE(doc->CloseWindow());
+    WorksheetEnvironment::FlushDeletes();
+    ASSERT_EQ(answers.pending(), 0);
+
+    const QString text = answers.questions().last().text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("工作表“%1”没能全部恢复到上次保存的样子：\n不能恢复文件“%2”：")
+                                    .arg(title, path)))
+        << text.toStdString();
+    static const QRegularExpression kept(QStringLiteral("保存的版本留在“(.+)”。$"));
+    const QRegularExpressionMatch m = kept.match(text);
+    ASSERT_TRUE(m.hasMatch()) << text.toStdString();
+    const std::unique_ptr<TCell> saved = ReadWorkbook(m.captured(1), project->GetWorksheetPassword());
+    ASSERT_NE(saved, nullptr);
+    EXPECT_TRUE(saved->GetCellString(2, 2, S).isEmpty());
+    EXPECT_FALSE(RecordField(project, worksheet, QStringLiteral("Jj")).toBool());
 }
 
 } // namespace

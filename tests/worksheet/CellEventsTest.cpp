@@ -8,6 +8,7 @@
 #include "AppFolder.h"
 #include "CellEditor.h"
 #include "CellRange.h"
+#include "CellRenderCache.h"
 #include "CellRenderer.h"
 #include "DbTreeView.h"
 #include "DocumentPassword.h"
@@ -41,7 +42,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -51,39 +54,95 @@ namespace {
 
 const QString Yes = QStringLiteral("确认");
 
-// The red of a failed value's text.
-bool IsInk(QColor c) { return c.green() < 96 && c.blue() < 96; }
+// A value's text under a mark, read from the cell drawn with the mark alone
+// and with the text as well: the text's ink (dark where the mark alone leaves
+// the cell blank), its first glyph (the sign) and the rest (the digits),
+// and where it meets the mark.
+struct MarkedText {
+    QRect sign, digits;     // bounding boxes of their ink
+    int touching = 0;       // text pixels next to a dark pixel of the mark as drawn
+    int outside = 0;        // text pixels outside the mark's outline
+    int strokesChanged = 0; // dark pixels of the mark that the text changed
+};
 
-// Pixels next to the text (a step from a pixel of its ink, and blank without
-// the mark) that the mark paints as dark as its line: where it runs into the
-// sign or a digit. The text is red, and so is the mark.
-int MarkTouchingText(const QImage &plain, const QImage &marked) {
+MarkedText ReadMarkedText(const QImage &markOnly, const QImage &marked) {
+    const int w = markOnly.width(), h = markOnly.height();
     const auto blank = [](QColor c) { return c.red() >= 250 && c.green() >= 250 && c.blue() >= 250; };
-    int touching = 0;
-    for (int y = 1; y + 1 < plain.height(); ++y)
-        for (int x = 1; x + 1 < plain.width(); ++x) {
-            if (!IsInk(plain.pixelColor(x, y)))
+    const auto markInk = [&](int x, int y) { return markOnly.pixelColor(x, y).green() < 128; };
+    const auto textInk = [&](int x, int y) {
+        return marked.pixelColor(x, y).green() < 160 && blank(markOnly.pixelColor(x, y));
+    };
+    // The outside: what the cell's edge reaches without crossing the mark.
+    std::vector<char> outside(size_t(w) * h, 0);
+    std::vector<QPoint> open;
+    const auto reach = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= w || y >= h || outside[size_t(y) * w + x] || !blank(markOnly.pixelColor(x, y)))
+            return;
+        outside[size_t(y) * w + x] = 1;
+        open.push_back(QPoint(x, y));
+    };
+    for (int x = 0; x < w; ++x) {
+        reach(x, 0);
+        reach(x, h - 1);
+    }
+    for (int y = 0; y < h; ++y) {
+        reach(0, y);
+        reach(w - 1, y);
+    }
+    while (!open.empty()) {
+        const QPoint p = open.back();
+        open.pop_back();
+        reach(p.x() + 1, p.y());
+        reach(p.x() - 1, p.y());
+        reach(p.x(), p.y() + 1);
+        reach(p.x(), p.y() - 1);
+    }
+    MarkedText read;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (markInk(x, y)) {
+                const QColor a = markOnly.pixelColor(x, y), b = marked.pixelColor(x, y);
+                if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 48)
+                    ++read.strokesChanged;
+            }
+            if (!textInk(x, y))
                 continue;
+            if (outside[size_t(y) * w + x])
+                ++read.outside;
             for (const QPoint step : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
-                const QPoint n(x + step.x(), y + step.y());
-                if (blank(plain.pixelColor(n)) && marked.pixelColor(n).green() < 128)
-                    ++touching;
+                const int nx = x + step.x(), ny = y + step.y();
+                if (nx >= 0 && ny >= 0 && nx < w && ny < h && markInk(nx, ny) &&
+                    marked.pixelColor(nx, ny).green() < 128)
+                    ++read.touching;
             }
         }
-    return touching;
-}
-
-// The text has ink on two lines (the sign over the digits).
-bool TwoLinesShow(const QImage &image) {
-    int first = -1, last = -1;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (IsInk(image.pixelColor(x, y))) {
-                if (first < 0)
-                    first = y;
-                last = y;
+    // The sign: the glyph of the leftmost ink (its pixels joined side by
+    // side); the digits: all other ink.
+    std::vector<char> sign(size_t(w) * h, 0);
+    for (int x = 0; x < w && open.empty(); ++x)
+        for (int y = 0; y < h && open.empty(); ++y)
+            if (textInk(x, y)) {
+                sign[size_t(y) * w + x] = 1;
+                open.push_back(QPoint(x, y));
             }
-    return first >= 0 && last - first > image.height() / 4;
+    while (!open.empty()) {
+        const QPoint p = open.back();
+        open.pop_back();
+        for (const QPoint step : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+            const int nx = p.x() + step.x(), ny = p.y() + step.y();
+            if (nx >= 0 && ny >= 0 && nx < w && ny < h && !sign[size_t(ny) * w + nx] && textInk(nx, ny)) {
+                sign[size_t(ny) * w + nx] = 1;
+                open.push_back(QPoint(nx, ny));
+            }
+        }
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (textInk(x, y)) {
+                QRect &box = sign[size_t(y) * w + x] ? read.sign : read.digits;
+                box = box.united(QRect(x, y, 1, 1));
+            }
+    return read;
 }
 
 // One cell drawn at a zoom (device pixels per layout pixel), on screen or as printed.
@@ -100,8 +159,11 @@ QImage RenderCell(const TCell *cell, int c, int r, int s, double zoom, bool prin
     QPainter p(&img);
     p.scale(zoom, zoom);
     p.translate(-area.topLeft());
+    // The screen keeps pictures in a cache; paper is drawn afresh.
+    CellRenderCache cache;
     RenderOptions options;
     options.printing = printing;
+    options.cache = printing ? nullptr : &cache;
     CellRenderer::paint(p, book, s, layout, CellRange(c, r, c, r), options);
     return img;
 }
@@ -235,34 +297,65 @@ TEST_F(CellEventsTest, SignedNumbersFollowTheSettingsInJudgedCells) {
     }
 }
 
-TEST_F(CellEventsTest, AFailingNegativeValueKeepsItsSignAndDigitsClearOfItsMark) {
+// A judged signed value reads as one signed number under either mark: the
+// sign on the digits' line, right before them, legible, all of it inside the
+// mark and clear of its lines; on screen at any zoom and on paper. The text
+// as stored keeps its sign on a line of its own.
+TEST_F(CellEventsTest, UnderAMarkASignedValueReadsAsOneNumberInsideIt) {
     // The colours and the marks a worksheet has unless the settings change them.
     doc->borderlineColor = doc->failColor = 0x0000FF;
-    doc->autoFillSignNewLine = true;
-    constexpr int C = 3, R = 4;
-    cell->SetColWidth(0, 30, C, S);
-    cell->SetRowHeight(0, 30, R, S);
-    cell->SetCellAlign(C, R, S, 4 | 32);
+    doc->autoFillSigned = true;
+    constexpr int C = 3, R = 4, Bare = 5; // the value's cell; one with the mark alone
     const struct {
-        const char *typed;
+        const char *typed, *stored, *limits;
         char mark;
-    } cases[] = {{"-60", 't'}, {"-25.5", 't'}, {"-50.5", 't'}, {"-50", 'c'}};
-    cell->SetCellNote(C, R, S, QStringLiteral("max=[-30]\r\nmin=[-50]"));
-    for (const auto &k : cases) {
-        SCOPED_TRACE(k.typed);
-        ASSERT_TRUE(Type(C, R, QString::fromUtf8(k.typed)));
-        ASSERT_TRUE(Text(C, R).startsWith(QStringLiteral("-\r\n")));
-        const int mark = cell->GetCellImageIndex(C, R, S);
-        ASSERT_EQ(mark, k.mark == 't' ? doc->triangleImageIndex : doc->circleImageIndex);
-        // On screen at 100 % and 150 %, and on paper at 300 dpi.
-        for (const auto &[zoom, printing] : {std::pair(1.0, false), std::pair(1.5, false), std::pair(300.0 / 96, true)}) {
-            SCOPED_TRACE(printing ? "on paper" : zoom == 1 ? "at 100 %" : "at 150 %");
-            const QImage marked = RenderCell(cell, C, R, S, zoom, printing);
-            cell->SetCellImage(C, R, S, -1, 0, 0, 0);
-            const QImage plain = RenderCell(cell, C, R, S, zoom, printing);
-            cell->SetCellImage(C, R, S, mark, 1, 1, 1);
-            EXPECT_TRUE(TwoLinesShow(marked));
-            EXPECT_EQ(MarkTouchingText(plain, marked), 0);
+        bool newLine = true;
+    } cases[] = {
+        {"-60", "-\r\n60", "max=[0]\r\nmin=[-50]", 't'},
+        {"-60", "-\r\n60", "max=[0]\r\nmin=[-60]", 'c'},
+        {"15", "+\r\n15", "max=[12]", 't'},
+        {"15", "+\r\n15", "max=[15]", 'c'},
+        {"-60", "-60", "max=[0]\r\nmin=[-50]", 't', false},
+    };
+    const QSize cells[] = {{30, 30}, {60, 24}, {48, 36}};
+    for (const QSize &size : cells) {
+        cell->SetColWidth(0, size.width(), C, S);
+        cell->SetColWidth(0, size.width(), Bare, S);
+        cell->SetRowHeight(0, size.height(), R, S);
+        for (const auto &k : cases) {
+            SCOPED_TRACE(testing::Message() << k.typed << (k.newLine ? " on two lines" : "") << " under "
+                                            << (k.mark == 't' ? "a triangle" : "a circle") << " in " << size.width()
+                                            << "x" << size.height());
+            doc->autoFillSignNewLine = k.newLine;
+            cell->S(C, R, S, QString());
+            cell->SetCellNote(C, R, S, QString::fromUtf8(k.limits));
+            ASSERT_TRUE(Type(C, R, QString::fromUtf8(k.typed)));
+            EXPECT_EQ(Text(C, R), QString::fromUtf8(k.stored));
+            const int mark = cell->GetCellImageIndex(C, R, S);
+            ASSERT_EQ(mark, k.mark == 't' ? doc->triangleImageIndex : doc->circleImageIndex);
+            cell->SetCellImage(Bare, R, S, mark, 1, 1, 1);
+            for (const auto &[zoom, printing] : {std::pair(1.0, false), std::pair(1.5, false), std::pair(2.0, false),
+                                                 std::pair(300.0 / 96, true)}) {
+                SCOPED_TRACE(printing ? "on paper" : zoom == 1 ? "at 100 %" : zoom == 1.5 ? "at 150 %" : "at 200 %");
+                const MarkedText text = ReadMarkedText(RenderCell(cell, Bare, R, S, zoom, printing),
+                                                       RenderCell(cell, C, R, S, zoom, printing));
+                ASSERT_FALSE(text.sign.isEmpty());
+                ASSERT_FALSE(text.digits.isEmpty());
+                EXPECT_GE(text.sign.top(), text.digits.top());
+                EXPECT_LE(text.sign.bottom(), text.digits.bottom());
+                EXPECT_LT(text.sign.right(), text.digits.left());
+                EXPECT_LE(text.digits.left() - text.sign.right(), text.digits.height() / 2 + 2);
+                // Legible: six pixels of the device at least, and no less
+                // than about 40 % of the digits' own height.
+                EXPECT_GE(text.digits.height(), std::max(6.0, 3.5 * zoom));
+                EXPECT_EQ(text.touching, 0);
+                // At 100 % a 30-pixel triangle holds no legible line: there
+                // the mark's lines keep a rim around it instead.
+                if (k.mark == 't' && size.width() == 30 && zoom == 1 && !printing)
+                    continue;
+                EXPECT_EQ(text.outside, 0);
+                EXPECT_EQ(text.strokesChanged, 0);
+            }
         }
     }
 }
@@ -605,27 +698,109 @@ TEST_F(CellEventsTest, DateCellsTakeThePickedDay) {
     EXPECT_EQ(ini.ReadString(section, key, QString()), QStringLiteral("2013-01-02"));
 }
 
-TEST_F(CellEventsTest, TheCalendarStaysInsideTheSheet) {
-    // A wide first column puts B2 near the right edge of the sheet.
-    const QRect panel = doc->pnlDoc->geometry();
-    cell->SetColWidth(1, panel.width() - 150, 1, S);
-    const int c = 2, r = 2;
-    QCursor::setPos(-5000, -5000);
-    SetCellNoteValue(cell, S, c, r, QStringLiteral("name"), QStringLiteral("日期2"));
-    cell->MoveToCell(c, r);
-    ASSERT_TRUE(doc->calPicker->isVisible());
-    int left, top, right, bottom;
-    cell->GetCellRect(c, r, left, top, right, bottom);
-    const QPoint at = cell->mapTo(doc, QPoint(left, bottom));
-    ASSERT_GE(at.x() + doc->calPicker->width(), panel.left() + panel.width());
-    EXPECT_EQ(doc->calPicker->x(), at.x() - doc->calPicker->width());
-    EXPECT_LE(doc->calPicker->geometry().right(), panel.right());
-    // A cell on the left opens it to the right of the cell.
-    cell->SetColWidth(1, 60, 1, S);
-    SetCellNoteValue(cell, S, 1, 1, QStringLiteral("name"), QStringLiteral("日期1"));
+// A person's click (or double click) at a point of a widget, through its
+// window as the pointer gives it: the topmost widget there takes it.
+static void ClickAt(QWidget *widget, QPoint at, bool twice = false) {
+    QWindow *window = widget->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPoint global = widget->mapToGlobal(at);
+    QCursor::setPos(global);
+    if (twice)
+        QTest::mouseDClick(window, Qt::LeftButton, {}, window->mapFromGlobal(global));
+    else
+        QTest::mouseClick(window, Qt::LeftButton, {}, window->mapFromGlobal(global));
+}
+
+TEST_F(CellEventsTest, ADoubleClickOnADateCellLeavesTheMonthAndTheHighlightedDayIsWritten) {
+    const QDate today = QDate::currentDate();
+    TIniFile ini(AppFolder::settingsFile());
+    const QString section = QStringLiteral("SysProperty"), key = QStringLiteral("LastSelectedDate");
+    ini.WriteString(section, key, today.toString(Qt::ISODate));
+    doc->calPicker->setSelectedDate(today);
+    constexpr int C = 2, R = 3;
+    SetCellNoteValue(cell, S, C, R, QStringLiteral("name"), QStringLiteral("日期1"));
     cell->MoveToCell(1, 1);
-    cell->GetCellRect(1, 1, left, top, right, bottom);
-    EXPECT_EQ(doc->calPicker->pos(), cell->mapTo(doc, QPoint(left, bottom)));
+    int left, top, right, bottom;
+    cell->GetCellRect(C, R, left, top, right, bottom);
+    const QPoint middle((left + right) / 2, (top + bottom) / 2);
+
+    // A click selects the cell, a double click edits it: the calendar stays
+    // on this month and none of the clicks reaches it.
+    ClickAt(cell, middle);
+    ASSERT_TRUE(doc->calPicker->isVisible());
+    ClickAt(cell, middle, true);
+    ASSERT_TRUE(doc->calPicker->isVisible());
+    EXPECT_TRUE(cell->isEditing());
+    EXPECT_FALSE(doc->calPicker->geometry().contains(doc->mapFromGlobal(QCursor::pos())));
+    EXPECT_FALSE(doc->calPicker->geometry().intersects(QRect(cell->mapTo(doc, QPoint(left, top)),
+                                                             cell->mapTo(doc, QPoint(right - 1, bottom - 1)))));
+    EXPECT_EQ(doc->calPicker->monthShown(), today.month());
+    EXPECT_EQ(doc->calPicker->yearShown(), today.year());
+
+    // The calendar shows its six week rows under the weekday names, whole.
+    auto *view = doc->calPicker->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_NE(view, nullptr);
+    const QAbstractItemModel *days = view->model();
+    ASSERT_EQ(days->rowCount(), 7);
+    const QRect shown = view->viewport()->rect();
+    for (int row = 0; row < days->rowCount(); ++row)
+        for (int col = 0; col < days->columnCount(); ++col) {
+            const QModelIndex day = days->index(row, col);
+            const QRect at = view->visualRect(day);
+            EXPECT_TRUE(shown.contains(at)) << row << "," << col;
+            const QString name = days->data(day).toString();
+            if (row == 0) {
+                EXPECT_LE(view->fontMetrics().horizontalAdvance(name), at.width()) << name.toStdString();
+            }
+        }
+
+    // The highlighted day is today's, and so is the date written.
+    const QModelIndexList highlighted = view->selectionModel()->selectedIndexes();
+    ASSERT_EQ(highlighted.size(), 1);
+    ClickAt(view->viewport(), view->visualRect(highlighted.front()).center());
+    EXPECT_FALSE(cell->isEditing());
+    EXPECT_EQ(Text(C, R), TformDocument::DateCellText(today));
+    EXPECT_FALSE(doc->calPicker->isVisible());
+    EXPECT_EQ(ini.ReadString(section, key, QString()), today.toString(Qt::ISODate));
+}
+
+TEST_F(CellEventsTest, TheCalendarOpensBesideTheCellInsideTheSheet) {
+    // Wide first columns and tall first rows put a cell at the panel's edges.
+    const QRect panel = doc->pnlDoc->geometry();
+    const QSize size = doc->calPicker->size();
+    QCursor::setPos(-5000, -5000);
+    struct Case {
+        const char *where;
+        int width, height; // of the first column and the first row
+        bool below;        // else above the cell
+    } cases[] = {
+        {"top left", 60, 20, true},
+        {"near the right edge", panel.width() - 100, 20, true},
+        {"near the bottom", 60, panel.height() - 60, false},
+    };
+    constexpr int C = 2, R = 2;
+    SetCellNoteValue(cell, S, C, R, QStringLiteral("name"), QStringLiteral("日期2"));
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.where);
+        cell->SetColWidth(1, k.width, 1, S);
+        cell->SetRowHeight(1, k.height, 1, S);
+        cell->MoveToCell(1, 1);
+        cell->MoveToCell(C, R);
+        ASSERT_TRUE(doc->calPicker->isVisible());
+        int left, top, right, bottom;
+        cell->GetCellRect(C, R, left, top, right, bottom);
+        const QPoint topLeft = cell->mapTo(doc, QPoint(left, top));
+        const QPoint bottomRight = cell->mapTo(doc, QPoint(right, bottom));
+        const QRect at = doc->calPicker->geometry();
+        EXPECT_EQ(at.size(), size);
+        EXPECT_TRUE(panel.contains(at));
+        if (k.below)
+            EXPECT_EQ(at.top(), bottomRight.y());
+        else
+            EXPECT_EQ(at.bottom() + 1, topLeft.y());
+        // At the cell's left edge unless the panel ends first.
+        EXPECT_EQ(at.left(), std::min(topLeft.x(), panel.right() + 1 - size.width()));
+    }
 }
 
 // --- Actions and tool bars following the cell ------------------------------------------------------------------------

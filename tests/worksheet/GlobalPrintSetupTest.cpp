@@ -100,7 +100,10 @@ TEST_F(GlobalPrintSetupTest, SettingsThatCannotBeWrittenAreReported) {
     const int result = Run([&](TformGlobalPrintSetup *form) {
         form->edtWidth->setText(QStringLiteral("30"));
         form->OKBtnClick();
-        answers.expectMessageDialog(QStringLiteral("设置没有保存。")).icon(mkError).reply(mrOk);
+        answers
+            .expectMessageDialog(QStringLiteral("设置没有保存。\n这是一个文件夹，不能读取“%1”。").arg(AppFolder::settingsFile()))
+            .icon(mkError)
+            .reply(mrOk);
         return form->result();
     });
     EXPECT_EQ(result, 2);
