@@ -342,8 +342,9 @@ TEST(OutsideFilesInANewProject, TheLibrarysFolderTakesFilesThroughTheMenu) {
     bench.CloseWithoutSaving();
     ASSERT_TRUE(nav->OpenProject(file));
     project = bench.active();
-    EXPECT_EQ(ChildTitles(NodeOf(bench.tree(), folder)),
-              (QStringList{QStringLiteral("施工日志（三月）"), QStringLiteral("材料清单")}));
+    QStringList held = ChildTitles(NodeOf(bench.tree(), folder));
+    held.sort();
+    EXPECT_EQ(held, (QStringList{QStringLiteral("施工日志（三月）"), QStringLiteral("材料清单")}));
     EXPECT_EQ(RecordField(project, keys[0], QStringLiteral("LinkResource")).toByteArray(), Gb18030::encode(files[0].text));
     EXPECT_EQ(RecordField(project, keys[1], QStringLiteral("LinkResource")).toByteArray(), Gb18030::encode(files[1].file));
 

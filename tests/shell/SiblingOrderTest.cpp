@@ -237,7 +237,14 @@ TEST(SiblingOrder, MoveKeysWorkFromTheWorksheetTheNodeBroughtForward) {
     press(Qt::Key_PageUp);
     EXPECT_EQ(ChildTitles(templateNode), ab);
 
-    // A cell being typed keeps the keys.
+    // A cell being typed keeps the keys: the place beside 检验批部位.
+    for (int c = 1; c < cell->GetCols(0); ++c)
+        for (int r = 1; r < cell->GetRows(0); ++r)
+            if (cell->GetCellString(c, r, 0) == QStringLiteral("检验批部位")) {
+                int c1, r1, c2, r2;
+                cell->GetMergeRange(c, r, c1, r1, c2, r2);
+                cell->MoveToCell(c2 + 1, r);
+            }
     cell->setFocus();
     TypeText(cell, QStringLiteral("12"));
     ASSERT_TRUE(cell->isEditing());
