@@ -210,12 +210,14 @@ void LibraryBuilder::writeTreeTables(const QString &libDir, bool yx) {
         const double key = n.key(yx);
         const double parent = n.parent >= 0 ? src_.nodes[n.parent].key(yx) : 0.0;
         // Library records: 0 a template (as printing a library template
-        // reads it), 1 a folder. Pattern records: 2 a template node.
+        // reads it), 1 a folder. Pattern records: 2 a template node. A
+        // folder of outside files is 3 in both.
         const auto record = [&](int type) {
             return Values{{"Pt", key},   {"Fpt", parent},       {"Title", n.title}, {"Type", type},
                           {"Jj", true},  {"Deleted", false},    {"OriginPt", key}};
         };
-        Values libRecord = record(isTemplate ? 0 : 1);
+        const bool outside = n.kind == LibraryNode::OutsideFolder;
+        Values libRecord = record(isTemplate ? 0 : outside ? 3 : 1);
         if (isTemplate) {
             const QString tips = n.tips.isEmpty() ? defaultTips(n.form.value("kind").toString()) : n.tips;
             libRecord << Values{{"FileName", n.fileName},
@@ -223,7 +225,7 @@ void LibraryBuilder::writeTreeTables(const QString &libDir, bool yx) {
                                 {"tips", RichTextTips::toRtf(QStringLiteral("填表说明"), tips)}};
         }
         lib.append(libRecord);
-        pat.append(record(isTemplate ? 2 : 1));
+        pat.append(record(isTemplate ? 2 : outside ? 3 : 1));
         if (!yx && !isTemplate)
             ++counts_.folders;
     }

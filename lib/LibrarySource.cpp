@@ -46,7 +46,8 @@ public:
         if (kind == LibraryNode::Root)
             n.title = o.value("root").toString();
         else if (o.contains("folder")) {
-            n.kind = LibraryNode::Folder;
+            // A folder of outside files holds the project's own documents.
+            n.kind = o.value("outside").toBool() ? LibraryNode::OutsideFolder : LibraryNode::Folder;
             n.title = o.value("folder").toString();
         } else {
             n.kind = LibraryNode::Template;
@@ -87,8 +88,8 @@ public:
         if (parent >= 0)
             src_.nodes[parent].children << index;
         for (const QJsonValue &c : o.value("children").toArray()) {
-            if (n.kind == LibraryNode::Template)
-                fail(QStringLiteral("%1: template \"%2\" cannot have children").arg(file_, n.title));
+            if (n.kind == LibraryNode::Template || n.kind == LibraryNode::OutsideFolder)
+                fail(QStringLiteral("%1: \"%2\" cannot have children").arg(file_, n.title));
             node(c.toObject(), index, LibraryNode::Folder);
         }
         return index;

@@ -12,7 +12,7 @@
 #include <QVector>
 
 struct LibraryNode {
-    enum Kind { Root, Folder, Template };
+    enum Kind { Root, Folder, OutsideFolder, Template };
 
     Kind kind = Folder;
     QString title;

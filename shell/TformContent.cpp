@@ -39,6 +39,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSplitter>
@@ -425,13 +426,18 @@ void TformContent::CreatePopups() {
     item(mnuClearDeletedDoc, "mnuClearDeletedDoc", QStringLiteral("清除所有已删除工作表(&X)..."));
     separator(N4, "N4");
     // Keys no other command of the program uses (Ctrl+- and Ctrl+= zoom),
-    // acting in the project trees only.
+    // acting in the project trees and in the worksheet area; MoveKeysApply
+    // decides at each press whether they move the selected node.
     item(mnuMoveUp, "mnuMoveUp", QStringLiteral("向上移动"));
     mnuMoveUp->setShortcut(QKeySequence(Qt::ALT | Qt::Key_PageUp));
     item(mnuMoveDown, "mnuMoveDown", QStringLiteral("向下移动"));
     mnuMoveDown->setShortcut(QKeySequence(Qt::ALT | Qt::Key_PageDown));
-    mnuMoveUp->setShortcutContext(Qt::WidgetShortcut);
-    mnuMoveDown->setShortcutContext(Qt::WidgetShortcut);
+    for (QAction *move : {mnuMoveUp, mnuMoveDown}) {
+        move->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        move->installEventFilter(this);
+        if (QWidget *area = main_ ? main_->GetMdiArea() : nullptr)
+            area->addAction(move);
+    }
     item(mniRepairTemplate, "mniRepairTemplate", QStringLiteral("修正模板"));
 
     connect(mnuRefCellAddDoc, &QAction::triggered, this, &TformContent::mnuRefCellAddDocClick);
@@ -930,6 +936,9 @@ void TformContent::closeEvent(QCloseEvent *event) {
 }
 
 bool TformContent::eventFilter(QObject *watched, QEvent *event) {
+    // A move key where it does not apply is taken and does nothing.
+    if ((watched == mnuMoveUp || watched == mnuMoveDown) && event->type() == QEvent::Shortcut)
+        return !MoveKeysApply();
     if (watched == PageControl1->tabBar() && event->type() == QEvent::MouseButtonRelease) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         PageControl1MouseUp(mouse->button(), mouse->position().toPoint());

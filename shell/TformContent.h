@@ -399,6 +399,10 @@ private:
 
     // Sibling order.
     void MoveSibling(bool down);
+    // Whether Alt+PgUp / Alt+PgDn move the selected node now: the keyboard
+    // is in the active project's tree (not in a title being typed), or in
+    // the window of the selected worksheet with no cell being edited.
+    bool MoveKeysApply() const;
 
     // Template library: adds a template's records and its node (the
     // index-th child of parent); false after a message.

@@ -5,6 +5,7 @@
 
 #include "CenterController.h"
 #include "DbTreeView.h"
+#include "IDocumentWindow.h"
 #include "IEditWindow.h"
 #include "KeyText.h"
 #include "ProgramGlobals.h"
@@ -13,11 +14,13 @@
 #include "RegistryKeys.h"
 #include "SiblingKeys.h"
 #include "SketchFiles.h"
+#include "TCell.h"
 #include "TRegistry.h"
 #include "TTable.h"
 #include "TformMain.h"
 #include "Utility.h"
 
+#include <QApplication>
 #include <QTreeWidget>
 
 namespace {
@@ -51,6 +54,25 @@ void RekeyRecentDocuments(const QString &projectFile, double a, double b) {
 }
 
 } // namespace
+
+bool TformContent::MoveKeysApply() const {
+    QWidget *focus = QApplication::focusWidget();
+    QTreeWidget *tree = ActiveTree();
+    if (!focus || !tree)
+        return false;
+    if (focus == tree)
+        return true;
+    // The worksheet a click on its node brought forward keeps the keys.
+    const NodeRec *rec = GetNodeRec(tree->currentItem());
+    IEditWindow *active = main_ ? main_->ActiveEditWindow() : nullptr;
+    IDocumentWindow *document = active ? active->AsDocument() : nullptr;
+    if (!rec || !document || document->GetProjectFile() != ActiveProject() || document->GetPt() != rec->Pt)
+        return false;
+    QWidget *window = document->GetWindow();
+    const TCell *cell = document->GetDocCell();
+    return window && (focus == window || window->isAncestorOf(focus)) && cell && cell->isVisible() &&
+           !cell->isEditing();
+}
 
 void TformContent::mnuMoveUpClick() { MoveSibling(false); }
 

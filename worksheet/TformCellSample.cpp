@@ -263,7 +263,8 @@ void TformCellSample::ShowTab(int t) {
 
 void TformCellSample::AppendNewTab(bool editable) {
     const QSignalBlocker blocker(tbc1);
-    tbc1->addTab(NewTabCaption);
+    if (!HasUnsavedTab())
+        tbc1->addTab(NewTabCaption);
     tbc1->setCurrentIndex(tbc1->count() - 1);
     shown_ = tbc1->count() - 1;
     SetMemo(QString());
@@ -341,8 +342,12 @@ bool TformCellSample::SaveTab(int t) {
         const int links = CountLinks(id);
         const bool own = CellLinked(id);
         const bool shared = links > 1 || (links == 1 && !own);
+        // A text saved as the library holds it (one just taken from there)
+        // is only linked: there is no change to share or to copy.
+        const auto lines = [](QString s) { return s.replace(QLatin1String("\r\n"), QLatin1String("\n")); };
+        const bool unchanged = lines(text) == lines(contents.at(t));
         int answer = 7;
-        if (shared)
+        if (shared && !unchanged)
             answer = ShowMessageBox(QStringLiteral("确认"),
                                     QStringLiteral("其他单元格也使用了本示范文字的内容，是否需要对本单元格创建副本保存？"),
                                     mkQuestion, mbYes | mbNo | mbCancel);
@@ -354,7 +359,8 @@ bool TformCellSample::SaveTab(int t) {
                 UnlinkCell(loaded);
             sampleIds[t] = copy;
         } else if (answer == 7) {
-            UpdateText(id, text);
+            if (!unchanged)
+                UpdateText(id, text);
             LinkCell(id);
             // A text taken from the library replaces the one the tab showed.
             if (loaded != id)
@@ -364,7 +370,10 @@ bool TformCellSample::SaveTab(int t) {
         }
         if (t < loadedIds.size())
             loadedIds[t] = sampleIds.at(t);
-        contents[t] = text;
+        if (!unchanged)
+            contents[t] = text;
+        if (tbc1->tabText(t) == NewTabCaption)
+            tbc1->setTabText(t, QString::number(t + 1));
         btnSave->setEnabled(false);
         return true;
     } catch (const EDatabaseError &e) {
@@ -387,11 +396,17 @@ void TformCellSample::mnuImportFromLibClick() {
     const TreeViewData *chosen = list.SelectedData();
     if (result != 1 || !chosen)
         return;
-    const int answer = ShowMessageBox(QStringLiteral("确认"),
+    // On the empty new page there is nothing to replace: the text is
+    // taken there without a question.
+    const int t = tbc1->currentIndex();
+    const bool emptyNewPage = t >= sampleIds.size() && mmo1->toPlainText().isEmpty();
+    const int answer =
+        emptyNewPage ? 6
+                     : ShowMessageBox(QStringLiteral("确认"),
                                       QStringLiteral("是否替换当前的示范？\r\n选择“是”替换当前内容，选择否则增加新的示范。"),
                                       mkQuestion, mbYes | mbNo | mbCancel);
+    const QString text = QString(chosen->content).replace(QLatin1String("\r\n"), QLatin1String("\n"));
     if (answer == 6) {
-        const int t = tbc1->currentIndex();
         if (t >= sampleIds.size()) {
             sampleIds.append(chosen->sampleId);
             contents.append(chosen->content);
@@ -399,18 +414,16 @@ void TformCellSample::mnuImportFromLibClick() {
             sampleIds[t] = chosen->sampleId;
             contents[t] = chosen->content;
         }
-        mmo1->setPlainText(QString(chosen->content).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+        mmo1->setPlainText(text);
     } else if (answer == 7) {
-        if (HasUnsavedTab()) {
-            ShowUnsavedTabError();
-            return;
-        }
+        // A new sample: the page being left asks about its typing first;
+        // an unsaved new page left empty takes the text.
         if (!tbc1Changing())
             return;
         tbc1Change();
         const bool editable = !btnEdit->isEnabled();
         AppendNewTab(editable);
-        mmo1->setPlainText(QString(chosen->content).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+        mmo1->setPlainText(text);
         btnSave->setEnabled(true);
     }
 }

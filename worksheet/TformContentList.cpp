@@ -190,7 +190,7 @@ QString TformContentList::ShortenCode(const QString &code) {
 
 void TformContentList::AddContentRows(QTreeWidgetItem *node, int depth, bool complete) {
     const NodeRec *rec = GetNodeRec(node);
-    if (!rec || rec->Type == ntWorksheet)
+    if (!rec || rec->Type == ntWorksheet || rec->Deleted)
         return;
     // A template stands for its worksheets, each listed under its own name.
     QList<QTreeWidgetItem *> worksheets;
@@ -200,6 +200,16 @@ void TformContentList::AddContentRows(QTreeWidgetItem *node, int depth, bool com
                 worksheets.append(node->child(i));
     if (rec->Type == ntTemplate && worksheets.isEmpty() && !complete)
         return;
+    // Like a template without worksheets, a folder of outside files that
+    // holds none (the recycled left aside) is left out of the ordinary table.
+    if (rec->Type == ntOutsideFolder && !complete) {
+        bool holdsFiles = false;
+        for (int i = 0; i < node->childCount() && !holdsFiles; ++i)
+            if (const NodeRec *child = GetNodeRec(node->child(i)))
+                holdsFiles = !child->Deleted;
+        if (!holdsFiles)
+            return;
+    }
     const QString title = node->text(0);
     const int cut = int(title.lastIndexOf(u'_'));
     QString code = cut >= 0 ? title.left(cut) : QString();

@@ -36,7 +36,9 @@ public:
     // Writes the rows of node at depth and recurses into its children in
     // tree order. A template with worksheets (not recycled) gives one
     // numbered row per worksheet, with the template's code and the
-    // worksheet's own title; one without them is listed only when complete.
+    // worksheet's own title; one without them is listed only when complete,
+    // and so is a folder of outside files without any. Recycled nodes are
+    // not listed.
     void AddContentRows(QTreeWidgetItem *node, int depth, bool complete);
     // One row before the working row: code, name, the next number when
     // numbered, the folder font for a folder.

@@ -5,7 +5,9 @@
 #include "MessageDialogTypes.h"
 #include "Utility.h"
 
+#include <QAbstractItemDelegate>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolBar>
@@ -74,14 +76,37 @@ QString TformFrequentWordsSetup::RowText(int row) const {
 QStringList TformFrequentWordsSetup::Words() const {
     QStringList words;
     for (int row = 0; row < strgridWords->rowCount(); ++row)
-        words.append(RowText(row));
+        if (!RowText(row).trimmed().isEmpty())
+            words.append(RowText(row));
     return words;
 }
 
 void TformFrequentWordsSetup::btnAddClick() {
+    CommitTyping();
     const int row = strgridWords->rowCount();
     strgridWords->insertRow(row);
-    strgridWords->setItem(row, 0, new QTableWidgetItem(QString()));
+    auto *item = new QTableWidgetItem(QString());
+    strgridWords->setItem(row, 0, item);
+    strgridWords->setCurrentCell(row, 0);
+    strgridWords->setFocus();
+    strgridWords->editItem(item);
+}
+
+QWidget *TformFrequentWordsSetup::OpenEditor() const { return strgridWords->indexWidget(strgridWords->currentIndex()); }
+
+void TformFrequentWordsSetup::CommitTyping() {
+    if (QWidget *editor = OpenEditor())
+        emit strgridWords->itemDelegate()->commitData(editor);
+}
+
+void TformFrequentWordsSetup::keyPressEvent(QKeyEvent *event) {
+    // Enter in a row being typed ends that edit (the grid's editor does
+    // that itself); only then does it press the default button.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && OpenEditor()) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TformFrequentWordsSetup::btnRemoveClick() {
@@ -101,6 +126,8 @@ void TformFrequentWordsSetup::btnRemoveClick() {
 }
 
 void TformFrequentWordsSetup::btnOKClick() {
+    // OK by its key while a row is typed keeps what was typed.
+    CommitTyping();
     for (int row = 0; row < strgridWords->rowCount(); ++row) {
         const QString word = RowText(row).trimmed();
         if (!word.isEmpty() && !IniFileBatch::CanBeKey(word)) {

@@ -34,7 +34,8 @@ std::string errorOf(const std::function<void()> &f) {
     return {};
 }
 
-// A small source tree: two roots, a folder, three templates.
+// A small source tree: two roots, a folder, three templates and a folder
+// of outside files.
 class SmallSource {
 public:
     SmallSource() {
@@ -51,7 +52,8 @@ public:
                "samples":[{"values":{"E10":"-10","L6":"一段"}}],
                "cellSamples":{"@remark1":["示范一"]},"remarks":{"@remark2":[["同意。","合格"]]}}]}]})");
         write("specialities/02.json", R"({"root":"乙","pt":2,"base":200,"children":[
-            {"t":"记录","form":{"kind":"record","fields":[["工程名称",{"bind":"工程名称"}]],"sections":[{"label":"内容"}],"signs":["甲","乙"]}}]})");
+            {"t":"记录","form":{"kind":"record","fields":[["工程名称",{"bind":"工程名称"}]],"sections":[{"label":"内容"}],"signs":["甲","乙"]}},
+            {"folder":"外部文件","outside":true}]})");
     }
     void write(const QString &name, const char *text) {
         QFile f(dir.filePath(name));
@@ -163,6 +165,8 @@ TEST(LibrarySourceChecks, KeysAndOrderMistakesAreRefused) {
         {R"({"root":"甲","pt":1,"children":[{"t":"x"}]})", "has no form"},
         {R"({"root":"甲","base":3})", "needs a key"},
         {R"({"root":"甲","pt":1,"base":2.5,"children":[{"folder":"a","base":2.5}]})", "fractional keys"},
+        {R"({"root":"甲","pt":1,"children":[{"folder":"外部文件","outside":true,"children":[{"folder":"b"}]}]})",
+         "\"外部文件\" cannot have children"},
     };
     for (const auto &k : cases) {
         SmallSource src;
@@ -178,13 +182,28 @@ TEST(LibrarySourceChecks, KeysFollowTheSourceOrder) {
     QStringList keys;
     for (int i : s.tableOrder(false))
         keys << QString::number(s.nodes[i].pt) + ":" + s.nodes[i].title.left(4);
-    EXPECT_EQ(keys, QStringList({"1:甲", "2:乙", "100:分部", "101:统表1-", "102:01_土", "201:记录"}));
+    EXPECT_EQ(keys, QStringList({"1:甲", "2:乙", "100:分部", "101:统表1-", "102:01_土", "201:记录", "202:外部文件"}));
     // The regional library moves the sub-division record behind its siblings.
     QStringList yx;
     for (int i : s.tableOrder(true))
         yx << QString::number(s.nodes[i].ptYx);
-    EXPECT_EQ(yx, QStringList({"1", "2", "100", "102", "103", "201"}));
+    EXPECT_EQ(yx, QStringList({"1", "2", "100", "102", "103", "201", "202"}));
     EXPECT_EQ(s.nodes[s.templates().first()].fileName, "T101");
+}
+
+// Folders are type 1 in the library and the pattern, a folder of outside
+// files type 3 in both, templates 0 and 2.
+TEST(LibraryBuild, RecordTypesSayWhatANodeIs) {
+    SmallSource src;
+    QTemporaryDir out;
+    LibraryBuilder(LibrarySource::load(src.dir.path()), "pw").build(out.path());
+    for (const auto &[table, templateType] : {std::pair{"tarvelin.DB", "0"}, std::pair{"vivo.DB", "2"}}) {
+        SCOPED_TRACE(table);
+        EXPECT_EQ(tableRows(out.filePath("lib"), QStringLiteral("select Title,Type from %1 where Fpt=2").arg(table)),
+                  QStringList({QStringLiteral("记录|") + templateType, "外部文件|3"}));
+        EXPECT_EQ(tableRows(out.filePath("lib"), QStringLiteral("select Type from %1 where Pt=100").arg(table)),
+                  QStringList{"1"});
+    }
 }
 
 TEST(LibraryBuild, FailingBuildLeavesThePreviousLibraryAndKeepsUserSamples) {

@@ -98,10 +98,40 @@ TEST_F(ShippedLibrary, LibraryTemplatesAreTypeZeroAndPatternNodesTypeTwo) {
             EXPECT_EQ(p.type, 2);
             EXPECT_FALSE(l.fileName.isEmpty());
         } else {
-            EXPECT_EQ(l.type, 1);
-            EXPECT_EQ(p.type, 1);
+            // Folders (1) and folders of outside files (3) alike in both.
+            EXPECT_TRUE(l.type == 1 || l.type == 3) << l.type;
+            EXPECT_EQ(p.type, l.type);
             EXPECT_TRUE(l.fileName.isEmpty());
         }
+    }
+}
+
+// Every speciality ends with one folder of outside files, where a project
+// brings its own documents in; it is empty in the library, and no other
+// folder is one.
+TEST_F(ShippedLibrary, EverySpecialityEndsWithAFolderOfOutsideFiles) {
+    for (const QString &table : kTreeTables) {
+        SCOPED_TRACE(table.toStdString());
+        const QVector<TreeRecord> records = treeRecords(table);
+        std::map<double, QVector<TreeRecord>> children;
+        QSet<double> outside;
+        for (const TreeRecord &r : records) {
+            children[r.fpt] << r;
+            if (r.type == 3)
+                outside.insert(r.pt);
+        }
+        QStringList roots;
+        for (const TreeRecord &root : children[0]) {
+            roots << root.title;
+            const QVector<TreeRecord> &list = children[root.pt];
+            ASSERT_FALSE(list.isEmpty()) << root.title.toStdString();
+            EXPECT_EQ(list.last().type, 3) << root.title.toStdString();
+            EXPECT_EQ(list.last().title, "外部文件");
+            EXPECT_TRUE(children[list.last().pt].isEmpty());
+            outside.remove(list.last().pt);
+        }
+        EXPECT_EQ(roots, RootTitles());
+        EXPECT_TRUE(outside.isEmpty()) << "outside-file folders elsewhere: " << outside.size();
     }
 }
 

@@ -3,13 +3,16 @@
 
 #include "ShellTestSupport.h"
 
+#include "CenterController.h"
 #include "DbTreeView.h"
 #include "Gb18030.h"
+#include "IEditWindow.h"
 #include "ProjectFile.h"
 #include "ScriptedAnswerer.h"
 #include "TformContent.h"
 #include "TTable.h"
 #include "TformLinkDoc.h"
+#include "TformMain.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +21,21 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace shelltest;
 
 namespace {
+
+QStringList ChildTitles(QTreeWidgetItem *node) {
+    QStringList titles;
+    for (int i = 0; node && i < node->childCount(); ++i)
+        titles.append(node->child(i)->text(0));
+    return titles;
+}
 
 class OutsideFilesTest : public ::testing::Test {
 protected:
@@ -218,4 +230,129 @@ TEST_F(OutsideFilesTest, AFailedExportWriteIsReported) {
     EXPECT_FALSE(QFileInfo::exists(target));
     for (const ScriptedAnswerer::Recorded &asked : answers.questions())
         EXPECT_NE(asked.text, QStringLiteral("成功导出文件。"));
+}
+
+// A new project shows the library's folder of outside files at the end of
+// every speciality it shows. Through the navigator's own menu a text file
+// is brought in there embedded and another linked; both open with a double
+// click, the properties rename one, the embedded one is exported, both come
+// back with the saved project, and one goes to the recycle bin.
+TEST(OutsideFilesInANewProject, TheLibrarysFolderTakesFilesThroughTheMenu) {
+    Workbench bench;
+    ProjectFile *project = bench.NewProject(QStringLiteral("引入"), 0x3);
+    ASSERT_NE(project, nullptr);
+    TformContent *nav = bench.navigator();
+    const auto folderOf = [&](double root) -> QTreeWidgetItem * {
+        QTreeWidgetItem *rootNode = NodeOf(bench.tree(), root);
+        return rootNode && rootNode->childCount() ? rootNode->child(rootNode->childCount() - 1) : nullptr;
+    };
+    for (const double root : {TjRoot, DqRoot}) {
+        QTreeWidgetItem *last = folderOf(root);
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(GetNodeRec(last)->Type, ntOutsideFolder);
+        EXPECT_EQ(last->text(0), QStringLiteral("外部文件"));
+        EXPECT_EQ(last->childCount(), 0);
+    }
+    const double folder = GetNodeRec(folderOf(TjRoot))->Pt;
+    const auto pointOf = [&](double pt) {
+        QTreeWidget *tree = bench.tree();
+        tree->expandAll();
+        tree->scrollToItem(NodeOf(tree, pt));
+        QCoreApplication::processEvents();
+        return tree->visualItemRect(NodeOf(tree, pt)).center();
+    };
+    const auto menuOn = [&](double pt) {
+        nav->projectPopup->hide();
+        QTest::mouseClick(bench.tree()->viewport(), Qt::RightButton, {}, pointOf(pt));
+        EXPECT_TRUE(nav->projectPopup->isVisible());
+        EXPECT_EQ(GetNodeRec(bench.tree()->currentItem())->Pt, pt);
+    };
+    ScriptedAnswerer answers;
+    const auto answerLinkDialog = [&](const QString &name, const QString &file, int link) {
+        answers.expectForm(QStringLiteral("TformLinkDoc")).withForm<TformLinkDoc>([=](TformLinkDoc *d) {
+            d->lbledtName->setText(name);
+            d->lbledtDocFile->setText(file);
+            d->imgcbbFileType->setCurrentIndex(2);
+            d->SetLinkType(link);
+            d->OKBtn->click();
+            return d->result();
+        });
+    };
+
+    const struct {
+        QString name, file, text;
+        int link, type;
+    } files[] = {
+        {QStringLiteral("施工日志"), bench.home.file(QStringLiteral("施工日志.txt")), QStringLiteral("三月五日 晴，基槽验收"), 1, 55},
+        {QStringLiteral("材料清单"), bench.home.file(QStringLiteral("材料清单.txt")), QStringLiteral("钢筋 HRB400 12t"), 0, 54},
+    };
+    QList<double> keys;
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.type);
+        ASSERT_TRUE(TestHome::writeBytes(f.file, Gb18030::encode(f.text)));
+        menuOn(folder);
+        EXPECT_TRUE(nav->mnuLinkDoc->isVisible());
+        answerLinkDialog(f.name, f.file, f.link);
+        nav->mnuLinkDoc->trigger();
+        nav->projectPopup->hide();
+        QTreeWidgetItem *folderNode = NodeOf(bench.tree(), folder);
+        ASSERT_EQ(folderNode->childCount(), int(keys.size()) + 1);
+        QTreeWidgetItem *node = folderNode->child(folderNode->childCount() - 1);
+        EXPECT_EQ(node->text(0), f.name);
+        EXPECT_EQ(GetNodeRec(node)->Type, f.type);
+        EXPECT_EQ(NodeImageIndex(node), 9);
+        keys.append(GetNodeRec(node)->Pt);
+        EXPECT_EQ(RecordField(project, keys.last(), QStringLiteral("Fpt")).toDouble(), folder);
+    }
+    EXPECT_TRUE(project->modified);
+
+    // A double click opens each in the outside-document window.
+    for (int i = 0; i < 2; ++i) {
+        QTest::mouseClick(bench.tree()->viewport(), Qt::LeftButton, {}, pointOf(keys[i]));
+        QTest::mouseDClick(bench.tree()->viewport(), Qt::LeftButton, {}, pointOf(keys[i]));
+        IEditWindow *window = bench.main->centerController->FindDocumentWindow(project->GetFileName(), keys[i]);
+        ASSERT_NE(window, nullptr) << i;
+        auto *memo = window->GetWindow()->findChild<QPlainTextEdit *>(QStringLiteral("memo"));
+        ASSERT_NE(memo, nullptr);
+        EXPECT_EQ(memo->toPlainText(), files[i].text);
+    }
+
+    // The embedded file's menu: properties (a new name), export, recycling.
+    menuOn(keys[0]);
+    EXPECT_FALSE(nav->mnuLinkDoc->isVisible());
+    for (QAction *item : {nav->mnuLinkedDocProperty, nav->mnuExportEmbededDoc, nav->mnuDeleteDoc})
+        EXPECT_TRUE(item->isVisible() && item->isEnabled()) << item->objectName().toStdString();
+    answerLinkDialog(QStringLiteral("施工日志（三月）"), files[0].file, 1);
+    nav->mnuLinkedDocProperty->trigger();
+    EXPECT_EQ(NodeOf(bench.tree(), keys[0])->text(0), QStringLiteral("施工日志（三月）"));
+    EXPECT_EQ(RecordField(project, keys[0], QStringLiteral("Title")).toString(), QStringLiteral("施工日志（三月）"));
+
+    const QString exported = bench.home.file(QStringLiteral("导出的日志.txt"));
+    menuOn(keys[0]);
+    answers.expectSaveFile().caption(QStringLiteral("导出文档")).replyFile(exported);
+    answers.expectMessageDialog(QStringLiteral("成功导出文件。")).reply(1);
+    nav->mnuExportEmbededDoc->trigger();
+    nav->projectPopup->hide();
+    EXPECT_EQ(TestHome::readBytes(exported), Gb18030::encode(files[0].text));
+
+    // Saved and opened again, the folder holds both, the embedded one with
+    // its bytes, the linked one with its path.
+    const QString file = bench.home.file(QStringLiteral("引入.kpj"));
+    bench.SaveAs(project, file);
+    bench.CloseWithoutSaving();
+    ASSERT_TRUE(nav->OpenProject(file));
+    project = bench.active();
+    QStringList held = ChildTitles(NodeOf(bench.tree(), folder));
+    held.sort();
+    EXPECT_EQ(held, (QStringList{QStringLiteral("施工日志（三月）"), QStringLiteral("材料清单")}));
+    EXPECT_EQ(RecordField(project, keys[0], QStringLiteral("LinkResource")).toByteArray(), Gb18030::encode(files[0].text));
+    EXPECT_EQ(RecordField(project, keys[1], QStringLiteral("LinkResource")).toByteArray(), Gb18030::encode(files[1].file));
+
+    menuOn(keys[1]);
+    answers.expectMessageDialog(QStringLiteral("确实要把工作表放入回收站？")).reply(6);
+    nav->mnuDeleteDoc->trigger();
+    nav->projectPopup->hide();
+    EXPECT_TRUE(RecordField(project, keys[1], QStringLiteral("Deleted")).toBool());
+    EXPECT_EQ(NodeOf(bench.tree(), keys[1]), nullptr);
+    EXPECT_EQ(answers.pending(), 0);
 }

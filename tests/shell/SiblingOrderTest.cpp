@@ -5,6 +5,7 @@
 #include "CenterController.h"
 #include "DbTreeView.h"
 #include "IDocumentWindow.h"
+#include "KeyTyping.h"
 #include "MessageDialogTypes.h"
 #include "ProjectFile.h"
 #include "ScriptedAnswerer.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QHash>
 #include <QMenu>
 #include <QTest>
@@ -196,6 +198,64 @@ TEST(SiblingOrder, MoveKeysAreTheirOwn) {
     EXPECT_EQ(ChildTitles(templateNode), (QStringList{QStringLiteral("乙"), QStringLiteral("甲")}));
     QTest::keyClick(tree, Qt::Key_PageUp, Qt::AltModifier);
     EXPECT_EQ(ChildTitles(templateNode), (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
+}
+
+// A click on a worksheet's node brings the worksheet forward with the
+// keyboard; Alt+PgDn and Alt+PgUp still move that node. While a cell is
+// being typed they move nothing and the typing goes on.
+TEST(SiblingOrder, MoveKeysWorkFromTheWorksheetTheNodeBroughtForward) {
+    Workbench bench;
+    ProjectFile *project = bench.NewProject(QStringLiteral("按键"), 0x1);
+    const double a = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("甲"));
+    bench.AddWorksheet(ExcavationTemplate, QStringLiteral("乙"));
+    QTreeWidget *tree = bench.tree();
+    QTreeWidgetItem *templateNode = NodeOf(tree, ExcavationTemplate);
+    bench.main->show();
+    bench.main->activateWindow();
+    if (!QTest::qWaitForWindowActive(bench.main.get()))
+        GTEST_SKIP() << "no active window on this platform";
+    const auto click = [&](double pt) {
+        tree->scrollToItem(NodeOf(tree, pt));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(NodeOf(tree, pt)).center());
+        QCoreApplication::processEvents();
+    };
+    const auto press = [](Qt::Key key) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, key, Qt::AltModifier);
+    };
+    const QStringList ab{QStringLiteral("甲"), QStringLiteral("乙")}, ba{QStringLiteral("乙"), QStringLiteral("甲")};
+
+    click(a);
+    IEditWindow *window = bench.main->centerController->FindDocumentWindow(project->GetFileName(), a);
+    ASSERT_NE(window, nullptr);
+    TCell *cell = window->AsDocument()->GetDocCell();
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus && window->GetWindow()->isAncestorOf(focus)) << "the worksheet has the keyboard";
+    press(Qt::Key_PageDown);
+    EXPECT_EQ(ChildTitles(templateNode), ba);
+    press(Qt::Key_PageUp);
+    EXPECT_EQ(ChildTitles(templateNode), ab);
+
+    // A cell being typed keeps the keys: the place beside 检验批部位.
+    for (int c = 1; c < cell->GetCols(0); ++c)
+        for (int r = 1; r < cell->GetRows(0); ++r)
+            if (cell->GetCellString(c, r, 0) == QStringLiteral("检验批部位")) {
+                int c1, r1, c2, r2;
+                cell->GetMergeRange(c, r, c1, r1, c2, r2);
+                cell->MoveToCell(c2 + 1, r);
+            }
+    cell->setFocus();
+    TypeText(cell, QStringLiteral("12"));
+    ASSERT_TRUE(cell->isEditing());
+    press(Qt::Key_PageDown);
+    EXPECT_EQ(ChildTitles(templateNode), ab);
+    EXPECT_TRUE(cell->isEditing());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_FALSE(cell->isEditing());
+    press(Qt::Key_PageDown);
+    EXPECT_EQ(ChildTitles(templateNode), ba);
+
 }
 
 } // namespace

@@ -95,6 +95,16 @@ protected:
             d.btnEditClick();
         d.mmo1->setPlainText(text);
     }
+    // The library list, answered by choosing the text given.
+    void ChooseFromLibrary(const QString &text) {
+        answers.expectForm(QStringLiteral("TformCellSampleList")).withForm<TformCellSampleList>([text](TformCellSampleList *l) {
+            for (int i = 0; i < l->tv1->topLevelItemCount(); ++i)
+                if (l->tv1->topLevelItem(i)->text(0) == text)
+                    l->tv1->setCurrentItem(l->tv1->topLevelItem(i));
+            EXPECT_EQ(l->SelectedData() ? l->SelectedData()->content : QString(), text);
+            return 1;
+        });
+    }
 
     double key = 0;
 };
@@ -198,21 +208,82 @@ TEST_F(CellSampleTest, RemovingRespectsOtherCells) {
     }
 }
 
+// On the empty "新建" page a library text is taken without asking whether
+// to replace or add: the page shows it, and saving links the cell to that
+// very text (no copy, and no question about the other cell using it).
+TEST_F(CellSampleTest, OnTheEmptyNewPageALibraryTextIsTakenWithoutAQuestion) {
+    const int id = AddText(QStringLiteral("别的格的"), {{key, 0, 5, 31}});
+    const int texts = Count(QStringLiteral("CellSample.db"));
+    TformCellSample d;
+    d.LoadCellSamples(key, 0, 2, 31);
+    ChooseFromLibrary(QStringLiteral("别的格的"));
+    d.btnAppendFromLib->click();
+    EXPECT_EQ(answers.pending(), 0);
+    EXPECT_EQ(Tabs(d), QStringList{QStringLiteral("新建")});
+    EXPECT_EQ(d.mmo1->toPlainText(), QStringLiteral("别的格的"));
+    EXPECT_TRUE(d.btnSave->isEnabled());
+    d.btnSave->click();
+    EXPECT_FALSE(d.btnSave->isEnabled());
+    EXPECT_EQ(Tabs(d), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(d.sampleIds, QList<int>{id});
+    EXPECT_EQ(Count(QStringLiteral("CellSample.db")), texts);
+    EXPECT_EQ(Linked(key, 0, 2, 31), QStringList{QStringLiteral("别的格的")});
+    EXPECT_EQ(Linked(key, 0, 5, 31), QStringList{QStringLiteral("别的格的")});
+}
+
+// "否" adds a new sample whatever page is shown: from a stored page the
+// empty "新建" page takes the text; from a "新建" page with typing the
+// typing is saved first (是) or dropped (否) and the text becomes the next
+// sample. Saving stores it as a copy for this cell.
+TEST_F(CellSampleTest, NoAlwaysAddsANewSample) {
+    const struct {
+        const char *name;
+        bool stored;        // the cell has a text, shown on page 1
+        QString typed;      // typed on the "新建" page
+        int saveAnswer;     // to "是否保存所作的修改？"; 0: not asked
+        QStringList tabs;   // after the text is taken
+        QStringList linked; // after it is saved
+    } cases[] = {
+        {"from a stored page", true, {}, 0, {"1", "新建"}, {"已有", "库里的"}},
+        {"typing kept", false, "自己写的", 6, {"1", "新建"}, {"自己写的", "库里的"}},
+        {"typing dropped", false, "自己写的", 7, {"新建"}, {"库里的"}},
+    };
+    int row = 60;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++row;
+        const int id = AddText(QStringLiteral("库里的"), {{key, 0, 5, row}});
+        if (c.stored)
+            AddText(QStringLiteral("已有"), {{key, 0, 2, row}});
+        TformCellSample d;
+        d.LoadCellSamples(key, 0, 2, row);
+        if (!c.typed.isEmpty())
+            TypeText(d, c.typed);
+        ChooseFromLibrary(QStringLiteral("库里的"));
+        answers.expectMessageDialog(QStringLiteral("是否替换当前的示范？\r\n选择“是”替换当前内容，选择否则增加新的示范。"))
+            .reply(7);
+        if (c.saveAnswer)
+            answers.expectMessageDialog(QStringLiteral("是否保存所作的修改？")).reply(c.saveAnswer);
+        d.btnAppendFromLib->click();
+        EXPECT_EQ(answers.pending(), 0);
+        EXPECT_EQ(Tabs(d), c.tabs);
+        EXPECT_EQ(d.tbc1->currentIndex(), d.tbc1->count() - 1);
+        EXPECT_EQ(d.mmo1->toPlainText(), QStringLiteral("库里的"));
+        EXPECT_TRUE(d.btnSave->isEnabled());
+        d.btnSave->click();
+        EXPECT_EQ(Linked(key, 0, 2, row), c.linked);
+        EXPECT_NE(d.sampleIds.last(), id) << "a copy of the library text";
+        EXPECT_EQ(Linked(key, 0, 5, row), QStringList{QStringLiteral("库里的")});
+    }
+}
+
 TEST_F(CellSampleTest, RemovingAnUnsavedLibraryChoiceLeavesItsOwner) {
-    // A library text that only another cell uses, taken with "是" into this
-    // cell's new tab and removed before a save.
+    // A library text that only another cell uses, taken into this cell's
+    // new page and removed before a save.
     const int id = AddText(QStringLiteral("别的格的"), {{key, 0, 5, 30}});
     TformCellSample d;
     d.LoadCellSamples(key, 0, 2, 30);
-    answers.expectForm(QStringLiteral("TformCellSampleList")).withForm<TformCellSampleList>([&](TformCellSampleList *l) {
-        for (int i = 0; i < l->tv1->topLevelItemCount(); ++i)
-            if (l->tv1->topLevelItem(i)->text(0) == QStringLiteral("别的格的"))
-                l->tv1->setCurrentItem(l->tv1->topLevelItem(i));
-        EXPECT_EQ(l->SelectedData()->sampleId, id);
-        return 1;
-    });
-    answers.expectMessageDialog(QStringLiteral("是否替换当前的示范？\r\n选择“是”替换当前内容，选择否则增加新的示范。"))
-        .reply(6);
+    ChooseFromLibrary(QStringLiteral("别的格的"));
     d.mnuImportFromLibClick();
     EXPECT_EQ(d.mmo1->toPlainText(), QStringLiteral("别的格的"));
     EXPECT_EQ(d.sampleIds, QList<int>{id});

@@ -97,7 +97,8 @@ protected:
 
 // Each worksheet is listed under its own name with its template's code (a
 // recycled one not); the ordinary table leaves out the template without
-// worksheets, the complete one lists it by its own name; numbers run across
+// worksheets and the empty folder of outside files, the complete one lists
+// them by their own names; numbers run across
 // folders; a blank row parts the folders at depth 1; names are indented by
 // depth; codes split at the last "_" and a "统表" code is shortened.
 TEST_F(ContentListTest, OrdinaryAndCompleteTables) {
@@ -108,7 +109,7 @@ TEST_F(ContentListTest, OrdinaryAndCompleteTables) {
         bool complete;
         QList<Entry> rows;
     } cases[] = {
-        {false, {top, earth, summary, lot2, lot3, blank, ground, {"4", "", "    外部文件"}}},
+        {false, {top, earth, summary, lot2, lot3, blank, ground}},
         {true, {top, earth, summary, lot2, lot3, blank, ground, {"4", "01020101", "    灰土地基"}, {"5", "", "    外部文件"}}},
     };
     project->treeView->setCurrentItem(root);
@@ -129,6 +130,27 @@ TEST_F(ContentListTest, OrdinaryAndCompleteTables) {
         }
         EXPECT_FALSE(cell->GetModified());
     }
+}
+
+// A folder of outside files that holds one is listed with its number in
+// the ordinary table too, its files below it without numbers; recycled
+// files are not listed, and a folder holding only those is left out.
+TEST_F(ContentListTest, AFolderOfOutsideFilesIsListedWhenItHoldsFiles) {
+    QTreeWidgetItem *outside = root->child(1)->child(1);
+    ASSERT_EQ(outside->text(0), QStringLiteral("外部文件"));
+    GetNodeRec(Node(outside, QStringLiteral("旧方案"), 51))->Deleted = true;
+    project->treeView->setCurrentItem(outside);
+    {
+        TformContentList form;
+        ASSERT_TRUE(form.BuildContentList(false));
+        EXPECT_TRUE(Entries(form.cellContentList).isEmpty());
+    }
+    Node(outside, QStringLiteral("施工方案"), 51);
+    project->treeView->setCurrentItem(root->child(1));
+    TformContentList form;
+    ASSERT_TRUE(form.BuildContentList(false));
+    EXPECT_EQ(Entries(form.cellContentList),
+              (QList<Entry>{{"", "02", "地基"}, {"1", "", "  外部文件"}, {"", "", "    施工方案"}}));
 }
 
 // The complete flag holds for the selected node too; a worksheet and no

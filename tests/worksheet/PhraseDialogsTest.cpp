@@ -2,6 +2,7 @@
 // special characters, as the factory and the worksheet window show them.
 
 #include "AppFolder.h"
+#include "KeyTyping.h"
 #include "Modal.h"
 #include "ScriptedAnswerer.h"
 #include "TIniFile.h"
@@ -12,12 +13,14 @@
 #include "TformSpecialChar.h"
 #include "WorksheetFactory.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -54,30 +57,78 @@ TEST(FrequentWords, ThePickerListsTheSectionAndInsistsOnAChoice) {
     EXPECT_EQ(picker.Word(), QStringLiteral("合格"));
 }
 
+// "+" opens a new row for typing. Enter ends that row's edit and leaves the
+// dialog open; with no row being typed Enter is OK. Empty rows are not
+// handed back; OK by its key keeps the row being typed.
+TEST(FrequentWords, APhraseIsTypedIntoTheNewRowAndEnterEndsOnlyItsEdit) {
+    TestHome home;
+    TformFrequentWordsSetup dialog(nullptr, {QStringLiteral("符合要求")});
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QTableWidget *grid = dialog.strgridWords;
+    const auto typeNewRow = [&](const QString &phrase) {
+        QTest::mouseClick(dialog.btnAdd, Qt::LeftButton);
+        QWidget *editor = QApplication::focusWidget();
+        EXPECT_TRUE(editor && grid->isAncestorOf(editor)) << "the new row is open for typing";
+        EXPECT_EQ(grid->currentRow(), grid->rowCount() - 1);
+        TypeText(editor, phrase);
+        return editor;
+    };
+
+    QTest::keyClick(typeNewRow(QStringLiteral("同意验收")), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), 0);
+    EXPECT_EQ(grid->item(1, 0)->text(), QStringLiteral("同意验收"));
+    ASSERT_EQ(QApplication::focusWidget(), grid) << "the edit has ended";
+
+    // A second row added and left empty, then Enter on the grid: OK.
+    QTest::keyClick(typeNewRow(QString()), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog.isVisible());
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), 1);
+    EXPECT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(dialog.Words(), (QStringList{QStringLiteral("符合要求"), QStringLiteral("同意验收")}));
+
+    // OK pressed by its key while a row is typed takes that row.
+    TformFrequentWordsSetup again(nullptr, {});
+    again.show();
+    again.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&again));
+    QTest::mouseClick(again.btnAdd, Qt::LeftButton);
+    TypeText(QApplication::focusWidget(), QStringLiteral("观感好"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
+    EXPECT_EQ(again.result(), 1);
+    EXPECT_EQ(again.Words(), QStringList{QStringLiteral("观感好")});
+}
+
 TEST(FrequentWords, TheEditorAddsRemovesAndRefusesRowsTheFileCannotHold) {
     TestHome home;
     WorksheetFactory factory;
     {
-        // No phrases: one empty row.
+        // No phrases: one empty row, which is not handed back.
         ScriptedAnswerer answers;
         answers.expectForm(QStringLiteral("TformFrequentWordsSetup"))
             .withForm<TformFrequentWordsSetup>([](TformFrequentWordsSetup *d) {
                 EXPECT_EQ(d->strgridWords->rowCount(), 1);
                 return ScriptedAnswerer::click(d, QStringLiteral("btnOK")) ? d->result() : -1;
             });
-        QStringList words;
+        QStringList words{QStringLiteral("旧")};
         EXPECT_EQ(factory.ExecFrequentWordsSetup(nullptr, words), 1);
-        EXPECT_EQ(words, QStringList{QString()});
+        EXPECT_TRUE(words.isEmpty());
     }
 
     const QStringList stored{QStringLiteral("符合要求"), QStringLiteral("合格")};
     TformFrequentWordsSetup dialog(nullptr, stored);
     EXPECT_EQ(dialog.Words(), stored);
     dialog.btnAddClick();
-    EXPECT_EQ(dialog.Words(), stored + QStringList{QString()});
+    EXPECT_EQ(dialog.strgridWords->rowCount(), 3);
+    EXPECT_EQ(dialog.Words(), stored);
 
     // A phrase with "=" is refused by name; the dialog stays open.
-    SetCell(dialog.strgridWords, 2, 0, QStringLiteral("偏差≤5mm=合格"));
+    TypeText(dialog.strgridWords->indexWidget(dialog.strgridWords->currentIndex()), QStringLiteral("偏差≤5mm=合格"));
     {
         ScriptedAnswerer answers;
         answers.expect(Modal::Kind::MessageDialog).textContains(QStringLiteral("偏差≤5mm=合格")).reply(1);
@@ -104,7 +155,8 @@ TEST(FrequentWords, TheEditorAddsRemovesAndRefusesRowsTheFileCannotHold) {
         dialog.btnRemoveClick();
         EXPECT_EQ(dialog.Words(), QStringList{QStringLiteral("合格")});
         dialog.btnRemoveClick();
-        EXPECT_EQ(dialog.Words(), QStringList{QString()});
+        EXPECT_TRUE(dialog.Words().isEmpty());
+        EXPECT_EQ(dialog.strgridWords->rowCount(), 1);
     }
     // No row selected: nothing is asked, nothing removed.
     dialog.btnAddClick();
