@@ -4,6 +4,24 @@ function(palven_precompile target kind)
   target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/${kind}.h)
 endfunction()
 
+# palven_unity(<target>)
+# Compiles the target's sources in batches of PALVEN_UNITY_BATCH files, each
+# batch one translation unit: every unit loads the precompiled header and
+# Qt's headers anew, which costs more than most of our files themselves. Files
+# of one target therefore share one namespace per batch: a helper in an
+# anonymous namespace or a static function needs a name of its own within
+# its target (the unity build fails with a redefinition otherwise).
+function(palven_unity target)
+  if(PALVEN_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${PALVEN_UNITY_BATCH})
+    # GCC takes the batched sources for headers and warns of every test
+    # fixture in an anonymous namespace, which is right in a source file.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+endfunction()
+
 # palven_add_library(<name> [PUBLIC <libs...>] [PRIVATE <libs...>] [PCH <Core|Widgets>])
 # Builds every .cpp/.h under the calling folder (not its subfolders) into a static library.
 # PUBLIC names what the library's headers include (its users see those too), PRIVATE what only
@@ -21,6 +39,7 @@ function(palven_add_library name)
     set(ARG_PCH Core)
   endif()
   palven_precompile(${name} ${ARG_PCH})
+  palven_unity(${name})
 
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}-includes.stamp)
   add_custom_command(
@@ -49,6 +68,7 @@ function(palven_add_tests folder)
   target_compile_definitions(${name} PRIVATE PALVEN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                              PALVEN_BINARY_DIR="${PROJECT_BINARY_DIR}")
   target_precompile_headers(${name} REUSE_FROM testsupport)
+  palven_unity(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 LABELS ${folder})
 endfunction()
@@ -58,4 +78,5 @@ function(palven_add_bench name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  palven_unity(${name})
 endfunction()

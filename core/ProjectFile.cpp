@@ -317,7 +317,7 @@ bool ProjectFile::ExtractArchive() {
             abortedBy = text.left(text.indexOf(QStringLiteral("\n\n"))) + u'\n' + detail;
     };
     auto extract = [&](const QString &mask) {
-        archive.ExtractFiles(mask, 10431, QString());
+        archive.ExtractFiles(mask, AllFiles, QString());
         if (archive.writeFailure)
             throw *archive.writeFailure;
         if (!abortedBy.isEmpty())
@@ -341,7 +341,7 @@ bool ProjectFile::ExtractArchive() {
         // Sketch drawings, by exact name and from the root only.
         QStringList sketches;
         TKARArchiveItem item;
-        for (bool found = archive.FindFirst(QStringLiteral("*"), item, 10431, QString()); found;
+        for (bool found = archive.FindFirst(QStringLiteral("*"), item, AllFiles, QString()); found;
              found = archive.FindNext(item))
             if (item.FilePath.isEmpty() && SketchNames::IsSketchName(item.FileName))
                 sketches << item.FileName;

@@ -318,6 +318,9 @@ public:
     };
 
 private:
+    // The attribute set of every project archive operation: every file.
+    static constexpr int AllFiles = 10431;
+
     void ApplyPageCaption();
     QStringList TargetArchives(bool workingCopyOnly) const;
     QString TableBaseName() const;

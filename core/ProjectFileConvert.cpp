@@ -36,8 +36,6 @@
 
 namespace {
 
-constexpr int AllFiles = 10431; // the attribute set of every project archive operation
-
 // The columns every carried-over record keeps as they are.
 const char *const KeptColumns[] = {"Pt", "Fpt", "TempId", "Jj", "Title", "Deleted", "Type", "OriginPt"};
 

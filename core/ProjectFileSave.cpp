@@ -43,8 +43,6 @@
 
 namespace {
 
-constexpr int AllFiles = 10431; // the attribute set of every project archive operation
-
 void showProgress(int position, const QString &text) {
     if (IMainWindow *main = ProgramGlobals::formMain())
         main->ShowStatusProgress(position, text);

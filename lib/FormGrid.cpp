@@ -1,12 +1,12 @@
 #include "FormGrid.h"
 
+#include "BuildFailure.h"
+
 #include <QRegularExpression>
 
 #include <stdexcept>
 
 namespace {
-
-[[noreturn]] void fail(const QString &what) { throw std::runtime_error(what.toStdString()); }
 
 bool overlaps(const GridCell &a, const GridCell &b) {
     return a.col < b.col + b.colSpan && b.col < a.col + a.colSpan && a.row < b.row + b.rowSpan &&

@@ -1,12 +1,12 @@
 #include "FormLayouts.h"
 
+#include "BuildFailure.h"
+
 #include <QJsonArray>
 
 #include <stdexcept>
 
 namespace {
-
-[[noreturn]] void fail(const QString &what) { throw std::runtime_error(what.toStdString()); }
 
 // Places a cell of the given look over a block.
 GridCell &put(FormGrid &g, int c, int r, int cs, int rs, const QString &text,

@@ -1,5 +1,6 @@
 #include "LibraryBuilder.h"
 
+#include "BuildFailure.h"
 #include "FormLayouts.h"
 #include "Gb18030.h"
 #include "LibraryTables.h"
@@ -19,8 +20,6 @@
 #include <stdexcept>
 
 namespace {
-
-[[noreturn]] void fail(const QString &what) { throw std::runtime_error(what.toStdString()); }
 
 QByteArray readFile(const QString &path) {
     QFile f(path);

@@ -1,5 +1,6 @@
 #include "LibrarySource.h"
 
+#include "BuildFailure.h"
 #include "KeyText.h"
 
 #include <QDir>
@@ -12,8 +13,6 @@
 #include <stdexcept>
 
 namespace {
-
-[[noreturn]] void fail(const QString &what) { throw std::runtime_error(what.toStdString()); }
 
 QJsonValue readJson(const QString &path) {
     QFile f(path);

@@ -458,6 +458,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The colour of read-only cells on the screen; they print white.
+    static constexpr int ReadOnlyCellColor = 0xEEEEEE;
+
     void CreateComponents();
     void CreateActions();
     // The cell format actions (font, alignment, reference text, special

@@ -35,12 +35,6 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
-namespace {
-
-constexpr int ReadOnlyCellColor = 0xEEEEEE;
-
-} // namespace
-
 std::optional<double> TformDocument::TemplateKey() const {
     const QTreeWidgetItem *node = OwnTreeNode();
     const NodeRec *rec = node && node->parent() ? GetNodeRec(node->parent()) : nullptr;

@@ -24,7 +24,6 @@
 namespace {
 
 constexpr int White = 0xFFFFFF;
-constexpr int ReadOnlyCellColor = 0xEEEEEE;
 
 } // namespace
 

@@ -27,7 +27,8 @@ QImage render(const TCell &t, const RenderOptions &options) {
     return img;
 }
 
-QPoint centre(const TCell &t, int c, int r) {
+// The centre of cell (c, r) in the image render paints.
+QPoint imageCentre(const TCell &t, int c, int r) {
     const SheetLayout layout(*t.workbook().sheet(0), false, false);
     return layout.cellRect(c, r).center();
 }
@@ -59,10 +60,10 @@ TEST(Renderer, PaintsColoursBordersMergesPicturesAndText) {
     RenderOptions o;
     o.rdonlyColor = 0xEEEEEE;
     const QImage img = render(t, o);
-    EXPECT_EQ(QColor(img.pixel(centre(t, 1, 1))), QColor(0, 255, 0));
-    EXPECT_EQ(QColor(img.pixel(centre(t, 2, 1))), QColor(0xEE, 0xEE, 0xEE));
-    EXPECT_EQ(QColor(img.pixel(centre(t, 3, 1))), QColor(0, 0, 255));
-    EXPECT_EQ(QColor(img.pixel(centre(t, 3, 4))), QColor(255, 0, 0)); // fitted picture fills the cell
+    EXPECT_EQ(QColor(img.pixel(imageCentre(t, 1, 1))), QColor(0, 255, 0));
+    EXPECT_EQ(QColor(img.pixel(imageCentre(t, 2, 1))), QColor(0xEE, 0xEE, 0xEE));
+    EXPECT_EQ(QColor(img.pixel(imageCentre(t, 3, 1))), QColor(0, 0, 255));
+    EXPECT_EQ(QColor(img.pixel(imageCentre(t, 3, 4))), QColor(255, 0, 0)); // fitted picture fills the cell
     const SheetLayout layout(*t.workbook().sheet(0), false, false);
     const QRect b2 = layout.cellRect(2, 2);
     EXPECT_EQ(QColor(img.pixel(b2.center().x(), b2.bottom() + 1)), QColor(Qt::black)); // thick bottom line
@@ -80,8 +81,8 @@ TEST(Renderer, PaintsColoursBordersMergesPicturesAndText) {
     print.printing = true;
     print.gridLines = false;
     const QImage paper = render(t, print);
-    EXPECT_EQ(QColor(paper.pixel(centre(t, 1, 1))), QColor(Qt::white));
-    EXPECT_EQ(QColor(paper.pixel(centre(t, 2, 1))), QColor(Qt::white));
+    EXPECT_EQ(QColor(paper.pixel(imageCentre(t, 1, 1))), QColor(Qt::white));
+    EXPECT_EQ(QColor(paper.pixel(imageCentre(t, 2, 1))), QColor(Qt::white));
     EXPECT_EQ(darkPixels(paper, layout.cellRect(1, 4)), 0);
     EXPECT_EQ(QColor(paper.pixel(c3.right() + 1, c3.center().y())), QColor(Qt::white));
 }

@@ -23,23 +23,8 @@ QString dataPath(const QString &name) {
     return QStringLiteral(PALVEN_SOURCE_DIR "/tests/drawing/data/") + name;
 }
 
-QByteArray readFile(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 qint32 i32At(const QByteArray &b, int at) {
     return qFromLittleEndian<qint32>(b.constData() + at);
-}
-
-void putI32(QByteArray &b, int at, qint32 v) {
-    qToLittleEndian(v, b.data() + at);
 }
 
 void putF32(QByteArray &b, int at, float v) {

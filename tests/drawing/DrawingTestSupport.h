@@ -1,7 +1,8 @@
 #pragma once
 // Helpers of the drawing tests: a canvas that records every call with the
 // pen and brush in force, text metrics of a fixed width per character, the
-// process's resident memory and a check that it stays flat.
+// process's resident memory and a check that it stays flat, and files read,
+// written and patched whole.
 
 #include "Drawing.h"
 #include "PeakMemory.h"
@@ -11,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QFile>
 #include <QPoint>
 #include <QString>
+#include <QtEndian>
 #include <memory>
 #include <vector>
 
@@ -112,4 +116,21 @@ bool memoryStaysFlat(int warm, int total, Round &&round) {
         round(i);
     EXPECT_LT(residentBytes() - settled, 4 * 1024 * 1024);
     return true;
+}
+
+// The whole file; empty when it cannot be read.
+inline QByteArray readFile(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// Overwrites the little-endian 32-bit integer at byte `at`.
+inline void putI32(QByteArray &b, int at, qint32 v) {
+    qToLittleEndian(v, b.data() + at);
 }

@@ -9,11 +9,6 @@
 
 namespace {
 
-QByteArray readFile(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 quint32 u32At(const QByteArray &b, int at) {
     return qFromLittleEndian<quint32>(b.constData() + at);
 }

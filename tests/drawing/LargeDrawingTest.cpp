@@ -55,12 +55,6 @@ QByteArray fileOf(int kind, int count) {
     return DrawingFile::Write(*d);
 }
 
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
 TEST(LargeDrawingTest, DrawingsOfEveryMixLoadWhole) {
     // Loaded one after another into the same drawing, large and small, each
     // reads back as written.
@@ -186,10 +180,6 @@ std::vector<int> recordOffsets(const QByteArray &bytes) {
          offset += 1 + DrawingFile::imageSize(quint8(bytes[offset])))
         at.push_back(offset);
     return at;
-}
-
-void putI32(QByteArray &b, int at, qint32 v) {
-    std::memcpy(b.data() + at, &v, 4);
 }
 
 TEST(LargeDrawingTest, DamageGivesTheEarliestMessageAndKeepsTheDocument) {

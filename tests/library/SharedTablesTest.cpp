@@ -19,7 +19,8 @@
 
 namespace {
 
-QString noteValue(const TCell &cell, int c, int r, int s, const QString &name) {
+// A note value of a cell, by name (any case), its lines split at CR LF as stored.
+QString storedNoteValue(const TCell &cell, int c, int r, int s, const QString &name) {
     for (const QString &line : cell.GetCellNote(c, r, s).split("\r\n", Qt::SkipEmptyParts)) {
         const int eq = line.indexOf('=');
         if (eq > 0 && line.left(eq).compare(name, Qt::CaseInsensitive) == 0)
@@ -86,7 +87,7 @@ TEST_F(SharedTables, CellBoundRemarksSitOnRemarkCellsOfTheirTemplates) {
         checked.insert(f[0] + f[1] + f[2]);
         TCell cell;
         ASSERT_EQ(openTemplate(cell, f[0].toDouble()), 1);
-        EXPECT_EQ(noteValue(cell, f[1].toInt(), f[2].toInt(), 0, "name"), "评语") << row.toStdString();
+        EXPECT_EQ(storedNoteValue(cell, f[1].toInt(), f[2].toInt(), 0, "name"), "评语") << row.toStdString();
     }
     // The statements the remarks dialog runs find them.
     EXPECT_FALSE(rows("select remarks,qualified,sn,LastUseTime,Frequency from remark.db where type=2 and templatept=103 "
@@ -109,7 +110,7 @@ TEST_F(SharedTables, CellSamplesLinkExistingTextsToCellsOfTemplates) {
     int col = -1, row = -1;
     for (int c = 1; c < cell.GetCols(0) && col < 0; ++c)
         for (int r = 1; r < cell.GetRows(0) && col < 0; ++r)
-            if (noteValue(cell, c, r, 0, "name") == "评语")
+            if (storedNoteValue(cell, c, r, 0, "name") == "评语")
                 col = c, row = r;
     EXPECT_EQ(rows(QString("select a.SampleId,content from CellSample.db a,CellSampleIndex.db b where a.SampleId=b.SampleId "
                            "and templateId=103 and sheet=0 and col=%1 and row=%2")
