@@ -317,9 +317,10 @@ public:
         LongWork work_;
     };
 
-private:
     // The attribute set of every project archive operation: every file.
     static constexpr int AllFiles = 10431;
+
+private:
 
     void ApplyPageCaption();
     QStringList TargetArchives(bool workingCopyOnly) const;

@@ -85,14 +85,14 @@ void putLists(TKArchiver &archive, const QByteArray &props, const QByteArray &sy
 }
 
 void putTableAndDocuments(TKArchiver &archive, const QString &tableBase) {
-    archive.AddFiles(tableBase + QStringLiteral(".*"), AllFiles, QString());
-    archive.AddFiles(QStringLiteral("*.cll"), AllFiles, QString());
+    archive.AddFiles(tableBase + QStringLiteral(".*"), ProjectFile::AllFiles, QString());
+    archive.AddFiles(QStringLiteral("*.cll"), ProjectFile::AllFiles, QString());
 }
 
 void putAttachmentFolder(TKArchiver &archive, const QString &mask, bool present) {
-    archive.DeleteFiles(mask, AllFiles, QString());
+    archive.DeleteFiles(mask, ProjectFile::AllFiles, QString());
     if (present)
-        archive.AddFiles(mask, AllFiles, QString());
+        archive.AddFiles(mask, ProjectFile::AllFiles, QString());
 }
 
 // The sketches the folder holds replace those of the archive; the ones
@@ -101,14 +101,14 @@ void putSketchFiles(TKArchiver &archive, const QStringList &present) {
     const QSet<QString> inFolder(present.begin(), present.end());
     QStringList stale;
     TKARArchiveItem item;
-    for (bool found = archive.FindFirst(QStringLiteral("*"), item, AllFiles, QString()); found;
+    for (bool found = archive.FindFirst(QStringLiteral("*"), item, ProjectFile::AllFiles, QString()); found;
          found = archive.FindNext(item))
         if (item.FilePath.isEmpty() && SketchNames::IsSketchName(item.FileName) && !inFolder.contains(item.FileName))
             stale << item.FileName;
     for (const QString &name : std::as_const(stale))
-        archive.DeleteFiles(name, AllFiles, QString());
+        archive.DeleteFiles(name, ProjectFile::AllFiles, QString());
     for (const QString &name : present)
-        archive.AddFiles(name, AllFiles, QString());
+        archive.AddFiles(name, ProjectFile::AllFiles, QString());
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "ExchangeArchive.h"
 #include "IDocumentWindow.h"
 #include "IEditWindow.h"
+#include "MainSettings.h"
 #include "MessageBoxFlags.h"
 #include "Modal.h"
 #include "ProgramGlobals.h"
@@ -34,7 +35,7 @@
 
 namespace {
 
-const QString SysProperty = QStringLiteral("SysProperty");
+using MainSettings::SysProperty;
 const QString LastExportDir = QStringLiteral("LastExportDir");
 const QString CellFilter = QStringLiteral("工作表文件(*.kwt)|*.kwt|所有文件(*.*)|*.*");
 const QString IllegalFormat = QStringLiteral("非法文件格式");

@@ -26,7 +26,7 @@ const QString LinkFailed = QStringLiteral("发生错误，未能正确引入工�
 
 // Makes table stand on record pt, with its filter off; false when there is
 // no such record.
-bool LocateRecord(TTable *table, double pt) {
+bool LocateOutsideRecord(TTable *table, double pt) {
     if (!table->Active())
         table->Open();
     if (table->Filtered())
@@ -68,7 +68,7 @@ bool AskForOutsideFile(IWorksheetFactory *factory, IWorksheetFactory::LinkDocCho
 bool StoreOutsideRecord(TTable *table, double pt, int type, const QString &title, bool embedded,
                         const QByteArray &bytes, const QString &path) {
     try {
-        if (!LocateRecord(table, pt))
+        if (!LocateOutsideRecord(table, pt))
             return false;
         table->Edit();
         table->FieldByName(QStringLiteral("Type"))->SetAsInteger(type);
@@ -174,7 +174,7 @@ void TformContent::mnuLinkedDocPropertyClick() {
     const ProjectFile::BusyScope busy(project);
     const double pt = rec->Pt;
     TTable *table = project->table.get();
-    if (!LocateRecord(table, pt))
+    if (!LocateOutsideRecord(table, pt))
         return;
 
     const int oldType = table->FieldByName(QStringLiteral("Type"))->AsInteger();
@@ -212,7 +212,7 @@ void TformContent::mnuExportEmbededDocClick() {
         return;
     const ProjectFile::BusyScope busy(project);
     TTable *table = project->table.get();
-    if (!LocateRecord(table, rec->Pt))
+    if (!LocateOutsideRecord(table, rec->Pt))
         return;
     const int type = table->FieldByName(QStringLiteral("Type"))->AsInteger();
     const QString title = table->FieldByName(QStringLiteral("Title"))->AsString();

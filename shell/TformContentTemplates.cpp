@@ -46,7 +46,7 @@ const QString TemplateEditor = QStringLiteral("quillon.exe");
 const QString TemplateFilter = QStringLiteral("模板文件(*.kwm)|*.kwm|所有文件(*.*)|*.*");
 
 // The project record of a key, found with the table's filter off.
-bool LocateRecord(TTable *table, double pt) {
+bool FindUnfiltered(TTable *table, double pt) {
     if (!table->Active())
         table->Open();
     table->SetFiltered(false);
@@ -62,7 +62,7 @@ bool IsTemplateNode(const QTreeWidgetItem *node) {
 // Makes the project record of a template node current; false after the
 // message when there is none.
 bool LocateTemplateRecord(TTable *table, const QTreeWidgetItem *node) {
-    if (LocateRecord(table, GetNodeRec(node)->Pt))
+    if (FindUnfiltered(table, GetNodeRec(node)->Pt))
         return true;
     ShowMessageBox(QStringLiteral("错误"), QStringLiteral("无法定位记录到：") + node->text(0), mkError, mbOK);
     return false;
@@ -342,7 +342,7 @@ void TformContent::mnuDeleteTemplateClick() {
     if (TTable *shared = GetLibraryTable(); shared && shared->Active())
         shared->Refresh();
     try {
-        if (LocateRecord(table, projectKey))
+        if (FindUnfiltered(table, projectKey))
             table->Delete();
     } catch (const std::exception &e) {
         ShowMessageBox(QStringLiteral("错误"), QStringLiteral("工程中的模板记录没有删除。"), mkError, mbOK, ErrorText(e));
@@ -366,7 +366,7 @@ void TformContent::mnuExportTemplateClick() {
     const ProjectFile::BusyScope busy(project);
 
     // Everything is looked up before the user chooses a file.
-    if (!LocateRecord(project->table.get(), rec->Pt)) {
+    if (!FindUnfiltered(project->table.get(), rec->Pt)) {
         NodeNotFound(this);
         return;
     }
@@ -458,7 +458,7 @@ void TformContent::mnuImportTemplateClick() {
                 mkWarning, mbYes | mbNo | mbCancel);
             if (answer != mrYes && answer != mrNo)
                 return;
-            if (!LocateRecord(table, rec->Pt)) {
+            if (!FindUnfiltered(table, rec->Pt)) {
                 NodeNotFound(this);
                 return;
             }
@@ -496,7 +496,7 @@ void TformContent::mnuImportTemplateClick() {
             TemplateMissing();
             return;
         }
-        if (!LocateRecord(table, folderKey)) {
+        if (!FindUnfiltered(table, folderKey)) {
             NodeNotFound(this);
             return;
         }

@@ -2,6 +2,7 @@
 
 #include "AppFolder.h"
 #include "DialogButtons.h"
+#include "MainSettings.h"
 #include "ProxySecret.h"
 #include "TIniFile.h"
 #include "Utility.h"
@@ -15,7 +16,7 @@
 
 namespace {
 const QString Proxy = QStringLiteral("Proxy");
-const QString SysProperty = QStringLiteral("SysProperty");
+using MainSettings::SysProperty;
 } // namespace
 
 TformLiveUpdateSetup::TformLiveUpdateSetup(QWidget *owner) : QDialog(owner) {

@@ -11,6 +11,7 @@
 #include "IDocumentWindow.h"
 #include "IEditWindow.h"
 #include "INavigator.h"
+#include "MainSettings.h"
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
 #include "QxSpeedButton.h"
@@ -45,10 +46,10 @@ const QString TformMain::RunningCopyCaption =
 
 namespace {
 
-const QString View = QStringLiteral("View");
-const QString SysProperty = QStringLiteral("SysProperty");
+using MainSettings::View;
+using MainSettings::SysProperty;
 
-TIniFile settings() { return TIniFile(AppFolder::settingsFile()); }
+using MainSettings::settings;
 
 // The user-sample table, the one library table the program makes itself.
 void CreateUserSampleTable(TTable *table) {

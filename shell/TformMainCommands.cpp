@@ -11,6 +11,7 @@
 #include "IWorksheetFactory.h"
 #include "IniFileBatch.h"
 #include "LongWork.h"
+#include "MainSettings.h"
 #include "Modal.h"
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
@@ -47,10 +48,10 @@
 
 namespace {
 
-const QString View = QStringLiteral("View");
-const QString SysProperty = QStringLiteral("SysProperty");
+using MainSettings::View;
+using MainSettings::SysProperty;
 
-TIniFile settings() { return TIniFile(AppFolder::settingsFile()); }
+using MainSettings::settings;
 
 void WriteBool(const QString &section, const QString &key, bool value) {
     try {

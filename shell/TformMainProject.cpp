@@ -8,6 +8,7 @@
 #include "CenterController.h"
 #include "EIniFileException.h"
 #include "ERegistryException.h"
+#include "MainSettings.h"
 #include "Modal.h"
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
@@ -33,7 +34,7 @@
 
 namespace {
 
-const QString SysProperty = QStringLiteral("SysProperty");
+using MainSettings::SysProperty;
 const QString ProjectFilter = QStringLiteral("资料管理工程文件(*.kpj)|*.kpj|所有文件(*.*)|*.*");
 
 } // namespace

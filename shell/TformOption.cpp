@@ -2,6 +2,7 @@
 
 #include "AppFolder.h"
 #include "DialogButtons.h"
+#include "MainSettings.h"
 #include "Modal.h"
 #include "TIniFile.h"
 #include "Utility.h"
@@ -16,7 +17,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString SysProperty = QStringLiteral("SysProperty");
+using MainSettings::SysProperty;
 }
 
 TformOption::TformOption(QWidget *owner) : QDialog(owner) {

@@ -2,6 +2,7 @@
 
 #include "AppFolder.h"
 #include "DialogButtons.h"
+#include "MainSettings.h"
 #include "ShellIcons.h"
 #include "TIniFile.h"
 #include "TTable.h"
@@ -17,7 +18,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString View = QStringLiteral("View");
+using MainSettings::View;
 }
 
 TformTips::TformTips(QWidget *owner, TTable *tips, bool startupInstance)

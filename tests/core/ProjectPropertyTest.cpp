@@ -38,7 +38,7 @@ using namespace coretest;
 
 namespace {
 
-void writeText(const QString &path, const QString &text) {
+void writePropertyText(const QString &path, const QString &text) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(Gb18030::encode(text));
@@ -61,9 +61,9 @@ protected:
     void SetUp() override {
         // 监理单位 and 施工员 share the firm list; 材料员 names a list the
         // file lacks; 开工日期 has no list.
-        writeText(AppFolder::settingsFile(), QStringLiteral("[可用类型]\r\n监理单位=常用单位名称\r\n项目经理=常用人名\r\n"
+        writePropertyText(AppFolder::settingsFile(), QStringLiteral("[可用类型]\r\n监理单位=常用单位名称\r\n项目经理=常用人名\r\n"
                                                             "开工日期=\r\n材料员=材料\r\n施工员=常用单位名称\r\n"));
-        writeText(DropDownListFile::DefaultFileName(),
+        writePropertyText(DropDownListFile::DefaultFileName(),
                   QStringLiteral("[常用人名]\r\n张三=\r\n李四=\r\n[常用单位名称]\r\n岚衡建设=\r\n[质检员]\r\n"));
     }
 
@@ -219,7 +219,7 @@ TEST_F(ProjectPropertyTest, AddFollowsTheDialogsChoices) {
 }
 
 TEST_F(ProjectPropertyTest, AddWithoutAnyListDefinesAnEmptyBinding) {
-    writeText(DropDownListFile::DefaultFileName(), QString());
+    writePropertyText(DropDownListFile::DefaultFileName(), QString());
     answers.expectForm(QStringLiteral("TformAddProjectProperty")).withForm<TformAddProjectProperty>([](TformAddProjectProperty *form) {
         EXPECT_EQ(form->cbbDropDownList->count(), 0);
         form->lbledtPropertyName->setText(QStringLiteral("技术负责人"));
@@ -469,7 +469,7 @@ TEST_F(ProjectPropertyTest, OneClickOnOkCommitsAsksAndCloses) {
 
 TEST_F(ProjectPropertyTest, ExportWritesDefinitionsAndValues) {
     const QString target = files.filePath(QStringLiteral("props.prp"));
-    writeText(target, QStringLiteral("[Properties]\r\n旧属性=旧值\r\n工程名称=旧名\r\n"));
+    writePropertyText(target, QStringLiteral("[Properties]\r\n旧属性=旧值\r\n工程名称=旧名\r\n"));
     frame.LoadPropertyDefinitions();
     grid()->AppendRow(QStringLiteral("工程名称"), QStringLiteral("一号楼"));
     grid()->AppendRow(QStringLiteral("工程名称"), QStringLiteral("别名"));
@@ -500,7 +500,7 @@ TEST_F(ProjectPropertyTest, FailedExportReportsAndNeverSucceeds) {
 // values only into rows the grid has.
 TEST_F(ProjectPropertyTest, ImportReplacesBoundDefinitionsAndKnownValues) {
     const QString source = files.filePath(QStringLiteral("in.prp"));
-    writeText(source, QStringLiteral("[可用类型]\r\n监理单位=常用人名\r\n开工日期=常用人名\r\n新属性=常用人名\r\n"
+    writePropertyText(source, QStringLiteral("[可用类型]\r\n监理单位=常用人名\r\n开工日期=常用人名\r\n新属性=常用人名\r\n"
                                      "[Properties]\r\n监理单位=岚衡监理\r\n不存在=值\r\n项目经理=李四\r\n"));
     frame.LoadPropertyDefinitions();
     answers.expectOpenFile().caption(QStringLiteral("选择导入的文件")).replyFile(source);

@@ -28,7 +28,7 @@ using namespace coretest;
 
 namespace {
 
-void writeText(const QString &path, const QString &text) {
+void writeDefinitionText(const QString &path, const QString &text) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(Gb18030::encode(text));
@@ -44,10 +44,10 @@ QStringList items(const QComboBox *box) {
 class PropertyDefTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        writeText(AppFolder::settingsFile(),
+        writeDefinitionText(AppFolder::settingsFile(),
                   QStringLiteral("[SysProperty]\r\nLastCheckStatus=3\r\n[可用类型]\r\n监理单位=常用单位名称\r\n"
                                  "项目经理=常用人名\r\n开工日期=\r\nABC=\r\n"));
-        writeText(DropDownListFile::DefaultFileName(),
+        writeDefinitionText(DropDownListFile::DefaultFileName(),
                   QStringLiteral("[常用人名]\r\n张三=\r\n[常用单位名称]\r\n岚衡建设=\r\n"));
     }
 

@@ -68,10 +68,6 @@ QStringList Names(const QString &folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
-IDocumentWindow *WindowOf(Workbench &bench, double pt) {
-    IEditWindow *window = bench.main->centerController->FindDocumentWindow(bench.active()->GetFileName(), pt);
-    return window ? window->AsDocument() : nullptr;
-}
 
 // A workbook with a large cell, as file bytes.
 QByteArray LargeWorkbook() {

@@ -67,10 +67,6 @@ void DoubleClick(Workbench &bench, double pt) {
     QTest::mouseDClick(bench.tree()->viewport(), Qt::LeftButton, {}, at);
 }
 
-IDocumentWindow *WindowOf(Workbench &bench, double pt) {
-    IEditWindow *window = bench.main->centerController->FindDocumentWindow(bench.active()->GetFileName(), pt);
-    return window ? window->AsDocument() : nullptr;
-}
 
 } // namespace
 

@@ -41,10 +41,6 @@ using namespace shelltest;
 
 namespace {
 
-QByteArray Bytes(const QString &file) {
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QString TextOf(const QString &path, const QString &password) {
     TCell cell;

@@ -50,10 +50,6 @@ using namespace shelltest;
 
 namespace {
 
-QByteArray Bytes(const QString &file) {
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The names of the tree tables an archive holds.
 QStringList Tables(const QString &archive) {
@@ -64,10 +60,6 @@ QStringList Tables(const QString &archive) {
     return tables;
 }
 
-IDocumentWindow *WindowOf(Workbench &bench, double pt) {
-    IEditWindow *window = bench.main->centerController->FindDocumentWindow(bench.active()->GetFileName(), pt);
-    return window ? window->AsDocument() : nullptr;
-}
 
 // Writes a text into the cell right of a label and marks the window modified.
 void Fill(IDocumentWindow *window, const QString &label, const QString &text) {

@@ -29,10 +29,6 @@ namespace {
 
 const QString Phrases = QStringLiteral("常用短语");
 
-QByteArray Bytes(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QStringList StoredPhrases() {
     QStringList words;

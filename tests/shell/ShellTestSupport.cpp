@@ -1,8 +1,10 @@
 #include "ShellTestSupport.h"
 
 #include "AppFolder.h"
+#include "CenterController.h"
 #include "DbTreeView.h"
 #include "IDocumentWindow.h"
+#include "IEditWindow.h"
 #include "MessageDialogTypes.h"
 #include "ProjectFile.h"
 #include "RecoveryEntries.h"
@@ -23,6 +25,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -206,6 +209,18 @@ QStringList ProjectLeftovers() {
         left.append(QStringLiteral("entry ") + entry.key);
     return left;
 }
+
+QByteArray Bytes(const QString &file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+IDocumentWindow *WindowOf(Workbench &bench, double pt) {
+    IEditWindow *window = bench.main->centerController->FindDocumentWindow(bench.active()->GetFileName(), pt);
+    return window ? window->AsDocument() : nullptr;
+}
+
+QString Lib() { return AppFolder() + LibFolderName + u'/'; }
 
 int RecordCount(ProjectFile *project) {
     TTable *table = project->lookupTable.get();

@@ -17,6 +17,7 @@
 #include <memory>
 #include <ostream>
 
+class IDocumentWindow;
 class ProjectFile;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -123,6 +124,12 @@ int RecordCount(ProjectFile *project);
 // What the program's folders and key store hold of open projects: working
 // folders, working copies and recovery entries, by name.
 QStringList ProjectLeftovers();
+// A file's bytes, none when it cannot be read.
+QByteArray Bytes(const QString &file);
+// The worksheet window of the active project's worksheet pt, if open.
+IDocumentWindow *WindowOf(Workbench &bench, double pt);
+// The program's library folder, with a trailing slash.
+QString Lib();
 
 } // namespace shelltest
 

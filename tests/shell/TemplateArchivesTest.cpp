@@ -40,7 +40,6 @@ namespace {
 const QString ReplaceQuestion = QStringLiteral("是否替换当前模板？如果选\"否\"则插入到当前模板前一个位置。");
 const QString Filter = QStringLiteral("模板文件(*.kwm)|*.kwm|所有文件(*.*)|*.*");
 
-QString Lib() { return AppFolder() + LibFolderName + u'/'; }
 
 struct LibraryRow {
     bool found = false;

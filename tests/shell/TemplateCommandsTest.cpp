@@ -37,7 +37,6 @@ const QString Question = QStringLiteral("是否创建一个当前模板的副本
 const QString NoEditor = QStringLiteral("没有找到模板编辑器，请确定程序目录内存在quillon.exe文件。");
 const QString NotCustom = QStringLiteral("不是自定义的模板，不能删除。");
 
-QString Lib() { return AppFolder() + LibFolderName + u'/'; }
 
 // A record of a library table as a map of the fields the commands write;
 // empty when there is none.

@@ -54,10 +54,6 @@ QString WorkbookOf(ProjectFile *project, double pt) {
            QStringLiteral(".cll");
 }
 
-IDocumentWindow *WindowOf(Workbench &bench, double pt) {
-    IEditWindow *window = bench.main->centerController->FindDocumentWindow(bench.active()->GetFileName(), pt);
-    return window ? window->AsDocument() : nullptr;
-}
 
 // The cell right of the (merged) cell whose stripped text is label.
 struct Place {
@@ -77,10 +73,6 @@ Place RightOf(TCell *cell, const QString &label) {
 
 QString TextAt(TCell *cell, const Place &p) { return cell->GetCellString(p.col, p.row, p.sheet); }
 
-QByteArray Bytes(const QString &file) {
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Types a title into the tree's in-place editor and presses Enter.
 void TypeTitle(QTreeWidget *tree, const QString &title) {

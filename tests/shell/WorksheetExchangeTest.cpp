@@ -31,10 +31,6 @@ using namespace shelltest;
 
 namespace {
 
-QByteArray Bytes(const QString &file) {
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A workbook file with text in A1, saved with password.
 QByteArray SavedWorkbook(const QString &path, const QString &text, const QString &password) {

@@ -22,7 +22,7 @@ using namespace worksheettest;
 
 namespace {
 
-const QString Company = QStringLiteral("施工单位");
+const QString CompanyName = QStringLiteral("施工单位");
 const QString ProjectName = QStringLiteral("工程名称");
 const QString UpdateQuestion = QStringLiteral("是否修改“工程属性”中\"施工单位\"属性内容？");
 const QString LockQuestion = QStringLiteral("是否锁定该单元格？（锁定后禁止依据工程属性内容自动修改）");
@@ -37,7 +37,7 @@ protected:
         doc = env.Open(project, worksheet);
         cell = doc->docCell;
         for (const BoundCell &b : BoundCells(cell))
-            if (b.sheet == cell->GetCurSheet() && b.name == Company && company.name.isEmpty())
+            if (b.sheet == cell->GetCurSheet() && b.name == CompanyName && company.name.isEmpty())
                 company = b;
         ASSERT_FALSE(company.name.isEmpty());
     }
@@ -114,7 +114,7 @@ TEST_F(BoundCellsTest, LockingAndUnlockingTheCurrentCell) {
     answers.expectMessageDialog(QStringLiteral("该单元格没有被锁定，不能解锁。")).reply(mrOk);
     doc->actionCellUnlockExecute(nullptr);
 
-    TIniFile(AppFolder::settingsFile()).WriteString(QStringLiteral("SysProperty"), Company, QStringLiteral("甲;乙单位"));
+    TIniFile(AppFolder::settingsFile()).WriteString(QStringLiteral("SysProperty"), CompanyName, QStringLiteral("甲;乙单位"));
     doc->LockCell(company.sheet, company.col, company.row);
     doc->actionCellUnlockExecute(nullptr);
     EXPECT_EQ(Text(company), QStringLiteral("乙单位"));
@@ -132,14 +132,14 @@ TEST_F(BoundCellsTest, RefreshSkipsLockedAndUnboundCellsAndKeepsTheWindowUnmodif
     cell->SetCellString(company.col, company.row, company.sheet, QStringLiteral("自填"));
     cell->SetCellString(1, 1, 0, QStringLiteral("备注"));
     doc->SetDocModified(false);
-    project->SetProperty(Company, QStringLiteral("新单位"));
+    project->SetProperty(CompanyName, QStringLiteral("新单位"));
     doc->RefreshPropertyCells();
     EXPECT_EQ(Text(company), QStringLiteral("自填"));
     EXPECT_EQ(cell->GetCellString(1, 1, 0), QStringLiteral("备注"));
     EXPECT_FALSE(doc->modified);
     int refreshed = 0;
     for (const BoundCell &b : BoundCells(cell))
-        if (!IsCellLocked(cell, b.sheet, b.col, b.row) && b.name == Company) {
+        if (!IsCellLocked(cell, b.sheet, b.col, b.row) && b.name == CompanyName) {
             EXPECT_EQ(Text(b), QStringLiteral("新单位"));
             ++refreshed;
         }
@@ -152,10 +152,10 @@ TEST_F(BoundCellsTest, YesUpdatesEveryOpenWorksheetOfTheProject) {
     ASSERT_EQ(project->documents.size(), 2);
     env.main.progress.clear();
     answers.expectMessageDialog(UpdateQuestion).caption(QStringLiteral("确认")).reply(mrYes);
-    doc->OfferPropertyUpdate(company.sheet, company.col, company.row, Company, QStringLiteral("新单位"));
-    EXPECT_EQ(project->GetProperty(Company), QStringLiteral("新单位"));
+    doc->OfferPropertyUpdate(company.sheet, company.col, company.row, CompanyName, QStringLiteral("新单位"));
+    EXPECT_EQ(project->GetProperty(CompanyName), QStringLiteral("新单位"));
     for (const BoundCell &b : BoundCells(other->docCell))
-        if (b.name == Company) {
+        if (b.name == CompanyName) {
             EXPECT_EQ(other->docCell->GetCellString(b.col, b.row, b.sheet), QStringLiteral("新单位"));
         }
     EXPECT_EQ(Text(company), QStringLiteral("新单位"));
@@ -168,31 +168,31 @@ TEST_F(BoundCellsTest, YesUpdatesEveryOpenWorksheetOfTheProject) {
 TEST_F(BoundCellsTest, NoOffersTheLock) {
     answers.expectMessageDialog(UpdateQuestion).reply(mrNo);
     answers.expectMessageDialog(LockQuestion).caption(QStringLiteral("确认")).reply(mrYes);
-    doc->OfferPropertyUpdate(company.sheet, company.col, company.row, Company, QStringLiteral("新单位"));
-    EXPECT_EQ(project->GetProperty(Company), QStringLiteral("岚衡建设集团"));
+    doc->OfferPropertyUpdate(company.sheet, company.col, company.row, CompanyName, QStringLiteral("新单位"));
+    EXPECT_EQ(project->GetProperty(CompanyName), QStringLiteral("岚衡建设集团"));
     EXPECT_TRUE(IsCellLocked(cell, company.sheet, company.col, company.row));
 
     answers.expectMessageDialog(UpdateQuestion).reply(mrNo);
     answers.expectMessageDialog(LockQuestion).reply(mrNo);
     doc->UnlockCell(company.sheet, company.col, company.row);
-    doc->OfferPropertyUpdate(company.sheet, company.col, company.row, Company, QStringLiteral("新单位"));
+    doc->OfferPropertyUpdate(company.sheet, company.col, company.row, CompanyName, QStringLiteral("新单位"));
     EXPECT_FALSE(IsCellLocked(cell, company.sheet, company.col, company.row));
 }
 
 TEST_F(BoundCellsTest, WithInformationDialogsOffThePropertyChangesWithoutAWindow) {
     env.main.informationShown = false;
-    doc->OfferPropertyUpdate(company.sheet, company.col, company.row, Company, QStringLiteral("新单位"));
-    EXPECT_EQ(project->GetProperty(Company), QStringLiteral("新单位"));
+    doc->OfferPropertyUpdate(company.sheet, company.col, company.row, CompanyName, QStringLiteral("新单位"));
+    EXPECT_EQ(project->GetProperty(CompanyName), QStringLiteral("新单位"));
     EXPECT_EQ(answers.questions().size(), 0);
 }
 
 TEST_F(BoundCellsTest, ALineBreakInTheValueAddsNoPropertyLine) {
     env.main.informationShown = false;
     const qsizetype lines = project->properties.size();
-    doc->OfferPropertyUpdate(company.sheet, company.col, company.row, Company, QStringLiteral("a\r\nb=c\rd\ne"));
+    doc->OfferPropertyUpdate(company.sheet, company.col, company.row, CompanyName, QStringLiteral("a\r\nb=c\rd\ne"));
     EXPECT_EQ(project->properties.size(), lines);
-    EXPECT_EQ(project->GetProperty(Company), QStringLiteral("a b=c d e"));
-    EXPECT_EQ(PropertyLines(Company), 1);
+    EXPECT_EQ(project->GetProperty(CompanyName), QStringLiteral("a b=c d e"));
+    EXPECT_EQ(PropertyLines(CompanyName), 1);
     EXPECT_EQ(PropertyLines(QStringLiteral("b")), 0);
 }
 
@@ -212,13 +212,13 @@ TEST_F(BoundCellsTest, WindowsClosedDuringTheProgressDoNotBreakTheLoop) {
         EXPECT_FALSE(self->CloseWindow());
         self->DestroyWindow();
     };
-    doc->OfferPropertyUpdate(company.sheet, company.col, company.row, Company, QStringLiteral("新单位"));
+    doc->OfferPropertyUpdate(company.sheet, company.col, company.row, CompanyName, QStringLiteral("新单位"));
     env.main.onProgress = nullptr;
     WorksheetEnvironment::FlushDeletes();
     EXPECT_TRUE(other.isNull());
     EXPECT_TRUE(last.isNull());
     EXPECT_TRUE(self.isNull()) << "destroyed once the offer was done";
-    EXPECT_EQ(project->GetProperty(Company), QStringLiteral("新单位"));
+    EXPECT_EQ(project->GetProperty(CompanyName), QStringLiteral("新单位"));
 }
 
 TEST_F(BoundCellsTest, AnArchiveWriteFailureIsReportedAndTheProjectStaysModified) {
@@ -231,12 +231,12 @@ TEST_F(BoundCellsTest, AnArchiveWriteFailureIsReportedAndTheProjectStaysModified
     answers.expectMessageDialog(QStringLiteral("工程属性没有写入工程文件，将在下次保存工程时写入。"))
         .caption(QStringLiteral("错误"))
         .reply(mrOk);
-    doc->OfferPropertyUpdate(company.sheet, company.col, company.row, Company, QStringLiteral("新单位"));
+    doc->OfferPropertyUpdate(company.sheet, company.col, company.row, CompanyName, QStringLiteral("新单位"));
     project->tempFileName = workingCopy;
     EXPECT_TRUE(project->modified);
-    EXPECT_EQ(project->GetProperty(Company), QStringLiteral("新单位"));
+    EXPECT_EQ(project->GetProperty(CompanyName), QStringLiteral("新单位"));
     for (const BoundCell &b : BoundCells(other->docCell))
-        if (b.name == Company && !IsCellLocked(other->docCell, b.sheet, b.col, b.row)) {
+        if (b.name == CompanyName && !IsCellLocked(other->docCell, b.sheet, b.col, b.row)) {
             EXPECT_EQ(other->docCell->GetCellString(b.col, b.row, b.sheet), QStringLiteral("新单位"));
         }
 }

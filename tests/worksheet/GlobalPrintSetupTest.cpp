@@ -19,7 +19,7 @@
 
 namespace {
 
-const QString Section = QStringLiteral("GlobalPrintSetup");
+const QString PrintSection = QStringLiteral("GlobalPrintSetup");
 const QString BindingKey = QStringLiteral("留装订线");
 const QString WidthKey = QStringLiteral("装订宽度");
 const QString Refusal = QStringLiteral("宽度应该是一个大于或者等于0的整数，请重新填写。");
@@ -47,8 +47,8 @@ TEST_F(GlobalPrintSetupTest, ShowsWholeMillimetresAndSavesThemInTenths) {
     });
     EXPECT_FALSE(QFile::exists(AppFolder::settingsFile()));
 
-    Ini().WriteBool(Section, BindingKey, false);
-    Ini().WriteInteger(Section, WidthKey, 155);
+    Ini().WriteBool(PrintSection, BindingKey, false);
+    Ini().WriteInteger(PrintSection, WidthKey, 155);
     const int result = Run([](TformGlobalPrintSetup *form) {
         EXPECT_FALSE(form->chk1->isChecked());
         EXPECT_EQ(form->edtWidth->text(), QStringLiteral("15"));
@@ -56,8 +56,8 @@ TEST_F(GlobalPrintSetupTest, ShowsWholeMillimetresAndSavesThemInTenths) {
         return form->result();
     });
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(Ini().ReadInteger(Section, WidthKey, -1), 150);
-    EXPECT_FALSE(Ini().ReadBool(Section, BindingKey, true));
+    EXPECT_EQ(Ini().ReadInteger(PrintSection, WidthKey, -1), 150);
+    EXPECT_FALSE(Ini().ReadBool(PrintSection, BindingKey, true));
 }
 
 TEST_F(GlobalPrintSetupTest, TakesZeroToOneThousandMillimetresAndRefusesTheRest) {
@@ -78,7 +78,7 @@ TEST_F(GlobalPrintSetupTest, TakesZeroToOneThousandMillimetresAndRefusesTheRest)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
-        Ini().WriteInteger(Section, WidthKey, 70);
+        Ini().WriteInteger(PrintSection, WidthKey, 70);
         const int result = Run([&](TformGlobalPrintSetup *form) {
             form->chk1->setChecked(true);
             form->edtWidth->setText(c.typed);
@@ -90,7 +90,7 @@ TEST_F(GlobalPrintSetupTest, TakesZeroToOneThousandMillimetresAndRefusesTheRest)
             return c.saved < 0 ? 2 : form->result();
         });
         EXPECT_EQ(result, c.saved < 0 ? 2 : 1);
-        EXPECT_EQ(Ini().ReadInteger(Section, WidthKey, -1), c.saved < 0 ? 70 : c.saved);
+        EXPECT_EQ(Ini().ReadInteger(PrintSection, WidthKey, -1), c.saved < 0 ? 70 : c.saved);
     }
 }
 
