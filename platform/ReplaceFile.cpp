@@ -20,11 +20,17 @@ namespace {
 std::atomic<qint64> spaceForTests{-1};
 QString fullFolderForTests; // with a trailing "/"; empty: every folder
 
+// The space a test left for a file of target; -1 when none was set.
+qint64 spaceLeftForTests(const QString &target) {
+    const qint64 space = spaceForTests.load();
+    if (space >= 0 && !fullFolderForTests.isEmpty() && !target.startsWith(fullFolderForTests))
+        return -1;
+    return space;
+}
+
 // ::write of a file for target, short of the space a test left.
 ssize_t writeSome(const QString &target, int fd, const char *data, size_t length) {
-    qint64 space = spaceForTests.load();
-    if (space >= 0 && !fullFolderForTests.isEmpty() && !target.startsWith(fullFolderForTests))
-        space = -1;
+    const qint64 space = spaceLeftForTests(target);
     if (space >= 0) {
         if (space == 0) {
             errno = ENOSPC;
@@ -365,6 +371,12 @@ bool ReplaceFile::takeWritten(qint64 size) {
     if (::fstat(fd_, &st) != 0 || st.st_size != size) {
         failedAt_ = 0;
         fail(EIO);
+        return false;
+    }
+    // Another writer's bytes take the space a test left as well.
+    if (const qint64 space = spaceLeftForTests(target_); space >= 0 && size > space) {
+        failedAt_ = 0;
+        fail(ENOSPC);
         return false;
     }
     end_ = size;

@@ -30,6 +30,15 @@ using namespace shelltest;
 
 namespace {
 
+// The child of folder titled name; a new node stands where its key puts it
+// among its siblings, not necessarily last.
+QTreeWidgetItem *ChildNamed(QTreeWidgetItem *folder, const QString &name) {
+    for (int i = 0; folder && i < folder->childCount(); ++i)
+        if (folder->child(i)->text(0) == name)
+            return folder->child(i);
+    return nullptr;
+}
+
 QStringList ChildTitles(QTreeWidgetItem *node) {
     QStringList titles;
     for (int i = 0; node && i < node->childCount(); ++i)
@@ -71,8 +80,7 @@ protected:
         EXPECT_TRUE(bench.Select(folder));
         AnswerLinkDialog(name, xls, 1, link);
         bench.navigator()->mnuLinkDocClick();
-        QTreeWidgetItem *folderNode = NodeOf(bench.tree(), folder);
-        return folderNode && folderNode->childCount() ? folderNode->child(folderNode->childCount() - 1) : nullptr;
+        return ChildNamed(NodeOf(bench.tree(), folder), name);
     }
 
     QVariant Field(double pt, const char *name) { return RecordField(project, pt, QString::fromLatin1(name)); }
@@ -201,8 +209,7 @@ TEST_F(OutsideFilesTest, ExportProposesTheKindsExtensionAndWritesTheBytes) {
         ASSERT_TRUE(bench.Select(folder));
         AnswerLinkDialog(c.title, xls, c.kind, 1);
         bench.navigator()->mnuLinkDocClick();
-        QTreeWidgetItem *folderNode = NodeOf(bench.tree(), folder);
-        bench.tree()->setCurrentItem(folderNode->child(folderNode->childCount() - 1));
+        bench.tree()->setCurrentItem(ChildNamed(NodeOf(bench.tree(), folder), c.title));
         bench.navigator()->projectPopupPopup();
         EXPECT_TRUE(bench.navigator()->mnuExportEmbededDoc->isVisible());
         EXPECT_TRUE(bench.navigator()->mnuExportEmbededDoc->isEnabled());
@@ -297,8 +304,8 @@ TEST(OutsideFilesInANewProject, TheLibrarysFolderTakesFilesThroughTheMenu) {
         nav->projectPopup->hide();
         QTreeWidgetItem *folderNode = NodeOf(bench.tree(), folder);
         ASSERT_EQ(folderNode->childCount(), int(keys.size()) + 1);
-        QTreeWidgetItem *node = folderNode->child(folderNode->childCount() - 1);
-        EXPECT_EQ(node->text(0), f.name);
+        QTreeWidgetItem *node = ChildNamed(folderNode, f.name);
+        ASSERT_NE(node, nullptr);
         EXPECT_EQ(GetNodeRec(node)->Type, f.type);
         EXPECT_EQ(NodeImageIndex(node), 9);
         keys.append(GetNodeRec(node)->Pt);
