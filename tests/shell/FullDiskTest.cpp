@@ -320,9 +320,10 @@ TEST(FullDisk, AReadOnlyProjectFileIsNeverReplaced) {
     SavedProject p;
     auto &[bench, project, ws, disk, file, saved] = p;
     ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
-    const auto untouched = [&] {
-        EXPECT_EQ(TestHome::readBytes(file), saved);
-        EXPECT_FALSE(QFile::permissions(file) & QFileDevice::WriteOwner);
+    // Through p: the sanitizer build's clang cannot capture a structured binding.
+    const auto untouched = [&p] {
+        EXPECT_EQ(TestHome::readBytes(p.file), p.saved);
+        EXPECT_FALSE(QFile::permissions(p.file) & QFileDevice::WriteOwner);
     };
     const QString question =
         QStringLiteral("工程文件“%1”是只读文件，不能保存到这个文件。\n\n是否另存为其他文件？").arg(file);
