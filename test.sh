@@ -73,8 +73,13 @@ fuzz_targets=(
   "drawing_fuzz      drawing"
 )
 # archive_fuzz: room for archives of several records and blocks, beyond its
-# largest seed.
-declare -A fuzz_options=([calc_fuzz]="-max_len=256" [archive_fuzz]="-max_len=16384")
+# largest seed. emf_fuzz, wmf_fuzz: the many-edged seeds (up to 280 KB) are
+# taken as their first 16 KB; at full length every input drawn from them costs
+# tens of milliseconds under the sanitizers and the run tries a few hundred
+# inputs in place of tens of thousands (their whole drawing is timed by the
+# picture tests).
+declare -A fuzz_options=([calc_fuzz]="-max_len=256" [archive_fuzz]="-max_len=16384" [emf_fuzz]="-max_len=16384"
+  [wmf_fuzz]="-max_len=16384")
 export ASAN_OPTIONS="$asan_options:detect_leaks=0"
 # Runs one target over its corpus and seeds; its log and any failing input
 # stay in build-asan/fuzzing/<target>/.
