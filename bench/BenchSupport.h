@@ -48,9 +48,10 @@ inline bool copyTree(const QString &from, const QString &to) {
     return true;
 }
 
-// Starts command (the program, then its arguments) with its output and
-// errors thrown away; its pid, -1 when it could not be started.
-inline pid_t spawnQuiet(const QStringList &command) {
+// Starts command (the program, then its arguments) in folder (the current
+// one when empty) with its output and errors thrown away; its pid, -1 when
+// it could not be started.
+inline pid_t spawnQuiet(const QStringList &command, const QString &folder = QString()) {
     if (command.isEmpty())
         return -1;
     QList<QByteArray> bytes;
@@ -64,6 +65,9 @@ inline pid_t spawnQuiet(const QStringList &command) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const QByteArray dir = QFile::encodeName(folder);
+    if (!folder.isEmpty())
+        posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
     pid_t pid = -1;
     const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

@@ -198,27 +198,11 @@ double msSince(const QElapsedTimer &clock) {
 // the reason in *failure.
 double timeProgram(const QString &program, const QStringList &arguments, QString *failure,
                    const QString &folder = QString()) {
-    QList<QByteArray> bytes{QFile::encodeName(program)};
-    for (const QString &a : arguments)
-        bytes << QFile::encodeName(a);
-    std::vector<char *> argv;
-    for (QByteArray &b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const QByteArray dir = QFile::encodeName(folder);
-    if (!folder.isEmpty())
-        posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
     QElapsedTimer clock;
     clock.start();
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = BenchSupport::spawnQuiet(QStringList{program} + arguments, folder);
     int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid) {
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) {
         *failure = QString("%1 could not be started").arg(QFileInfo(program).fileName());
         return -1;
     }

@@ -261,6 +261,7 @@ public:
     QStringList WorksheetsWithForeignWorkbook() const;
     // A worksheet as those lists name it: “title”（place）.
     QString NamedWorksheet(double pt) const;
+    QStringList NamedWorksheets(const QList<double> &keys) const;
 
     // True while an open, save, close or tree building of this project runs.
     bool IsBusy() const { return busy_ > 0; }

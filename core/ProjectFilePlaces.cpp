@@ -11,6 +11,8 @@
 
 #include <QFileInfo>
 
+#include <functional>
+
 namespace {
 
 // A read-only object of its own on the tree table, so no cursor or filter of
@@ -38,6 +40,23 @@ struct TreeReader {
 };
 
 constexpr int MaxDepth = 64; // a parent loop in the table ends here
+
+// Keys of the worksheet records whose file name pick takes. They only name
+// worksheets in a message: a table that cannot be read gives those read so far.
+QList<double> WorksheetKeysWhere(const QString &folder, const QString &tableName,
+                                 const std::function<bool(const QString &fileName)> &pick) {
+    TreeReader reader(folder, tableName);
+    QList<double> keys;
+    try {
+        TField *file = reader.open ? reader.table.FindField(QStringLiteral("FileName")) : nullptr;
+        for (reader.table.First(); file && !reader.table.Eof(); reader.table.Next())
+            if (reader.Number("Type") == double(ntWorksheet) && pick(file->AsString()))
+                keys.append(reader.Number("Pt"));
+    } catch (const EDatabaseError &) {
+        // Only names for a message: those read so far are given.
+    }
+    return keys;
+}
 
 } // namespace
 
@@ -108,43 +127,25 @@ QString ProjectFile::WorksheetPlace(double pt) const {
 }
 
 QStringList ProjectFile::WorksheetsWithoutWorkbook() const {
-    TreeReader reader(workFolder, table ? table->TableName() : QString());
-    QList<double> keys;
-    try {
-        TField *file = reader.open ? reader.table.FindField(QStringLiteral("FileName")) : nullptr;
-        for (reader.table.First(); file && !reader.table.Eof(); reader.table.Next())
-            if (reader.Number("Type") == double(ntWorksheet)) {
-                const QString path = WorkbookPath::In(workFolder, file->AsString());
-                if (path.isEmpty() || !QFileInfo::exists(path))
-                    keys.append(reader.Number("Pt"));
-            }
-    } catch (const EDatabaseError &) {
-        // Only names for a message: those read so far are given.
-    }
-    QStringList named;
-    for (const double pt : std::as_const(keys))
-        named.append(NamedWorksheet(pt));
-    return named;
+    return NamedWorksheets(WorksheetKeysWhere(workFolder, table ? table->TableName() : QString(),
+                                              [this](const QString &name) {
+                                                  const QString path = WorkbookPath::In(workFolder, name);
+                                                  return path.isEmpty() || !QFileInfo::exists(path);
+                                              }));
 }
 
 QStringList ProjectFile::WorksheetsWithForeignWorkbook() const {
-    TreeReader reader(workFolder, table ? table->TableName() : QString());
-    QList<double> keys;
-    try {
-        TField *file = reader.open ? reader.table.FindField(QStringLiteral("FileName")) : nullptr;
-        for (reader.table.First(); file && !reader.table.Eof(); reader.table.Next()) {
-            // A record without a name leads nowhere; its worksheet reports
-            // the workbook missing when it is opened.
-            const QString name = file->AsString();
-            if (reader.Number("Type") == double(ntWorksheet) && !name.isEmpty() &&
-                !WorkbookPath::Refusal(name).isEmpty())
-                keys.append(reader.Number("Pt"));
-        }
-    } catch (const EDatabaseError &) {
-        // Only names for a message: those read so far are given.
-    }
+    // A record without a name leads nowhere; its worksheet reports the
+    // workbook missing when it is opened.
+    return NamedWorksheets(WorksheetKeysWhere(workFolder, table ? table->TableName() : QString(),
+                                              [](const QString &name) {
+                                                  return !name.isEmpty() && !WorkbookPath::Refusal(name).isEmpty();
+                                              }));
+}
+
+QStringList ProjectFile::NamedWorksheets(const QList<double> &keys) const {
     QStringList named;
-    for (const double pt : std::as_const(keys))
+    for (const double pt : keys)
         named.append(NamedWorksheet(pt));
     return named;
 }
