@@ -1,13 +1,15 @@
 // The program speaks Chinese whatever the system's locale: started under
 // LANG=C.UTF-8, its start-up makes the calendar's month and weekdays, the
-// file dialog's types and dates and the standard buttons Chinese. The check
+// file dialog's types, sizes and dates and the standard buttons Chinese. The check
 // runs in a child of this test program started with the C locale, so that
 // the locale is the system's from the first moment as in the program.
 
+#include "FileDialogColumns.h"
 #include "ProgramEntry.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDate>
@@ -38,13 +40,26 @@ bool HasHan(const QString &text) {
     return false;
 }
 
-// The text a model shows at row of path's folder and column; waits for the
-// model's listing (a thread of its own) up to ten seconds.
-QString Listed(QFileSystemModel *model, const QString &path, int column) {
+// Whether text holds a Latin letter.
+bool HasLatin(const QString &text) {
+    for (const QChar ch : text)
+        if (ch.script() == QChar::Script_Latin)
+            return true;
+    return false;
+}
+
+// The text the dialog's list shows for path in column; waits for the file
+// system model's listing (a thread of its own) up to ten seconds.
+QString Listed(QFileDialog &dialog, const QString &path, int column) {
+    auto *files = dialog.findChild<QFileSystemModel *>();
+    if (!files)
+        return QString();
+    const QAbstractProxyModel *shown = dialog.proxyModel();
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 10000) {
-        const QModelIndex index = model->index(path, column);
+        const QModelIndex listed = files->index(path, column);
+        const QModelIndex index = shown ? shown->mapFromSource(listed) : listed;
         const QString text = index.isValid() ? index.data().toString() : QString();
         if (!text.isEmpty())
             return text;
@@ -87,19 +102,21 @@ TEST(ChineseLocale, DISABLED_StartedUnderTheCLocale) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("\x01\x02\x03");
     file.close();
+    // The program's file dialogs, as the modal seam makes them.
     QFileDialog dialog(nullptr, QStringLiteral("选择文件"), dir.path());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    FileDialogColumns::Install(dialog);
     dialog.setViewMode(QFileDialog::Detail);
     dialog.show();
-    auto *model = dialog.findChild<QFileSystemModel *>();
-    ASSERT_NE(model, nullptr);
-    const QString folderType = Listed(model, dir.filePath(QStringLiteral("图纸")), 2);
-    const QString fileType = Listed(model, file.fileName(), 2);
-    const QString fileDate = Listed(model, file.fileName(), 3);
+    const QString folderType = Listed(dialog, dir.filePath(QStringLiteral("图纸")), 2);
+    const QString fileSize = Listed(dialog, file.fileName(), 1);
+    const QString fileType = Listed(dialog, file.fileName(), 2);
+    const QString fileDate = Listed(dialog, file.fileName(), 3);
     EXPECT_TRUE(HasHan(folderType)) << folderType.toStdString();
     EXPECT_TRUE(HasHan(fileType)) << fileType.toStdString();
+    EXPECT_TRUE(HasHan(fileSize) && !HasLatin(fileSize)) << fileSize.toStdString();
     EXPECT_TRUE(fileDate.contains(QString::number(QDate::currentDate().year()))) << fileDate.toStdString();
-    EXPECT_FALSE(fileDate.contains(QStringLiteral("AM")) || fileDate.contains(QStringLiteral("PM"))) << fileDate.toStdString();
+    EXPECT_FALSE(HasLatin(fileDate)) << fileDate.toStdString();
     const auto *buttons = dialog.findChild<QDialogButtonBox *>();
     ASSERT_NE(buttons, nullptr);
     EXPECT_TRUE(HasHan(buttons->button(QDialogButtonBox::Cancel)->text()));
