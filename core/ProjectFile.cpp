@@ -19,6 +19,7 @@
 #include "NameValueLines.h"
 #include "ProgramInstances.h"
 #include "ProgramGlobals.h"
+#include "ProjectIdentity.h"
 #include "RegistryKeys.h"
 #include "RegistryStore.h"
 #include "ReplaceFile.h"
@@ -232,8 +233,11 @@ void ProjectFile::SetPageCaption(const QString &caption) {
         navigator->SetPageCaption(tabSheet, caption);
 }
 
+QString ProjectFile::DisplayName() const { return hasFile ? fileName : ProjectShownName(this); }
+
 void ProjectFile::ApplyPageCaption() {
-    QString caption = GetProperty(QStringLiteral("工程名称"));
+    CountAmongNamesakes(this);
+    QString caption = ProjectShownName(this);
     if (caption.isEmpty()) {
         if (hasFile) {
             caption = QFileInfo(fileName).fileName();

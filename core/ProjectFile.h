@@ -100,8 +100,8 @@ public:
 
     QString GetFileName() const { return fileName; }
     // The project as the clerk knows it: its file, or before its first save
-    // its name ("工程名称").
-    QString DisplayName() const { return hasFile ? fileName : GetProperty(QStringLiteral("工程名称")); }
+    // its name ("工程名称") as its page shows it (ProjectShownName).
+    QString DisplayName() const;
     void SetFileName(const QString &path) { fileName = path; }
     // The working folder, without a trailing separator.
     QString GetWorkFolder() const;
@@ -299,6 +299,10 @@ public:
     void ReleaseWindow(IEditWindow *window);
     bool opened = false;
     bool modified = false;
+    // Before its first save: the place of the project among the open ones
+    // of its name in the order they were made (2 and up show on its page
+    // and in its questions); 0 when not counted.
+    int namesake = 0;
     // Name of the recovery entry (8 capitals).
     QString recoveryKey;
     // <temp>/project/XXXXXXX, without a trailing separator.

@@ -15,6 +15,22 @@ std::atomic<int> listings{0};
 
 } // namespace
 
+QString PaperText(quint32 color) {
+    return QStringLiteral("#%1%2%3")
+        .arg(color & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((color >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((color >> 16) & 0xFF, 2, 16, QLatin1Char('0'));
+}
+
+quint32 PaperColor(const QString &text) {
+    static const QRegularExpression re(QStringLiteral("^#[0-9a-fA-F]{6}$"));
+    const QString t = text.trimmed();
+    if (!re.match(t).hasMatch())
+        return WhitePaper;
+    const uint rgb = t.mid(1).toUInt(nullptr, 16);
+    return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+}
+
 QString CellPart(int sheet, const QString &label, int n) {
     QString part = QString::number(sheet) + u'!' + label;
     if (n >= 2)

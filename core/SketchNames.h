@@ -11,6 +11,16 @@ namespace SketchNames {
 
 // The note line that records a cell's sketch: "Sketch=<sheet>!<label>[!n]".
 inline const QString NoteName = QStringLiteral("Sketch");
+// The note line that keeps the paper colour chosen for a cell's sketch (the
+// drawing file has no place for it): "SketchPaper=#rrggbb"; white has none.
+inline const QString PaperNoteName = QStringLiteral("SketchPaper");
+// White paper, as the drawing editor starts.
+constexpr quint32 WhitePaper = 0xFFFFFF;
+
+// The note value of a paper colour (0xBBGGRR).
+QString PaperText(quint32 color);
+// The paper colour of a note value; white for none or one that is no colour.
+quint32 PaperColor(const QString &text);
 
 // "<sheet>!<label>" plus "!n" for n >= 2.
 QString CellPart(int sheet, const QString &label, int n = 1);

@@ -339,6 +339,8 @@ bool Drawing::GroupSelected() {
         if (s->selected && !s->hidden) {
             s->grouped = true;
             s->groupId = groupCounter;
+            // The drawing file keeps the grouping.
+            modified = true;
         }
     }
     ++groupCounter;
@@ -358,6 +360,7 @@ void Drawing::UngroupSelected() {
             s->groupId = -1;
         }
     }
+    modified = true;
     notify();
 }
 

@@ -83,9 +83,9 @@ public:
 
     // -- Groups and order ------------------------------------------------
     // Groups the selected visible shapes; false (and nothing changed) when
-    // one of them is already grouped.
+    // one of them is already grouped. A grouping marks the drawing modified.
     bool GroupSelected();
-    // Dissolves the group of the first selected grouped shape.
+    // Dissolves the group of the first selected grouped shape (modified).
     void UngroupSelected();
     // Moves the current shape to the top and pins it there.
     void BringToTop();

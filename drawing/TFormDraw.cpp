@@ -55,7 +55,7 @@ void applyPen(Shape *s, quint32 color, int width, bool keepWidth) {
 TFormDraw::TFormDraw(QWidget *owner) : QDialog(owner) {
     setObjectName(QStringLiteral("TFormDraw"));
     setWindowTitle(QStringLiteral("绘图"));
-    setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) & ~Qt::WindowCloseButtonHint &
+    setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) &
                    ~Qt::WindowContextHelpButtonHint);
     resize(832, 564);
     setFont(QFont(QStringLiteral("宋体"), 9));
@@ -208,8 +208,8 @@ TFormDraw::TFormDraw(QWidget *owner) : QDialog(owner) {
     setPanelColor(pnlBgColor, 0xFFFFFF);
     setPanelColor(pnlForeColor, 0);
     setPanelColor(pnlText, 0xFFFFFF);
-    s->font = toShapeFont(QFont(QStringLiteral("宋体"), 9), 0, 134);
-    pnlText->setFont(QFont(QStringLiteral("宋体"), 9));
+    s->font = toShapeFont(textFont_, 0, 134);
+    showTextFont();
     connect(s, &TOpenGLPanel::OnMouseUp, this, [this] { updateEditActions(); });
     connect(s, &TOpenGLPanel::OnPaint, this, [this] { updateEditActions(); });
     OGLPnl1->setFocus();
@@ -263,6 +263,7 @@ bool TFormDraw::btnSaveClick() {
         return false;
     }
     savedOnce_ = true;
+    savedPaper_ = s->backColor;
     return true;
 }
 
@@ -290,7 +291,23 @@ void TFormDraw::btnCancelClick() {
 
 void TFormDraw::reject() { btnCancelClick(); }
 
-void TFormDraw::closeEvent(QCloseEvent *event) { event->ignore(); }
+void TFormDraw::closeEvent(QCloseEvent *event) {
+    // Left by the title bar as by 退出: a changed drawing is asked about, and
+    // the dialog stays when the answer keeps it.
+    event->ignore();
+    if (isVisible())
+        btnCancelClick();
+}
+
+void TFormDraw::SetPaperColor(quint32 color) {
+    TOpenGLPanel *s = surface();
+    const bool modified = s->modified();
+    s->SetBackColor(color);
+    s->setModified(modified);
+    setPanelColor(pnlBgColor, s->backColor);
+    setPanelColor(pnlText, s->backColor);
+    savedPaper_ = s->backColor;
+}
 
 void TFormDraw::btnZoominClick() {
     surface()->ZoomTo(runningZoom * 1.2);
@@ -329,19 +346,25 @@ void TFormDraw::lblExchangeClick() {
 }
 
 void TFormDraw::pnlTextClick() {
-    QFont f = pnlText->font();
+    QFont f = textFont_;
     if (!Modal::getFont(f, this))
         return;
-    pnlText->setFont(f);
+    textFont_ = f;
+    showTextFont();
     TOpenGLPanel *s = surface();
     s->font = toShapeFont(f, s->font.color, s->font.charset);
+}
+
+void TFormDraw::showTextFont() {
+    const int size = textFont_.pointSize() > 0 ? textFont_.pointSize() : 9;
+    pnlText->setToolTip(QStringLiteral("点击修改文字字体（现在：%1，%2磅）").arg(textFont_.family()).arg(size));
 }
 
 void TFormDraw::mnuDoCutClick() { surface()->CropToSelection(); }
 
 void TFormDraw::mnuSelectedFontClick() {
     Drawing &d = surface()->drawing();
-    QFont f = pnlText->font();
+    QFont f = textFont_;
     for (int i = 0; i < d.shapeCount(); ++i)
         if (d.shape(i)->kind() == OGLShape::TextKind) {
             const auto *t = static_cast<OGLTexture *>(d.shape(i));

@@ -4,6 +4,7 @@
 // and leave buttons. Ends with 1 after a save on leaving, 2 otherwise.
 
 #include <QDialog>
+#include <QFont>
 
 class QAction;
 class QButtonGroup;
@@ -28,12 +29,18 @@ public:
     TOpenGLPanel *surface() const;
     // At least one save succeeded while the dialog was open.
     bool savedOnce() const { return savedOnce_; }
+    // The paper colour (0xBBGGRR) the drawing is shown on; opening on the
+    // paper a sketch was saved with is no change of the drawing.
+    void SetPaperColor(quint32 color);
+    // The paper colour of the last save (the one set while none was made).
+    quint32 savedPaperColor() const { return savedPaper_; }
 
     // Writes the drawing file (when named) and the picture; a failure is
     // shown and answers false.
     bool btnSaveClick();
     void btnSaveExitClick();
-    // The leaving logic of 取消 and the toolbar's exit button.
+    // The leaving logic of 取消, the toolbar's exit button, Esc and the
+    // title bar's close button: a changed drawing is asked about first.
     void btnCancelClick();
     void btnZoominClick();
     void btnZoomoutClick();
@@ -72,5 +79,10 @@ private:
     void setPanelColor(QPushButton *panel, quint32 color);
     quint32 panelColor(QPushButton *panel) const;
     void updateEditActions();
+    // The font chosen for new texts in the tip of the 字体 button, which
+    // keeps its own size and font.
+    void showTextFont();
     bool savedOnce_ = false;
+    quint32 savedPaper_ = 0xFFFFFF;
+    QFont textFont_{QStringLiteral("宋体"), 9};
 };

@@ -56,6 +56,12 @@ std::function<void(QPoint)> &TOpenGLPanel::cursorMover() {
 }
 
 void TOpenGLPanel::SetDrawTool(int value) {
+    // A text being typed becomes a text shape: another tool ends the typing,
+    // and nothing typed is lost with the box; the keys go to the canvas again.
+    if (textEdit && textEdit->isVisible()) {
+        CommitPendingText();
+        host_->setFocus();
+    }
     tool = value;
     if (value == ToolSelect)
         resumeTool = 0;
@@ -65,7 +71,11 @@ void TOpenGLPanel::SetDrawTool(int value) {
 }
 
 void TOpenGLPanel::SetBackColor(quint32 color) {
-    backColor = color & 0xFFFFFF;
+    color &= 0xFFFFFF;
+    // The pictures carry the paper: another colour is a change.
+    if (color != backColor)
+        drawing_.modified = true;
+    backColor = color;
     drawing_.backColor = backColor;
     refresh();
 }

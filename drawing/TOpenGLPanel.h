@@ -26,11 +26,13 @@ public:
     Drawing &drawing() { return drawing_; }
     TCanvasPanel *host() const { return host_; }
 
-    // Sets the tool; the select tool also forgets the tool to resume.
+    // Sets the tool; the select tool also forgets the tool to resume. A text
+    // being typed is committed first.
     void SetDrawTool(int value);
     // Repaints after a change of the shapes, also in the middle of a drag.
     void refresh();
-    // Background of the surface and of the drawing's pictures.
+    // Background of the surface and of the drawing's pictures; another
+    // colour than the present one marks the drawing modified.
     void SetBackColor(quint32 color);
 
     // -- The drawing's operations, repainting where they show ------------

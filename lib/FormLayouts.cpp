@@ -210,11 +210,23 @@ FormGrid inspection(const QString &title, const QJsonObject &form) {
                 const bool hasLo = !limits.at(0).isNull(), hasHi = !limits.at(1).isNull();
                 const double lo = limits.at(0).toDouble(), hi = limits.at(1).toDouble();
                 const auto num = [](double v) { return QString::number(v, 'g', 10); };
+                // A bound of a design or reference rule: a number is a deviation
+                // from the requirement cell's value, a text a formula in which
+                // "{}" stands for that value.
+                const auto relative = [&](const QJsonValue &bound, const QString &value) {
+                    if (bound.isString())
+                        return bound.toString().replace(QStringLiteral("{}"), value);
+                    const double d = bound.toDouble();
+                    return value + (d < 0 ? '-' + num(-d) : '+' + num(d));
+                };
                 if (ruleObj.contains("design")) {
                     // The design value typed into the requirement cell sets the limits.
                     req->text.clear();
-                    req->setNote("SetMax", area + ";{" + reqLabel + "}+" + num(hi));
-                    req->setNote("SetMin", area + ";{" + reqLabel + "}-" + num(-lo));
+                    const QString value = '{' + reqLabel + '}';
+                    if (hasHi)
+                        req->setNote("SetMax", area + ';' + relative(limits.at(1), value));
+                    if (hasLo)
+                        req->setNote("SetMin", area + ';' + relative(limits.at(0), value));
                 }
                 for (int c = k.first; c <= k.last; ++c) {
                     GridCell &m = putInput(g, c, r, 1, 1, {{"align", "c"}, {"wrap", false}});
@@ -224,8 +236,10 @@ FormGrid inspection(const QString &title, const QJsonObject &form) {
                         if (hasLo)
                             m.setNote("min", '[' + num(lo) + ']');
                     } else if (ruleObj.contains("ref")) {
-                        m.setNote("max", "[$" + reqLabel + '+' + num(hi) + ']');
-                        m.setNote("min", "[$" + reqLabel + '-' + num(-lo) + ']');
+                        if (hasHi)
+                            m.setNote("max", '[' + relative(limits.at(1), '$' + reqLabel) + ']');
+                        if (hasLo)
+                            m.setNote("min", '[' + relative(limits.at(0), '$' + reqLabel) + ']');
                     }
                 }
             } else if (ruleObj.contains("grades")) {

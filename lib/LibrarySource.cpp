@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -80,6 +81,7 @@ public:
         if (n.kind == LibraryNode::Template) {
             if (n.form.isEmpty())
                 fail(QStringLiteral("%1: template \"%2\" has no form").arg(file_, n.title));
+            checkLimitsJudged(n);
             n.fileName = LibrarySource::fileNameFor(n.pt);
         }
         const int index = int(src_.nodes.size());
@@ -96,6 +98,34 @@ public:
 
 private:
     QString parentTitle(int parent) const { return parent >= 0 ? src_.nodes[parent].title : QString(); }
+
+    // Every item of an inspection form whose requirement reads as a numeric
+    // limit has a rule that judges the values typed against it, or says that
+    // its requirement is text: a limit nobody judges lets a failed value pass
+    // unmarked.
+    void checkLimitsJudged(const LibraryNode &n) const {
+        if (n.form.value("kind").toString() != QLatin1String("inspection"))
+            return;
+        for (const auto &[group, caption] : {std::pair{"main", "主控项目"}, std::pair{"general", "一般项目"}}) {
+            const QJsonArray items = n.form.value(QLatin1String(group)).toArray();
+            for (int i = 0; i < items.size(); ++i) {
+                const QJsonArray item = items.at(i).toArray();
+                const QJsonValue rule = item.at(2);
+                const QJsonObject ruleObj = rule.toObject();
+                const bool judged = rule.isArray() || ruleObj.contains("design") || ruleObj.contains("ref") ||
+                                    ruleObj.contains("grades");
+                const bool text = ruleObj.value("text").toBool() ||
+                                  ruleObj.value("requirement").toString() == QLatin1String("text");
+                const QString requirement = item.at(1).toString();
+                if (!judged && !text && LibrarySource::readsAsNumericLimit(requirement))
+                    fail(QStringLiteral("%1: template \"%2\", %3 row %4 \"%5\": the requirement \"%6\" reads as a "
+                                        "numeric limit but has no rule (give it one, or {\"requirement\": \"text\"})")
+                             .arg(file_, n.title, QString::fromUtf8(caption))
+                             .arg(i + 1)
+                             .arg(item.at(0).toString(), requirement));
+            }
+        }
+    }
 
     LibrarySource &src_;
     QString file_;
@@ -122,6 +152,18 @@ void checkKeys(const LibrarySource &src, bool yx) {
 }
 
 } // namespace
+
+bool LibrarySource::readsAsNumericLimit(const QString &requirement) {
+    // A number after a comparison: "≥0.6", "≤5mm", "最优含水量±2%", "不低于4分".
+    static const QRegularExpression compared(
+        QStringLiteral("(≥|≤|＞|＜|>|<|±|不小于|不大于|不低于|不高于|不超过|不少于|不多于|大于|小于|允许偏差)\\s*[+\\-−]?\\d"));
+    if (compared.match(requirement).hasMatch())
+        return true;
+    // Nothing but numbers, signs and units: "5", "+4，-5", "0～3.0", "140±5".
+    static const QRegularExpression digit(QStringLiteral("\\d"));
+    static const QRegularExpression numeric(QStringLiteral("^[\\d.\\s+\\-−±～~，,、/%‰()（）A-Za-zΩμ²³°℃]*$"));
+    return digit.match(requirement).hasMatch() && numeric.match(requirement).hasMatch();
+}
 
 bool LibrarySource::isWholeKey(double key) {
     const double k = std::trunc(std::trunc(key * 2) / 2);

@@ -50,6 +50,9 @@ public:
     QVector<int> tableOrder(bool yx) const;
     // The templates, in library key order.
     QVector<int> templates() const;
+    // Whether an inspection item's requirement reads as a numeric limit
+    // ("≥0.6", "±10", "≤5%", "+4，-5"), which a rule must then judge.
+    static bool readsAsNumericLimit(const QString &requirement);
     // Whether a key counts as whole (the program's custom-template test).
     static bool isWholeKey(double key);
     // The base name of a template's workbook for a key: "T" and the key,

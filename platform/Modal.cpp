@@ -1,5 +1,6 @@
 #include "Modal.h"
 
+#include "FileDialogColumns.h"
 #include "MessageBoxFlags.h"
 
 #include <QApplication>
@@ -71,6 +72,7 @@ QStringList fileQuestion(Modal::Kind kind, QWidget *parent, const QString &capti
     q.defaultSuffix = defaultSuffix;
     const Modal::Answer a = Modal::ask(q, [&] {
         QFileDialog dialog(parent, caption, dir, q.filter);
+        FileDialogColumns::Install(dialog);
         switch (kind) {
         case Modal::Kind::OpenFiles:
             dialog.setFileMode(QFileDialog::ExistingFiles);

@@ -3,6 +3,7 @@
 #include "AppFolder.h"
 #include "ArchivePrompter.h"
 #include "MessageBoxFlags.h"
+#include "MissingQtTexts.h"
 #include "Modal.h"
 #include "ProgramInstances.h"
 #include "ShellIcons.h"
@@ -13,6 +14,7 @@
 
 #include <QFontDatabase>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
 #include <QTranslator>
 
@@ -45,6 +47,12 @@ bool ProgramEntry::LoadQtTranslations() {
     static QTranslator *translator = nullptr;
     if (translator)
         return true;
+    // Asked after the translation, for what it leaves in English.
+    static QTranslator *missing = nullptr;
+    if (!missing) {
+        missing = new MissingQtTexts(QCoreApplication::instance());
+        QCoreApplication::installTranslator(missing);
+    }
     auto qtbase = std::make_unique<QTranslator>();
     if (!qtbase->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         return false;
@@ -56,7 +64,11 @@ bool ProgramEntry::LoadQtTranslations() {
 
 void ProgramEntry::SetupApplication(QApplication &app) {
     QCoreApplication::setApplicationName(QStringLiteral("palven"));
-    // The standard dialogs, menus and buttons in Chinese, as the program's own texts.
+    // The program is Chinese whatever the system's locale: dates, month and
+    // day names, file types. The standard dialogs, menus and buttons speak
+    // Chinese too, as the program's own texts (without the translations the
+    // program still runs, with Qt's English).
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     LoadQtTranslations();
     QCoreApplication::setApplicationVersion(QStringLiteral(PALVEN_VERSION));
     QGuiApplication::setApplicationDisplayName(TformMain::Caption);

@@ -22,11 +22,12 @@ public:
     // first), else the default family.
     static QString CjkFontFamily();
     // Qt's own Chinese translations (qtbase_zh_CN from the folder Qt
-    // reports), installed once for the application; false when they are
-    // not there.
+    // reports) with the few texts they lack, installed once for the
+    // application; false when the translations are not there.
     static bool LoadQtTranslations();
-    // Qt's Chinese translations, menu font at 10 points, the application's
-    // title and version.
+    // The Chinese locale as every widget's default, Qt's Chinese
+    // translations, menu font at 10 points, the application's title and
+    // version.
     static void SetupApplication(QApplication &app);
 
     // The whole program: -1 when another copy runs (after "程序已经运行！"),

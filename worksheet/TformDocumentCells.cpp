@@ -280,7 +280,9 @@ void TformDocument::actCellDrawExecute(QObject *) {
         QString file;
         ~RemovePicture() { QFile::remove(file); }
     } removePicture{picture};
-    if (WorksheetDialogs::ExecDraw(this, drawingFile, picture) != 1)
+    // The paper the clerk chose for the sketch travels in the cell's note.
+    quint32 paper = SketchNames::PaperColor(GetCellNoteValue(docCell, sheet, col, row, SketchNames::PaperNoteName));
+    if (WorksheetDialogs::ExecDraw(this, drawingFile, picture, paper) != 1)
         return;
     SketchPicture::Trim(drawingFile, picture);
     if (!PlaceSketchPicture(col, row, sheet, picture)) {
@@ -289,6 +291,10 @@ void TformDocument::actCellDrawExecute(QObject *) {
         return;
     }
     SetCellNoteValue(docCell, sheet, col, row, SketchNames::NoteName, part);
+    if (paper == SketchNames::WhitePaper)
+        DeleteCellNoteValue(docCell, sheet, col, row, SketchNames::PaperNoteName);
+    else
+        SetCellNoteValue(docCell, sheet, col, row, SketchNames::PaperNoteName, SketchNames::PaperText(paper));
     docCell->ReDraw();
     SetDocModified(true);
 }
@@ -304,6 +310,8 @@ void TformDocument::ClearCellGraphics() {
             return;
         if (!RecordedSketch(docCell->GetCellNote(c, r, s)).isEmpty())
             DeleteCellNoteValue(docCell, s, c, r, SketchNames::NoteName);
+        if (!GetCellNoteValue(docCell, s, c, r, SketchNames::PaperNoteName).isEmpty())
+            DeleteCellNoteValue(docCell, s, c, r, SketchNames::PaperNoteName);
         docCell->SetCellImage(c, r, s, -1, 0, 0, 0);
     });
     docCell->ReDraw();

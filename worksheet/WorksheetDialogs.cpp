@@ -57,7 +57,7 @@ int BuiltInSpecialChar(QWidget *owner, QString &text) {
     return result;
 }
 
-int BuiltInDraw(QWidget *owner, const QString &drawingFile, const QString &pictureFile) {
+int BuiltInDraw(QWidget *owner, const QString &drawingFile, const QString &pictureFile, quint32 &paper) {
     TFormDraw form(owner);
     form.SetDrawingFile(drawingFile);
     form.SetPictureFile(pictureFile);
@@ -66,9 +66,13 @@ int BuiltInDraw(QWidget *owner, const QString &drawingFile, const QString &pictu
         if (!form.surface()->LoadFromFile(drawingFile, &error))
             Modal::messageBox(owner, error, QString(), MB_OK | MB_ICONERROR);
     }
+    form.SetPaperColor(paper);
     form.surface()->ZoomTo(1.0);
     const int result = Modal::exec(&form);
-    return result == 1 || form.savedOnce() ? 1 : Cancelled;
+    if (result != 1 && !form.savedOnce())
+        return Cancelled;
+    paper = form.savedPaperColor();
+    return 1;
 }
 
 struct Entries {
@@ -129,11 +133,11 @@ void RunCellSample(TformDocument *window) {
         window->ShowCellSamples();
 }
 
-int ExecDraw(QWidget *owner, const QString &drawingFile, const QString &pictureFile) {
+int ExecDraw(QWidget *owner, const QString &drawingFile, const QString &pictureFile, quint32 &paper) {
     if (!entries().drawingEditorPresent)
         return Cancelled;
     const DrawFunction f = entries().draw;
-    return f ? f(owner, drawingFile, pictureFile) : BuiltInDraw(owner, drawingFile, pictureFile);
+    return f ? f(owner, drawingFile, pictureFile, paper) : BuiltInDraw(owner, drawingFile, pictureFile, paper);
 }
 
 bool DrawingEditorPresent() { return entries().drawingEditorPresent; }

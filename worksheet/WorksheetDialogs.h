@@ -36,9 +36,11 @@ using CellAlignFunction = std::function<int(QWidget *owner, CellAlignChoice &cho
 // Out (after 1): the text chosen (chosenText, a phrase, a special character).
 using TextFunction = std::function<int(QWidget *owner, QString &text)>;
 using WindowCommand = std::function<void(TformDocument *window)>;
-// The drawing editor on drawingFile, saving its picture to pictureFile; 1
-// when the drawing was saved while it was open, else 2.
-using DrawFunction = std::function<int(QWidget *owner, const QString &drawingFile, const QString &pictureFile)>;
+// The drawing editor on drawingFile, saving its picture to pictureFile, on
+// paper of colour paper (0xBBGGRR); 1 when the drawing was saved while it
+// was open (paper then is the colour of the last save), else 2.
+using DrawFunction =
+    std::function<int(QWidget *owner, const QString &drawingFile, const QString &pictureFile, quint32 &paper)>;
 
 // --- Running an entry -----------------------------------------------------------------
 // TFormCellAlign.
@@ -56,7 +58,7 @@ void RunSpecRemarks(TformDocument *window);
 void RunCellSample(TformDocument *window);
 // TFormDraw, and whether the program has the drawing editor (without it the
 // sketch command is neither offered nor run).
-int ExecDraw(QWidget *owner, const QString &drawingFile, const QString &pictureFile);
+int ExecDraw(QWidget *owner, const QString &drawingFile, const QString &pictureFile, quint32 &paper);
 bool DrawingEditorPresent();
 
 // --- Installing -------------------------------------------------------------------------

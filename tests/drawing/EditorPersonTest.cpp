@@ -15,6 +15,7 @@
 #include "TFormGraphProperty.h"
 
 #include <QDir>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -387,6 +388,41 @@ TEST(EditorPerson, EveryChangeMarksTheDrawingAndLeavingAsks) {
              e.form.mnuDoCut->trigger();
          },
          true},
+        {"grouped",
+         [](Editor &e, ScriptedAnswerer &) {
+             e.surface().SelectAll();
+             e.rightClick({500, 350}, QStringLiteral("组合"));
+         },
+         true},
+        {"ungrouped",
+         [](Editor &e, ScriptedAnswerer &) {
+             e.surface().SelectAll();
+             e.rightClick({500, 350}, QStringLiteral("组合"));
+             e.surface().setModified(false); // as if grouped before the last save
+             e.rightClick({500, 350}, QStringLiteral("取消组合"));
+         },
+         true},
+        {"the paper coloured",
+         [](Editor &e, ScriptedAnswerer &answers) {
+             answers.expect(Modal::Kind::Color).replyColor(QColor(255, 255, 200));
+             e.form.pnlBgColor->click();
+         },
+         true},
+        {"the paper's own colour chosen again",
+         [](Editor &e, ScriptedAnswerer &answers) {
+             answers.expect(Modal::Kind::Color).replyColor(QColor(Qt::white));
+             e.form.pnlBgColor->click();
+         },
+         false},
+        {"pen and paper colours exchanged", [](Editor &e, ScriptedAnswerer &) { e.form.lblExchange->click(); }, true},
+        {"another tool chosen while a text is typed",
+         [](Editor &e, ScriptedAnswerer &) {
+             e.form.btnText->click();
+             e.click({300, 300});
+             QTest::keyClicks(e.surface().textEditor(), QStringLiteral("ab"));
+             e.form.btnLine->click();
+         },
+         true},
         {"a polyline extended from the keypad",
          [](Editor &e, ScriptedAnswerer &) { QTest::keyClick(e.form.OGLPnl1, Qt::Key_6, Qt::KeypadModifier); }, true},
         {"a segment taken back",
@@ -416,6 +452,99 @@ TEST(EditorPerson, EveryChangeMarksTheDrawingAndLeavingAsks) {
         EXPECT_EQ(e.form.isVisible(), c.changed);
         EXPECT_EQ(answers.pending(), 0);
     }
+}
+
+// A grouping is left by every road only after the question: 取消, the
+// toolbar's 退出 and the title bar's close button. Cancel keeps the editor,
+// No leaves it; an unchanged drawing leaves by each road without a word.
+TEST(EditorPerson, EveryRoadOutAsksAboutAChange) {
+    QTemporaryDir dir;
+    const QString file = writeMarkDrawing(dir);
+    const struct Road {
+        const char *name;
+        std::function<void(TFormDraw &)> leave;
+    } roads[] = {
+        {"取消", [](TFormDraw &f) { f.btnCancel->click(); }},
+        {"退出", [](TFormDraw &f) { f.btnCopy->click(); }},
+        {"the title bar", [](TFormDraw &f) { f.close(); }},
+    };
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.name);
+        Editor e;
+        EXPECT_TRUE(e.form.windowFlags() & Qt::WindowCloseButtonHint);
+        ASSERT_TRUE(e.surface().LoadFromFile(file));
+        e.surface().SelectAll();
+        e.rightClick({500, 350}, QStringLiteral("组合"));
+        ScriptedAnswerer answers;
+        answers.expectMessageBox(QStringLiteral("图形已经修改，是否需要保存？")).reply(IDCANCEL);
+        road.leave(e.form);
+        EXPECT_TRUE(e.form.isVisible());
+        answers.expectMessageBox(QStringLiteral("图形已经修改，是否需要保存？")).reply(IDNO);
+        road.leave(e.form);
+        EXPECT_FALSE(e.form.isVisible());
+        EXPECT_EQ(e.form.result(), 2);
+        EXPECT_EQ(answers.pending(), 0);
+
+        Editor unchanged;
+        ASSERT_TRUE(unchanged.surface().LoadFromFile(file));
+        road.leave(unchanged.form);
+        EXPECT_FALSE(unchanged.form.isVisible());
+    }
+}
+
+// A text being typed when another tool is chosen becomes a text shape, and
+// the keys go to the canvas again: Esc afterwards throws nothing away, and
+// leaving asks about the text.
+TEST(EditorPerson, ChoosingAnotherToolKeepsTheTypedText) {
+    Editor e;
+    e.form.btnText->click();
+    e.click({300, 300});
+    QLineEdit *box = e.surface().textEditor();
+    ASSERT_NE(box, nullptr);
+    typeText(box, QStringLiteral("标高"));
+    e.form.btnRect->click();
+    EXPECT_FALSE(box->isVisible());
+    ASSERT_EQ(e.drawing().shapeCount(), 1);
+    ASSERT_EQ(e.drawing().shape(0)->kind(), OGLShape::TextKind);
+    EXPECT_EQ(static_cast<OGLTexture *>(e.drawing().shape(0))->GetText(), QStringLiteral("标高"));
+    EXPECT_EQ(e.surface().tool, TOpenGLPanel::ToolRectangle);
+    EXPECT_EQ(QApplication::focusWidget(), e.form.OGLPnl1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_EQ(e.drawing().shapeCount(), 1);
+    EXPECT_TRUE(Drawing::isVisible(e.drawing().shape(0)));
+    EXPECT_TRUE(e.surface().modified());
+    ScriptedAnswerer answers;
+    answers.expectMessageBox(QStringLiteral("图形已经修改，是否需要保存？")).reply(IDCANCEL);
+    e.form.btnCancel->click();
+    EXPECT_EQ(answers.pending(), 0);
+    EXPECT_TRUE(e.form.isVisible());
+}
+
+// The font chosen for new texts leaves the 字体 button as it was (its size,
+// its font, the canvas below it): the button's tip names the choice.
+TEST(EditorPerson, ALargeTextFontLeavesTheFontButtonAndTheCanvasInPlace) {
+    Editor e;
+    QApplication::sendPostedEvents();
+    const QSize button = e.form.pnlText->size();
+    const QFont buttonFont = e.form.pnlText->font();
+    const QRect canvas = e.form.OGLPnl1->geometry();
+    ScriptedAnswerer answers;
+    answers.expect(Modal::Kind::Font).replyFont(QFont(QStringLiteral("宋体"), 28));
+    e.form.pnlText->click();
+    QApplication::sendPostedEvents();
+    e.form.layout()->activate();
+    EXPECT_EQ(e.form.pnlText->size(), button);
+    EXPECT_EQ(e.form.pnlText->font(), buttonFont);
+    EXPECT_EQ(e.form.OGLPnl1->geometry(), canvas);
+    EXPECT_TRUE(e.form.pnlText->toolTip().contains(QStringLiteral("28"))) << e.form.pnlText->toolTip().toStdString();
+    EXPECT_EQ(e.surface().font.size, 28);
+    // A new text takes the choice.
+    e.form.btnText->click();
+    e.click({300, 300});
+    QTest::keyClicks(e.surface().textEditor(), QStringLiteral("ab"));
+    QTest::keyClick(e.surface().textEditor(), Qt::Key_Return);
+    ASSERT_EQ(e.drawing().shapeCount(), 1);
+    EXPECT_EQ(static_cast<OGLTexture *>(e.drawing().shape(0))->GetFontSize(), 28);
 }
 
 // ---- Handles, Shift drags and texts ----------------------------------------------

@@ -155,6 +155,71 @@ TEST(InspectionLayout, MeasuredCellsCarryTheirLimitsAndDesignCellsSetThem) {
     EXPECT_EQ(g.cellAt(1, 10)->text, "主控项目");
 }
 
+// Bounds of design and reference rules: a side left open, and a formula of
+// the requirement cell's value.
+TEST(InspectionLayout, DesignAndReferenceBoundsMayBeOpenOrFormulas) {
+    const FormGrid g = FormLayouts::inspection("01_某检验批质量验收记录", parse(R"json({"division":"甲","basis":"乙",
+        "main":[["厚度","",{"design":["IF({}>80,{}-4,{}*0.95)",null]}],["宽度","",{"design":[-10,null]}],
+                ["截面","",{"ref":[null,10]}],["坡","",{"ref":["{}*0.9","{}*1.1"]}]]})json"));
+    const GridCell *thickness = g.cellAt(4, 10);
+    ASSERT_NE(thickness, nullptr);
+    EXPECT_EQ(thickness->noteValue("SetMin"), "E10:N10;IF({D10}>80,{D10}-4,{D10}*0.95)");
+    EXPECT_TRUE(thickness->noteValue("SetMax").isEmpty());
+    EXPECT_EQ(g.cellAt(4, 11)->noteValue("SetMin"), "E11:N11;{D11}-10");
+    EXPECT_TRUE(g.cellAt(4, 11)->noteValue("SetMax").isEmpty());
+    EXPECT_EQ(g.cellAt(9, 12)->noteValue("max"), "[$D12+10]");
+    EXPECT_TRUE(g.cellAt(9, 12)->noteValue("min").isEmpty());
+    EXPECT_EQ(g.cellAt(5, 13)->noteValue("min"), "[$D13*0.9]");
+    EXPECT_EQ(g.cellAt(5, 13)->noteValue("max"), "[$D13*1.1]");
+}
+
+// A requirement that reads as a numeric limit needs a rule that judges the
+// values typed against it: a row without one is refused, named by file,
+// template and row, unless it says that its requirement is text.
+TEST(LibrarySourceChecks, ALimitWithoutARuleIsRefusedUnlessTheRowSaysItIsText) {
+    const QString root = QStringLiteral(R"({"root":"甲","pt":1,"children":[
+        {"t":"07070101_接地装置安装工程检验批质量验收记录","form":{"kind":"inspection","division":"电气","basis":"GB",
+         "main":[["接地装置的接地电阻值","符合设计要求"]],
+         "general":[["热镀锌层","完整"],["接地极顶面埋设深度（m）","≥0.6"%1]]}}]})");
+    const struct {
+        const char *rule;
+        bool refused;
+    } cases[] = {
+        {"", true},
+        {R"(,null)", true},
+        {R"(,{"requirement":"text"})", false},
+        {R"(,{"text":true})", false},
+        {R"(,[0.6,null])", false},
+        {R"(,{"design":[0,null]})", false},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.rule);
+        SmallSource src;
+        QFile::remove(src.dir.filePath("specialities/02.json"));
+        src.write("specialities/01.json", root.arg(QString::fromUtf8(k.rule)).toUtf8().constData());
+        const std::string error = errorOf([&] { LibrarySource::load(src.dir.path()); });
+        if (!k.refused) {
+            EXPECT_EQ(error, "");
+            continue;
+        }
+        for (const char *part : {"specialities/01.json", "template \"07070101_接地装置安装工程检验批质量验收记录\"",
+                                 "一般项目 row 2 \"接地极顶面埋设深度（m）\"", "\"≥0.6\" reads as a numeric limit"})
+            EXPECT_NE(error.find(part), std::string::npos) << part << " in " << error;
+    }
+}
+
+TEST(LibrarySourceChecks, WhatReadsAsANumericLimit) {
+    for (const char *limit : {"≥0.6", "≤5%", "≤5mm", "±20", "5", "+4，-5", "-50，0", "0～3.0", "140±5", "≤1/100",
+                              "最优含水量±2%", "允许偏差-10mm", "馈电线路≥0.5，二次回路≥1", "主观评价不低于4分",
+                              "接地电阻≤4Ω", "铜芯≥1mm²", "≥2倍宽度，三面施焊", "正偏差不限，负偏差5%且≤4mm",
+                              "±0.3%且不反坡", "不大于 20", "≥0.5MΩ"})
+        EXPECT_TRUE(LibrarySource::readsAsNumericLimit(QString::fromUtf8(limit))) << limit;
+    for (const char *text : {"", "符合设计要求", "不小于设计值", "设计要求MU", "符合规范第5.2.3条", "不低于IP65",
+                             "5倍灯具重量恒定均布载荷15min无变形", "满水15min水面下降后再灌满观察5min，液面不降",
+                             "通球率100%", "按10%抽检", "有测试点，标识清晰"})
+        EXPECT_FALSE(LibrarySource::readsAsNumericLimit(QString::fromUtf8(text))) << text;
+}
+
 TEST(LibrarySourceChecks, KeysAndOrderMistakesAreRefused) {
     const struct {
         const char *root;

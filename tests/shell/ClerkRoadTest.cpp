@@ -84,18 +84,6 @@ QList<QPoint> EmptyEditableCells(TCell *cell, int count) {
     return cells;
 }
 
-// Types into the spreadsheet as keys come: the first key opens the cell's
-// editor, the rest go to whatever has the focus inside it, Enter commits.
-void TypeIntoCell(TCell *cell, int c, int r, const QString &text) {
-    cell->MoveToCell(c, r);
-    for (const QChar ch : text) {
-        QWidget *focus = QApplication::focusWidget();
-        TypeText(focus && cell->isAncestorOf(focus) ? focus : cell, QString(ch));
-    }
-    QWidget *focus = QApplication::focusWidget();
-    QTest::keyClick(focus && cell->isAncestorOf(focus) ? focus : cell, Qt::Key_Return);
-}
-
 // "新建工程(&N)...": 土建 and 电气 ticked, the name typed into "工程名称",
 // one click on 确定 (which offers the typed name to a list: not kept).
 ProjectFile *NewProjectByHand(Workbench &bench) {

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLocale>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QFileInfo>
@@ -130,6 +131,7 @@ TEST(ProgramEntry, ChineseFontsForMenus) {
     EXPECT_TRUE(QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese)) << family.toStdString();
     const QFont oldFont = QApplication::font();
     const QFont oldMenu = QApplication::font("QMenu");
+    const QLocale oldLocale;
     ProgramEntry::SetupApplication(*qApp);
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("岚衡施工资料管理系统"));
     const QFont menu = QApplication::font("QMenu");
@@ -138,6 +140,7 @@ TEST(ProgramEntry, ChineseFontsForMenus) {
     QApplication::setFont(oldFont);
     QApplication::setFont(oldMenu, "QMenu");
     QApplication::setFont(oldMenu, "QMenuBar");
+    QLocale::setDefault(oldLocale);
 }
 
 // Qt's standard buttons and dialogs speak Chinese like the program's own texts.

@@ -5,11 +5,13 @@
 #include "DbTreeView.h"
 #include "IDocumentWindow.h"
 #include "IEditWindow.h"
+#include "KeyTyping.h"
 #include "MessageDialogTypes.h"
 #include "ProjectFile.h"
 #include "RecoveryEntries.h"
 #include "ScriptedAnswerer.h"
 #include "SysDataDef.h"
+#include "TCell.h"
 #include "TField.h"
 #include "TIniFile.h"
 #include "TTable.h"
@@ -24,6 +26,7 @@
 #include "WorksheetFactory.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -218,6 +221,16 @@ QByteArray Bytes(const QString &file) {
 IDocumentWindow *WindowOf(Workbench &bench, double pt) {
     IEditWindow *window = bench.main->centerController->FindDocumentWindow(bench.active()->GetFileName(), pt);
     return window ? window->AsDocument() : nullptr;
+}
+
+void TypeIntoCell(TCell *cell, int c, int r, const QString &text) {
+    cell->MoveToCell(c, r);
+    for (const QChar ch : text) {
+        QWidget *focus = QApplication::focusWidget();
+        TypeText(focus && cell->isAncestorOf(focus) ? focus : cell, QString(ch));
+    }
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClick(focus && cell->isAncestorOf(focus) ? focus : cell, Qt::Key_Return);
 }
 
 QString Lib() { return AppFolder() + LibFolderName + u'/'; }

@@ -22,6 +22,7 @@ class ProjectFile;
 class QTreeWidget;
 class QTreeWidgetItem;
 class ScriptedAnswerer;
+class TCell;
 class TformContent;
 class TformMain;
 class TformRecoveryProject;
@@ -128,6 +129,9 @@ QStringList ProjectLeftovers();
 QByteArray Bytes(const QString &file);
 // The worksheet window of the active project's worksheet pt, if open.
 IDocumentWindow *WindowOf(Workbench &bench, double pt);
+// Types into the spreadsheet as keys come: the first key opens the cell's
+// editor, the rest go to whatever has the focus inside it, Enter commits.
+void TypeIntoCell(TCell *cell, int c, int r, const QString &text);
 // The program's library folder, with a trailing slash.
 QString Lib();
 

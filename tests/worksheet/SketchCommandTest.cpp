@@ -18,8 +18,11 @@
 #include "TOpenGLPanel.h"
 #include "TformDocument.h"
 #include "Utility.h"
+#include "CellPicture.h"
+#include "Workbook.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QFile>
 #include <QMouseEvent>
 #include <QTest>
@@ -161,6 +164,52 @@ TEST_F(SketchCommandTest, ASketchPutsItsPictureInTheCellAndEditsItAgain) {
     EXPECT_EQ(cell->GetCellImageIndex(2, 2, 0), index);
     EXPECT_EQ(cell->workbook().pictures().size(), pictures);
     EXPECT_EQ(LinesOf(file).size(), 2);
+}
+
+// The paper chosen for a sketch stays with it: the cell's note keeps it
+// (the drawing file has no place for it), the editor opens on it again
+// without calling that a change, a later edit saved keeps it in the
+// picture, and white paper leaves no note.
+TEST_F(SketchCommandTest, ThePaperChosenStaysWithTheSketch) {
+    const QColor paper(255, 255, 200);
+    const auto corner = [this] {
+        const int index = cell->GetCellImageIndex(2, 2, 0);
+        if (index < 0 || index >= cell->workbook().pictures().size())
+            return QColor();
+        const QImage image = cell->workbook().pictures().at(index).picture().toImage();
+        return image.isNull() ? QColor() : QColor(image.pixel(1, 1));
+    };
+    Sketch(2, 2, [&](TFormDraw *f) {
+        answers.expect(Modal::Kind::Color).replyColor(paper);
+        f->pnlBgColor->click();
+        DrawLine(f);
+    });
+    EXPECT_EQ(GetCellNoteValue(cell, 0, 2, 2, SketchNames::PaperNoteName), QStringLiteral("#ffffc8"));
+    EXPECT_EQ(corner(), paper);
+
+    Sketch(2, 2, [&](TFormDraw *f) {
+        EXPECT_EQ(f->surface()->backColor, 0xC8FFFFu);
+        EXPECT_EQ(f->pnlBgColor->palette().color(QPalette::Button), paper);
+        EXPECT_FALSE(f->surface()->modified());
+        DrawLine(f, {10, 50}, {110, 50});
+    });
+    EXPECT_EQ(corner(), paper);
+    EXPECT_EQ(GetCellNoteValue(cell, 0, 2, 2, SketchNames::PaperNoteName), QStringLiteral("#ffffc8"));
+
+    // Left without saving: nothing changes.
+    Sketch(2, 2, [&](TFormDraw *f) {
+        answers.expect(Modal::Kind::Color).replyColor(QColor(Qt::cyan));
+        f->pnlBgColor->click();
+        answers.expectMessageBox(QStringLiteral("图形已经修改，是否需要保存？")).reply(IDNO);
+    }, QStringLiteral("btnCancel"));
+    EXPECT_EQ(GetCellNoteValue(cell, 0, 2, 2, SketchNames::PaperNoteName), QStringLiteral("#ffffc8"));
+
+    Sketch(2, 2, [&](TFormDraw *f) {
+        answers.expect(Modal::Kind::Color).replyColor(QColor(Qt::white));
+        f->pnlBgColor->click();
+    });
+    EXPECT_TRUE(GetCellNoteValue(cell, 0, 2, 2, SketchNames::PaperNoteName).isEmpty());
+    EXPECT_EQ(corner(), QColor(Qt::white));
 }
 
 TEST_F(SketchCommandTest, ASharedPictureIsNotReplaced) {

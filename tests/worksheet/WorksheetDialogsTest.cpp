@@ -171,7 +171,7 @@ TEST(WorksheetDialogs, WithoutTheDrawingEditorTheSketchCommandIsNeitherOfferedNo
     WorksheetDialogs::SetDrawingEditorPresent(false);
     w.doc->SetDocModified(false);
     int shown = 0;
-    WorksheetDialogs::SetDraw([&shown](QWidget *, const QString &, const QString &) {
+    WorksheetDialogs::SetDraw([&shown](QWidget *, const QString &, const QString &, quint32 &) {
         ++shown;
         return 1;
     });

@@ -1,0 +1,28 @@
+#include "FileDialogColumns.h"
+
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLocale>
+
+namespace {
+
+// The columns of Qt's file system model.
+constexpr int SizeColumn = 1, DateColumn = 3;
+
+} // namespace
+
+void FileDialogColumns::Install(QFileDialog &dialog) { dialog.setProxyModel(new FileDialogColumns(&dialog)); }
+
+QVariant FileDialogColumns::data(const QModelIndex &index, int role) const {
+    const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+    if (role != Qt::DisplayRole || !files || (index.column() != SizeColumn && index.column() != DateColumn))
+        return QIdentityProxyModel::data(index, role);
+    const QModelIndex source = mapToSource(index);
+    const QFileInfo info = files->fileInfo(source);
+    if (index.column() == DateColumn)
+        return QLocale().toString(info.lastModified(), QLocale::ShortFormat);
+    // Folders have no size of their own.
+    if (!info.isFile())
+        return QIdentityProxyModel::data(index, role);
+    return QLocale().formattedDataSize(info.size());
+}
