@@ -574,7 +574,8 @@ TEST_F(ProjectFileTest, DamagedWorksheetEntryIsTheUsersChoice) {
     EXPECT_TRUE(asked.text.contains(QStringLiteral("位置：")) && asked.text.contains(templateTitle))
         << asked.text.toStdString();
     EXPECT_TRUE(asked.detail.contains(badEntry)) << asked.detail.toStdString();
-    EXPECT_TRUE(asked.detail.contains(QStringLiteral("Native error"))) << asked.detail.toStdString();
+    EXPECT_TRUE(asked.detail.contains(QStringLiteral("（错误代码 ")) && !asked.detail.contains(QStringLiteral("Native")))
+        << asked.detail.toStdString();
     EXPECT_TRUE(QFileInfo(WorksheetFile(opened, good)).isFile());
     EXPECT_FALSE(QFileInfo::exists(WorksheetFile(opened, bad)));
     EXPECT_NE(FindNode(opened->treeView, bad), nullptr);
