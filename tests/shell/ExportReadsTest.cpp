@@ -75,9 +75,9 @@ TEST_F(ExportReadsTest, AFileThatCannotBeReadWholeFailsTheExportAndWritesNothing
         std::function<bool(const QString &)> make;
         QString reason;
     } cases[] = {
-        {"a workbook that fails half way", false, failingReads, QStringLiteral("磁盘读写出错。")},
+        {"a workbook whose reads fail", false, failingReads, QStringLiteral("磁盘读写出错。")},
         {"a folder in the workbook's place", false, folder, QStringLiteral("这是一个文件夹，不是文件。")},
-        {"a sketch that fails half way", true, failingReads, QStringLiteral("磁盘读写出错。")},
+        {"a sketch whose reads fail", true, failingReads, QStringLiteral("磁盘读写出错。")},
         {"a sketch larger than a drawing file", true, largeSketch, QStringLiteral("文件大于 16 MB。")},
     };
     const QByteArray workbook = Bytes(Workbook());
