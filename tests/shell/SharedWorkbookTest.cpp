@@ -1,11 +1,12 @@
 // A project file whose tree table has two worksheet records naming one
 // workbook: the file is the record's of the lower key; the other is called
 // damaged when the project opens, by title and place, and opens no window
-// (neither for editing nor as preview), while the project and the owner's
-// worksheet open as always.
+// (neither for editing nor as preview) and takes no workbook imported over
+// it, while the project and the owner's worksheet open as always.
 
 #include "ShellTestSupport.h"
 
+#include "ExchangeArchive.h"
 #include "IDocumentWindow.h"
 #include "MessageDialogTypes.h"
 #include "ProjectFile.h"
@@ -83,6 +84,28 @@ TEST(SharedWorkbook, TheSecondRecordOfAWorkbookIsDamagedAndOpensNoWindow) {
         bench.navigator()->mnuEditDocClick();
         EXPECT_GE(answers.questions().size(), 1);
         EXPECT_EQ(WindowOf(bench, second), nullptr);
+    }
+    {
+        // A worksheet archive imported over it would replace the owner's
+        // workbook: refused, naming the owner.
+        const QString other = bench.home.file(QStringLiteral("别的.cll"));
+        TCell cell;
+        cell.SetCellString(1, 1, 0, QStringLiteral("别的内容"));
+        cell.SetFilePassword(project->GetWorksheetPassword());
+        ASSERT_EQ(cell.SaveFile(other, 0), 1);
+        const QString archive = bench.home.file(QStringLiteral("别的.kwt"));
+        ExchangeArchive::Write(archive, QStringLiteral("1.cll"), Bytes(other),
+                               {ExcavationTemplate, ExcavationTemplate, QStringLiteral("别的")});
+        ScriptedAnswerer answers;
+        answers.expectOpenFile().replyFile(archive);
+        answers.expectMessageDialog(QStringLiteral("确定替换当前工作表内容？")).reply(mrYes);
+        answers.expectMessageDialog(QStringLiteral("导入工作表失败。")).reply(mrOk);
+        ASSERT_TRUE(bench.Select(second));
+        bench.navigator()->mnuImportCellClick();
+        EXPECT_EQ(answers.pending(), 0);
+        EXPECT_EQ(answers.questions().value(2).detail,
+                  QStringLiteral("工作表的文件“%1.cll”已经属于工作表“原件”，工程文件已损坏。").arg(ownName));
+        EXPECT_EQ(RecordField(project, second, QStringLiteral("Title")).toString(), QStringLiteral("共用"));
     }
     ASSERT_TRUE(bench.Select(owner));
     bench.navigator()->mnuEditDocClick();
