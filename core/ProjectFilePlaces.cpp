@@ -149,8 +149,10 @@ QStringList ProjectFile::WorksheetsSharingWorkbook(int named, int *count) const 
     QSet<QString> owned;
     const QList<double> keys =
         WorksheetKeysWhere(workFolder, table ? table->TableName() : QString(), [&owned](const QString &name) {
-            if (name.isEmpty() || owned.contains(name))
-                return !name.isEmpty();
+            if (name.isEmpty())
+                return false;
+            if (owned.contains(name))
+                return true;
             owned.insert(name);
             return false;
         });

@@ -140,9 +140,10 @@ void TformContent::mnuExportCellClick() {
         const QString copy = temp.filePath(entry);
         TCell *cell = window->GetDocCell();
         const int saved = temp.isValid() ? cell->SaveFile(copy, 1) : 0;
+        const QString why = saved <= 0 ? cell->SaveErrorText() : QString();
         cell->closefile();
         if (saved <= 0) {
-            ReportExportFailure(copy);
+            ReportExportFailure(copy, why);
             return;
         }
         if (!FileBytes::Read(copy, MaxWorkbookBytes, workbook, &error)) {

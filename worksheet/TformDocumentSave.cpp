@@ -89,7 +89,8 @@ int TformDocument::Save(bool keepModified, bool commitEdit) {
     saving = true;
     docCell->closefile();
     docCell->SetFilePassword(WorksheetPassword());
-    // A save the clerk did not ask for keeps the saved workbook and verdict
+    // A save that keeps the mark, or that the clerk did not ask for (a
+    // failure leaves what it wrote), keeps the saved workbook and verdict
     // aside, for a close without saving; without that copy it writes
     // nothing, or the close would keep its changes.
     if ((keepModified || !commitEdit) && projectFile && !savedFiles_.Contains(WorkbookId)) {
