@@ -40,6 +40,44 @@ const char *const KARErrorMessages[41] = {
     "", "", "", "", "", "", "",
 };
 
+const char *const KARErrorTexts[41] = {
+    "未知错误",
+    "索引超出范围",
+    "压缩级别不正确，必须在 0 到 9 之间",
+    "程序内部错误：意外的空指针",
+    "文件的大小或校验和不正确，或者压缩格式不受支持",
+    "文件名为空，请指定文件名",
+    "找不到文件“%s”",
+    "压缩文件没有打开",
+    "没有指定自解压程序",
+    "不能建立文件“%s”",
+    "不能建立文件夹“%s”",
+    "程序内部错误：更新没有开始",
+    "不能打开文件“%s”",
+    "更新没有结束，不能进行这个操作",
+    "不能删除文件“%s”",
+    "内存中的压缩文件只能新建",
+    "文件以只读方式打开，不能修改",
+    "压缩后的大小不正确：应为 %d，实为 %d",
+    "不是有效的压缩文件",
+    "不能建立输出文件“%s”，文件可能正被别的程序使用",
+    "压缩文件已经打开，请先关闭再进行这个操作",
+    "不能建立文件夹",
+    "找不到 Zip64 目录的结束记录",
+    "不能压缩文件“%s”：文件太大",
+    "不能打开压缩文件：打开被中止，或者文件无效",
+    "写入数据出错",
+    "分卷太小，放不下自解压程序",
+    "压缩文件已损坏，不能打开",
+    "分卷的压缩文件不能制作自解压文件，请在建立压缩文件之前指定自解压程序",
+    "压缩文件已经带有自解压程序",
+    "数据流上不能建立分卷压缩文件",
+    "分卷压缩文件不能这样修改，请分几次更新加入文件",
+    "不支持 Deflate64 压缩方法",
+    "制作自解压文件出错",
+    "", "", "", "", "", "", "",
+};
+
 const KARNativeToErrorCodePair KARNativeToErrorCode[61] = {
     {0, 0},   {1, 1},   {2, 1},   {3, 1},   {4, 1},   {5, 2},   {6, 3},   {7, 1},
     {8, 4},   {9, 5},   {10, 5},  {11, 6},  {12, 6},  {13, 7},  {14, 7},  {15, 6},
@@ -109,8 +147,15 @@ void EKARException::build(const QVariantList *args, const QString &component,
         text = QStringLiteral("%1: %2").arg(component, text);
     if (!detail.isEmpty())
         text += QStringLiteral(" (%1)").arg(detail);
-    text += QStringLiteral(" - Native error: ") +
-            QStringLiteral("%1").arg(nativeError_, 5, 10, QLatin1Char('0'));
+    const QString code = QStringLiteral("%1").arg(nativeError_, 5, 10, QLatin1Char('0'));
+    text += QStringLiteral(" - Native error: ") + code;
     message_ = text;
-    utf8_ = text.toUtf8();
+
+    QString chinese = QString::fromUtf8(KARErrorTexts[slot]);
+    if (args)
+        chinese = KARFormat(chinese, *args);
+    if (!component.isEmpty())
+        chinese = QStringLiteral("%1：%2").arg(component, chinese);
+    text_ = chinese + QStringLiteral("（错误代码 %1）").arg(code);
+    utf8_ = text_.toUtf8();
 }

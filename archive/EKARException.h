@@ -1,7 +1,8 @@
 #pragma once
 // The one exception class of the archive component: a native code naming the
 // place and kind of the failure, the index of its message in the fixed table,
-// and the English text built from both.
+// and the English text built from both. The same failure is also worded in
+// Chinese, for whatever a person is shown of it: what() gives that wording.
 
 #include <QString>
 #include <QVariant>
@@ -21,7 +22,14 @@ public:
 
     int ErrorCode() const { return errorCode_; }
     int NativeError() const { return nativeError_; }
+    // The component's own English text (the fixed table's message, the
+    // raiser's name, the explanation and the native code).
     const QString &Message() const { return message_; }
+    // The failure in Chinese: the message of the Chinese table, formatted
+    // with the same arguments, and the native code ("……（错误代码 00008）").
+    // The English explanation is left out of it.
+    const QString &Text() const { return text_; }
+    // Text(), in UTF-8.
     const char *what() const noexcept override { return utf8_.constData(); }
     // Why a file the archive writes could not be written, as the file
     // routine tells it to the user ("磁盘空间不足，不能写入“…”。"); empty
@@ -46,6 +54,7 @@ private:
     int errorCode_ = 0;
     int nativeError_ = 0;
     QString message_;
+    QString text_;
     QByteArray utf8_;
     QString cause_;
     QString oversizedEntry_;
@@ -53,6 +62,8 @@ private:
 
 // The fixed message table (41 slots, 34 used) and the native-code map.
 extern const char *const KARErrorMessages[41];
+// The same messages in Chinese, slot by slot ("%s" and "%d" alike).
+extern const char *const KARErrorTexts[41];
 struct KARNativeToErrorCodePair {
     int Native;
     int ErrorCode;

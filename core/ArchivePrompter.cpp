@@ -66,10 +66,12 @@ QString ArchivePrompter::DamagedEntryText(const QString &what, const QString &pl
     return text + QStringLiteral("\n\n中止：不打开工程。重试：再读一次。忽略：打开工程，其中缺少这一项。");
 }
 
-QString ArchivePrompter::OversizedEntryText(const QString &what, const QString &entry) {
-    return QStringLiteral("%1已损坏：其中的“%2”解开后大于 %3 MB，不能读取。")
-        .arg(what, entry)
-        .arg(TBaseArchiver::MaxInMemoryEntry / (1024 * 1024));
+QString ArchivePrompter::OversizedEntryText(const QString &what, const QString &entry, quint64 limit) {
+    return QStringLiteral("%1已损坏：其中的“%2”解开后大于 %3 MB，不能读取。").arg(what, entry).arg(limit / (1024 * 1024));
+}
+
+QString ArchivePrompter::OversizedArchiveText(const QString &what, quint64 limit) {
+    return QStringLiteral("%1已损坏：其中的内容解开后共大于 %2 MB，不能读取。").arg(what).arg(limit / (1024 * 1024));
 }
 
 QString ArchivePrompter::CommitFailureText(const QString &fileName, const QString &message) {
@@ -92,7 +94,7 @@ TKARAction ArchivePrompter::CommitFailure(const QString &archiveName, const QStr
     // A write of the archive says why; any other failure is the entry's.
     const QString why = e.Cause().isEmpty() ? QStringLiteral("不能处理其中的“%1”。").arg(entry) : e.Cause();
     return commitQuestion(QStringLiteral("不能写入%1：\n%2\n\n中止后文件保持上次保存的内容。").arg(WrittenFile(archiveName), why),
-                          entry + u'\n' + e.Message());
+                          entry + u'\n' + e.Text());
 }
 
 TKARAction ArchivePrompter::ProcessFileFailure(const QString &text) {

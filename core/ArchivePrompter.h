@@ -7,6 +7,7 @@
 // exporting) only 重试 and 中止 are offered: an entry left out there would
 // make the archive written lack the file or keep its old data.
 
+#include "BaseArchiver.h"
 #include "TKARPrompter.h"
 
 #include <QString>
@@ -41,9 +42,13 @@ public:
     // each answer of the read question does.
     static QString DamagedEntryText(const QString &what, const QString &place);
     static QString CommitFailureText(const QString &fileName, const QString &message);
-    // A file (what: "工程文件", "文件“甲.kwt”") whose entry is larger than a
-    // read into memory takes: called damaged, naming the entry.
-    static QString OversizedEntryText(const QString &what, const QString &entry);
+    // A file (what: "工程文件", "文件“甲.kwt”") whose entry is larger than
+    // limit (by default what a read into memory takes): called damaged,
+    // naming the entry.
+    static QString OversizedEntryText(const QString &what, const QString &entry,
+                                      quint64 limit = TBaseArchiver::MaxInMemoryEntry);
+    // A file whose entries together are larger than limit: called damaged.
+    static QString OversizedArchiveText(const QString &what, quint64 limit);
     // What is written, for the commit question: 工程“…” for an open
     // project's file or working copy, else the file in quotes.
     static QString WrittenFile(const QString &archiveName);

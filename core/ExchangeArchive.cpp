@@ -5,10 +5,14 @@
 #include "KArchiver.h"
 #include "KeyText.h"
 #include "NameValueLines.h"
+#include "SketchFiles.h"
 #include "SketchNames.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QStringList>
+
+#include <vector>
 
 namespace ExchangeArchive {
 
@@ -18,6 +22,29 @@ constexpr int AnyEntry = 0x3F;
 
 double keyOf(const QStringList &lines, const QString &name) {
     return KeyText::ToDouble(NameValueLines::Value(lines, name)).value_or(0.0);
+}
+
+// An entry to read: its name, its place in the directory and the size it
+// declares (which its decoding never exceeds).
+struct Entry {
+    QString name;
+    int index = 0;
+    quint64 size = 0;
+};
+
+Entry EntryOf(const TKARArchiveItem &item) {
+    return {item.FilePath + item.FileName, item.Handle.Index, quint64(qMax<qint64>(item.UncompressedSize, 0))};
+}
+
+// The entry's bytes, decoded by its place (no search of the directory).
+QByteArray Extract(TKArchiver &archive, const Entry &entry) {
+    QByteArray bytes;
+    bytes.reserve(qsizetype(entry.size));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    archive.ExtractItem(entry.index, &buffer);
+    buffer.close();
+    return bytes;
 }
 
 } // namespace
@@ -58,36 +85,41 @@ bool Read(const QString &path, const QString &workbookMask, QByteArray &workbook
     TKArchiver archive;
     archive.FileName = path;
     archive.OpenArchive(KAR::fmOpenRead);
+    // The entries to read, found and weighed before any is decoded.
     TKARArchiveItem item;
     if (!archive.FindFirst(workbookMask, item, AnyEntry, QString()))
         return false;
-    const QString entry = item.FilePath + item.FileName;
-    TKARArchiveItem propertyItem;
-    if (!archive.FindFirst(PropertyEntry, propertyItem, AnyEntry, QString()))
+    const Entry workbookEntry = EntryOf(item);
+    if (!archive.FindFirst(PropertyEntry, item, AnyEntry, QString()))
         return false;
-    QByteArray workbookBytes;
-    QByteArray propertyBytes;
+    const Entry propertyEntry = EntryOf(item);
+    std::vector<Entry> sketchEntries;
+    if (sketches)
+        for (bool found = archive.FindFirst(SketchPrefix + u'*', item, AnyEntry, QString()); found;
+             found = archive.FindNext(item))
+            if (item.FilePath.isEmpty() && SketchNames::IsCellPart(item.FileName.mid(SketchPrefix.size())))
+                sketchEntries.push_back(EntryOf(item));
+    const QString what = QStringLiteral("文件“%1”").arg(QFileInfo(path).fileName());
+    quint64 total = 0;
+    const auto weigh = [&](const Entry &entry, quint64 limit) {
+        if (entry.size > limit)
+            throw EProjectError(ArchivePrompter::OversizedEntryText(what, entry.name, limit));
+        total += entry.size + EntryCost;
+        if (total > ReadBudget)
+            throw EProjectError(ArchivePrompter::OversizedArchiveText(what, ReadBudget));
+    };
+    weigh(workbookEntry, TBaseArchiver::MaxInMemoryEntry);
+    weigh(propertyEntry, TBaseArchiver::MaxInMemoryEntry);
+    for (const Entry &entry : sketchEntries)
+        weigh(entry, quint64(SketchFiles::MaxFileSize));
+
+    QByteArray workbookBytes = Extract(archive, workbookEntry);
+    const QByteArray propertyBytes = Extract(archive, propertyEntry);
     Sketches sketchBytes;
-    try {
-        archive.ExtractToString(entry, workbookBytes);
-        archive.ExtractToString(PropertyEntry, propertyBytes);
-        if (sketches) {
-            QStringList names;
-            for (bool found = archive.FindFirst(SketchPrefix + u'*', item, AnyEntry, QString()); found;
-                 found = archive.FindNext(item))
-                if (item.FilePath.isEmpty() && SketchNames::IsCellPart(item.FileName.mid(SketchPrefix.size())))
-                    names << item.FileName;
-            for (const QString &name : std::as_const(names))
-                archive.ExtractToString(name, sketchBytes[name.mid(SketchPrefix.size())]);
-        }
-    } catch (const EKARException &e) {
-        if (e.OversizedEntry().isEmpty())
-            throw;
-        throw EProjectError(ArchivePrompter::OversizedEntryText(
-            QStringLiteral("文件“%1”").arg(QFileInfo(path).fileName()), e.OversizedEntry()));
-    }
+    for (const Entry &entry : sketchEntries)
+        sketchBytes[entry.name.mid(SketchPrefix.size())] = Extract(archive, entry);
     archive.CloseArchive();
-    workbook = workbookBytes;
+    workbook = std::move(workbookBytes);
     property = ReadProperty(propertyBytes);
     if (sketches)
         *sketches = std::move(sketchBytes);

@@ -44,11 +44,20 @@ ExchangeProperty ReadProperty(const QByteArray &bytes);
 void Write(const QString &path, const QString &entryName, const QByteArray &workbook,
            const ExchangeProperty &property, const Sketches &sketches = {});
 
+// The most one read of an archive takes into memory, all its entries
+// together (each also costs EntryCost): as much as one entry read into
+// memory may take, hundreds of times what a worksheet with its sketches
+// holds, so that a small hostile file cannot make an import take more.
+inline constexpr quint64 ReadBudget = 64ull * 1024 * 1024;
+inline constexpr quint64 EntryCost = 1024;
+
 // Reads the first entry matching workbookMask and "property" from the
 // archive at path, and, when sketches is given, the sketch entries. False
 // when either of the first two is missing; raises when the file is no
-// readable archive, EProjectError (the file called damaged, the entry
-// named) when an entry is larger than a read into memory takes.
+// readable archive, EProjectError (the file called damaged) before anything
+// is decoded when an entry is larger than a read into memory takes, a
+// sketch larger than a sketch file may be (the entry named), or the entries
+// together larger than ReadBudget.
 bool Read(const QString &path, const QString &workbookMask, QByteArray &workbook, ExchangeProperty &property,
           Sketches *sketches = nullptr);
 

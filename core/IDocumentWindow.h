@@ -49,9 +49,9 @@ public:
     // clears the modified mark unless keepMark, re-runs the quality
     // evaluation for evaluation worksheets and returns 1; 0, with the mark
     // kept, when the workbook or its Jj flag could not be written (after an
-    // error box). With keepMark the workbook as last saved is kept aside
-    // first, for a close without saving; when it cannot be, nothing is
-    // written.
+    // error box): the workbook file is then as it was before the save. With
+    // keepMark the workbook as last saved is kept aside first, for a close
+    // without saving; when it cannot be, nothing is written.
     // A cell being typed is committed first (the person's own save).
     virtual int SaveDocument(bool keepMark) = 0;
     // A save the program starts by itself (the auto-save): as SaveDocument,
@@ -59,7 +59,10 @@ public:
     // committed, judged or asked about: the workbook is written as it was
     // before it, and the editor keeps its text and cursor. While the
     // auto-save runs, a failure asks nothing: it goes to the auto-save's
-    // report. Other kinds than 1 save nothing and say nothing.
+    // report. The workbook as last saved is always kept aside first, and a
+    // verdict that cannot be stored leaves what was written (a close
+    // without saving puts the last save back). Other kinds than 1 save
+    // nothing and say nothing.
     virtual int AutoSaveDocument(bool keepMark) = 0;
     // The save command: kind 1 saves (sender none: the program's own save,
     // AutoSaveDocument keeping the mark; else SaveDocument clearing it);

@@ -60,11 +60,19 @@ QString freshName(const QString &folder, const QString &prefix, int count, const
 class UnpackedArchive : public TKArchiver {
 public:
     std::optional<EKARException> writeFailure;
+    // The failure being put to the clerk, while the question is asked.
+    const EKARException *failure = nullptr;
 
 protected:
     TKARAction DoOnProcessFileFailure(const QString &name, TKARProcessOperation op, const EKARException &e) override {
-        if (e.Cause().isEmpty())
+        if (e.Cause().isEmpty()) {
+            struct Asked {
+                const EKARException *&failure;
+                ~Asked() { failure = nullptr; }
+            } asked{failure};
+            failure = &e;
             return TKArchiver::DoOnProcessFileFailure(name, op, e);
+        }
         if (!writeFailure)
             writeFailure = e;
         return fxaAbort;
@@ -302,11 +310,12 @@ bool ProjectFile::ExtractArchive() {
     // that file (its worksheet then reports the file missing), and the
     // project file itself is never written by an open.
     QString abortedBy;      // the failure answered with 中止
-    archive.OnProcessFileFailure = [this, &abortedBy](const QString &name, TKARProcessOperation op, int, int,
-                                                      const QString &message, TKARAction &action) {
+    archive.OnProcessFileFailure = [this, &abortedBy, &archive](const QString &name, TKARProcessOperation op, int,
+                                                                int, const QString &english, TKARAction &action) {
         // A worksheet is named by its title and place in the tree (the table
-        // is unpacked first), any other entry by its name; the archive's
-        // own words go to the details.
+        // is unpacked first), any other entry by its name; the failure, in
+        // Chinese, goes to the details.
+        const QString message = archive.failure ? archive.failure->Text() : english;
         const double pt = WorksheetOfFile(name);
         const QString text =
             pt != 0 ? ArchivePrompter::DamagedEntryText(QStringLiteral("工作表“%1”").arg(WorksheetTitle(pt)),
@@ -457,6 +466,16 @@ bool ProjectFile::Open() {
         if (foreign.size() > Shown)
             text += QStringLiteral("\n……");
         ShowMessageBox(QStringLiteral("警告"), text, mkWarning, mbOK, foreign.join(u'\n'));
+    }
+    constexpr int Named = 10;
+    int sharing = 0;
+    if (const QStringList named = WorksheetsSharingWorkbook(Named, &sharing); sharing > 0) {
+        QString text = QStringLiteral("工程文件“%1”已损坏：下列%2个工作表的文件已经属于另一个工作表，这些工作表不能打开：\n")
+                           .arg(fileName, QString::number(sharing)) +
+                       named.join(u'\n');
+        if (sharing > Named)
+            text += QStringLiteral("\n……");
+        ShowMessageBox(QStringLiteral("警告"), text, mkWarning, mbOK, named.join(u'\n'));
     }
     return true;
 }

@@ -259,6 +259,13 @@ public:
     // The worksheets whose record names a workbook outside the working
     // folder (WorkbookPath refuses the name), named the same way.
     QStringList WorksheetsWithForeignWorkbook() const;
+    // The worksheets whose record names the workbook of a worksheet of a
+    // lower key (the file is that one's): the first `named` of them named
+    // the same way, and how many there are in *count.
+    QStringList WorksheetsSharingWorkbook(int named, int *count) const;
+    // The worksheet of a lower key than pt whose record names the workbook
+    // fileName too (0 for none): pt's record does not own its file then.
+    double EarlierOwnerOfWorkbook(double pt, const QString &fileName) const;
     // A worksheet as those lists name it: “title”（place）.
     QString NamedWorksheet(double pt) const;
     QStringList NamedWorksheets(const QList<double> &keys) const;

@@ -10,6 +10,7 @@
 #include "WorkbookPath.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 #include <functional>
 
@@ -141,6 +142,31 @@ QStringList ProjectFile::WorksheetsWithForeignWorkbook() const {
                                               [](const QString &name) {
                                                   return !name.isEmpty() && !WorkbookPath::Refusal(name).isEmpty();
                                               }));
+}
+
+QStringList ProjectFile::WorksheetsSharingWorkbook(int named, int *count) const {
+    // Records are read in key order: the first to name a file owns it.
+    QSet<QString> owned;
+    const QList<double> keys =
+        WorksheetKeysWhere(workFolder, table ? table->TableName() : QString(), [&owned](const QString &name) {
+            if (name.isEmpty())
+                return false;
+            if (owned.contains(name))
+                return true;
+            owned.insert(name);
+            return false;
+        });
+    if (count)
+        *count = int(keys.size());
+    return NamedWorksheets(keys.mid(0, named));
+}
+
+double ProjectFile::EarlierOwnerOfWorkbook(double pt, const QString &fileName) const {
+    if (fileName.isEmpty())
+        return 0;
+    const QList<double> keys = WorksheetKeysWhere(workFolder, table ? table->TableName() : QString(),
+                                                  [&fileName](const QString &name) { return name == fileName; });
+    return !keys.isEmpty() && keys.first() < pt ? keys.first() : 0;
 }
 
 QStringList ProjectFile::NamedWorksheets(const QList<double> &keys) const {

@@ -1,5 +1,6 @@
 #include "SketchFiles.h"
 
+#include "FileBytes.h"
 #include "ReplaceFile.h"
 #include "SketchIndex.h"
 #include "SketchNames.h"
@@ -138,16 +139,9 @@ bool Staged::AddFilesOf(const SketchIndex &from, double pt) {
     const QString fromFolder = from.Folder();
     for (const QString &part : from.CellPartsOf(pt)) {
         const QString source = PathOf(fromFolder, pt, part);
-        QFile in(source);
-        if (!in.open(QIODevice::ReadOnly)) {
-            error_ = QStringLiteral("不能读取草图文件“%1”：%2").arg(source, in.errorString());
+        QByteArray bytes;
+        if (!FileBytes::Read(source, MaxFileSize, bytes, &error_))
             return false;
-        }
-        const QByteArray bytes = in.readAll();
-        if (in.error() != QFileDevice::NoError) {
-            error_ = QStringLiteral("不能读取草图文件“%1”：%2").arg(source, in.errorString());
-            return false;
-        }
         if (!Write(part, bytes, source))
             return false;
     }

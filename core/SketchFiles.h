@@ -15,6 +15,10 @@ class SketchIndex;
 
 namespace SketchFiles {
 
+// The largest sketch file the drawing editor opens: a larger one is no
+// sketch, and is refused wherever sketches are read into memory.
+inline constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
+
 // What a command says when the drawings of a worksheet do not come along.
 inline const QString CopyFailed = QStringLiteral("不能复制工作表的草图。");
 
@@ -51,7 +55,8 @@ public:
     Staged &operator=(const Staged &) = delete;
 
     // Copies of the sketch files of key pt in fromFolder; with the folder's
-    // index, without listing it again.
+    // index, without listing it again. A file that cannot be read whole, or
+    // is larger than MaxFileSize, stops it (see Error).
     bool AddFilesOf(const QString &fromFolder, double pt);
     bool AddFilesOf(const SketchIndex &from, double pt);
     // A sketch of cellPart with these bytes.

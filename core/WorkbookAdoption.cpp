@@ -317,6 +317,12 @@ bool WorkbookAdoption::Replace(double pt, const std::function<void(TTable &)> &f
         target = WorkbookPath::In(folder, base, &error_);
         if (target.isEmpty())
             return false;
+        // Nor is the workbook of another worksheet that this record names too.
+        if (const double owner = fresh ? 0 : project_->EarlierOwnerOfWorkbook(pt, base); owner != 0) {
+            error_ = QStringLiteral("工作表的文件“%1”已经属于工作表“%2”，工程文件已损坏。")
+                         .arg(base + QStringLiteral(".cll"), project_->WorksheetTitle(owner));
+            return false;
+        }
         if (!fresh && QFileInfo::exists(target)) {
             kept = SketchFiles::NameBeside(target);
             if (!keepCopy(target, kept)) {

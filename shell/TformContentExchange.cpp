@@ -4,11 +4,13 @@
 #include "TformContent.h"
 
 #include "AppFolder.h"
+#include "BaseArchiver.h"
 #include "CenterController.h"
 #include "DbTreeView.h"
 #include "EIniFileException.h"
 #include "EProjectError.h"
 #include "ExchangeArchive.h"
+#include "FileBytes.h"
 #include "IDocumentWindow.h"
 #include "IEditWindow.h"
 #include "MainSettings.h"
@@ -39,6 +41,9 @@ using MainSettings::SysProperty;
 const QString LastExportDir = QStringLiteral("LastExportDir");
 const QString CellFilter = QStringLiteral("工作表文件(*.kwt)|*.kwt|所有文件(*.*)|*.*");
 const QString IllegalFormat = QStringLiteral("非法文件格式");
+// The largest workbook an exchange archive carries: the import reads no
+// larger entry into memory.
+constexpr qint64 MaxWorkbookBytes = qint64(TBaseArchiver::MaxInMemoryEntry);
 
 // The folder the exchange dialogs start in: "LastExportDir", else the
 // command's own default-folder key, else the application's "工作表".
@@ -72,16 +77,6 @@ bool LocateRecord(TTable *table, double pt) {
     if (table->Filtered())
         table->SetFiltered(false);
     return table->FindKey({pt});
-}
-
-bool ReadFile(const QString &path, QByteArray &bytes, QString &error) {
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) {
-        error = path + u'\n' + in.errorString();
-        return false;
-    }
-    bytes = in.readAll();
-    return true;
 }
 
 // Whether key names a record of the template library.
@@ -134,7 +129,9 @@ void TformContent::mnuExportCellClick() {
         return;
 
     // The workbook: the open window's content (its unsaved edits included),
-    // else the worksheet's file.
+    // else the worksheet's file. Nothing is read beyond what an import of
+    // the archive takes, and a file that cannot be read whole stops the
+    // export: no archive is written with a part of it.
     ScratchFolder temp(QStringLiteral("export-"));
     const QString entry = QFileInfo(MakeTempFileName(QStringLiteral("cll"))).fileName();
     QByteArray workbook;
@@ -143,9 +140,14 @@ void TformContent::mnuExportCellClick() {
         const QString copy = temp.filePath(entry);
         TCell *cell = window->GetDocCell();
         const int saved = temp.isValid() ? cell->SaveFile(copy, 1) : 0;
+        const QString why = saved <= 0 ? cell->SaveErrorText() : QString();
         cell->closefile();
-        if (saved <= 0 || !ReadFile(copy, workbook, error)) {
-            ReportExportFailure(error.isEmpty() ? copy : error);
+        if (saved <= 0) {
+            ReportExportFailure(copy, why);
+            return;
+        }
+        if (!FileBytes::Read(copy, MaxWorkbookBytes, workbook, &error)) {
+            ReportExportFailure(copy, error);
             return;
         }
     } else {
@@ -166,20 +168,36 @@ void TformContent::mnuExportCellClick() {
             ReportExportFailure(base, refusal);
             return;
         }
-        if (!ReadFile(path, workbook, error)) {
-            ReportExportFailure(error);
+        if (!FileBytes::Read(path, MaxWorkbookBytes, workbook, &error)) {
+            ReportExportFailure(path, error);
             return;
         }
     }
 
     // The worksheet's drawings go along, so that its sketches can be edited
-    // where it is imported.
+    // where it is imported. The archive is weighed as its import weighs it.
     ExchangeArchive::Sketches sketches;
-    for (const QString &part : SketchFiles::CellPartsOf(project->GetWorkFolder(), pt))
-        if (!ReadFile(project->GetWorkFolder() + u'/' + SketchNames::FileName(pt, part), sketches[part], error)) {
-            ReportExportFailure(error);
+    quint64 total = quint64(workbook.size()) + quint64(ExchangeArchive::PropertyBytes(property).size()) +
+                    2 * ExchangeArchive::EntryCost;
+    const auto tooLarge = [&total](const QString &file) {
+        if (total <= ExchangeArchive::ReadBudget)
+            return false;
+        ReportExportFailure(file, QStringLiteral("工作表和它的草图共大于 %1 MB，导出后不能再导入。")
+                                      .arg(ExchangeArchive::ReadBudget / (1024 * 1024)));
+        return true;
+    };
+    if (tooLarge(target))
+        return;
+    for (const QString &part : SketchFiles::CellPartsOf(project->GetWorkFolder(), pt)) {
+        const QString file = project->GetWorkFolder() + u'/' + SketchNames::FileName(pt, part);
+        if (!FileBytes::Read(file, SketchFiles::MaxFileSize, sketches[part], &error)) {
+            ReportExportFailure(file, error);
             return;
         }
+        total += quint64(sketches[part].size()) + ExchangeArchive::EntryCost;
+        if (tooLarge(file))
+            return;
+    }
 
     try {
         ExchangeArchive::Write(target, entry, workbook, property, sketches);

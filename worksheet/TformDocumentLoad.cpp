@@ -159,6 +159,14 @@ bool TformDocument::LoadDocument() {
             // opened, so never saved there either.
             QString refusal;
             documentPath = WorkbookPath::In(databaseName, fileName, &refusal);
+            // Nor is the workbook of another worksheet, which a second
+            // record naming it would share.
+            if (const double owner = projectFile ? projectFile->EarlierOwnerOfWorkbook(pt, fileName) : 0;
+                !documentPath.isEmpty() && owner != 0) {
+                refusal = QStringLiteral("它的文件“%1”已经属于工作表“%2”，工程文件已损坏。")
+                              .arg(fileName + QStringLiteral(".cll"), projectFile->WorksheetTitle(owner));
+                documentPath.clear();
+            }
             if (documentPath.isEmpty()) {
                 ShowMessageBox(QStringLiteral("错误"), QStringLiteral("不能打开工作表“%1”：").arg(title) + refusal,
                                mkError, mbOK);

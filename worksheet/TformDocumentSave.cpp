@@ -89,10 +89,11 @@ int TformDocument::Save(bool keepModified, bool commitEdit) {
     saving = true;
     docCell->closefile();
     docCell->SetFilePassword(WorksheetPassword());
-    // A save the clerk did not ask for keeps the saved workbook and verdict
+    // A save that keeps the mark, or that the clerk did not ask for (a
+    // failure leaves what it wrote), keeps the saved workbook and verdict
     // aside, for a close without saving; without that copy it writes
     // nothing, or the close would keep its changes.
-    if (keepModified && projectFile && !savedFiles_.Contains(WorkbookId)) {
+    if ((keepModified || !commitEdit) && projectFile && !savedFiles_.Contains(WorkbookId)) {
         bool jj = qualified;
         try {
             if (LocateRecord())
@@ -111,6 +112,22 @@ int TformDocument::Save(bool keepModified, bool commitEdit) {
             return 0;
         }
         savedQualified_ = jj;
+    }
+    // The clerk's save is the workbook and its verdict together: the
+    // workbook it replaces stays aside until the verdict is stored, and goes
+    // back when it cannot be, so that a failed save changes nothing.
+    SavedFiles beforeSave;
+    if (commitEdit && projectFile) {
+        QString why;
+        if (!beforeSave.Keep(WorkbookId, documentPath, &why)) {
+            saving = false;
+            savePending_ = false;
+            ShowMessageBox(QStringLiteral("错误"),
+                           QStringLiteral("保存工作表“%1”没有完成：不能保留它上次保存的版本。").arg(windowTitle()) +
+                               (why.isEmpty() ? QString() : u'\n' + why),
+                           mkError, mbOK);
+            return 0;
+        }
     }
     const int result = commitEdit ? docCell->SaveFile(documentPath, 0) : docCell->SaveFileKeepingEdit(documentPath);
     if (result <= 0) {
@@ -145,7 +162,9 @@ int TformDocument::Save(bool keepModified, bool commitEdit) {
         verdictDetail = error.Message();
     }
     if (!verdictError.isEmpty()) {
-        const QString text = QStringLiteral("保存工作表“%1”没有完成。\n").arg(windowTitle()) + verdictError;
+        QString text = QStringLiteral("保存工作表“%1”没有完成。\n").arg(windowTitle()) + verdictError;
+        for (const SavedFiles::NotRestored &file : beforeSave.Restore([this](const QString &) { return documentPath; }))
+            text += u'\n' + file.text;
         if (!TellAutoSave(commitEdit, text))
             ShowMessageBox(QStringLiteral("错误"), text, mkError, mbOK, verdictDetail);
     } else if (!keepModified) {

@@ -3,6 +3,7 @@
 #include "AppFolder.h"
 #include "DialogButtons.h"
 #include "EIniFileException.h"
+#include "FileServices.h"
 #include "Modal.h"
 #include "TIniFile.h"
 #include "Utility.h"
@@ -78,5 +79,13 @@ void TformExportExcel::btnOKClick() {
         target = QDir(QDir(AppFolder()).filePath(folder)).filePath(target);
     }
     lbledtTargetFile->setText(target);
+    // A file marked read-only is not replaced: the clerk names another.
+    if (const int attr = FileServices::FileGetAttr(target);
+        attr >= 0 && (attr & FileServices::faReadOnly) && !(attr & FileServices::faDirectory)) {
+        ShowMessageBox(QStringLiteral("错误"), QStringLiteral("文件“%1”是只读文件，请指定其他文件名。").arg(target), mkError,
+                       mbOK);
+        lbledtTargetFile->setFocus();
+        return;
+    }
     done(1);
 }

@@ -24,8 +24,9 @@ public:
     // proposes proposedName + ".xlsx"; the chosen file's folder becomes
     // "LastExcelDir" at once and the file the target.
     void btnBrowseClick();
-    // An empty target is refused ("Excel目标文件名不能为空！"); otherwise the
-    // target is completed and the dialog closes with 1.
+    // An empty target is refused ("Excel目标文件名不能为空！"), and so is one
+    // marked read-only; otherwise the target is completed and the dialog
+    // closes with 1.
     void btnOKClick();
 
     QLineEdit *lbledtTargetFile = nullptr;

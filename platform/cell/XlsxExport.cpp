@@ -1,5 +1,6 @@
 #include "XlsxExport.h"
 
+#include "FileServices.h"
 #include "Formula.h"
 #include "ReplaceFile.h"
 #include "SheetLayout.h"
@@ -414,6 +415,10 @@ bool write(const Workbook &book, const QString &path, QString *why) {
         return failed(QString());
     if (!QDir().mkpath(QFileInfo(target).absolutePath()))
         return failed(ReplaceFile::FailureText(target, ENOENT));
+    // A file marked read-only is never replaced, as a project file is not.
+    if (const int attr = FileServices::FileGetAttr(target);
+        attr >= 0 && (attr & FileServices::faReadOnly) && !(attr & FileServices::faDirectory))
+        return failed(QStringLiteral("文件“%1”是只读文件，不能替换。").arg(QDir::toNativeSeparators(target)));
     // libxlsxwriter opens a file by name and does not check all of its
     // writes: it writes the file that will take the target's place, which
     // is then read back and checked whole before it does.

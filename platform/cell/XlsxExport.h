@@ -14,7 +14,8 @@ namespace XlsxExport {
 // The file actually written for a requested target: ".xls" becomes ".xlsx".
 QString targetPath(const QString &path);
 // Writes the copy through the file routine: complete or not at all. False
-// when it cannot be written, with the reason in *why when there is one.
+// when it cannot be written, with the reason in *why when there is one; a
+// target marked read-only is left as it is.
 bool write(const Workbook &book, const QString &path, QString *why = nullptr);
 
 } // namespace XlsxExport

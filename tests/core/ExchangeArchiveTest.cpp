@@ -5,6 +5,8 @@
 #include "EProjectError.h"
 #include "KArchiver.h"
 #include "Gb18030.h"
+#include "PeakMemory.h"
+#include "SketchFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -114,6 +116,68 @@ TEST(ExchangeArchive, AnOversizedEntryIsCalledDamaged) {
                   QStringLiteral("文件“huge-workbook.kwt”已损坏：其中的“huge.cll”解开后大于 64 MB，不能读取。"));
     }
     EXPECT_EQ(workbook, "kept");
+}
+
+// A worksheet archive with a small workbook and sketches of the sizes
+// given, each all zeros (they compress to almost nothing).
+QString SketchArchive(const QTemporaryDir &dir, const QString &name, const QList<qint64> &sizes) {
+    const QString path = dir.filePath(name);
+    TKArchiver archive;
+    archive.FileName = path;
+    archive.OpenArchive(KAR::fmCreate);
+    archive.BeginUpdate();
+    archive.AddFromString(QStringLiteral("4711.cll"), "workbook", 0x20);
+    archive.AddFromString(ExchangeArchive::PropertyEntry, ExchangeArchive::PropertyBytes({1, 2, QStringLiteral("草图")}),
+                          0x20);
+    for (int i = 0; i < sizes.size(); ++i)
+        archive.AddFromString(ExchangeArchive::SketchPrefix + QStringLiteral("0!A%1").arg(i + 1),
+                              QByteArray(sizes[i], '\0'), 0x20);
+    archive.EndUpdate();
+    archive.CloseArchive();
+    return path;
+}
+
+// An archive whose sketches inflate beyond what a sketch may be, or beyond
+// what one read takes all together, is called damaged before anything of
+// it is decoded: the refusal takes no memory for them, and the sketches
+// of a sound archive still read.
+TEST(ExchangeArchive, SketchesAreWeighedBeforeTheyAreRead) {
+    constexpr qint64 MiB = 1024 * 1024;
+    static_assert(SketchFiles::MaxFileSize == 16 * MiB);
+    QTemporaryDir dir;
+    const struct {
+        const char *name;
+        QList<qint64> sizes;
+        QString refusal; // empty: read
+    } cases[] = {
+        {"sound.kwt", {100, 5000}, QString()},
+        {"one-too-large.kwt", {100, 17 * MiB},
+         QStringLiteral("文件“one-too-large.kwt”已损坏：其中的“sketch!0!A2”解开后大于 16 MB，不能读取。")},
+        {"many-large.kwt", QList<qint64>(8, 15 * MiB),
+         QStringLiteral("文件“many-large.kwt”已损坏：其中的内容解开后共大于 64 MB，不能读取。")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString kwt = SketchArchive(dir, QString::fromLatin1(c.name), c.sizes);
+        QByteArray workbook("kept");
+        ExchangeProperty property;
+        ExchangeArchive::Sketches sketches;
+        const long before = PeakMemory::restart();
+        try {
+            EXPECT_TRUE(ExchangeArchive::Read(kwt, ExchangeArchive::WorksheetMask, workbook, property, &sketches));
+            EXPECT_TRUE(c.refusal.isEmpty()) << "the archive was read";
+            ASSERT_EQ(sketches.size(), size_t(c.sizes.size()));
+            EXPECT_EQ(sketches.at(QStringLiteral("0!A2")), QByteArray(c.sizes[1], '\0'));
+            EXPECT_EQ(workbook, "workbook");
+        } catch (const EProjectError &e) {
+            EXPECT_EQ(e.Message(), c.refusal);
+            EXPECT_EQ(workbook, "kept");
+            EXPECT_TRUE(sketches.empty());
+            if (before >= 0) {
+                EXPECT_LT(PeakMemory::statusKb("VmHWM") - before, 16 * 1024) << "KiB taken by the refusal";
+            }
+        }
+    }
 }
 
 } // namespace

@@ -40,6 +40,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace coretest;
@@ -574,7 +576,8 @@ TEST_F(ProjectFileTest, DamagedWorksheetEntryIsTheUsersChoice) {
     EXPECT_TRUE(asked.text.contains(QStringLiteral("位置：")) && asked.text.contains(templateTitle))
         << asked.text.toStdString();
     EXPECT_TRUE(asked.detail.contains(badEntry)) << asked.detail.toStdString();
-    EXPECT_TRUE(asked.detail.contains(QStringLiteral("Native error"))) << asked.detail.toStdString();
+    EXPECT_TRUE(asked.detail.contains(QStringLiteral("（错误代码 ")) && !asked.detail.contains(QStringLiteral("Native")))
+        << asked.detail.toStdString();
     EXPECT_TRUE(QFileInfo(WorksheetFile(opened, good)).isFile());
     EXPECT_FALSE(QFileInfo::exists(WorksheetFile(opened, bad)));
     EXPECT_NE(FindNode(opened->treeView, bad), nullptr);
@@ -802,6 +805,47 @@ TEST(SketchFiles, ExchangeAndPlace) {
     SketchFiles::Remove(folder, 1.5);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral("2!0!B2"), QStringLiteral("2!0!D4")}));
+}
+
+// Copies of a worksheet's sketches take each file whole or not at all: one
+// larger than a drawing file may be, or one whose reads fail, stops the
+// copy with a Chinese reason naming it, and nothing staged stays behind.
+TEST(SketchFiles, StagedCopiesReadEachSketchWholeOrStop) {
+    const struct {
+        const char *what;
+        std::function<bool(const QString &)> make;
+        QString reason;
+    } cases[] = {
+        // Sparse: larger than any drawing file without taking the disk.
+        {"larger than a drawing file",
+         [](const QString &file) {
+             QFile out(file);
+             return out.open(QIODevice::WriteOnly) && out.resize(SketchFiles::MaxFileSize + 1);
+         },
+         QStringLiteral("文件大于 16 MB。")},
+        // The kernel answers every read of a process's first page with EIO.
+        {"whose reads fail", [](const QString &file) { return QFile::link(QStringLiteral("/proc/self/mem"), file); },
+         QStringLiteral("磁盘读写出错。")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString folder = dir.path();
+        {
+            QFile sound(folder + QStringLiteral("/3!0!A1"));
+            ASSERT_TRUE(sound.open(QIODevice::WriteOnly) && sound.write("sound") == 5);
+        }
+        const QString broken = folder + QStringLiteral("/3!0!B2");
+        ASSERT_TRUE(c.make(broken));
+        {
+            SketchFiles::Staged staged(folder);
+            EXPECT_FALSE(staged.AddFilesOf(folder, 3));
+            EXPECT_EQ(staged.Error(),
+                      QStringLiteral("不能读取文件“%1”：").arg(QDir::toNativeSeparators(broken)) + c.reason);
+        }
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden),
+                  (QStringList{QStringLiteral("3!0!A1"), QStringLiteral("3!0!B2")}));
+    }
 }
 
 // A rename that fails midway is undone. On a disk gone bad for the undo

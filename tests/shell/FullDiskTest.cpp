@@ -578,7 +578,10 @@ TEST(FullDisk, TheCommitQuestionNamesTheProjectAndWhy) {
             .reply(IDABORT);
         answers.expectMessageDialog(QStringLiteral("保存工程失败。\n磁盘空间不足，不能写入“%1”。").arg(copy)).reply(mrOk);
         bench.main->FileSaveAction->trigger();
-        EXPECT_TRUE(answers.questions().value(0).detail.contains(QStringLiteral("Native error")));
+        // The archive's own words are in Chinese there too.
+        const QString detail = answers.questions().value(0).detail;
+        EXPECT_TRUE(detail.contains(QStringLiteral("（错误代码 ")) && !detail.contains(QStringLiteral("Native")))
+            << detail.toStdString();
     }
     EXPECT_EQ(TestHome::readBytes(file), saved);
     EXPECT_TRUE(project->modified);

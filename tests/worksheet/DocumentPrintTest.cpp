@@ -151,6 +151,46 @@ TEST_F(DocumentPrintTest, ExportWritesAnExcelFileIntoTheExportFolder) {
     doc->docExportExcelActionExecute(nullptr);
 }
 
+// An Excel file marked read-only is never replaced, as a project file is
+// not: the dialog asks for another name, and the writer refuses it on every
+// road (the cell's own export too); the file keeps its bytes and its mark.
+TEST_F(DocumentPrintTest, AReadOnlyExcelFileIsNeverReplaced) {
+    TformDocument *doc = env.Open(project, worksheet);
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("只读.xlsx"));
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("old") == 3);
+    }
+    ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const auto untouched = [&target] {
+        QFile file(target);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("old"));
+        EXPECT_FALSE(QFile::permissions(target) & QFileDevice::WriteOwner);
+    };
+
+    answers.expectForm(QStringLiteral("TformExportExcel")).withForm<TformExportExcel>([&target](TformExportExcel *form) {
+        form->lbledtTargetFile->setText(target);
+        ScriptedAnswerer::click(form, QStringLiteral("btnOK"));
+        EXPECT_EQ(form->result(), 0); // the dialog stays for another name
+        return 2;
+    });
+    answers.expectMessageDialog(QStringLiteral("文件“%1”是只读文件，请指定其他文件名。").arg(target))
+        .caption(QStringLiteral("错误"))
+        .reply(mrOk);
+    doc->docExportExcelActionExecute(nullptr);
+    EXPECT_EQ(answers.pending(), 0);
+    untouched();
+
+    EXPECT_EQ(doc->docCell->ExportExcelFile(target), 0);
+    EXPECT_EQ(doc->docCell->SaveErrorText(),
+              QStringLiteral("文件“%1”是只读文件，不能替换。").arg(QDir::toNativeSeparators(target)));
+    untouched();
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("只读.xlsx")});
+}
+
 TEST_F(DocumentPrintTest, TheExportDialogCompletesTheTargetAndRemembersTheFolder) {
     TIniFile ini(AppFolder::settingsFile());
     QTemporaryDir out;

@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 #include <functional>
 
@@ -141,6 +142,7 @@ TEST_F(DocumentSaveTest, AnUnchangedWorksheetIsNotWritten) {
 
 TEST_F(DocumentSaveTest, ASaveAskedForDuringASaveRunsAfterItInsteadOfWaiting) {
     TformDocument *doc = env.Open(project, worksheet);
+    const QString before = SavedText();
     Edit(doc, QStringLiteral("第一次"));
     // Without its record the save stops at a message, with the save under way.
     project->table->SetFiltered(false);
@@ -163,9 +165,9 @@ TEST_F(DocumentSaveTest, ASaveAskedForDuringASaveRunsAfterItInsteadOfWaiting) {
     EXPECT_EQ(doc->SaveDocument(true), 0);
     EXPECT_TRUE(savingInside);
     EXPECT_EQ(nested, 1);
-    // The deferred save wrote the later change; without its verdict stored
-    // the mark stays.
-    EXPECT_EQ(SavedText(), QStringLiteral("第二次"));
+    // The deferred save ran (its own message); without its verdict stored,
+    // like the first, it put back the workbook it found, and the mark stays.
+    EXPECT_EQ(SavedText(), before);
     EXPECT_TRUE(doc->modified);
     EXPECT_FALSE(doc->saving);
     EXPECT_EQ(answers.questions().size(), 2);
@@ -223,6 +225,57 @@ TEST_F(DocumentSaveTest, AVerdictTheTableCannotTakeLeavesTheWorksheetUnsaved) {
     EXPECT_EQ(project->LastSaveOutcome(), ProjectFile::SaveOutcome::Failed);
     EXPECT_TRUE(doc->modified);
     EXPECT_TRUE(project->modified);
+}
+
+// A save whose verdict the table cannot take changes nothing: the workbook
+// file is at once as it was before the save (the last save, or what an
+// automatic save wrote since), nothing is left beside it, and a close
+// without saving leaves the last save, which the worksheet opens with again.
+TEST_F(DocumentSaveTest, ASaveWhoseVerdictCannotBeStoredLeavesTheLastSave) {
+    TTable *table = project->table.get();
+    const QString tableName = table->TableName();
+    // The files kept aside beside others: hidden, with a random ending.
+    const auto aside = [folder = QFileInfo(file).absolutePath()] {
+        return QDir(folder).entryList({QStringLiteral(".*.~*")}, QDir::AllEntries | QDir::Hidden | QDir::System);
+    };
+    for (const bool autoSaved : {false, true}) {
+        SCOPED_TRACE(autoSaved ? "after an automatic save" : "after a save");
+        QPointer<TformDocument> doc = env.Open(project, worksheet);
+        Edit(doc, QStringLiteral("上次保存"));
+        ASSERT_EQ(doc->SaveDocument(false), 1);
+        QString before = QStringLiteral("上次保存");
+        if (autoSaved) {
+            Edit(doc, QStringLiteral("自动保存的"));
+            doc->docSaveActionExecute(nullptr);
+            before = QStringLiteral("自动保存的");
+            ASSERT_EQ(SavedText(), before);
+        }
+        const QStringList keptAside = aside();
+
+        Edit(doc, QStringLiteral("不要的修改"));
+        table->Close();
+        table->SetTableName(QStringLiteral("没有的表.DB"));
+        answers.expectMessageDialog(
+                   QStringLiteral("保存工作表“土方开挖一段”没有完成。\n工程的工作表记录不能写入，不能记下它的评定结果。"))
+            .reply(mrOk);
+        doc->docSaveAction->trigger();
+        table->SetTableName(tableName);
+        table->Open();
+        EXPECT_EQ(answers.pending(), 0);
+        EXPECT_TRUE(doc->modified);
+        EXPECT_EQ(SavedText(), before);
+        EXPECT_EQ(aside(), keptAside);
+
+        answers.expectMessageDialog(QStringLiteral("工作表已经被修改，是否需要保存？")).reply(mrNo);
+        ASSERT_TRUE(doc->CloseWindow());
+        WorksheetEnvironment::FlushDeletes();
+        EXPECT_EQ(SavedText(), QStringLiteral("上次保存"));
+        TformDocument *reopened = env.Open(project, worksheet);
+        EXPECT_EQ(reopened->docCell->GetCellString(1, 1, 0), QStringLiteral("上次保存"));
+        EXPECT_FALSE(reopened->modified);
+        ASSERT_TRUE(reopened->CloseWindow());
+        WorksheetEnvironment::FlushDeletes();
+    }
 }
 
 TEST_F(DocumentSaveTest, AFailedWriteIsReportedAndKeepsTheChanges) {
