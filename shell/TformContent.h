@@ -413,6 +413,10 @@ private:
     void RenameTemplateInLibrary(double originPt, const QString &title);
     void CopyReferenceValues(IDocumentWindow *target, const QString &referenceFile, const QString &password);
     void AddSearchResult(const QString &caption, QTreeWidgetItem *node);
+    void AddSearchResult(const QString &caption, double pt, int image);
+    // The search by worksheet content; false when it could not start (after
+    // a message).
+    bool SearchContent(ProjectFile *project, QTreeWidget *tree, const QString &value, int oper, bool worksheetsOnly);
     bool TitleMatches(const QString &text, const QString &value, int oper) const;
 
     TformMain *main_;
