@@ -21,7 +21,9 @@ void ParallelFor(int count, int maxThreads, const std::function<void(int)> &work
 int ParallelForPolled(int count, int maxThreads, const std::function<void(int)> &work,
                       const std::function<bool()> &poll);
 
-// The pool ParallelForPolled shares its steps out to. Not the global pool:
-// painting on the user-interface thread (which poll may do) hands its own
-// pieces to that one and waits for them, and would wait for the whole run.
+// The pool ParallelForPolled shares its steps out to, made on first use and
+// ended with the application object; to be asked for on the user-interface
+// thread. Not the global pool: painting on the user-interface thread (which
+// poll may do) hands its own pieces to that one and waits for them, and
+// would wait for the whole run.
 QThreadPool *LongRunPool();

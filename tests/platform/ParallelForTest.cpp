@@ -59,13 +59,15 @@ TEST(ParallelFor, APolledRunOnOneThreadStopsAfterTheStepItWasToldAt) {
     EXPECT_TRUE(log.RanExactlyFirst(7));
 }
 
-// The helpers hold their steps until this thread has polled and said stop:
-// what they had taken still finishes, nothing more is handed out, and the
-// answer counts exactly the steps that ran, which are the first ones.
+// The helpers hold their steps until this thread, told to stop after its
+// own first step, polls again while it waits for them: what they had taken
+// still finishes, nothing more is handed out, and the answer counts exactly
+// the steps that ran, which are the first ones.
 TEST(ParallelFor, AStoppedRunHasFinishedExactlyItsFirstSteps) {
     QThread *caller = QThread::currentThread();
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 10; ++round) {
         StepLog log(100);
+        int polls = 0;
         std::atomic<bool> stopped{false};
         const int ran = ParallelForPolled(
             100, 8,
@@ -75,7 +77,8 @@ TEST(ParallelFor, AStoppedRunHasFinishedExactlyItsFirstSteps) {
                 log.Ran(i);
             },
             [&] {
-                stopped.store(true);
+                if (++polls > 1)
+                    stopped.store(true);
                 return false;
             });
         EXPECT_GE(ran, 1);

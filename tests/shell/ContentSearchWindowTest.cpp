@@ -24,8 +24,6 @@
 #include <QThreadPool>
 #include <QTreeWidget>
 
-#include <algorithm>
-
 using namespace shelltest;
 
 namespace {
@@ -87,20 +85,28 @@ TEST(ContentSearchWindow, ProgressShowsAndEscStopsKeepingWhatWasFound) {
             ASSERT_TRUE(QFile::resize(file, QFile(file).size() / 2));
         }
     }
-    QList<int> positions;
-    QObject::connect(main->progressBar, &QProgressBar::valueChanged, main, [&](int v) { positions.append(v); });
-
-    // A whole search: every worksheet but the damaged one, in tree order,
-    // with the progress in the status bar on the way.
+    // A whole search on every core: every worksheet but the damaged one,
+    // in tree order.
+    const QStringList found = {"第1层", "第2层", "第4层", "第5层", "第6层"};
     RunContentSearch(nav, value);
-    EXPECT_EQ(ContentResultLines(nav), QStringList({"第1层", "第2层", "第4层", "第5层", "第6层"}));
-    ASSERT_FALSE(positions.isEmpty());
-    EXPECT_GT(*std::max_element(positions.begin(), positions.end()), 0);
-    EXPECT_EQ(main->progressBar->value(), 0);
+    EXPECT_EQ(ContentResultLines(nav), found);
     EXPECT_EQ(main->statusPanel0->text(), QStringLiteral("查找完成。"));
 
-    // Esc as the bar first moves: with the pool held the workbooks are read
-    // one after another here, and the search ends after the first.
+    // With the pool held the workbooks are read one after another on this
+    // thread, which shows each step in the status bar's progress bar, and
+    // empties it at the end.
+    QList<int> positions;
+    const auto record =
+        QObject::connect(main->progressBar, &QProgressBar::valueChanged, main, [&](int v) { positions.append(v); });
+    {
+        const PoolHeld held;
+        RunContentSearch(nav, value);
+    }
+    QObject::disconnect(record);
+    EXPECT_EQ(positions, QList<int>({16, 33, 50, 66, 83, 100, 0}));
+    EXPECT_EQ(ContentResultLines(nav), found);
+
+    // Esc as the bar first moves: the search ends after the first workbook.
     {
         const PoolHeld held;
         bool pressed = false;
@@ -128,7 +134,7 @@ TEST(ContentSearchWindow, ProgressShowsAndEscStopsKeepingWhatWasFound) {
 
     // Searched again, it goes the whole way.
     RunContentSearch(nav, value);
-    EXPECT_EQ(ContentResultLines(nav).size(), 5);
+    EXPECT_EQ(ContentResultLines(nav), found);
 }
 
 } // namespace
