@@ -19,7 +19,9 @@
 // There is one navigator per run; the main window makes it when it is first
 // shown and registers it in ProgramGlobals, through which the core reaches
 // it as INavigator. The page index of a project equals its index in the
-// CenterController. Everything runs on the user-interface thread.
+// CenterController. Everything runs on the user-interface thread, but for
+// the content search's reading of workbooks, which it shares out to the
+// other cores (ContentSearch).
 
 #include "INavigator.h"
 
