@@ -20,6 +20,7 @@
 #include "BenchSupport.h"
 #include "LibraryWorksheets.h"
 #include "DbTreeView.h"
+#include "ContentSearch.h"
 #include "DocumentPassword.h"
 #include "KArchiver.h"
 #include "Modal.h"
@@ -41,11 +42,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -365,6 +368,61 @@ BENCHMARK(BM_ImportWorksheets)->Arg(200)->Arg(2000)->Arg(5000)->Iterations(1)->U
 BENCHMARK(BM_EmptyRecycleBin)->Arg(200)->Arg(2000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveSizedProject)->Arg(200)->Arg(2000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// --- Content search -----------------------------------------------------------------------
+
+// The navigator's content search ("工作表内容", "包含") over every worksheet
+// of a project of n (a tenth sketched), for a text no cell holds, so that
+// every cell of every workbook is read: the best of three runs, per
+// worksheet. The series is flat when a search of 5,000 worksheets takes at
+// most 1.5 times as long per worksheet as one of 500.
+std::map<int, double> contentSearchMs;
+
+void BM_ContentSearch(benchmark::State &state) {
+    const int n = int(state.range(0));
+    SizedProject sized(n);
+    // The nodes the navigator searches, in tree order.
+    QList<ContentSearch::Node> nodes;
+    for (QTreeWidgetItemIterator it(&sized.tree); *it; ++it)
+        if (const NodeRec *rec = GetNodeRec(*it); rec && !rec->Deleted && rec->Type == ntWorksheet)
+            nodes.append({rec->Pt, false});
+    if (nodes.size() != n) {
+        state.SkipWithError("the tree does not show every worksheet");
+        return;
+    }
+    ContentSearch::Outcome outcome;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        ContentSearch search(QStringLiteral("没有一个单元格写着这段文字"), 1);
+        search.Locate(*sized.project, nodes);
+        outcome = search.Run(QThread::idealThreadCount(), [](int) { return true; });
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ms / 1000);
+        if (!contentSearchMs.count(n) || ms / n < contentSearchMs[n])
+            contentSearchMs[n] = ms / n;
+    }
+    if (outcome.Searched() != n || std::count(outcome.sheets.begin(), outcome.sheets.end(), 0) != n)
+        state.SkipWithError("the search did not read every worksheet, or found a text no cell holds");
+    state.counters["threads"] = QThread::idealThreadCount();
+}
+
+BENCHMARK(BM_ContentSearch)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Per worksheet at each size, the ratio of 5,000 to 500 and its verdict.
+void PrintContentSearchSeries() {
+    if (contentSearchMs.empty())
+        return;
+    std::printf("content search, ms per worksheet:");
+    for (const auto &[n, ms] : contentSearchMs)
+        std::printf("  %d worksheets %.3f", n, ms);
+    std::printf("\n");
+    if (contentSearchMs.count(500) && contentSearchMs.count(5000) && contentSearchMs[500] > 0) {
+        const double ratio = contentSearchMs[5000] / contentSearchMs[500];
+        std::printf("content search, 5,000 against 500 per worksheet: %.2f x (target at most 1.5 x): %s\n", ratio,
+                    ratio <= 1.5 ? "met" : "NOT met");
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -394,6 +452,7 @@ int main(int argc, char **argv) {
             std::printf("  %d worksheets %.2f", n, ms);
         std::printf("  (flat: the work follows the worksheets)\n");
     }
+    PrintContentSearchSeries();
     setup = nullptr;
     return 0;
 }

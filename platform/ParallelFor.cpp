@@ -1,27 +1,90 @@
 #include "ParallelFor.h"
 
+#include <QCoreApplication>
 #include <QSemaphore>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 
-void ParallelFor(int count, int maxThreads, const std::function<void(int)> &work) {
+namespace {
+
+// Milliseconds between polls while this thread waits for the helpers.
+constexpr int WaitingPoll = 50;
+
+// What the helpers share with this thread. Each helper holds it until its
+// runnable is gone: a helper is still inside release() when this thread may
+// already have seen the count and returned.
+struct StepsShared {
     std::atomic<int> next{0};
-    const auto run = [&] {
-        for (int i; (i = next.fetch_add(1)) < count;)
-            work(i);
-    };
+    std::atomic<bool> stop{false};
     QSemaphore finished;
+};
+
+// Hands out the steps in order, to this thread and to up to maxThreads - 1
+// helpers of the pool; between its own steps, and while it waits for the
+// helpers' last ones, this thread calls between(), whose false answer stops
+// the handing out. Returns once every step handed out has finished: the
+// number of them.
+int RunSteps(QThreadPool *pool, int count, int maxThreads, const std::function<void(int)> &work,
+             const std::function<bool()> &between) {
+    const auto shared = std::make_shared<StepsShared>();
+    StepsShared &s = *shared;
+    // Used by the helpers only before they release finished.
+    const auto run = [&s, count, &work, &between](bool polling) {
+        while (!s.stop.load()) {
+            const int i = s.next.fetch_add(1);
+            if (i >= count)
+                return;
+            work(i);
+            if (polling && !between())
+                s.stop.store(true);
+        }
+    };
     int helpers = 0;
-    QThreadPool *pool = QThreadPool::globalInstance();
     for (int i = 1; i < count && i < maxThreads; ++i) {
-        if (!pool->tryStart([&] {
-                run();
-                finished.release();
+        if (!pool->tryStart([shared, &run] {
+                run(false);
+                shared->finished.release();
             }))
             break;
         ++helpers;
     }
-    run();
-    finished.acquire(helpers);
+    run(bool(between));
+    if (!between)
+        s.finished.acquire(helpers);
+    else
+        while (!s.finished.tryAcquire(helpers, WaitingPoll))
+            if (!between())
+                s.stop.store(true);
+    // Every index below this was handed out, and each was worked on.
+    return std::min(s.next.load(), count);
+}
+
+QThreadPool *longRunPool = nullptr;
+
+// Ends the pool's threads while the application still stands.
+void DropLongRunPool() {
+    delete longRunPool;
+    longRunPool = nullptr;
+}
+
+} // namespace
+
+void ParallelFor(int count, int maxThreads, const std::function<void(int)> &work) {
+    RunSteps(QThreadPool::globalInstance(), count, maxThreads, work, {});
+}
+
+int ParallelForPolled(int count, int maxThreads, const std::function<void(int)> &work,
+                      const std::function<bool()> &poll) {
+    return RunSteps(LongRunPool(), count, maxThreads, work, poll);
+}
+
+QThreadPool *LongRunPool() {
+    if (!longRunPool) {
+        longRunPool = new QThreadPool;
+        qAddPostRoutine(DropLongRunPool);
+    }
+    return longRunPool;
 }

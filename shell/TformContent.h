@@ -19,7 +19,9 @@
 // There is one navigator per run; the main window makes it when it is first
 // shown and registers it in ProgramGlobals, through which the core reaches
 // it as INavigator. The page index of a project equals its index in the
-// CenterController. Everything runs on the user-interface thread.
+// CenterController. Everything runs on the user-interface thread, but for
+// the content search's reading of workbooks, which it shares out to the
+// other cores (ContentSearch).
 
 #include "INavigator.h"
 
@@ -413,6 +415,10 @@ private:
     void RenameTemplateInLibrary(double originPt, const QString &title);
     void CopyReferenceValues(IDocumentWindow *target, const QString &referenceFile, const QString &password);
     void AddSearchResult(const QString &caption, QTreeWidgetItem *node);
+    void AddSearchResult(const QString &caption, double pt, int image);
+    // The search by worksheet content; false when it could not start (after
+    // a message).
+    bool SearchContent(ProjectFile *project, QTreeWidget *tree, const QString &value, int oper, bool worksheetsOnly);
     bool TitleMatches(const QString &text, const QString &value, int oper) const;
 
     TformMain *main_;

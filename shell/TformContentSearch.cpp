@@ -3,26 +3,23 @@
 
 #include "TformContent.h"
 
-#include "AppFolder.h"
+#include "ContentSearch.h"
 #include "DbTreeView.h"
-#include "DocumentPassword.h"
-#include "KeyText.h"
+#include "EscapeStop.h"
 #include "ProjectFile.h"
 #include "ShellIcons.h"
-#include "SysDataDef.h"
-#include "TCell.h"
-#include "TField.h"
 #include "TTable.h"
 #include "TformMain.h"
 #include "Utility.h"
-#include "WorkbookPath.h"
+#include "WaitCursor.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QThread>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -33,6 +30,10 @@ namespace {
 // A result carries the key of the node it found (it is looked up again
 // when clicked, as the tree may have been rebuilt meanwhile).
 constexpr int ResultKeyRole = Qt::UserRole + 1;
+
+// The longest the content search's count in the status bar lags, in
+// milliseconds.
+constexpr int SearchProgressInterval = 250;
 
 } // namespace
 
@@ -125,8 +126,79 @@ void TformContent::AddSearchResult(const QString &caption, QTreeWidgetItem *node
     SetNodeImage(result, NodeImageIndex(node));
 }
 
+void TformContent::AddSearchResult(const QString &caption, double pt, int image) {
+    auto *result = new QTreeWidgetItem(tvSearchResult, QStringList{caption});
+    result->setData(0, ResultKeyRole, pt);
+    SetNodeImage(result, image);
+}
+
 bool TformContent::TitleMatches(const QString &text, const QString &value, int oper) const {
-    return oper == 0 ? text == value : text.contains(value);
+    return ContentSearch::Matches(text, value, oper);
+}
+
+// The searched nodes' workbooks are read on every core while the status
+// bar shows how far the search is; no other command runs meanwhile. Esc
+// stops it: what was found so far is listed, followed by a line saying how
+// far it got. A result per sheet that holds a match, in tree order.
+bool TformContent::SearchContent(ProjectFile *project, QTreeWidget *tree, const QString &value, int oper,
+                                 bool worksheetsOnly) {
+    // What a result shows of its node, taken before the search lets events in.
+    struct Searched {
+        QString caption;
+        double pt;
+        int image;
+    };
+    QList<Searched> searched;
+    QList<ContentSearch::Node> nodes;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        const NodeRec *rec = GetNodeRec(*it);
+        if (!rec || rec->Deleted || !(rec->Type == ntWorksheet || (rec->Type == ntTemplate && !worksheetsOnly)))
+            continue;
+        nodes.append({rec->Pt, rec->Type == ntTemplate});
+        searched.append({(*it)->text(0), rec->Pt, NodeImageIndex(*it)});
+    }
+
+    WaitCursor wait;
+    const ProjectFile::BusyScope busy(project);
+    ContentSearch search(value, oper);
+    if (const QString why = search.Locate(*project, nodes); !why.isEmpty()) {
+        ShowMessageBox(QStringLiteral("错误"), QStringLiteral("不能读取工程的工作表目录，没有进行查找。"), mkError, mbOK,
+                       why);
+        return false;
+    }
+    // The bar moves with every whole percent (and the count at least every
+    // SearchProgressInterval), never more often: painting is not searching.
+    const QPointer<TformMain> main = main_;
+    const int total = search.Count();
+    int shownPercent = -1;
+    QElapsedTimer shown;
+    const auto showProgress = [&](int done) {
+        const int percent = total > 0 ? int(qint64(done) * 100 / total) : 0;
+        if (!main || (percent == shownPercent && !shown.hasExpired(SearchProgressInterval)))
+            return;
+        main->ShowStatusProgress(
+            percent, QStringLiteral("正在查找工作表内容：已查找 %1 个，共 %2 个。按 Esc 键停止。").arg(done).arg(total));
+        shownPercent = percent;
+        shown.start();
+    };
+    EscapeStop escape;
+    showProgress(0);
+    const ContentSearch::Outcome outcome = search.Run(QThread::idealThreadCount(), [&](int done) {
+        showProgress(done);
+        return !escape.Poll();
+    });
+
+    for (int i = 0; i < outcome.Searched(); ++i)
+        for (int k = 0; k < outcome.sheets.at(i); ++k)
+            AddSearchResult(searched.at(i).caption, searched.at(i).pt, searched.at(i).image);
+    QString done = QStringLiteral("查找完成。");
+    if (outcome.Stopped()) {
+        done = QStringLiteral("查找已停止：已查找 %1 个工作表，共 %2 个。").arg(outcome.Searched()).arg(outcome.total);
+        new QTreeWidgetItem(tvSearchResult, QStringList{done});
+    }
+    if (main)
+        main->ShowStatusProgress(0, done);
+    return true;
 }
 
 void TformContent::btnStartSearchClick() {
@@ -154,74 +226,8 @@ void TformContent::btnStartSearchClick() {
             if (TitleMatches((*it)->text(0), value, oper) && (!worksheetsOnly || (rec && rec->Type == ntWorksheet)))
                 AddSearchResult((*it)->text(0), *it);
         }
-    } else {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        TTable *table = project->table.get();
-        if (!table->Active())
-            table->Open();
-        TCell cell;
-        TTable *library = GetLibraryTable();
-        TBookmark bookmark;
-        bool libraryFiltered = false;
-        if (library) {
-            if (!library->Active())
-                library->Open();
-            library->First();
-            bookmark = library->GetBookmark();
-            libraryFiltered = library->Filtered();
-            library->SetFiltered(true);
-        }
-        const QString worksheetPassword = project->GetWorksheetPassword();
-        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-            const NodeRec *rec = GetNodeRec(*it);
-            if (!rec || rec->Deleted)
-                continue;
-            if (!(rec->Type == ntWorksheet || (rec->Type == ntTemplate && !worksheetsOnly)))
-                continue;
-            table->SetFilter(QStringLiteral("pt=") + KeyText::FromDouble(rec->Pt));
-            table->SetFiltered(true);
-            table->Refresh();
-            table->First();
-            if (table->RecordCount() != 1)
-                continue;
-            bool opened = false;
-            if (rec->Type == ntWorksheet) {
-                const QString file =
-                    WorkbookPath::In(project->GetWorkFolder(), table->FieldByName(QStringLiteral("FileName"))->AsString());
-                opened = !file.isEmpty() && cell.OpenFile(file, worksheetPassword) > 0;
-            } else if (library) {
-                library->SetFilter(QStringLiteral("pt=") +
-                                   KeyText::FromDouble(table->FieldByName(QStringLiteral("OriginPt"))->AsFloat()));
-                library->Refresh();
-                library->First();
-                if (library->RecordCount() == 1)
-                    opened = cell.OpenFile(AppFolder() + LibFolderName + u'/' +
-                                               library->FieldByName(QStringLiteral("FileName"))->AsString() +
-                                               QStringLiteral(".cll"),
-                                           GetDocumentPassword()) > 0;
-            }
-            if (!opened)
-                continue;
-            for (int s = 0; s < cell.GetTotalSheets(); ++s) {
-                bool found = false;
-                for (int c = 0; c < cell.GetCols(s) && !found; ++c)
-                    for (int r = 0; r < cell.GetRows(s) && !found; ++r)
-                        found = TitleMatches(cell.GetCellString(c, r, s), value, oper);
-                if (found)
-                    AddSearchResult((*it)->text(0), *it);
-            }
-            cell.closefile();
-        }
-        if (library) {
-            library->SetFilter(QString());
-            library->SetFiltered(libraryFiltered);
-            try {
-                library->GotoBookmark(bookmark);
-            } catch (const std::exception &) {
-                // the position it had is gone; the table stays where it is
-            }
-        }
-        QApplication::restoreOverrideCursor();
+    } else if (!SearchContent(project, tree, value, oper, worksheetsOnly)) {
+        return;
     }
     if (project->table->Active()) {
         project->table->SetFilter(QString());

@@ -622,8 +622,12 @@ TEST(WorksheetCommands, SearchByTitleAndContent) {
     EXPECT_EQ(Results(nav), QStringList({"二层土方", "二层土方"}));
     Search(nav, 1, 0, QStringLiteral("7轴线"), true);
     EXPECT_EQ(Results(nav), QStringList({"没有找到任何结果，请改变查找条件再试。"}));
+    // The empty result selects nothing. (The search lets pending events run,
+    // among them the activation of the last window opened, which selects
+    // its own node.)
+    QTreeWidgetItem *selected = bench.tree()->currentItem();
     nav->tvSearchResultClick(nav->tvSearchResult->topLevelItem(0));
-    EXPECT_EQ(GetNodeRec(bench.tree()->currentItem())->Pt, one); // the empty result selects nothing
+    EXPECT_EQ(bench.tree()->currentItem(), selected);
 
     // Templates too once "仅在工作表中查找" is cleared: their library
     // workbooks are searched.
