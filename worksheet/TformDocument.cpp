@@ -317,6 +317,7 @@ void TformDocument::CreateComponents() {
     connect(docCell, &TCell::OnDropCellSelected, this,
             [this](int col, int row) { docCellDropCellSelected(docCell, col, row); });
     connect(calPicker, &QCalendarWidget::clicked, this, [this](const QDate &date) { calPickerClick(date); });
+    connect(docCell, &TCell::OnViewMoved, this, [this] { docCellViewMoved(); });
     connect(btnRemarks, &QPushButton::clicked, this, [this] { RunHandler([this] { btnRemarksClick(btnRemarks); }); });
     connect(btnCellSample, &QPushButton::clicked, this,
             [this] { RunHandler([this] { btnCellSampleClick(btnCellSample); }); });

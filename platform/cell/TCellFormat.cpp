@@ -369,6 +369,7 @@ void TCell::SetRowHeight(int redraw, int height, int row, int sheet) {
     modified_ = true;
     if (redraw)
         update();
+    viewMoved();
 }
 
 int TCell::GetRowHeight(int row, int sheet) const {
@@ -385,6 +386,7 @@ void TCell::SetColWidth(int redraw, int width, int col, int sheet) {
     modified_ = true;
     if (redraw)
         update();
+    viewMoved();
 }
 
 int TCell::GetColWidth(int col, int sheet) const {
@@ -399,6 +401,7 @@ void TCell::MergeCells(int c1, int r1, int c2, int r2) {
     recordLayout(curSheet_);
     sh->merge(CellRange(c1, r1, c2, r2));
     changed();
+    viewMoved();
 }
 
 void TCell::UnmergeCells(int c1, int r1, int c2, int r2) {
@@ -408,6 +411,7 @@ void TCell::UnmergeCells(int c1, int r1, int c2, int r2) {
     recordLayout(curSheet_);
     sh->unmerge(CellRange(c1, r1, c2, r2));
     changed();
+    viewMoved();
 }
 
 void TCell::GetMergeRange(int c, int r, int &c1, int &r1, int &c2, int &r2) const {
@@ -426,6 +430,7 @@ void TCell::InsertCol(int index, int n, int sheet) {
     if (sh && sh->insertCols(index, n)) {
         book_.touch();
         changed();
+        viewMoved();
     }
 }
 
@@ -436,6 +441,7 @@ void TCell::InsertRow(int index, int n, int sheet) {
     if (sh && sh->insertRows(index, n)) {
         book_.touch();
         changed();
+        viewMoved();
     }
 }
 
@@ -448,6 +454,7 @@ void TCell::DeleteCol(int index, int n, int sheet) {
         if (sheet == curSheet_ && curCol_ >= sh->cols())
             MoveToCell(sh->cols() - 1, curRow_);
         changed();
+        viewMoved();
     }
 }
 
@@ -460,5 +467,6 @@ void TCell::DeleteRow(int index, int n, int sheet) {
         if (sheet == curSheet_ && curRow_ >= sh->rows())
             MoveToCell(curCol_, sh->rows() - 1);
         changed();
+        viewMoved();
     }
 }
