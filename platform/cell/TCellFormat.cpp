@@ -348,6 +348,8 @@ int TCell::GetRowBestHeight(int row) const {
         for (int k = m.c1; k <= m.c2; ++k)
             width += sh->colWidth(k);
         const int flags = st.textStyle == 2 ? Qt::TextWordWrap : 0;
+        if (flags)
+            text = CellRenderer::wrappingText(text);
         const QRectF need = fm.boundingRect(QRectF(0, 0, std::max(1, width - 4), 1e6), flags,
                                             text.isEmpty() ? QStringLiteral(" ") : text);
         best = std::max(best, need.height() + 4);
