@@ -634,7 +634,10 @@ QTreeWidgetItem *TformContent::SelectedNode() const {
     return tree ? tree->currentItem() : nullptr;
 }
 
-void TformContent::PageControl1Change() { LoadCheckStatus(); }
+void TformContent::PageControl1Change() {
+    LoadCheckStatus();
+    TakeAwayStalePreview();
+}
 
 void TformContent::PageControl1MouseUp(Qt::MouseButton button, const QPoint &pos) {
     if (button != Qt::RightButton)
@@ -907,7 +910,20 @@ void TformContent::Preview(quint8 kind, double pt) {
                 button->SetDown(false);
 }
 
+void TformContent::TakeAwayStalePreview() {
+    IDocumentWindow *preview = ProgramGlobals::formDocumentPreview();
+    QWidget *window = preview ? preview->GetWindow() : nullptr;
+    if (!window || window->isHidden())
+        return;
+    const NodeRec *rec = GetNodeRec(SelectedNode());
+    if (rec && preview->GetProjectFile() && preview->GetProjectFile() == ActiveProject() && rec->Pt == preview->GetPt())
+        return;
+    preview->SetSheetVisible(false);
+    window->hide();
+}
+
 void TformContent::tvSysStructureChange() {
+    TakeAwayStalePreview();
     QTreeWidget *tree = ActiveTree();
     if (QTreeWidgetItem *current = tree ? tree->currentItem() : nullptr)
         if (docNameEditing(current) && !(current->flags() & Qt::ItemIsEditable))

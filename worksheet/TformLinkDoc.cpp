@@ -23,6 +23,9 @@ TformLinkDoc::TformLinkDoc(QWidget *owner) : QDialog(owner) {
     setObjectName(QStringLiteral("TformLinkDoc"));
     setWindowTitle(QStringLiteral("引入文档"));
     auto *layout = new QVBoxLayout(this);
+    // The size of what it shows: a window a person cannot resize gets no
+    // resize handle from the window manager under its bottom edge.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     lbl1 = new QLabel(QStringLiteral("请选择文档的类型："), this);
     lbl1->setObjectName(QStringLiteral("lbl1"));
