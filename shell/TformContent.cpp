@@ -21,6 +21,7 @@
 #include "Specialities.h"
 #include "SpecialityBoxes.h"
 #include "SysDataDef.h"
+#include "TCell.h"
 #include "TField.h"
 #include "TTable.h"
 #include "TformMain.h"
@@ -912,14 +913,15 @@ void TformContent::Preview(quint8 kind, double pt) {
 
 void TformContent::TakeAwayStalePreview() {
     IDocumentWindow *preview = ProgramGlobals::formDocumentPreview();
-    QWidget *window = preview ? preview->GetWindow() : nullptr;
-    if (!window || window->isHidden())
+    const TCell *sheet = preview ? preview->GetDocCell() : nullptr;
+    if (!sheet || sheet->isHidden())
         return;
     const NodeRec *rec = GetNodeRec(SelectedNode());
     if (rec && preview->GetProjectFile() && preview->GetProjectFile() == ActiveProject() && rec->Pt == preview->GetPt())
         return;
+    // The window stays where it is (hiding it would bring the windows
+    // behind it forward, out of their maximized state).
     preview->SetSheetVisible(false);
-    window->hide();
 }
 
 void TformContent::tvSysStructureChange() {

@@ -381,7 +381,8 @@ private:
     int RootOfBox(const QCheckBox *box) const;
     void Preview(quint8 kind, double pt);
     // The shared preview shows the selected node of the active page or
-    // nothing: a preview of anything else leaves with its title.
+    // nothing: a preview of anything else hides its sheet, and its title
+    // goes with it.
     void TakeAwayStalePreview();
     void SortTree(QTreeWidget *tree) const;
     QTreeWidgetItem *SelectedNode() const;

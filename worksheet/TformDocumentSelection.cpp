@@ -107,17 +107,20 @@ void TformDocument::docCellSelChanged(QObject *, int, int, int newcol, int newro
     });
 }
 
-// A button stands in the bottom-right corner of the last cell of the
-// merged block of (col, row), shiftLeft further left; only where the sheet
-// shows that corner: a button is never left over another row or the
-// headings.
+// A button stands in the bottom-right corner of the merged block of
+// (col, row), shiftLeft further left; of the part of the block the sheet
+// shows when the corner is out of view. It hides when that part cannot
+// hold it: a button is never left over another row or the headings.
 void TformDocument::PlaceCellButton(QWidget *button, int col, int row, int shiftLeft) {
     int c1 = col, r1 = row, c2 = col, r2 = row;
     docCell->GetMergeRange(col, row, c1, r1, c2, r2);
-    int left, top, right, bottom;
-    docCell->GetCellRect(c2, r2, left, top, right, bottom);
-    const QRect at(QPoint(right - button->width() - shiftLeft, bottom + 1 - button->height()), button->size());
-    if (!docCell->viewGeometry().dataRect().contains(at)) {
+    int left, top, right, bottom, unused;
+    docCell->GetCellRect(c1, r1, left, top, unused, unused);
+    docCell->GetCellRect(c2, r2, unused, unused, right, bottom);
+    const QRect shown = QRect(QPoint(left, top), QPoint(right - 1, bottom)) & docCell->viewGeometry().dataRect();
+    const QRect at(QPoint(shown.right() + 1 - button->width() - shiftLeft, shown.bottom() + 1 - button->height()),
+                   button->size());
+    if (shown.isEmpty() || !shown.contains(at)) {
         button->hide();
         return;
     }

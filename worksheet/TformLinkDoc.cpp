@@ -43,6 +43,8 @@ TformLinkDoc::TformLinkDoc(QWidget *owner) : QDialog(owner) {
     auto *fileRow = new QHBoxLayout;
     lbledtDocFile = new QLineEdit(this);
     lbledtDocFile->setObjectName(QStringLiteral("lbledtDocFile"));
+    // Room for a path: the dialog keeps its size.
+    lbledtDocFile->setMinimumWidth(320);
     btnBrowse = new QPushButton(QStringLiteral("浏览"), this);
     btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
     fileRow->addWidget(lbledtDocFile, 1);

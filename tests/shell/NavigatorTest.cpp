@@ -531,19 +531,12 @@ TEST(Navigator, ClicksPreviewAndHide) {
     nav->tvSysStructureClick();
     EXPECT_TRUE(document->GetSplitter()->isVisibleTo(document->GetSplitter()->parentWidget()));
 
-    // With the automatic previews off a template click previews nothing,
-    // and the preview of the worksheet no longer selected leaves.
-    ASSERT_TRUE(bench.Select(other));
-    nav->tvSysStructureClick();
-    ASSERT_TRUE(preview->GetWindow()->isVisible());
+    // With the automatic previews off a template click previews nothing.
     bench.main->mnuAutoPreviewTemplate->setChecked(false);
     ASSERT_TRUE(bench.Select(BackfillTemplate));
     nav->tvSysStructureClick();
     EXPECT_EQ(preview->GetPt(), other);
-    EXPECT_FALSE(preview->GetWindow()->isVisible());
 
-    ASSERT_TRUE(bench.Select(other));
-    nav->tvSysStructureClick();
     ASSERT_TRUE(preview->GetWindow()->isVisible());
     bench.CloseWithoutSaving();
     EXPECT_EQ(preview->GetProjectFile(), nullptr);

@@ -197,8 +197,9 @@ TEST_F(CellBesideWidgetsTest, TheCalendarStaysBesideItsCellAndItsDayGoesThere) {
 }
 
 // The remark and sample buttons stand in the bottom-right corner of their
-// cell at any zoom (146 %, 195 %) and after a wheel turn; they hide while
-// the corner is out of view and come back with it.
+// cell at any zoom (146 %, 195 %) and after a wheel turn, in the corner of
+// the part shown of a cell wider than the view; they hide while the cell is
+// out of view and come back with it.
 TEST_F(CellBesideWidgetsTest, RemarkAndSampleButtonsStayInTheirCellsCorner) {
     constexpr int C = 3, R = 6;
     cell->SetColWidth(1, 140, C, S);
@@ -234,6 +235,14 @@ TEST_F(CellBesideWidgetsTest, RemarkAndSampleButtonsStayInTheirCellsCorner) {
     env.main.widget->resize(760, 580);
     QCoreApplication::processEvents();
     inCorner();
+    // A cell wider than the view: they stand in the corner of the part shown.
+    cell->SetColWidth(1, 2000, C, S);
+    const QRect part = BlockInWindow(doc, C, R) & ShownCells(doc);
+    ASSERT_LT(part.right(), BlockInWindow(doc, C, R).right());
+    EXPECT_TRUE(remarks->isVisible());
+    EXPECT_TRUE(sample->isVisible());
+    EXPECT_EQ(remarks->geometry().bottomRight(), part.bottomRight() + QPoint(0, 1));
+    EXPECT_TRUE(part.adjusted(0, 0, 0, 1).contains(sample->geometry()));
     // Another cell takes them away.
     ClickCell(doc, 1, 1);
     EXPECT_FALSE(remarks->isVisible());
