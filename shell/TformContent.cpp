@@ -21,6 +21,7 @@
 #include "Specialities.h"
 #include "SpecialityBoxes.h"
 #include "SysDataDef.h"
+#include "TCell.h"
 #include "TField.h"
 #include "TTable.h"
 #include "TformMain.h"
@@ -634,7 +635,10 @@ QTreeWidgetItem *TformContent::SelectedNode() const {
     return tree ? tree->currentItem() : nullptr;
 }
 
-void TformContent::PageControl1Change() { LoadCheckStatus(); }
+void TformContent::PageControl1Change() {
+    LoadCheckStatus();
+    TakeAwayStalePreview();
+}
 
 void TformContent::PageControl1MouseUp(Qt::MouseButton button, const QPoint &pos) {
     if (button != Qt::RightButton)
@@ -907,7 +911,21 @@ void TformContent::Preview(quint8 kind, double pt) {
                 button->SetDown(false);
 }
 
+void TformContent::TakeAwayStalePreview() {
+    IDocumentWindow *preview = ProgramGlobals::formDocumentPreview();
+    const TCell *sheet = preview ? preview->GetDocCell() : nullptr;
+    if (!sheet || sheet->isHidden())
+        return;
+    const NodeRec *rec = GetNodeRec(SelectedNode());
+    if (rec && preview->GetProjectFile() && preview->GetProjectFile() == ActiveProject() && rec->Pt == preview->GetPt())
+        return;
+    // The window stays where it is (hiding it would bring the windows
+    // behind it forward, out of their maximized state).
+    preview->SetSheetVisible(false);
+}
+
 void TformContent::tvSysStructureChange() {
+    TakeAwayStalePreview();
     QTreeWidget *tree = ActiveTree();
     if (QTreeWidgetItem *current = tree ? tree->currentItem() : nullptr)
         if (docNameEditing(current) && !(current->flags() & Qt::ItemIsEditable))

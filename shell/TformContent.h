@@ -140,6 +140,9 @@ public:
     // Brings a worksheet's window forward, or previews the worksheet or
     // template; other nodes hide the active worksheet's sheet.
     void tvSysStructureClick();
+    // The selected node changed (a click, a right click, the keys, a node
+    // gone to the recycle bin): the tree is sorted when wanted, and a
+    // preview of another node is taken away.
     void tvSysStructureChange();
 
     // --- Worksheet commands ----------------------------------------------------------
@@ -379,6 +382,10 @@ private:
     QCheckBox *BoxOfBit(unsigned bit) const;
     int RootOfBox(const QCheckBox *box) const;
     void Preview(quint8 kind, double pt);
+    // The shared preview shows the selected node of the active page or
+    // nothing: a preview of anything else hides its sheet, and its title
+    // goes with it.
+    void TakeAwayStalePreview();
     void SortTree(QTreeWidget *tree) const;
     QTreeWidgetItem *SelectedNode() const;
 

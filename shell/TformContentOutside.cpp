@@ -6,6 +6,7 @@
 
 #include "DbTreeView.h"
 #include "EDatabaseError.h"
+#include "IEditWindow.h"
 #include "IWorksheetFactory.h"
 #include "Modal.h"
 #include "ProgramGlobals.h"
@@ -201,6 +202,10 @@ void TformContent::mnuLinkedDocPropertyClick() {
         if (NodeRec *nodeRec = GetNodeRec(node))
             nodeRec->Type = qint16(type);
     }
+    // Its open window and bar button take the new name.
+    for (IEditWindow *window : std::as_const(project->documents))
+        if (window && window->GetPt() == pt)
+            window->Retitle(choice.name);
     project->SetModified(true);
 }
 

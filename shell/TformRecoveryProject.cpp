@@ -59,6 +59,9 @@ TformRecoveryProject::TformRecoveryProject(QWidget *owner, TformMain *main) : QD
     OKBtn = DialogButton(this, "OKBtn", QStringLiteral("恢复(&O)"), &TformRecoveryProject::OKBtnClick, EnterKey::Default);
     CancelBtn = DialogButton(this, "CancelBtn", CancelCaption, &TformRecoveryProject::CancelBtnClick);
     auto *layout = new QVBoxLayout(this);
+    // The size of what it shows: a window a person cannot resize gets no
+    // resize handle from the window manager under its bottom edge.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(grpPrjectList, 1);
     layout->addLayout(ButtonRow({OKBtn, CancelBtn}, {btnRemoveFromList}));
 

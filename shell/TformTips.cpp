@@ -61,6 +61,9 @@ TformTips::TformTips(QWidget *owner, TTable *tips, bool startupInstance)
     chkAutoTipGoes->setObjectName(QStringLiteral("chkAutoTipGoes"));
     btnOK = DialogButton(this, "btnOK", OkCaption, &TformTips::btnOKClick, EnterKey::Default);
     auto *layout = new QVBoxLayout(this);
+    // The size of what it shows: a window a person cannot resize gets no
+    // resize handle from the window manager under its bottom edge.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(bvl1);
     layout->addLayout(ButtonRow({btnOK}, {chkStartShow, chkAutoTipGoes}));
 

@@ -317,6 +317,7 @@ void TformDocument::CreateComponents() {
     connect(docCell, &TCell::OnDropCellSelected, this,
             [this](int col, int row) { docCellDropCellSelected(docCell, col, row); });
     connect(calPicker, &QCalendarWidget::clicked, this, [this](const QDate &date) { calPickerClick(date); });
+    connect(docCell, &TCell::OnViewMoved, this, [this] { docCellViewMoved(); });
     connect(btnRemarks, &QPushButton::clicked, this, [this] { RunHandler([this] { btnRemarksClick(btnRemarks); }); });
     connect(btnCellSample, &QPushButton::clicked, this,
             [this] { RunHandler([this] { btnCellSampleClick(btnCellSample); }); });
@@ -502,6 +503,21 @@ void TformDocument::SetSheetVisible(bool visible) {
         calPicker->hide();
         btnRemarks->hide();
         btnCellSample->hide();
+    }
+    // A preview's title and hint come and go with its sheet: the main window
+    // never names a worksheet or template that it does not show. (A
+    // maximized window lends the main window its title, and an empty one it
+    // keeps.)
+    if (kind != 1) {
+        txt1->setVisible(visible && !txt1->text().isEmpty());
+        const QString shown = visible ? title : QString();
+        setWindowTitle(shown);
+        if (subWindow_) {
+            subWindow_->setWindowTitle(shown);
+            if (!visible && subWindow_->isMaximized() && subWindow_->mdiArea() &&
+                subWindow_->mdiArea()->activeSubWindow() == subWindow_)
+                subWindow_->window()->setWindowTitle(QString());
+        }
     }
     if (sheetHidden_ == !visible)
         return;

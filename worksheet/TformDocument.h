@@ -185,8 +185,14 @@ public:
     void docCellAllowDelCell(QObject *sender, int col, int row, int &approve);
     // An item was picked in the drop-down cell (col, row).
     void docCellDropCellSelected(QObject *sender, int col, int row);
-    // A day was clicked in the calendar of a date cell.
+    // A day was clicked in the calendar of a date cell: it is written into
+    // the cell the calendar was opened for, never into another.
     void calPickerClick(const QDate &date);
+    // The cells moved under the window (a scroll, a zoom, a resize):
+    // the remark and sample buttons stay in their cell's corner and hide
+    // while it is out of view; the calendar stays beside its cell and
+    // closes when the cell leaves the view.
+    void docCellViewMoved();
     // The text a date cell shows for date: "2012年 3月 5日".
     static QString DateCellText(const QDate &date);
     // Fills the selected limit cells with sample values between their
@@ -570,6 +576,10 @@ private:
     void RebuildDropDownItems(int sheet, int col, int row, bool writable);
     // Places a button on the last cell of the merged block of (c, r).
     void PlaceCellButton(QWidget *button, int col, int row, int shiftLeft);
+    // The remark and sample buttons where their cell shows, else hidden.
+    void PlaceCellButtons();
+    // The calendar's cell is still there and the sheet shows part of it.
+    bool CalendarCellShown() const;
     // Places the calendar beside the date cell (c, r), clear of the pointer.
     void PlaceDatePicker(int col, int row);
     // mnuLockCell stands for action.
@@ -582,6 +592,16 @@ private:
     QActionGroup *sheetCommands_ = nullptr;
     // SetSheetVisible(false) hid the sheet.
     bool sheetHidden_ = false;
+    struct CellPlace {
+        int sheet = -1, col = 0, row = 0;
+    };
+    // The cell the remark and sample buttons belong to, and which of them it
+    // wants; the cell the calendar was opened for, with its note as it was
+    // then (a row inserted or deleted puts another cell at that address).
+    CellPlace buttonsCell_;
+    bool remarksWanted_ = false, sampleWanted_ = false;
+    CellPlace calendarCell_;
+    QString calendarNote_;
     // Handlers of the window under way, and a destruction asked for meanwhile.
     int handlerDepth_ = 0;
     bool destroyDeferred_ = false;

@@ -47,12 +47,10 @@ void TformDocument::docCellSelChanged(QObject *, int, int, int newcol, int newro
         const bool shown = !sheetHidden_;
 
         const QString name = GetCellNoteValue(docCell, s, c, r, QStringLiteral("name"));
-        btnRemarks->setVisible(shown && writable && worksheet && name == QStringLiteral("评语"));
-        if (btnRemarks->isVisible())
-            PlaceCellButton(btnRemarks, c, r, 0);
-        btnCellSample->setVisible(shown && writable && worksheet && SampleFlag(s, c, r));
-        if (btnCellSample->isVisible())
-            PlaceCellButton(btnCellSample, c, r, btnRemarks->isVisible() ? btnRemarks->width() + 1 : 0);
+        buttonsCell_ = {s, c, r};
+        remarksWanted_ = shown && writable && worksheet && name == QStringLiteral("评语");
+        sampleWanted_ = shown && writable && worksheet && SampleFlag(s, c, r);
+        PlaceCellButtons();
 
         // Check boxes keep their text here: the component turns a writable
         // box on a click and reports it as a change.
@@ -76,6 +74,8 @@ void TformDocument::docCellSelChanged(QObject *, int, int, int newcol, int newro
             RebuildDropDownItems(s, c, r, writable && !readOnly);
 
         if (writable && (name.toLower() == QStringLiteral("日期1") || name.toLower() == QStringLiteral("日期2"))) {
+            calendarCell_ = {s, c, r};
+            calendarNote_ = docCell->GetCellNote(c, r, s);
             PlaceDatePicker(c, r);
             calPicker->show();
             calPicker->raise();
@@ -107,14 +107,62 @@ void TformDocument::docCellSelChanged(QObject *, int, int, int newcol, int newro
     });
 }
 
+// A button stands in the bottom-right corner of the merged block of
+// (col, row), shiftLeft further left; of the part of the block the sheet
+// shows when the corner is out of view. It hides when that part cannot
+// hold it: a button is never left over another row or the headings.
 void TformDocument::PlaceCellButton(QWidget *button, int col, int row, int shiftLeft) {
     int c1 = col, r1 = row, c2 = col, r2 = row;
     docCell->GetMergeRange(col, row, c1, r1, c2, r2);
-    int left, top, right, bottom;
-    docCell->GetCellRect(c2, r2, left, top, right, bottom);
-    const QPoint corner = docCell->mapTo(this, QPoint(right, bottom + 1));
-    button->move(corner.x() - button->width() - shiftLeft, corner.y() - button->height());
+    int left, top, right, bottom, unused;
+    docCell->GetCellRect(c1, r1, left, top, unused, unused);
+    docCell->GetCellRect(c2, r2, unused, unused, right, bottom);
+    const QRect shown = QRect(QPoint(left, top), QPoint(right - 1, bottom)) & docCell->viewGeometry().dataRect();
+    const QRect at(QPoint(shown.right() + 1 - button->width() - shiftLeft, shown.bottom() + 1 - button->height()),
+                   button->size());
+    if (shown.isEmpty() || !shown.contains(at)) {
+        button->hide();
+        return;
+    }
+    button->move(docCell->mapTo(this, at.topLeft()));
+    button->show();
     button->raise();
+}
+
+void TformDocument::PlaceCellButtons() {
+    const bool here = !sheetHidden_ && buttonsCell_.sheet == docCell->GetCurSheet();
+    const int c = buttonsCell_.col, r = buttonsCell_.row;
+    if (here && remarksWanted_)
+        PlaceCellButton(btnRemarks, c, r, 0);
+    else
+        btnRemarks->hide();
+    if (here && sampleWanted_)
+        PlaceCellButton(btnCellSample, c, r, remarksWanted_ ? btnRemarks->width() + 1 : 0);
+    else
+        btnCellSample->hide();
+}
+
+bool TformDocument::CalendarCellShown() const {
+    const CellPlace &at = calendarCell_;
+    if (sheetHidden_ || at.sheet < 0 || at.sheet != docCell->GetCurSheet() || at.col >= docCell->GetCols(at.sheet) ||
+        at.row >= docCell->GetRows(at.sheet) || docCell->GetCellNote(at.col, at.row, at.sheet) != calendarNote_)
+        return false;
+    int c1 = at.col, r1 = at.row, c2 = at.col, r2 = at.row;
+    docCell->GetMergeRange(at.col, at.row, c1, r1, c2, r2);
+    int left, top, right, bottom, unused;
+    docCell->GetCellRect(c1, r1, left, top, unused, unused);
+    docCell->GetCellRect(c2, r2, unused, unused, right, bottom);
+    return docCell->viewGeometry().dataRect().intersects(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
+}
+
+void TformDocument::docCellViewMoved() {
+    PlaceCellButtons();
+    if (calPicker->isHidden())
+        return;
+    if (CalendarCellShown())
+        PlaceDatePicker(calendarCell_.col, calendarCell_.row);
+    else
+        calPicker->hide();
 }
 
 // Beside the date cell and clear of the pointer: the clicks that opened the
@@ -248,7 +296,13 @@ void TformDocument::calPickerClick(const QDate &date) {
         // The edit a double click opened ends first: the picked date shows
         // in the cell at once and no later commit writes over it.
         docCell->SaveEdit();
-        const int s = docCell->GetCurSheet(), c = docCell->GetCurrentCol(), r = docCell->GetCurrentRow();
+        // The day goes into the cell the calendar was opened for, and only
+        // while the sheet still shows that cell.
+        if (!CalendarCellShown()) {
+            calPicker->hide();
+            return;
+        }
+        const int s = calendarCell_.sheet, c = calendarCell_.col, r = calendarCell_.row;
         const QString text = DateCellText(date);
         if (text == docCell->GetCellString(c, r, s))
             return;

@@ -43,6 +43,13 @@ TformExportExcel::TformExportExcel(QWidget *owner) : QDialog(owner) {
     connect(btnBrowse, &QPushButton::clicked, this, &TformExportExcel::btnBrowseClick);
 }
 
+void TformExportExcel::SetTargetFileName(const QString &name) {
+    proposedName = name;
+    proposedName.replace(u'/', u'_').replace(u'\\', u'_');
+    if (!proposedName.trimmed().isEmpty())
+        lbledtTargetFile->setText(proposedName + QStringLiteral(".xlsx"));
+}
+
 void TformExportExcel::btnBrowseClick() {
     TIniFile ini(AppFolder::settingsFile());
     const QString defaultFolder =

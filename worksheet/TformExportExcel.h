@@ -17,8 +17,11 @@ class TformExportExcel : public QDialog {
 public:
     explicit TformExportExcel(QWidget *owner = nullptr);
 
-    // The name the browse dialog proposes (without extension).
-    void SetTargetFileName(const QString &name) { proposedName = name; }
+    // The name proposed (without extension, a worksheet's title): the
+    // target starts as it with ".xlsx", in the export folder unless changed,
+    // and the browse dialog proposes it. A folder separator in it becomes
+    // "_", so the name never points into another folder.
+    void SetTargetFileName(const QString &name);
 
     // The save dialog: starts in "LastExcelDir" (default the export folder),
     // proposes proposedName + ".xlsx"; the chosen file's folder becomes

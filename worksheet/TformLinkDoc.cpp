@@ -23,6 +23,9 @@ TformLinkDoc::TformLinkDoc(QWidget *owner) : QDialog(owner) {
     setObjectName(QStringLiteral("TformLinkDoc"));
     setWindowTitle(QStringLiteral("引入文档"));
     auto *layout = new QVBoxLayout(this);
+    // The size of what it shows: a window a person cannot resize gets no
+    // resize handle from the window manager under its bottom edge.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     lbl1 = new QLabel(QStringLiteral("请选择文档的类型："), this);
     lbl1->setObjectName(QStringLiteral("lbl1"));
@@ -40,6 +43,8 @@ TformLinkDoc::TformLinkDoc(QWidget *owner) : QDialog(owner) {
     auto *fileRow = new QHBoxLayout;
     lbledtDocFile = new QLineEdit(this);
     lbledtDocFile->setObjectName(QStringLiteral("lbledtDocFile"));
+    // Room for a path: the dialog keeps its size.
+    lbledtDocFile->setMinimumWidth(320);
     btnBrowse = new QPushButton(QStringLiteral("浏览"), this);
     btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
     fileRow->addWidget(lbledtDocFile, 1);

@@ -40,15 +40,37 @@ bool OpenWithOpener(const QString &file) {
     return opener ? opener(file) : ShellServices::OpenDocument(file);
 }
 
+// The length of the incomplete UTF-8 character that bytes end in (a lead
+// byte and fewer continuation bytes than it announces), else 0: a file cut
+// off in the middle of a character is still a UTF-8 file.
+qsizetype CutUtf8Tail(const QByteArray &bytes) {
+    const qsizetype n = bytes.size();
+    for (qsizetype back = 1; back <= 3 && back <= n; ++back) {
+        const uchar c = uchar(bytes[n - back]);
+        if ((c & 0xC0) == 0x80)
+            continue;
+        const int needed = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        return needed > back ? back : 0;
+    }
+    return 0;
+}
+
 // Text bytes as the program reads text files: by their byte-order mark when
-// they carry one, else as GB18030; lines end in LF.
+// they carry one; else as UTF-8 when they are UTF-8 throughout (a last
+// character cut off shows as U+FFFD), else as GB18030; lines end in LF.
 QString DecodeText(const QByteArray &bytes) {
     QString text;
     if (const std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(bytes)) {
         QStringDecoder decoder(*encoding);
         text = decoder.decode(bytes);
     } else {
-        text = Gb18030::decode(bytes);
+        const qsizetype cut = CutUtf8Tail(bytes);
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        text = utf8.decode(QByteArrayView(bytes).first(bytes.size() - cut));
+        if (utf8.hasError())
+            text = Gb18030::decode(bytes);
+        else if (cut > 0)
+            text += QChar::ReplacementCharacter;
     }
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return text;

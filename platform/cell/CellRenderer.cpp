@@ -10,9 +10,11 @@
 #include <QHash>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTextLayout>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -522,6 +524,91 @@ bool fitInsidePicture(const EnclosedRoom &room, const MarkLine &line, QPaintDevi
     return true;
 }
 
+} // namespace
+
+QString wrappingText(const QString &text) {
+    // Year, month and day, each a number and its unit; the space the forms
+    // put before a one-digit month or day stays where it is.
+    static const QRegularExpression date(QStringLiteral("^(\\d+年)( ?\\d{1,2}月)( ?\\d{1,2}日)$"));
+    const QRegularExpressionMatch match = date.match(text);
+    if (!match.hasMatch())
+        return text;
+    constexpr QChar Joiner(0x2060), BreakHere(0x200B); // word joiner, zero-width space
+    QString laid;
+    for (int part = 1; part <= 3; ++part) {
+        const QString piece = match.captured(part);
+        if (part > 1 && !piece.startsWith(u' '))
+            laid += BreakHere;
+        for (qsizetype i = 0; i < piece.size(); ++i) {
+            if (i > 0 && piece[i - 1] != u' ')
+                laid += Joiner;
+            laid += piece[i];
+        }
+    }
+    return laid;
+}
+
+namespace {
+
+// On a raster device, paints background over every device pixel within rim
+// layout pixels of a pixel that paint's text covers, wholly: no line of a
+// picture under the text keeps a pixel beside it, which copies of the text
+// in the background's colour, smoothed at their edges, do not promise.
+// False, painting nothing, on other devices (paper, PDF) and for a cell too
+// large to take the pixels of.
+bool clearAround(QPainter &p, const QRectF &cellRect, double deviceScale, const QColor &background, double rim,
+                 const std::function<void(QPainter &)> &paint) {
+    constexpr qint64 MaxPixels = 1 << 20;
+    QPaintDevice *device = p.device();
+    const QTransform tf = p.worldTransform();
+    if (!device || tf.type() > QTransform::TxScale ||
+        (device->devType() != QInternal::Image && device->devType() != QInternal::Pixmap &&
+         device->devType() != QInternal::Widget))
+        return false;
+    const double dpr = device->devicePixelRatioF();
+    const QRect area = tf.mapRect(cellRect).toAlignedRect();
+    const int w = int(std::ceil(area.width() * dpr)), h = int(std::ceil(area.height() * dpr));
+    if (w <= 0 || h <= 0 || qint64(w) * h > MaxPixels)
+        return false;
+    QImage ink(w, h, QImage::Format_ARGB32_Premultiplied);
+    ink.setDevicePixelRatio(dpr);
+    ink.fill(Qt::transparent);
+    {
+        QPainter ip(&ink);
+        ip.setRenderHints(p.renderHints());
+        ip.setTransform(tf * QTransform::fromTranslate(-area.left(), -area.top()));
+        ip.setClipRect(cellRect);
+        ip.setFont(p.font());
+        ip.setPen(Qt::black);
+        paint(ip);
+    }
+    const int reach = std::max(1, int(std::ceil(rim * deviceScale)));
+    QImage clear(w, h, QImage::Format_ARGB32_Premultiplied);
+    clear.setDevicePixelRatio(dpr);
+    clear.fill(Qt::transparent);
+    const QRgb fill = QColor(background.red(), background.green(), background.blue()).rgba();
+    for (int y = 0; y < h; ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(ink.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            if (qAlpha(line[x]) == 0)
+                continue;
+            for (int dy = -reach; dy <= reach; ++dy) {
+                if (y + dy < 0 || y + dy >= h)
+                    continue;
+                QRgb *out = reinterpret_cast<QRgb *>(clear.scanLine(y + dy));
+                const int dx = int(std::sqrt(double(reach * reach - dy * dy)));
+                for (int nx = std::max(0, x - dx); nx <= std::min(w - 1, x + dx); ++nx)
+                    out[nx] = fill;
+            }
+        }
+    }
+    p.save();
+    p.resetTransform();
+    p.drawImage(QPointF(area.topLeft()), clear);
+    p.restore();
+    return true;
+}
+
 // Draws the cell's text; a valid halo colour outlines it (the text lies
 // over a picture).
 void drawText(Context &cx, const Cell &cell, int c, int r, int styleId, const QRectF &cellRect, const QColor &halo) {
@@ -595,6 +682,7 @@ void drawText(Context &cx, const Cell &cell, int c, int r, int styleId, const QR
     }
     if (st.textStyle == 2) {
         flags |= Qt::TextWordWrap;
+        text = wrappingText(text);
     } else if (st.textStyle == 3 && !placed) {
         const QFontMetricsF fm(font, cx.p.device());
         QStringList lines = text.split(u'\n');
@@ -603,25 +691,25 @@ void drawText(Context &cx, const Cell &cell, int c, int r, int styleId, const QR
         text = lines.join(u'\n');
     }
     const QRectF outer = cellRect.adjusted(2, 0, -2, 0);
-    const auto paintText = [&] {
+    const auto paintText = [&](QPainter &p) {
         if (placed) {
-            placedLine.draw(cx.p, placedAt);
+            placedLine.draw(p, placedAt);
         } else if (cx.opt.cache) {
             // The same layout drawText makes, kept for the next paint.
             const QStaticText &laid = cx.opt.cache->text(text, font, styleFont.key, rect.width(),
                                                          flags & Qt::TextWordWrap,
                                                          Qt::Alignment(flags & Qt::AlignHorizontal_Mask));
             const double h = laid.size().height();
-            if (turned || h <= rect.height() || !drawCloserLines(cx.p, text, font, flags, rect, outer)) {
+            if (turned || h <= rect.height() || !drawCloserLines(p, text, font, flags, rect, outer)) {
                 double y = rect.top();
                 if (flags & Qt::AlignBottom)
                     y = rect.bottom() - h;
                 else if (flags & Qt::AlignVCenter)
                     y = rect.top() + (rect.height() - h) / 2;
-                cx.p.drawStaticText(QPointF(rect.left(), y), laid);
+                p.drawStaticText(QPointF(rect.left(), y), laid);
             }
-        } else if (turned || !drawCloserLines(cx.p, text, font, flags, rect, outer)) {
-            cx.p.drawText(rect, flags, text);
+        } else if (turned || !drawCloserLines(p, text, font, flags, rect, outer)) {
+            p.drawText(rect, flags, text);
         }
     };
     if (halo.isValid()) {
@@ -631,13 +719,18 @@ void drawText(Context &cx, const Cell &cell, int c, int r, int styleId, const QR
         // a digit, whatever their colours.
         const double devicePixel = 1 / deviceScale;
         const double rim = std::max(QFontMetricsF(placedFont, cx.p.device()).lineWidth(), 2 * devicePixel);
+        if (clearAround(cx.p, cellRect, deviceScale, halo, rim, paintText)) {
+            paintText(cx.p);
+            cx.p.restore();
+            return;
+        }
         cx.p.setPen(halo);
         for (const double radius : {rim, rim / 2}) {
             for (int k = 0; k < 8; ++k) {
                 const double a = k * std::numbers::pi / 4;
                 cx.p.save();
                 cx.p.translate(radius * std::cos(a), radius * std::sin(a));
-                paintText();
+                paintText(cx.p);
                 cx.p.restore();
             }
             if (rim / 2 < devicePixel)
@@ -645,7 +738,7 @@ void drawText(Context &cx, const Cell &cell, int c, int r, int styleId, const QR
         }
         cx.p.setPen(color);
     }
-    paintText();
+    paintText(cx.p);
     cx.p.restore();
 }
 

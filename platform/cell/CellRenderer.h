@@ -11,6 +11,7 @@
 #include "CellRange.h"
 
 #include <QColor>
+#include <QString>
 
 class CellRenderCache;
 class QPainter;
@@ -35,6 +36,12 @@ void paint(QPainter &painter, const Workbook &book, int s, const SheetLayout &la
 // and the row headings of rows r1..r2 in the band left..left+width.
 void paintColumnHeadings(QPainter &painter, const SheetLayout &layout, int c1, int c2, int top, int height);
 void paintRowHeadings(QPainter &painter, const SheetLayout &layout, int r1, int r2, int left, int width);
+
+// The text of a cell as it is laid out to wrap: a date as the forms write
+// it ("2026年12月14日", "2026年 3月 5日") keeps every number with its
+// unit, so that a narrow cell breaks it only between its year, month and
+// day. Any other text is returned as it is.
+QString wrappingText(const QString &text);
 
 // A colour from the program's 0x00BBGGRR form.
 inline QColor fromBgr(quint32 bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }

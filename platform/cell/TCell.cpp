@@ -405,6 +405,7 @@ void TCell::SetCurSheet(int s) {
     if (curCol_ > 0)
         ensureVisible(selection_.active());
     update();
+    viewMoved();
 }
 
 void TCell::CalculateAll() {
@@ -556,6 +557,7 @@ void TCell::afterUndo(int s) {
     }
     modified_ = true;
     update();
+    viewMoved();
 }
 
 int TCell::GetUndoState() const { return undo_.canUndo() ? 1 : 0; }

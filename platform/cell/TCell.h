@@ -43,6 +43,10 @@
 //                                and OnMenuCommand(col, row, id) delivers the
 //                                choice. Tests pick through the modal seam.
 //   focus leaving the component  OnExit.
+//   the cells moving on the      OnViewMoved() after a scroll, a zoom, a
+//   widget                       resize, another sheet shown, a row or
+//                                column sized, inserted or deleted, blocks
+//                                merged or split, headings shown or hidden.
 //
 // A read-only workbook (property 3) refuses every edit by a person. Plain
 // Ctrl+C, X, V, Z and Y are left to the host.
@@ -340,6 +344,9 @@ signals:
     void OnExit();
     void OnMenuStart(int col, int row, int area);
     void OnMenuCommand(int col, int row, int id);
+    // (ours) See the table above: what the host keeps beside a cell moves
+    // with it.
+    void OnViewMoved();
 
 protected:
     bool event(QEvent *event) override;
@@ -376,6 +383,8 @@ private:
     int appendSheets(const Workbook &other, int first, int count);
     void afterUndo(int s);
     void changed();
+    // The cells of the current sheet may stand elsewhere on the widget now.
+    void viewMoved() { emit OnViewMoved(); }
     // A change of the contents of cell (c, r) on sheet s: marks the workbook
     // modified and repaints what can show it (updateCell).
     void changedCell(int c, int r, int s);

@@ -348,6 +348,8 @@ int TCell::GetRowBestHeight(int row) const {
         for (int k = m.c1; k <= m.c2; ++k)
             width += sh->colWidth(k);
         const int flags = st.textStyle == 2 ? Qt::TextWordWrap : 0;
+        if (flags)
+            text = CellRenderer::wrappingText(text);
         const QRectF need = fm.boundingRect(QRectF(0, 0, std::max(1, width - 4), 1e6), flags,
                                             text.isEmpty() ? QStringLiteral(" ") : text);
         best = std::max(best, need.height() + 4);
@@ -369,6 +371,7 @@ void TCell::SetRowHeight(int redraw, int height, int row, int sheet) {
     modified_ = true;
     if (redraw)
         update();
+    viewMoved();
 }
 
 int TCell::GetRowHeight(int row, int sheet) const {
@@ -385,6 +388,7 @@ void TCell::SetColWidth(int redraw, int width, int col, int sheet) {
     modified_ = true;
     if (redraw)
         update();
+    viewMoved();
 }
 
 int TCell::GetColWidth(int col, int sheet) const {
@@ -399,6 +403,7 @@ void TCell::MergeCells(int c1, int r1, int c2, int r2) {
     recordLayout(curSheet_);
     sh->merge(CellRange(c1, r1, c2, r2));
     changed();
+    viewMoved();
 }
 
 void TCell::UnmergeCells(int c1, int r1, int c2, int r2) {
@@ -408,6 +413,7 @@ void TCell::UnmergeCells(int c1, int r1, int c2, int r2) {
     recordLayout(curSheet_);
     sh->unmerge(CellRange(c1, r1, c2, r2));
     changed();
+    viewMoved();
 }
 
 void TCell::GetMergeRange(int c, int r, int &c1, int &r1, int &c2, int &r2) const {
@@ -426,6 +432,7 @@ void TCell::InsertCol(int index, int n, int sheet) {
     if (sh && sh->insertCols(index, n)) {
         book_.touch();
         changed();
+        viewMoved();
     }
 }
 
@@ -436,6 +443,7 @@ void TCell::InsertRow(int index, int n, int sheet) {
     if (sh && sh->insertRows(index, n)) {
         book_.touch();
         changed();
+        viewMoved();
     }
 }
 
@@ -448,6 +456,7 @@ void TCell::DeleteCol(int index, int n, int sheet) {
         if (sheet == curSheet_ && curCol_ >= sh->cols())
             MoveToCell(sh->cols() - 1, curRow_);
         changed();
+        viewMoved();
     }
 }
 
@@ -460,5 +469,6 @@ void TCell::DeleteRow(int index, int n, int sheet) {
         if (sheet == curSheet_ && curRow_ >= sh->rows())
             MoveToCell(curCol_, sh->rows() - 1);
         changed();
+        viewMoved();
     }
 }

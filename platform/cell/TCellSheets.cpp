@@ -72,6 +72,7 @@ void TCell::ShowTopLabel(int show, int s) {
     if (Sheet *sh = book_.sheet(s)) {
         sh->showTopLabel = show != 0;
         changed();
+        viewMoved();
     }
 }
 
@@ -79,6 +80,7 @@ void TCell::ShowSideLabel(int show, int s) {
     if (Sheet *sh = book_.sheet(s)) {
         sh->showSideLabel = show != 0;
         changed();
+        viewMoved();
     }
 }
 
@@ -98,6 +100,7 @@ void TCell::SetScreenScale(int s, double scale) {
         return;
     sh->screenScale = scale;
     changed();
+    viewMoved();
 }
 
 void TCell::ReDraw() { update(); }

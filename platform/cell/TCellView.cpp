@@ -137,12 +137,15 @@ void TCell::syncScrollBars() {
     vbar_->setPageStep(std::max(1, data.height()));
     vbar_->setSingleStep(step);
     const QPoint clamped(std::clamp(scroll_.x(), 0, max.x()), std::clamp(scroll_.y(), 0, max.y()));
-    if (clamped != scroll_) {
+    const bool moved = clamped != scroll_;
+    if (moved) {
         scroll_ = clamped;
         update();
     }
     hbar_->setValue(scroll_.x());
     vbar_->setValue(scroll_.y());
+    if (moved)
+        viewMoved();
 }
 
 void TCell::setScroll(QPoint to) {
@@ -158,6 +161,7 @@ void TCell::setScroll(QPoint to) {
         vbar_->setValue(scroll_.y());
     }
     placeEditor();
+    viewMoved();
     // What still shows moves by a pixel copy; only what comes into view is painted.
     const CellViewGeometry g = viewGeometry();
     const QRect vp = g.viewport();
@@ -209,6 +213,7 @@ void TCell::ensureVisible(const CellRange &block) {
 void TCell::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     layoutChildren();
+    viewMoved();
 }
 
 // --- Painting -------------------------------------------------------------------

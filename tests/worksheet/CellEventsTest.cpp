@@ -360,6 +360,59 @@ TEST_F(CellEventsTest, UnderAMarkASignedValueReadsAsOneNumberInsideIt) {
     }
 }
 
+// Under a mark the signed value, sign first, keeps clear of the mark's
+// lines at the zooms a person steps to (100 %, 146 %, 195 %) and on paper,
+// also in the small cells of the forms where it cannot stand inside the
+// mark: no pixel of the text has a pixel of a line beside it. The text is
+// made black to tell it from the red mark.
+TEST_F(CellEventsTest, UnderAMarkNoLineTouchesTheValueAtAnyZoom) {
+    doc->borderlineColor = doc->failColor = 0x0000FF;
+    doc->autoFillSigned = true;
+    doc->autoFillSignNewLine = true;
+    constexpr int C = 3, R = 4;
+    const int black = cell->FindColorIndex(0, 1);
+    const struct {
+        const char *typed, *limits;
+    } values[] = {{"-60", "max=[0]\r\nmin=[-50]"}, {"15", "max=[12]"}, {"-60", "max=[0]\r\nmin=[-60]"}};
+    const QSize sizes[] = {{34, 20}, {30, 20}, {40, 18}, {28, 24}, {60, 24}};
+    const auto blank = [](QColor c) { return c.red() >= 245 && c.green() >= 245 && c.blue() >= 245; };
+    const auto text = [&](QColor c) { return !blank(c) && c.red() < 200 && std::abs(c.red() - c.green()) < 40; };
+    const auto line = [](QColor c) { return c.red() - c.green() > 40; };
+    for (const QSize &size : sizes)
+        for (const auto &v : values) {
+            cell->SetColWidth(0, size.width(), C, S);
+            cell->SetRowHeight(0, size.height(), R, S);
+            cell->S(C, R, S, QString());
+            cell->SetCellNote(C, R, S, QString::fromUtf8(v.limits));
+            ASSERT_TRUE(Type(C, R, QString::fromUtf8(v.typed)));
+            ASSERT_GE(cell->GetCellImageIndex(C, R, S), 0);
+            cell->SetCellTextColor(C, R, S, black);
+            for (const auto &[zoom, printing] : {std::pair(1.0, false), std::pair(1.1 * 1.1 * 1.1 * 1.1, false),
+                                                 std::pair(1.1 * 1.1 * 1.1 * 1.1 * 1.1 * 1.1 * 1.1, false),
+                                                 std::pair(300.0 / 96, true)}) {
+                SCOPED_TRACE(testing::Message() << v.typed << " under "
+                                                << (cell->GetCellImageIndex(C, R, S) == doc->triangleImageIndex
+                                                        ? "a triangle"
+                                                        : "a circle")
+                                                << " in " << size.width() << "x" << size.height() << " at "
+                                                << qRound(zoom * 100) << (printing ? " % on paper" : " %"));
+                const QImage img = RenderCell(cell, C, R, S, zoom, printing);
+                int inked = 0, touching = 0;
+                for (int y = 1; y + 1 < img.height(); ++y)
+                    for (int x = 1; x + 1 < img.width(); ++x) {
+                        if (!text(img.pixelColor(x, y)))
+                            continue;
+                        ++inked;
+                        for (const QPoint step : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)})
+                            if (line(img.pixelColor(x + step.x(), y + step.y())))
+                                ++touching;
+                    }
+                EXPECT_GT(inked, 0);
+                EXPECT_EQ(touching, 0);
+            }
+        }
+}
+
 TEST_F(CellEventsTest, TypedValuesAreJudgedAndEmptyingClearsTheVerdict) {
     cell->SetCellNote(2, 2, S, QStringLiteral("max=[10]"));
     ASSERT_TRUE(Type(2, 2, QStringLiteral("12")));
@@ -696,6 +749,54 @@ TEST_F(CellEventsTest, DateCellsTakeThePickedDay) {
     doc->calPickerClick(QDate(2013, 1, 2));
     EXPECT_EQ(Text(2, 2), QStringLiteral("2012年11月25日"));
     EXPECT_EQ(ini.ReadString(section, key, QString()), QStringLiteral("2013-01-02"));
+}
+
+// A picked date in a narrow cell that wraps breaks, if at all, between its
+// year, month and day, on screen and on paper: what is drawn is the date cut
+// into lines at those places only (the space before a one-digit month or
+// day ends a line there).
+TEST_F(CellEventsTest, ANarrowDateCellBreaksOnlyBetweenYearMonthAndDay) {
+    constexpr int C = 2, R = 3;
+    cell->SetRowHeight(0, 64, R, S);
+    const QDate dates[] = {QDate(2026, 12, 14), QDate(2026, 3, 5), QDate(2026, 10, 5), QDate(2026, 3, 14)};
+    // Every way to cut the text between its parts: a space that begins a
+    // part stays at the end of the line before.
+    const auto cuts = [](const QString &date) {
+        const qsizetype month = date.indexOf(u'年') + 1, day = date.indexOf(u'月') + 1;
+        const auto at = [&](qsizetype i) { return date.at(i) == u' ' ? i + 1 : i; };
+        const qsizetype a = at(month), b = at(day);
+        return QStringList{date, date.left(a) + u'\n' + date.mid(a), date.left(b) + u'\n' + date.mid(b),
+                           date.left(a) + u'\n' + date.mid(a, b - a) + u'\n' + date.mid(b)};
+    };
+    for (const QDate &date : dates) {
+        const QString shown = TformDocument::DateCellText(date);
+        for (int width = 50; width <= 120; width += 2) {
+            cell->SetColWidth(0, width, C, S);
+            for (const bool printing : {false, true}) {
+                SCOPED_TRACE(testing::Message() << shown.toStdString() << " in " << width << " px"
+                                                << (printing ? " on paper" : " on screen"));
+                const double zoom = printing ? 300.0 / 96 : 1.0;
+                cell->S(C, R, S, shown);
+                cell->SetCellTextStyle(C, R, S, 2);
+                const QImage drawn = RenderCell(cell, C, R, S, zoom, printing);
+                // The cuts drawn as they stand, without wrapping.
+                cell->SetCellTextStyle(C, R, S, 0);
+                bool allowed = false;
+                for (const QString &cut : cuts(shown)) {
+                    cell->S(C, R, S, cut);
+                    allowed = allowed || RenderCell(cell, C, R, S, zoom, printing) == drawn;
+                }
+                EXPECT_TRUE(allowed);
+            }
+        }
+    }
+    // The cell keeps the date as picked.
+    cell->S(C, R, S, QString());
+    SetCellNoteValue(cell, S, C, R, QStringLiteral("name"), QStringLiteral("日期1"));
+    cell->MoveToCell(1, 1);
+    cell->MoveToCell(C, R);
+    doc->calPickerClick(QDate(2026, 12, 14));
+    EXPECT_EQ(cell->GetCellString(C, R, S), QStringLiteral("2026年12月14日"));
 }
 
 // A person's click (or double click) at a point of a widget, through its
