@@ -7,7 +7,6 @@
 
 #include "ShellTestSupport.h"
 
-#include "AppFolder.h"
 #include "CenterController.h"
 #include "DbTreeView.h"
 #include "IDocumentWindow.h"
@@ -16,12 +15,14 @@
 #include "ProjectFile.h"
 #include "QxSpeedButton.h"
 #include "ScriptedAnswerer.h"
+#include "TCell.h"
 #include "TformContent.h"
 #include "TformExportExcel.h"
 #include "TformLinkDoc.h"
 #include "TformMain.h"
 #include "TformRecoveryProject.h"
 #include "TformTips.h"
+#include "Utility.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ void RightClickNode(Workbench &bench, double pt) {
 
 // What the shared preview shows a person: the worksheet's key and its
 // title, or nothing (-1) when it is not on the screen.
-double PreviewShown(Workbench &bench) {
+double PreviewShown(Workbench &) {
     IDocumentWindow *preview = ProgramGlobals::formDocumentPreview();
     if (!preview || !preview->GetWindow()->isVisible() || !preview->GetDocCell()->isVisible())
         return -1;
@@ -205,9 +206,11 @@ TEST(DialogFrames, DialogsKeepTheSizeOfWhatTheyShow) {
         QCoreApplication::processEvents();
         EXPECT_EQ(dialog->size(), shown);
         // Nothing of it lies past its bottom edge.
-        for (const QWidget *child : dialog->findChildren<QWidget *>())
-            if (child->isVisible() && child->parentWidget() == dialog.get())
+        for (const QWidget *child : dialog->findChildren<QWidget *>()) {
+            if (child->isVisible() && child->parentWidget() == dialog.get()) {
                 EXPECT_LE(child->geometry().bottom(), dialog->rect().bottom()) << child->metaObject()->className();
+            }
+        }
         dialog->hide();
     }
 }
