@@ -25,6 +25,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -122,6 +123,11 @@ public:
     // Entry operations.
     void AddFiles(const QString &mask, int attr, const QString &exclusion);
     void AddFiles();
+    // Adds the files and folders at these paths (relative to BaseDir, or
+    // absolute), each as the one entry its path names, as AddFiles adds what
+    // it finds: no folder is listed, no mask or attribute applies. A path
+    // that is a symbolic link or is not there is passed over.
+    void AddPaths(const QStringList &paths);
     void MoveFiles(const QString &mask, int attr, const QString &exclusion);
     void MoveFiles();
     // Date: an invalid QDateTime means the current date and time.
@@ -133,6 +139,11 @@ public:
                        const QDateTime &date = QDateTime());
     void ExtractFiles(const QString &mask, int attr, const QString &exclusion);
     void ExtractFiles();
+    // The entries at these places of the directory (DirManager()->Items),
+    // extracted or deleted as ExtractFiles and DeleteFiles treat the entries
+    // a mask selects, in one pass; native 3 for a place out of range.
+    void ExtractEntries(const QList<int> &indexes);
+    void DeleteEntries(const QList<int> &indexes);
     void ExtractToStream(const QString &name, QIODevice *stream);
     // The two reads into memory refuse an entry larger than
     // MaxInMemoryEntry before decoding anything (native 8, with the entry in
@@ -181,6 +192,12 @@ public:
     // Brings the file in line with the directory when a transaction is open.
     void ForceUpdate();
 
+    // For tests: how many searches through a directory (FindFirst, each
+    // pass over the entries of an operation) and how many listings of a
+    // folder on disk (the add walk) every archive object has made so far.
+    static int DirectoryPassesForTests();
+    static int FolderListingsForTests();
+
 protected:
     virtual void SetCompMethod();
     quint16 compressionMethod_ = 0xFFFF;
@@ -225,6 +242,7 @@ private:
                      const DiskFile *known = nullptr);
     void TagFiles(const QString &mask, int attr, const QString &exclusion);
     void TagFiles();
+    void TagEntries(const QList<int> &indexes);
     void ProcessTaggedFiles(TKARProcessOperation op);
     void processTagged(TKARProcessOperation op);
     void checkFreeSpace();
@@ -239,6 +257,9 @@ private:
                      quint32 attr, const QDateTime &date);
     void changeEntries(const QString &mask, int notFoundNative,
                        const std::function<void(TDirItem &)> &change, TKARProcessOperation op);
+
+    static std::atomic<int> &directoryPasses();
+    static std::atomic<int> &folderListings();
 
     void runInUpdate(const std::function<void()> &work);
     void releaseArchive();
