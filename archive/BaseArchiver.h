@@ -226,6 +226,23 @@ private:
     // Update writer.
     bool WriteNewEntry(int index, QIODevice *dest, TKARAction &action);
     void CopyOldEntry(int index, QIODevice *source, QIODevice *dest);
+    struct OldRecord {
+        qint64 start = 0;   // the local header
+        qint64 nameEnd = 0; // the end of header and name
+        qint64 tail = 0;    // extra field, data and descriptor behind nameEnd
+        TKARZipFileHeader local;
+    };
+    OldRecord oldRecordOf(const TDirItem &old, QIODevice *source) const;
+    // Unchanged entries whose old records lie one after another, copied
+    // into the new archive as one piece when the run ends.
+    struct CopyRun {
+        qint64 from = -1, to = -1; // the old records, in the source
+        qint64 destStart = 0;      // where they go
+        // Takes entry index over as it is: its place in the new archive is
+        // set now, its bytes go with the run.
+        void Add(TBaseArchiver &archiver, int index, QIODevice *source, QIODevice *dest);
+        void Flush(TBaseArchiver &archiver, QIODevice *source, QIODevice *dest);
+    };
     void finishCommit(QIODevice *dest, ReplaceFile *saveFile, qint64 cut);
     qint64 localRecordEnd(const TDirItem &item) const;
 

@@ -361,14 +361,16 @@ bool ProjectFile::ExtractArchive() {
     int shown = -1;
     archive.OnFileProgress = [&](const QString &name, int progress, TKARProcessOperation, TKARProgressPhase phase,
                                  bool &) {
+        const TKARDirArray &all = archive.DirManager()->Items;
         int index = -1;
         if (!main || phase != ppProcess || progress == shown ||
-            !archive.DirManager()->Items.FileExists(QString(name).replace(u'\\', u'/'), index) ||
-            archive.DirManager()->Items.GetItemPtr(index)->uncompressedSize() < LargeEntry)
+            !all.FileExists(QString(name).replace(u'\\', u'/'), index) ||
+            all.GetItemPtr(index)->uncompressedSize() < LargeEntry)
             return;
         shown = progress;
-        main->StartBusyProgress(
-            QStringLiteral("正在解开“%1”（%2%）...").arg(QFileInfo(name).fileName(), QString::number(progress)));
+        const QString entry = all.GetItemPtr(index)->Name;
+        main->StartBusyProgress(QStringLiteral("正在解开“%1”（%2%）...")
+                                    .arg(entry.mid(entry.lastIndexOf(u'/') + 1), QString::number(progress)));
         LongWork::LetPaint();
     };
     auto extract = [&](const QList<int> &indexes) {
