@@ -116,13 +116,17 @@ struct FolderFile {
 
 // The plain files and folders directly in folder, each looked at once;
 // symbolic links (to files or folders) and other special files are left
-// out. One listing.
+// out. One listing. A folder that cannot be read raises: taken for empty,
+// it would take its files' entries out of the archive.
 QList<FolderFile> readFolder(const QString &folder, const QString &prefix) {
     ++folderListings;
     QList<FolderFile> found;
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return found;
+    if (!dir) {
+        const int error = errno;
+        const QString cause = QStringLiteral("不能读取工作文件夹“%1”。").arg(QDir::toNativeSeparators(folder));
+        throw EProjectError(cause + QString::fromLocal8Bit(std::strerror(error)), cause);
+    }
     while (const dirent *entry = ::readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;

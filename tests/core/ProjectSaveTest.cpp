@@ -5,6 +5,8 @@
 
 #include "CoreTestSupport.h"
 
+#include "EProjectError.h"
+
 #include "BaseArchiver.h"
 #include "ByteReader.h"
 #include "KArchiver.h"
@@ -282,6 +284,24 @@ TEST_F(ProjectSaveTest, ASaveNeverMissesAChangedFile) {
         project->SetModified(false);
         ASSERT_EQ(env->controller->CloseProject(project), 1);
     }
+}
+
+// A working folder that cannot be read is no empty one: the save fails and
+// says why, and the working copy keeps the sketches it held.
+TEST_F(ProjectSaveTest, AWorkingFolderThatCannotBeReadFailsTheSave) {
+    ProjectFile *project = savedProject(QStringLiteral("不见了"), 2);
+    const QStringList entries = ArchiveEntries(project->tempFileName);
+    ASSERT_EQ(entries.filter(QStringLiteral("!0!B2")).size(), 2);
+    ASSERT_TRUE(QDir(project->GetWorkFolder()).removeRecursively());
+    project->SetModified(true);
+    try {
+        project->Save(true);
+        ADD_FAILURE() << "the save went through";
+    } catch (const EProjectError &e) {
+        EXPECT_EQ(e.Cause(), QStringLiteral("不能读取工作文件夹“%1”。").arg(project->GetWorkFolder()));
+    }
+    EXPECT_EQ(ArchiveEntries(project->tempFileName), entries);
+    EXPECT_TRUE(project->modified);
 }
 
 // The open takes the tree table, then everything else in one pass over the
