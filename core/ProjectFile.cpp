@@ -299,7 +299,11 @@ bool ProjectFile::ExtractArchive() {
     // exact name, from the root only). Every entry but the outside files of
     // the attachment folder is one the program wrote itself; one that
     // declares more than an entry read into memory may hold is damage,
-    // refused before anything is written.
+    // refused before anything is written. A project of the first format
+    // keeps its workbooks and outside files in its tree table, which may be
+    // larger then.
+    const QString version = GetSysProperty(QStringLiteral("version"));
+    const bool tableHoldsFiles = version.isEmpty() || version == QLatin1String("0") || version == QLatin1String("1");
     const QString attachments = tableEntry.left(tableEntry.indexOf(u'.'));
     const KARNameMask tableFiles(tableEntry.left(tableEntry.size() - 3) + QStringLiteral(".*"));
     const KARNameMask attachmentFiles(attachments + QStringLiteral("/*.*"));
@@ -313,14 +317,16 @@ bool ProjectFile::ExtractArchive() {
         const QStringView bare = name.mid(name.lastIndexOf(u'/') + 1);
         const auto matches = [&](const KARNameMask &mask) { return mask.Matches(name) || mask.Matches(bare); };
         const bool attachment = matches(attachmentFiles);
-        if (matches(tableFiles))
+        const bool tableFile = matches(tableFiles);
+        if (tableFile)
             tableIndexes << i;
         else if (attachment || matches(workbooks) ||
                  (!name.contains(u'/') && SketchNames::IsSketchName(name.toString())))
             otherIndexes << i;
         else
             continue;
-        if (!attachment && !item.isFolder() && item.uncompressedSize() > TBaseArchiver::MaxInMemoryEntry) {
+        const bool outsideFiles = attachment || (tableFile && tableHoldsFiles);
+        if (!outsideFiles && !item.isFolder() && item.uncompressedSize() > TBaseArchiver::MaxInMemoryEntry) {
             ShowMessageBox(QString(), ArchivePrompter::OversizedEntryText(QStringLiteral("工程文件"), item.Name), mkError,
                            mbOK,
                            fileName + QStringLiteral("\n“%1”声明解开后有 %2 字节。").arg(item.Name).arg(item.uncompressedSize()));

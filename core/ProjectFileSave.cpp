@@ -106,11 +106,10 @@ enum FolderPart {
 };
 
 // A file or folder of the working folder: its name as stored (relative,
-// "/" between folders, a folder's with a final "/"), its part and its look.
+// "/" between folders, a folder's with a final "/") and its look.
 struct FolderFile {
     QString name;
     bool folder = false;
-    FolderPart part = TablePart;
     ProjectFileStamps::Look look;
 };
 
@@ -146,12 +145,13 @@ QList<FolderFile> readFolder(const QString &folder, const QString &prefix) {
     return found;
 }
 
-// What the archive takes of the working folder (listed once; within the
-// attachment folder, each folder once): the parts asked for.
-QList<FolderFile> projectFiles(const QString &folder, const QString &tableBase, int parts) {
-    const QList<FolderFile> root = readFolder(folder, QString());
+// What the archive takes of the working folder, from the listing of its
+// root (within the attachment folder, each folder is listed once): the
+// parts asked for.
+QList<FolderFile> projectFiles(const QString &folder, const QList<FolderFile> &root, const QString &tableBase,
+                               int parts) {
     QList<FolderFile> files;
-    for (FolderFile file : root) {
+    for (const FolderFile &file : root) {
         const QString &name = file.name;
         if (file.folder) {
             if (!(parts & AttachmentPart) || name.chopped(1) != tableBase)
@@ -160,29 +160,29 @@ QList<FolderFile> projectFiles(const QString &folder, const QString &tableBase, 
             QList<QString> pending{name};
             while (!pending.isEmpty()) {
                 const QString sub = pending.takeFirst();
-                for (FolderFile inner : readFolder(folder + u'/' + sub, sub)) {
-                    inner.part = AttachmentPart;
+                for (const FolderFile &inner : readFolder(folder + u'/' + sub, sub)) {
                     files << inner;
                     if (inner.folder)
                         pending << inner.name;
                 }
             }
-        } else if (name.compare(tableBase, Qt::CaseInsensitive) == 0 ||
-                   name.startsWith(tableBase + u'.', Qt::CaseInsensitive)) {
-            file.part = TablePart;
-            if (parts & TablePart)
-                files << file;
-        } else if (name.endsWith(QStringLiteral(".cll"), Qt::CaseInsensitive)) {
-            file.part = WorkbookPart;
-            if (parts & WorkbookPart)
-                files << file;
-        } else if (SketchNames::IsSketchName(name)) {
-            file.part = SketchPart;
-            if (parts & SketchPart)
-                files << file;
+            continue;
         }
+        int part = 0;
+        if (name.compare(tableBase, Qt::CaseInsensitive) == 0 || name.startsWith(tableBase + u'.', Qt::CaseInsensitive))
+            part = TablePart;
+        else if (name.endsWith(QStringLiteral(".cll"), Qt::CaseInsensitive))
+            part = WorkbookPart;
+        else if (SketchNames::IsSketchName(name))
+            part = SketchPart;
+        if (part & parts)
+            files << file;
     }
     return files;
+}
+
+QList<FolderFile> projectFiles(const QString &folder, const QString &tableBase, int parts) {
+    return projectFiles(folder, readFolder(folder, QString()), tableBase, parts);
 }
 
 // The part of the folder an entry of the archive belongs to, for the parts
@@ -350,16 +350,17 @@ void ProjectFile::WatchCommitsForTests(std::function<void(const QString &archive
 int ProjectFile::FolderListingsForTests() { return folderListings.load(); }
 
 bool ProjectFile::PackWorkFolder(const QString &folder, const QString &archivePath) {
+    const QList<FolderFile> root = readFolder(folder, QString());
     QString base;
     int tables = 0;
-    for (const FolderFile &file : readFolder(folder, QString()))
+    for (const FolderFile &file : root)
         if (!file.folder && file.name.endsWith(QStringLiteral(".DB"))) {
             base = file.name.chopped(3);
             ++tables;
         }
     if (tables != 1)
         return false;
-    const QList<FolderFile> files = projectFiles(folder, base, AllParts);
+    const QList<FolderFile> files = projectFiles(folder, root, base, AllParts);
     ArchiveUpdate archive(archivePath, folder + u'/');
     putWorkFolder(*archive, files, base, AllParts, nullptr);
     archive.Commit();
