@@ -263,7 +263,13 @@ TEST_F(ProjectSaveTest, ASaveNeverMissesAChangedFile) {
         const QString entry = QFileInfo(file).fileName();
         const qint64 size = QFileInfo(file).size();
         if (c.savedJustAfterItsWrite) {
+            // Its time within the step of the save's look, however slowly
+            // the machine gets there.
             ASSERT_TRUE(ReplaceFile::Write(file, QByteArray(size, 'x')));
+            QFile written(file);
+            ASSERT_TRUE(written.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(written.setFileTime(QDateTime::currentDateTime().addSecs(30), QFileDevice::FileModificationTime));
+            written.close();
             project->SetModified(true);
             ASSERT_EQ(project->Save(true), 1);
         }
