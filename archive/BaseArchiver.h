@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 
+class KARWindow;
 class ReplaceFile;
 
 class TBaseArchiver {
@@ -225,14 +226,15 @@ private:
 
     // Update writer.
     bool WriteNewEntry(int index, QIODevice *dest, TKARAction &action);
-    void CopyOldEntry(int index, QIODevice *source, QIODevice *dest);
+    void CopyOldEntry(int index, QIODevice *source, KARWindow &headers, QIODevice *dest);
     struct OldRecord {
         qint64 start = 0;   // the local header
         qint64 nameEnd = 0; // the end of header and name
         qint64 tail = 0;    // extra field, data and descriptor behind nameEnd
         TKARZipFileHeader local;
     };
-    OldRecord oldRecordOf(const TDirItem &old, QIODevice *source) const;
+    // Read through a window over the old archive, which holds its headers.
+    OldRecord oldRecordOf(const TDirItem &old, KARWindow &headers) const;
     // Unchanged entries whose old records lie one after another, copied
     // into the new archive as one piece when the run ends.
     struct CopyRun {
@@ -240,7 +242,7 @@ private:
         qint64 destStart = 0;      // where they go
         // Takes entry index over as it is: its place in the new archive is
         // set now, its bytes go with the run.
-        void Add(TBaseArchiver &archiver, int index, QIODevice *source, QIODevice *dest);
+        void Add(TBaseArchiver &archiver, int index, QIODevice *source, KARWindow &headers, QIODevice *dest);
         void Flush(TBaseArchiver &archiver, QIODevice *source, QIODevice *dest);
     };
     void finishCommit(QIODevice *dest, ReplaceFile *saveFile, qint64 cut);

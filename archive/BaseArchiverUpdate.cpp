@@ -222,6 +222,7 @@ void TBaseArchiver::ForceUpdate() {
         // Unchanged entries that lay one after another are copied as one
         // piece.
         CopyRun run;
+        KARWindow headers(stream_);
         int i = first;
         while (i < items.GetCount() && !Cancelled) {
             TDirItem &item = *items.GetItemPtr(i);
@@ -235,9 +236,9 @@ void TBaseArchiver::ForceUpdate() {
                 } while (!written && action == fxaRetry && !Cancelled);
             } else if (item.Modified && item.Operation == poRename) {
                 run.Flush(*this, stream_, dest);
-                CopyOldEntry(i, stream_, dest);
+                CopyOldEntry(i, stream_, headers, dest);
             } else {
-                run.Add(*this, i, stream_, dest);
+                run.Add(*this, i, stream_, headers, dest);
             }
             if (action == fxaAbort) {
                 aborted = true;
@@ -251,7 +252,7 @@ void TBaseArchiver::ForceUpdate() {
             } else if (items.GetItemPtr(i)->Operation == poAdd) {
                 items.DeleteItem(i);
             } else {
-                CopyOldEntry(i, stream_, dest);
+                CopyOldEntry(i, stream_, headers, dest);
                 ++i;
             }
         }
@@ -466,12 +467,11 @@ bool TBaseArchiver::WriteNewEntry(int index, QIODevice *dest, TKARAction &action
 // data and a data descriptor). The local record's own name and extra
 // lengths count, which may differ from the central ones in archives of
 // other writers.
-TBaseArchiver::OldRecord TBaseArchiver::oldRecordOf(const TDirItem &old, QIODevice *source) const {
-    const qint64 fileSize = source->size();
+TBaseArchiver::OldRecord TBaseArchiver::oldRecordOf(const TDirItem &old, KARWindow &source) const {
+    const qint64 fileSize = source.Size();
     OldRecord record;
     record.start = static_cast<qint64>(old.localHeaderOffset());
-    const QByteArray raw = KARReadAt(source, record.start, TKARZipFileHeader::Size);
-    ByteReader rawReader(raw);
+    ByteReader rawReader = source.At(record.start, TKARZipFileHeader::Size);
     record.local = TKARZipFileHeader::fromBytes(rawReader);
     if (!rawReader.ok())
         throw EKARException(48, Name);
@@ -482,8 +482,7 @@ TBaseArchiver::OldRecord TBaseArchiver::oldRecordOf(const TDirItem &old, QIODevi
     if (compressed > static_cast<quint64>(fileSize) || dataEnd > fileSize)
         throw EKARException(48, Name);
     if (record.local.Flags & 0x0008) {
-        const QByteArray sig = KARReadAt(source, dataEnd, 4);
-        ByteReader sigReader(sig);
+        ByteReader sigReader = source.At(dataEnd, 4);
         qint64 descriptor = 12;
         if (sigReader.u32() == DataDescriptorSignature && sigReader.ok())
             descriptor = old.UseZip64 ? 24 : 16;
@@ -493,7 +492,7 @@ TBaseArchiver::OldRecord TBaseArchiver::oldRecordOf(const TDirItem &old, QIODevi
     return record;
 }
 
-void TBaseArchiver::CopyOldEntry(int index, QIODevice *source, QIODevice *dest) {
+void TBaseArchiver::CopyOldEntry(int index, QIODevice *source, KARWindow &headers, QIODevice *dest) {
     TKARDirArray &items = dirManager_->Items;
     const TKARDirArray &saved = dirManager_->SavedItems;
     TDirItem &item = *items.GetItemPtr(index);
@@ -503,7 +502,7 @@ void TBaseArchiver::CopyOldEntry(int index, QIODevice *source, QIODevice *dest) 
     const TDirItem &old = *saved.GetItemPtr(j);
     if (item.Operation == poUpdate)
         item = old;
-    OldRecord record = oldRecordOf(old, source);
+    OldRecord record = oldRecordOf(old, headers);
 
     assert(dest->pos() == dest->size());
     const qint64 newOffset = dest->pos();
@@ -521,7 +520,8 @@ void TBaseArchiver::CopyOldEntry(int index, QIODevice *source, QIODevice *dest) 
     }
 }
 
-void TBaseArchiver::CopyRun::Add(TBaseArchiver &archiver, int index, QIODevice *source, QIODevice *dest) {
+void TBaseArchiver::CopyRun::Add(TBaseArchiver &archiver, int index, QIODevice *source, KARWindow &headers,
+                                 QIODevice *dest) {
     TKARDirArray &items = archiver.dirManager_->Items;
     const TKARDirArray &saved = archiver.dirManager_->SavedItems;
     TDirItem &item = *items.GetItemPtr(index);
@@ -531,7 +531,7 @@ void TBaseArchiver::CopyRun::Add(TBaseArchiver &archiver, int index, QIODevice *
     const TDirItem &old = *saved.GetItemPtr(j);
     if (item.Operation == poUpdate)
         item = old;
-    const OldRecord record = archiver.oldRecordOf(old, source);
+    const OldRecord record = archiver.oldRecordOf(old, headers);
     if (to != record.start)
         Flush(archiver, source, dest);
     if (from < 0) {
