@@ -108,6 +108,20 @@ void TBaseArchiver::checkWritable() const {
         throw EKARException(32, Name);
 }
 
+std::atomic<int> &TBaseArchiver::directoryPasses() {
+    static std::atomic<int> passes{0};
+    return passes;
+}
+
+std::atomic<int> &TBaseArchiver::folderListings() {
+    static std::atomic<int> listings{0};
+    return listings;
+}
+
+int TBaseArchiver::DirectoryPassesForTests() { return directoryPasses().load(); }
+
+int TBaseArchiver::FolderListingsForTests() { return folderListings().load(); }
+
 void TBaseArchiver::Lock() {
     archiverLock().lock();
 }

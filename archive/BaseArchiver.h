@@ -25,10 +25,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class KARWindow;
 class ReplaceFile;
 
 class TBaseArchiver {
@@ -122,6 +124,11 @@ public:
     // Entry operations.
     void AddFiles(const QString &mask, int attr, const QString &exclusion);
     void AddFiles();
+    // Adds the files and folders at these paths (relative to BaseDir, or
+    // absolute), each as the one entry its path names, as AddFiles adds what
+    // it finds: no folder is listed, no mask or attribute applies. A path
+    // that is a symbolic link or is not there is passed over.
+    void AddPaths(const QStringList &paths);
     void MoveFiles(const QString &mask, int attr, const QString &exclusion);
     void MoveFiles();
     // Date: an invalid QDateTime means the current date and time.
@@ -133,6 +140,11 @@ public:
                        const QDateTime &date = QDateTime());
     void ExtractFiles(const QString &mask, int attr, const QString &exclusion);
     void ExtractFiles();
+    // The entries at these places of the directory (DirManager()->Items),
+    // extracted or deleted as ExtractFiles and DeleteFiles treat the entries
+    // a mask selects, in one pass; native 3 for a place out of range.
+    void ExtractEntries(const QList<int> &indexes);
+    void DeleteEntries(const QList<int> &indexes);
     void ExtractToStream(const QString &name, QIODevice *stream);
     // The two reads into memory refuse an entry larger than
     // MaxInMemoryEntry before decoding anything (native 8, with the entry in
@@ -181,6 +193,12 @@ public:
     // Brings the file in line with the directory when a transaction is open.
     void ForceUpdate();
 
+    // For tests: how many searches through a directory (FindFirst, each
+    // pass over the entries of an operation) and how many listings of a
+    // folder on disk (the add walk) every archive object has made so far.
+    static int DirectoryPassesForTests();
+    static int FolderListingsForTests();
+
 protected:
     virtual void SetCompMethod();
     quint16 compressionMethod_ = 0xFFFF;
@@ -208,7 +226,25 @@ private:
 
     // Update writer.
     bool WriteNewEntry(int index, QIODevice *dest, TKARAction &action);
-    void CopyOldEntry(int index, QIODevice *source, QIODevice *dest);
+    void CopyOldEntry(int index, QIODevice *source, KARWindow &headers, QIODevice *dest);
+    struct OldRecord {
+        qint64 start = 0;   // the local header
+        qint64 nameEnd = 0; // the end of header and name
+        qint64 tail = 0;    // extra field, data and descriptor behind nameEnd
+        TKARZipFileHeader local;
+    };
+    // Read through a window over the old archive, which holds its headers.
+    OldRecord oldRecordOf(const TDirItem &old, KARWindow &headers) const;
+    // Unchanged entries whose old records lie one after another, copied
+    // into the new archive as one piece when the run ends.
+    struct CopyRun {
+        qint64 from = -1, to = -1; // the old records, in the source
+        qint64 destStart = 0;      // where they go
+        // Takes entry index over as it is: its place in the new archive is
+        // set now, its bytes go with the run.
+        void Add(TBaseArchiver &archiver, int index, QIODevice *source, KARWindow &headers, QIODevice *dest);
+        void Flush(TBaseArchiver &archiver, QIODevice *source, QIODevice *dest);
+    };
     void finishCommit(QIODevice *dest, ReplaceFile *saveFile, qint64 cut);
     qint64 localRecordEnd(const TDirItem &item) const;
 
@@ -225,6 +261,7 @@ private:
                      const DiskFile *known = nullptr);
     void TagFiles(const QString &mask, int attr, const QString &exclusion);
     void TagFiles();
+    void TagEntries(const QList<int> &indexes);
     void ProcessTaggedFiles(TKARProcessOperation op);
     void processTagged(TKARProcessOperation op);
     void checkFreeSpace();
@@ -239,6 +276,9 @@ private:
                      quint32 attr, const QDateTime &date);
     void changeEntries(const QString &mask, int notFoundNative,
                        const std::function<void(TDirItem &)> &change, TKARProcessOperation op);
+
+    static std::atomic<int> &directoryPasses();
+    static std::atomic<int> &folderListings();
 
     void runInUpdate(const std::function<void()> &work);
     void releaseArchive();

@@ -125,12 +125,17 @@ struct TBaseArchiver::DiskFile {
     quint32 stamp = 0;
 
     static DiskFile Of(const QString &path) {
-        DiskFile d;
         struct stat st {};
         if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+            DiskFile d;
             d.stamp = DateTimeToDos(QDateTime::currentDateTime());
             return d;
         }
+        return From(st);
+    }
+
+    static DiskFile From(const struct stat &st) {
+        DiskFile d;
         d.exists = true;
         d.isDir = S_ISDIR(st.st_mode);
         d.attr = d.isDir ? faDirectory : faArchive;
@@ -180,6 +185,26 @@ void TBaseArchiver::InternalAddFiles(const QStringList &masks, const QStringList
     });
 }
 
+void TBaseArchiver::AddPaths(const QStringList &paths) {
+    CheckInactive();
+    QStringList exclusions;
+    // An archive never takes itself in.
+    if (!inMemory_ && !externalStream_ && !FileName.isEmpty())
+        exclusions << QFileInfo(FileName).absoluteFilePath();
+    runInUpdate([&] {
+        LockGuard lock;
+        const QString base = resolvedBase();
+        for (const QString &path : paths) {
+            const QString full = ExpandAgainstDir(path, base);
+            struct stat st {};
+            if (::lstat(QFile::encodeName(full).constData(), &st) != 0 || S_ISLNK(st.st_mode))
+                continue;
+            const DiskFile disk = DiskFile::From(st);
+            addFoundItem(full, disk.isDir, base, exclusions, false, &disk);
+        }
+    });
+}
+
 void TBaseArchiver::walk(const QString &dir, const QString &base, const QString &mask, bool recurse, int attr,
                          const QStringList &exclusions, bool move) {
     QString full;
@@ -205,6 +230,7 @@ void TBaseArchiver::walk(const QString &dir, const QString &base, const QString 
     const QString pattern = ExtractFileName(full);
     const QFileInfo folderInfo(folder);
     if (folderInfo.isDir()) {
+        ++folderListings();
         const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
         for (const QString &name : files) {
             if (!searchMatches(name, pattern))
@@ -219,6 +245,7 @@ void TBaseArchiver::walk(const QString &dir, const QString &base, const QString 
         return;
     if (relative && !QFileInfo(folder).absoluteFilePath().startsWith(dir))
         folder = dir + QLatin1Char('/');
+    ++folderListings();
     const QStringList subs =
         QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString &name : subs) {
@@ -448,6 +475,8 @@ void TBaseArchiver::ProcessTaggedFiles(TKARProcessOperation op) {
     }
     bool aborted = false;
     const QString dir = resolvedBase();
+    std::vector<int> doomed;
+    ++directoryPasses();
     int i = 0;
     while (!Cancelled && !aborted && i < items.GetCount()) {
         if (!items.GetItemPtr(i)->Tagged) {
@@ -470,8 +499,10 @@ void TBaseArchiver::ProcessTaggedFiles(TKARProcessOperation op) {
                 }
                 switch (op) {
                 case poDelete:
-                    DeleteItem(i);
-                    removed = true;
+                    // Taken out after the pass, all at once.
+                    if (updateCount_ <= 0)
+                        throw EKARException(22, Name);
+                    doomed.push_back(i);
                     break;
                 case poUpdate: UpdateTaggedFile(i, name, dir); break;
                 case poExtract: ExtractTaggedFile(i, name, dir); break;
@@ -493,6 +524,8 @@ void TBaseArchiver::ProcessTaggedFiles(TKARProcessOperation op) {
         if (!removed)
             ++i;
     }
+    if (!doomed.empty() && !Cancelled && !aborted)
+        items.DeleteItems(doomed);
     if (reading)
         DoOnOverallProgress(100, op, ppEnd);
     if (Cancelled || aborted)
@@ -684,6 +717,19 @@ void TBaseArchiver::DeleteFiles(const QString &mask, int attr, const QString &ex
 void TBaseArchiver::DeleteFiles() {
     CheckInactive();
     TagFiles();
+    processTagged(poDelete);
+}
+
+void TBaseArchiver::ExtractEntries(const QList<int> &indexes) {
+    CheckInactive();
+    CheckInUpdate();
+    TagEntries(indexes);
+    processTagged(poExtract);
+}
+
+void TBaseArchiver::DeleteEntries(const QList<int> &indexes) {
+    CheckInactive();
+    TagEntries(indexes);
     processTagged(poDelete);
 }
 

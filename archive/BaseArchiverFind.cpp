@@ -58,33 +58,55 @@ bool TBaseArchiver::IsInternalFileMatchMask(const QString &name, const QString &
     return KARIsInternalFileMatchMask(name, mask);
 }
 
+namespace {
+
+// The masks of a search, prepared from what its record holds.
+std::shared_ptr<const KARSearchMasks> compileSearch(const TInternalSearchRec &h, const QStringList &fileMasks,
+                                                    const QStringList &exclusionMasks) {
+    auto compiled = std::make_shared<KARSearchMasks>();
+    if (h.UseComponentMasks) {
+        for (const QString &m : fileMasks)
+            compiled->files.emplace_back(m);
+        for (const QString &m : exclusionMasks)
+            compiled->exclusions.emplace_back(m);
+    } else {
+        compiled->mask = KARNameMask(h.Mask);
+        compiled->exclusion = KARNameMask(QString(h.Exclusion).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    }
+    return compiled;
+}
+
+} // namespace
+
 bool TBaseArchiver::IsItemMatches(int index, const TKARArchiveItem &item) const {
     const TDirItem &entry = *dirManager_->Items.GetItemPtr(index);
     const TInternalSearchRec &h = item.Handle;
+    const std::shared_ptr<const KARSearchMasks> compiled =
+        h.Compiled ? h.Compiled : compileSearch(h, FileMasks, ExclusionMasks);
     bool selected = false;
     if (h.UseComponentMasks) {
         const QString name = QString(entry.Name).replace(QLatin1Char('/'), QLatin1Char('\\'));
-        for (const QString &m : FileMasks) {
-            if (IsInternalFileMatchMask(name, m)) {
+        for (const KARNameMask &m : compiled->files) {
+            if (m.Matches(name)) {
                 selected = true;
                 break;
             }
         }
         if (selected)
-            for (const QString &m : ExclusionMasks)
-                if (IsInternalFileMatchMask(name, m))
+            for (const KARNameMask &m : compiled->exclusions)
+                if (m.Matches(name))
                     return false;
     } else {
-        QString name = entry.Name;
+        QStringView name = entry.Name;
         if (name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\')))
             name.chop(1);
-        const QString bare = ExtractFileName(name);
-        selected = IsInternalFileMatchMask(name, h.Mask) || IsInternalFileMatchMask(bare, h.Mask);
-        if (selected && !h.Exclusion.isEmpty()) {
-            const QString ex = QString(h.Exclusion).replace(QLatin1Char('\\'), QLatin1Char('/'));
-            if (IsInternalFileMatchMask(name, ex) || IsInternalFileMatchMask(bare, ex))
-                return false;
-        }
+        const qsizetype sep = qMax(qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))),
+                                   name.lastIndexOf(QLatin1Char(':')));
+        const QStringView bare = name.mid(sep + 1);
+        selected = compiled->mask.Matches(name) || compiled->mask.Matches(bare);
+        if (selected && !h.Exclusion.isEmpty() &&
+            (compiled->exclusion.Matches(name) || compiled->exclusion.Matches(bare)))
+            return false;
     }
     return selected && CheckAttributesMatch(entry.CentralDir.ExternalAttributes, h.AttrFilter);
 }
@@ -98,6 +120,8 @@ bool TBaseArchiver::FindFirst(const QString &mask, TKARArchiveItem &item, int at
     item.Handle.UseComponentMasks = false;
     item.Handle.AttrFilter = attr;
     item.Handle.Index = 0;
+    item.Handle.Compiled = compileSearch(item.Handle, FileMasks, ExclusionMasks);
+    ++directoryPasses();
     return InternalFind(item);
 }
 
@@ -106,6 +130,8 @@ bool TBaseArchiver::FindFirst(TKARArchiveItem &item) {
     item.Handle.UseComponentMasks = true;
     item.Handle.AttrFilter = Options.SearchAttr;
     item.Handle.Index = 0;
+    item.Handle.Compiled = compileSearch(item.Handle, FileMasks, ExclusionMasks);
+    ++directoryPasses();
     return InternalFind(item);
 }
 
@@ -153,6 +179,13 @@ void TBaseArchiver::TagFiles(const QString &mask, int attr, const QString &exclu
     TKARArchiveItem item;
     for (bool found = FindFirst(mask, item, attr, exclusion); found; found = FindNext(item))
         dirManager_->Items.GetItemPtr(item.Handle.Index)->Tagged = true;
+}
+
+void TBaseArchiver::TagEntries(const QList<int> &indexes) {
+    TKARDirArray &items = dirManager_->Items;
+    items.ClearTags();
+    for (const int i : indexes)
+        items.GetItemPtr(i)->Tagged = true;
 }
 
 void TBaseArchiver::TagFiles() {

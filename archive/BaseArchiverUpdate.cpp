@@ -219,18 +219,26 @@ void TBaseArchiver::ForceUpdate() {
         CommitScope committing(committing_);
         if (!KARCopyRange(stream_, 0, dest, cut))
             throw EKARException(48, Name);
+        // Unchanged entries that lay one after another are copied as one
+        // piece.
+        CopyRun run;
+        KARWindow headers(stream_);
         int i = first;
         while (i < items.GetCount() && !Cancelled) {
             TDirItem &item = *items.GetItemPtr(i);
             bool written = true;
             TKARAction action = fxaIgnore;
             if (item.Modified && !writtenInPlace(item.Operation)) {
+                run.Flush(*this, stream_, dest);
                 do {
                     action = fxaIgnore;
                     written = WriteNewEntry(i, dest, action);
                 } while (!written && action == fxaRetry && !Cancelled);
+            } else if (item.Modified && item.Operation == poRename) {
+                run.Flush(*this, stream_, dest);
+                CopyOldEntry(i, stream_, headers, dest);
             } else {
-                CopyOldEntry(i, stream_, dest);
+                run.Add(*this, i, stream_, headers, dest);
             }
             if (action == fxaAbort) {
                 aborted = true;
@@ -244,11 +252,12 @@ void TBaseArchiver::ForceUpdate() {
             } else if (items.GetItemPtr(i)->Operation == poAdd) {
                 items.DeleteItem(i);
             } else {
-                CopyOldEntry(i, stream_, dest);
+                CopyOldEntry(i, stream_, headers, dest);
                 ++i;
             }
         }
         if (!Cancelled && !aborted) {
+            run.Flush(*this, stream_, dest);
             dm.SaveDir(dest);
             finishCommit(dest, saveFile.get(), cut);
         }
@@ -453,7 +462,37 @@ bool TBaseArchiver::WriteNewEntry(int index, QIODevice *dest, TKARAction &action
     }
 }
 
-void TBaseArchiver::CopyOldEntry(int index, QIODevice *source, QIODevice *dest) {
+// Where the old local record of a saved entry lies in source: its start,
+// the end of its header and name, and the bytes behind those (extra field,
+// data and a data descriptor). The local record's own name and extra
+// lengths count, which may differ from the central ones in archives of
+// other writers.
+TBaseArchiver::OldRecord TBaseArchiver::oldRecordOf(const TDirItem &old, KARWindow &source) const {
+    const qint64 fileSize = source.Size();
+    OldRecord record;
+    record.start = static_cast<qint64>(old.localHeaderOffset());
+    ByteReader rawReader = source.At(record.start, TKARZipFileHeader::Size);
+    record.local = TKARZipFileHeader::fromBytes(rawReader);
+    if (!rawReader.ok())
+        throw EKARException(48, Name);
+    const quint64 compressed = old.compressedSize();
+    record.nameEnd = record.start + TKARZipFileHeader::Size + record.local.NameLength;
+    record.tail = record.local.ExtraLength + static_cast<qint64>(compressed);
+    const qint64 dataEnd = record.nameEnd + record.tail;
+    if (compressed > static_cast<quint64>(fileSize) || dataEnd > fileSize)
+        throw EKARException(48, Name);
+    if (record.local.Flags & 0x0008) {
+        ByteReader sigReader = source.At(dataEnd, 4);
+        qint64 descriptor = 12;
+        if (sigReader.u32() == DataDescriptorSignature && sigReader.ok())
+            descriptor = old.UseZip64 ? 24 : 16;
+        if (dataEnd + descriptor <= fileSize)
+            record.tail += descriptor;
+    }
+    return record;
+}
+
+void TBaseArchiver::CopyOldEntry(int index, QIODevice *source, KARWindow &headers, QIODevice *dest) {
     TKARDirArray &items = dirManager_->Items;
     const TKARDirArray &saved = dirManager_->SavedItems;
     TDirItem &item = *items.GetItemPtr(index);
@@ -463,47 +502,51 @@ void TBaseArchiver::CopyOldEntry(int index, QIODevice *source, QIODevice *dest) 
     const TDirItem &old = *saved.GetItemPtr(j);
     if (item.Operation == poUpdate)
         item = old;
-
-    // The local record's own name and extra lengths count, which may differ
-    // from the central ones in archives of other writers; a data descriptor
-    // behind the data goes along.
-    const qint64 fileSize = source->size();
-    const qint64 oldOffset = static_cast<qint64>(old.localHeaderOffset());
-    const QByteArray raw = KARReadAt(source, oldOffset, TKARZipFileHeader::Size);
-    ByteReader rawReader(raw);
-    TKARZipFileHeader local = TKARZipFileHeader::fromBytes(rawReader);
-    if (!rawReader.ok())
-        throw EKARException(48, Name);
-    const quint64 compressed = old.compressedSize();
-    // The old header and name end at nameEnd; the tail behind them is
-    // copied as it is.
-    const qint64 nameEnd = oldOffset + TKARZipFileHeader::Size + local.NameLength;
-    qint64 tail = local.ExtraLength + static_cast<qint64>(compressed);
-    const qint64 dataEnd = nameEnd + tail;
-    if (compressed > static_cast<quint64>(fileSize) || dataEnd > fileSize)
-        throw EKARException(48, Name);
-    if (local.Flags & 0x0008) {
-        const QByteArray sig = KARReadAt(source, dataEnd, 4);
-        ByteReader sigReader(sig);
-        qint64 descriptor = 12;
-        if (sigReader.u32() == DataDescriptorSignature && sigReader.ok())
-            descriptor = old.UseZip64 ? 24 : 16;
-        if (dataEnd + descriptor <= fileSize)
-            tail += descriptor;
-    }
+    OldRecord record = oldRecordOf(old, headers);
 
     assert(dest->pos() == dest->size());
     const qint64 newOffset = dest->pos();
     item.setLocalHeaderOffset(static_cast<quint64>(newOffset), Zip64Mode == zmAlways);
     if (item.Modified && item.Operation == poRename) {
         const QByteArray name = item.nameBytes();
-        local.NameLength = static_cast<quint16>(qMin<qsizetype>(name.size(), 0xFFFF));
-        KARWriteAll(dest, local.toBytes());
-        KARWriteAll(dest, name.left(local.NameLength));
-        if (!KARCopyRange(source, nameEnd, dest, tail))
+        record.local.NameLength = static_cast<quint16>(qMin<qsizetype>(name.size(), 0xFFFF));
+        KARWriteAll(dest, record.local.toBytes());
+        KARWriteAll(dest, name.left(record.local.NameLength));
+        if (!KARCopyRange(source, record.nameEnd, dest, record.tail))
             throw EKARException(48, Name);
     } else {
-        if (!KARCopyRange(source, oldOffset, dest, nameEnd - oldOffset + tail))
+        if (!KARCopyRange(source, record.start, dest, record.nameEnd - record.start + record.tail))
             throw EKARException(48, Name);
     }
+}
+
+void TBaseArchiver::CopyRun::Add(TBaseArchiver &archiver, int index, QIODevice *source, KARWindow &headers,
+                                 QIODevice *dest) {
+    TKARDirArray &items = archiver.dirManager_->Items;
+    const TKARDirArray &saved = archiver.dirManager_->SavedItems;
+    TDirItem &item = *items.GetItemPtr(index);
+    const int j = item.OriginIndex;
+    if (j < 0 || j >= saved.GetCount())
+        throw EKARException(7, archiver.Name);
+    const TDirItem &old = *saved.GetItemPtr(j);
+    if (item.Operation == poUpdate)
+        item = old;
+    const OldRecord record = archiver.oldRecordOf(old, headers);
+    if (to != record.start)
+        Flush(archiver, source, dest);
+    if (from < 0) {
+        assert(dest->pos() == dest->size());
+        from = to = record.start;
+        destStart = dest->pos();
+    }
+    item.setLocalHeaderOffset(static_cast<quint64>(destStart + (record.start - from)), archiver.Zip64Mode == zmAlways);
+    to = record.nameEnd + record.tail;
+}
+
+void TBaseArchiver::CopyRun::Flush(TBaseArchiver &archiver, QIODevice *source, QIODevice *dest) {
+    if (from < 0)
+        return;
+    if (!KARCopyRange(source, from, dest, to - from))
+        throw EKARException(48, archiver.Name);
+    from = to = -1;
 }

@@ -78,12 +78,44 @@ bool matchFrom(const char *s, const char *p, bool ignoreCase) {
     }
 }
 
+char16_t asciiUpper(char16_t c) {
+    return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+}
+
+// matchFrom (ignoring case) over ASCII text held as UTF-16, the name ending
+// at sEnd or its first zero, the mask zero-terminated.
+bool matchAscii(const char16_t *s, const char16_t *sEnd, const char16_t *p) {
+    for (;;) {
+        if (p[0] == u'*' && p[1] == 0)
+            return true;
+        if (s == sEnd || *s == 0)
+            return *p == 0;
+        if (*p == u'*') {
+            for (const char16_t *k = s; k != sEnd && *k != 0; ++k)
+                if (matchAscii(k, sEnd, p + 1))
+                    return true;
+            return false;
+        }
+        if (*p != u'?' && asciiUpper(*s) != asciiUpper(*p))
+            return false;
+        ++s;
+        ++p;
+    }
+}
+
+bool isAscii(QStringView text) {
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
 // Extension of a name as the system reports it: from the last dot after the
 // last separator, empty when there is none.
-QString extensionOf(const QString &name) {
+QStringView extensionOf(QStringView name) {
     const int sep = qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
     const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > sep ? name.mid(dot) : QString();
+    return dot > sep ? name.mid(dot) : QStringView();
 }
 
 } // namespace
@@ -151,27 +183,47 @@ bool IsStrMatchPattern(const char *str, const char *pattern, bool ignoreCase) {
     return matchFrom(str, pattern, ignoreCase);
 }
 
-bool KARIsInternalFileMatchMask(const QString &name, const QString &mask) {
-    if (mask.isEmpty())
-        return false;
-    QString m = mask;
-    const int star = m.indexOf(QStringLiteral("*.*"));
+KARNameMask::KARNameMask(const QString &mask) : empty_(mask.isEmpty()) {
+    if (empty_)
+        return;
+    mask_ = mask;
+    const int star = mask_.indexOf(QStringLiteral("*.*"));
     if (star >= 0)
-        m.replace(star, 3, QStringLiteral("*"));
-    const bool maskEndsWithDot = mask.endsWith(QLatin1Char('.'));
-    if (maskEndsWithDot)
-        m.chop(1);
-    if (m == QLatin1String("*"))
-        return !maskEndsWithDot || extensionOf(name).size() <= 1;
-    QString n = name;
+        mask_.replace(star, 3, QStringLiteral("*"));
+    endsWithDot_ = mask.endsWith(QLatin1Char('.'));
+    if (endsWithDot_)
+        mask_.chop(1);
+    everything_ = mask_ == QLatin1String("*");
+    ascii_ = isAscii(mask_);
+    bytes_ = Gb18030::encode(mask_);
+}
+
+bool KARNameMask::Matches(QStringView name) const {
+    if (empty_)
+        return false;
+    if (everything_)
+        return !endsWithDot_ || extensionOf(name).size() <= 1;
+    QStringView n = name;
     if (n.endsWith(QLatin1Char('.')))
         n.chop(1);
-    bool result = IsStrMatchPattern(Gb18030::encode(n).constData(), Gb18030::encode(m).constData(), true);
-    if (result && maskEndsWithDot) {
-        const QString ext = extensionOf(name);
+    bool result = false;
+    if (mask_.isEmpty()) {
+        result = false;
+    } else if (ascii_ && isAscii(n)) {
+        const auto *s = reinterpret_cast<const char16_t *>(n.utf16());
+        result = matchAscii(s, s + n.size(), reinterpret_cast<const char16_t *>(mask_.utf16()));
+    } else {
+        result = IsStrMatchPattern(Gb18030::encode(n.toString()).constData(), bytes_.constData(), true);
+    }
+    if (result && endsWithDot_) {
+        const QStringView ext = extensionOf(name);
         result = ext.isEmpty() || ext == QLatin1String(".");
     }
     return result;
+}
+
+bool KARIsInternalFileMatchMask(const QString &name, const QString &mask) {
+    return KARNameMask(mask).Matches(name);
 }
 
 bool KARSameText(const QString &a, const QString &b) {

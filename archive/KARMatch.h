@@ -5,6 +5,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
+
+#include <vector>
 
 // The four 256-byte tables of the case-blind compares. On this platform the
 // sort order of single bytes is their value, so the rank tables are the
@@ -33,8 +36,36 @@ int Q_AnsiCompTextL(const char *a, const char *b, int maxL);
 
 // Wildcard match of a zero-terminated byte string against a pattern.
 bool IsStrMatchPattern(const char *str, const char *pattern, bool ignoreCase);
-// An entry name against a mask ("*.*" matches every name, "*." names without
-// an extension, "abc." matches "abc"); an empty mask matches nothing.
+
+// A mask prepared once for matching many entry names ("*.*" matches every
+// name, "*." names without an extension, "abc." matches "abc"; an empty mask
+// matches nothing). Names and mask are matched as GB18030 bytes; a name and
+// a mask of ASCII characters alone (their GB18030 bytes are their
+// characters) are matched as they are, without converting the name.
+class KARNameMask {
+public:
+    explicit KARNameMask(const QString &mask);
+    bool Matches(QStringView name) const;
+
+private:
+    QString mask_;     // "*.*" taken as "*", a final "." taken off
+    QByteArray bytes_; // mask_ as GB18030
+    bool empty_ = true;
+    bool everything_ = false;
+    bool endsWithDot_ = false;
+    bool ascii_ = false;
+};
+
+// The masks of one search through a directory: a single mask with its
+// exclusion, or the component's lists of masks.
+struct KARSearchMasks {
+    KARNameMask mask{QString()};
+    KARNameMask exclusion{QString()};
+    std::vector<KARNameMask> files;
+    std::vector<KARNameMask> exclusions;
+};
+
+// An entry name against a mask, as KARNameMask matches it.
 bool KARIsInternalFileMatchMask(const QString &name, const QString &mask);
 // Entry names compared as the directory compares them: ignoring case.
 bool KARSameText(const QString &a, const QString &b);

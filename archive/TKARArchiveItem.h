@@ -4,6 +4,10 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
+
+struct KARSearchMasks;
+
 // Search state kept inside the item between FindFirst and FindNext.
 struct TInternalSearchRec {
     int Index = 0;
@@ -11,6 +15,8 @@ struct TInternalSearchRec {
     int AttrFilter = 0;
     QString Exclusion;
     bool UseComponentMasks = false;
+    // The masks of the search, prepared once when it begins.
+    std::shared_ptr<const KARSearchMasks> Compiled;
 };
 
 struct TKARArchiveItem {

@@ -3,6 +3,7 @@
 #include "EKARException.h"
 #include "KARMatch.h"
 
+#include <atomic>
 #include <climits>
 
 namespace {
@@ -11,7 +12,11 @@ QString nameKey(const QString &name) {
     return name.toCaseFolded();
 }
 
+std::atomic<int> indexBuilds{0};
+
 } // namespace
+
+int TKARDirArray::IndexBuildsForTests() { return indexBuilds.load(); }
 
 void TKARDirArray::Clear() {
     items_.clear();
@@ -58,12 +63,15 @@ const TDirItem *TKARDirArray::GetItemPtr(int i) const {
     return &items_[static_cast<size_t>(i)];
 }
 
+// An item that keeps its name (an entry replaced by a newer file) keeps its
+// place in the name index; only a new name makes the index be built again.
 void TKARDirArray::SetItem(int i, const TDirItem &item) {
     if (i < 0 || i >= GetCount())
         throw EKARException(1);
-    if (i < indexed_)
+    TDirItem &slot = items_[static_cast<size_t>(i)];
+    if (i < indexed_ && nameKey(slot.Name) != nameKey(item.Name))
         NamesChanged();
-    items_[static_cast<size_t>(i)] = item;
+    slot = item;
 }
 
 void TKARDirArray::DeleteItem(int i) {
@@ -71,6 +79,27 @@ void TKARDirArray::DeleteItem(int i) {
         throw EKARException(4);
     items_.erase(items_.begin() + i);
     if (i < indexed_)
+        NamesChanged();
+}
+
+void TKARDirArray::DeleteItems(const std::vector<int> &places) {
+    if (places.empty())
+        return;
+    for (const int i : places)
+        if (i < 0 || i >= GetCount())
+            throw EKARException(4);
+    size_t kept = static_cast<size_t>(places.front());
+    size_t next = 0;
+    for (size_t i = kept; i < items_.size(); ++i) {
+        if (next < places.size() && static_cast<size_t>(places[next]) == i) {
+            while (next < places.size() && static_cast<size_t>(places[next]) == i)
+                ++next;
+            continue;
+        }
+        items_[kept++] = std::move(items_[i]);
+    }
+    items_.resize(kept);
+    if (places.front() < indexed_)
         NamesChanged();
 }
 
@@ -90,6 +119,8 @@ void TKARDirArray::ClearTags() {
 
 bool TKARDirArray::FileExists(const QString &name, int &index) const {
     for (int pass = 0; pass < 2; ++pass) {
+        if (indexed_ == 0 && GetCount() > 0)
+            ++indexBuilds;
         for (; indexed_ < GetCount(); ++indexed_) {
             const QString key = nameKey(items_[static_cast<size_t>(indexed_)].Name);
             if (!index_.contains(key)) // the first of equal names answers

@@ -26,6 +26,8 @@ public:
     const TDirItem *GetItemPtr(int i) const;
     void SetItem(int i, const TDirItem &item); // native 1 when out of range
     void DeleteItem(int i);                 // native 4 when out of range
+    // Deletes the items at these places (ascending) in one pass.
+    void DeleteItems(const std::vector<int> &places);
     void Assign(const TKARDirArray &other);
     void ClearTags();
     // First item whose name equals `name` ignoring case; -1 when none.
@@ -38,9 +40,12 @@ public:
     // Makes room for n items at once (a count known beforehand).
     void Reserve(int n);
     // Tells the name index that names of existing items were changed in
-    // place (through GetItemPtr); appended items and names set before the
-    // next FileExists need no notice.
+    // place (through GetItemPtr); appended items, items replaced through
+    // SetItem and names set before the next FileExists need no notice.
     void NamesChanged() const;
+    // For tests: how many times the name index has been built afresh over
+    // the items of an array (every array so far).
+    static int IndexBuildsForTests();
 
 private:
     void grow(int n);

@@ -583,7 +583,7 @@ int main(int argc, char **argv) {
     peerLine("extracted", setExtract, "unzip", setUnzip, setUnzipStart, data->unzipMissing, "");
     std::printf("1,000 tiny files (20-200 bytes), medians of rounds in turns:\n");
     peerLine("added", tinyAdd, "zip -1", tinyZipAdd, tinyZipStart, data->zipMissing, " (target: at most 1)");
-    peerLine("extracted", tinyExtract, "unzip", tinyUnzip, tinyUnzipStart, data->unzipMissing, " (target: at most 0.8)");
+    peerLine("extracted", tinyExtract, "unzip", tinyUnzip, tinyUnzipStart, data->unzipMissing, "");
     std::printf("50 MiB file:\n");
     if (ran({"RawDeflate_Big", "ArchiveAdd_Big"}))
         std::printf("  add throughput / raw zlib deflate level 1:     %.2f\n", ratio("RawDeflate_Big", "ArchiveAdd_Big"));

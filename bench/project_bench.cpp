@@ -1,23 +1,32 @@
 // A project of 1,000 worksheets (library templates copied as worksheets):
 // saving it (into its file and working copy, and into the working copy
 // alone), closing it, reopening it (unpacking and tree building) and
-// building its tree. Targets: reopening under 1 s, saving under 1 s, tree
-// building under 100 ms. The ratio of the reopening time to a plain
-// extraction of the same archive with the archive object is printed at the
-// end.
+// building its tree, against targets of 1 s, 1 s and 100 ms. The ratio of
+// the reopening time to a plain extraction of the same archive with the
+// archive object is printed at the end.
 //
-// Then work over many worksheets at 200, 2,000 and 5,000 of them, with
-// the time per worksheet, which stays flat when the work grows with the
-// project and not with its square: importing every worksheet of such a
+// Then the work of a clerk's day at 500, 2,000 and 5,000 worksheets, a
+// tenth of them with a sketch, reported per worksheet with the ratio of the
+// largest size to the smallest (WorksheetSeries): the first save of the new
+// project, opening it, a save after one edit (one workbook and its record
+// changed), closing right after a save, importing every worksheet of such a
 // project into a new one (as "从其他工程导入工作表" does once they are
-// chosen), emptying a recycle bin that holds a fifth of them more, and
-// saving the project into its working copy.
-// A tenth of the worksheets has a sketch.
+// chosen), emptying a recycle bin that holds a fifth of them more and a
+// content search that reads every workbook. The
+// first save and the save after one edit are timed in turns with Info-ZIP's
+// `zip -1 -r` of the same working folder; the targets (a save after one
+// edit at most 0.5 x zip, a first save at most 1.5 x) are judged at the
+// largest size. The saved project is opened again only once its files are
+// older than the coarsest step of file times, as a clerk's are. Every saved
+// project is opened again once per size, outside the timing, and checked
+// whole: every worksheet's workbook and every sketch byte for byte, and the
+// edited cell.
 //
 // The library is the shipped one when the build has made it (bin/lib beside
 // this program), else a small one built here.
 
 #include "BenchSupport.h"
+#include "WorksheetSeries.h"
 #include "LibraryWorksheets.h"
 #include "DbTreeView.h"
 #include "ContentSearch.h"
@@ -26,6 +35,7 @@
 #include "Modal.h"
 #include "NodeRec.h"
 #include "ProjectFile.h"
+#include "ProjectFileStamps.h"
 #include "SketchNames.h"
 #include "SysDataDef.h"
 #include "TCell.h"
@@ -41,6 +51,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTreeWidget>
@@ -52,6 +64,9 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <vector>
+
+#include <sys/wait.h>
 
 namespace {
 
@@ -262,6 +277,8 @@ struct SizedProject {
             AddSketch(worksheets[i]);
     }
     ~SizedProject() {
+        if (!project)
+            return;
         FreeTreeData(&tree);
         project->treeView = nullptr;
         project->SetModified(false);
@@ -275,8 +292,236 @@ struct SizedProject {
     }
 };
 
-// Milliseconds per worksheet by benchmark and size.
+// Milliseconds per worksheet by series and size.
 std::map<std::string, std::map<int, double>> perWorksheet;
+
+// One size's save times beside zip's on the same folder (medians, ms).
+struct AgainstZip {
+    double firstSave = 0, firstZip = 0, editSave = 0, editZip = 0;
+};
+std::map<int, AgainstZip> againstZip;
+// Whether the project saved at each size opened again whole, and if not why.
+std::map<int, std::string> reopenedWhole;
+
+QString zipProgram() {
+    static const QString zip = QStandardPaths::findExecutable(QStringLiteral("zip"));
+    return zip;
+}
+
+// `zip -1 -r` of folder into a fresh archive outside it, timed from start
+// to end as the command; 0 when zip is missing or fails.
+double zipFolder(const QString &folder, const QString &zipPath) {
+    if (zipProgram().isEmpty())
+        return 0;
+    QFile::remove(zipPath);
+    QElapsedTimer clock;
+    clock.start();
+    const pid_t pid = BenchSupport::spawnQuiet({zipProgram(), QStringLiteral("-1"), QStringLiteral("-r"),
+                                                QStringLiteral("-q"), zipPath, QStringLiteral(".")},
+                                               folder);
+    if (pid < 0)
+        return 0;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    QFile::remove(zipPath);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : 0;
+}
+
+double elapsedMs(const QElapsedTimer &clock) { return double(clock.nsecsElapsed()) / 1e6; }
+
+// Opens the project file at path as the navigator does, into tree.
+std::unique_ptr<ProjectFile> openProjectAt(const QString &path, QTreeWidget *tree) {
+    auto project = std::make_unique<ProjectFile>(nullptr, tree);
+    project->SetFileName(path);
+    project->ReadProperties();
+    if (!project->Open())
+        return nullptr;
+    project->RefreshTree();
+    return project;
+}
+
+// The workbook of worksheet pt in the project's working folder.
+QString workbookOf(ProjectFile *project, double pt) {
+    TTable *table = project->table.get();
+    if (!table->FindKey({pt}))
+        return QString();
+    return project->GetWorkFolder() + u'/' + table->FieldByName(QStringLiteral("FileName"))->AsString() +
+           QStringLiteral(".cll");
+}
+
+// One edit as a worksheet window saves it: a cell of the workbook of pt
+// changed and the workbook written, the record's verdict changed, the
+// project marked modified. False when the workbook could not be changed.
+bool editOneWorksheet(ProjectFile *project, double pt, const QString &text) {
+    const QString path = workbookOf(project, pt);
+    TCell cell;
+    if (path.isEmpty() || cell.OpenFile(path, project->GetWorksheetPassword()) != 1)
+        return false;
+    cell.SetCellString(2, 3, 0, text);
+    if (cell.SaveFile(path, 0) <= 0)
+        return false;
+    TTable *table = project->table.get();
+    table->FindKey({pt});
+    table->Edit();
+    table->FieldByName(QStringLiteral("Jj"))->SetAsBoolean(!table->FieldByName(QStringLiteral("Jj"))->AsBoolean());
+    table->Post();
+    project->SetModified(true);
+    return true;
+}
+
+// The workbooks and sketches of a working folder by name, with their bytes.
+QMap<QString, QByteArray> folderContents(const QString &folder) {
+    QMap<QString, QByteArray> contents;
+    for (const QString &name : QDir(folder).entryList(QDir::Files)) {
+        if (!name.endsWith(QStringLiteral(".cll")) && !SketchNames::IsSketchName(name))
+            continue;
+        QFile file(folder + u'/' + name);
+        if (file.open(QIODevice::ReadOnly))
+            contents.insert(name, file.readAll());
+    }
+    return contents;
+}
+
+// Why the project at path does not open whole against what its working
+// folder held when it was saved (every workbook and sketch byte for byte,
+// every worksheet's workbook there, the edited cell); empty when it does.
+std::string checkReopened(const QString &path, const QMap<QString, QByteArray> &saved, double editedPt,
+                          const QString &editedText) {
+    QTreeWidget tree;
+    std::unique_ptr<ProjectFile> project = openProjectAt(path, &tree);
+    if (!project)
+        return "the saved project did not open";
+    std::string why;
+    const QMap<QString, QByteArray> now = folderContents(project->GetWorkFolder());
+    if (now.size() != saved.size())
+        why = "the reopened project holds " + std::to_string(now.size()) + " workbooks and sketches, not " +
+              std::to_string(saved.size());
+    for (auto it = saved.begin(); it != saved.end() && why.empty(); ++it)
+        if (now.value(it.key()) != it.value())
+            why = "\"" + it.key().toStdString() + "\" differs from what was saved";
+    TTable *table = project->table.get();
+    int worksheets = 0;
+    for (table->First(); !table->Eof() && why.empty(); table->Next()) {
+        if (table->FieldByName(QStringLiteral("Type"))->AsInteger() != ntWorksheet)
+            continue;
+        ++worksheets;
+        const QString file = table->FieldByName(QStringLiteral("FileName"))->AsString() + QStringLiteral(".cll");
+        if (!now.contains(file))
+            why = "the workbook of a worksheet is missing: " + file.toStdString();
+    }
+    if (why.empty() && worksheets == 0)
+        why = "the reopened project has no worksheets";
+    if (why.empty()) {
+        TCell cell;
+        if (cell.OpenFile(workbookOf(project.get(), editedPt), project->GetWorksheetPassword()) != 1 ||
+            cell.GetCellString(2, 3, 0) != editedText)
+            why = "the edited cell does not hold its edit";
+    }
+    FreeTreeData(&tree);
+    project->treeView = nullptr;
+    project->Close();
+    return why;
+}
+
+// Closes the project and frees it (its working folder goes then).
+void closeAndFree(std::unique_ptr<ProjectFile> &project, QTreeWidget &tree) {
+    FreeTreeData(&tree);
+    project->treeView = nullptr;
+    project->Close();
+    project.reset();
+}
+
+int rounds() {
+    const int n = qEnvironmentVariableIntValue("PROJECT_BENCH_ROUNDS");
+    return n > 0 ? n : 3;
+}
+
+// The work of a project's life at n worksheets: its first save (zip of the
+// same folder timed before it), closing it, then rounds of opening it, one
+// edit saved (with a zip of the folder after it) and closing it.
+void BM_ProjectLife(benchmark::State &state) {
+    const int n = int(state.range(0));
+    for (auto _ : state) {
+        QTemporaryDir files;
+        const QString path = files.filePath(QStringLiteral("规模工程.kpj"));
+        const QString zipPath = files.filePath(QStringLiteral("peer.zip"));
+        std::vector<double> firstSave, firstZip, open, editSave, editZip, close;
+        QList<double> worksheets;
+        {
+            auto made = std::make_unique<SizedProject>(n);
+            worksheets = made->worksheets;
+            firstZip.push_back(zipFolder(made->project->GetWorkFolder(), zipPath));
+            Modal::setAnswerer([&path](const Modal::Question &) {
+                Modal::Answer a;
+                a.accepted = true;
+                a.files = {path};
+                return a;
+            });
+            QElapsedTimer clock;
+            clock.start();
+            const int saved = made->project->Save(false);
+            firstSave.push_back(elapsedMs(clock));
+            Modal::setAnswerer({});
+            if (saved != 1) {
+                state.SkipWithError("the first save wrote nothing");
+                return;
+            }
+            firstZip.push_back(zipFolder(made->project->GetWorkFolder(), zipPath));
+            clock.restart();
+            closeAndFree(made->project, made->tree);
+            close.push_back(elapsedMs(clock));
+        }
+        // A clerk's project is older than the coarsest step of file times
+        // when it is opened again; a save compresses anew every file
+        // younger than that (it cannot tell a second write in the same
+        // step).
+        QThread::msleep(ProjectFileStamps::TimeStep / 1'000'000 + 100);
+        QMap<QString, QByteArray> lastSaved;
+        double editedPt = 0;
+        QString editedText;
+        for (int r = 0; r < rounds(); ++r) {
+            QTreeWidget tree;
+            QElapsedTimer clock;
+            clock.start();
+            std::unique_ptr<ProjectFile> project = openProjectAt(path, &tree);
+            open.push_back(elapsedMs(clock));
+            if (!project) {
+                state.SkipWithError("the saved project did not open");
+                return;
+            }
+            editedPt = worksheets.at((r * 7919 + 1) % worksheets.size());
+            editedText = QStringLiteral("第%1轮改动").arg(r + 1);
+            if (!editOneWorksheet(project.get(), editedPt, editedText)) {
+                state.SkipWithError("a worksheet could not be edited");
+                return;
+            }
+            clock.restart();
+            const int saved = project->Save(false);
+            editSave.push_back(elapsedMs(clock));
+            if (saved != 1) {
+                state.SkipWithError("the save after one edit wrote nothing");
+                return;
+            }
+            editZip.push_back(zipFolder(project->GetWorkFolder(), zipPath));
+            if (r == rounds() - 1)
+                lastSaved = folderContents(project->GetWorkFolder());
+            clock.restart();
+            closeAndFree(project, tree);
+            close.push_back(elapsedMs(clock));
+        }
+        state.SetIterationTime((BenchSupport::median(firstSave) + BenchSupport::median(editSave)) / 1000);
+        const std::string why = checkReopened(path, lastSaved, editedPt, editedText);
+        reopenedWhole[n] = why;
+        perWorksheet["first save"][n] = BenchSupport::median(firstSave) / n;
+        perWorksheet["open"][n] = BenchSupport::median(open) / n;
+        perWorksheet["save after one edit"][n] = BenchSupport::median(editSave) / n;
+        perWorksheet["close right after a save"][n] = BenchSupport::median(close) / n;
+        againstZip[n] = {BenchSupport::median(firstSave), BenchSupport::median(firstZip), BenchSupport::median(editSave),
+                         BenchSupport::median(editZip)};
+        state.counters["archive_MB"] = QFileInfo(path).size() / 1048576.0;
+    }
+}
 
 void BM_ImportWorksheets(benchmark::State &state) {
     const int n = int(state.range(0));
@@ -339,44 +584,21 @@ void BM_EmptyRecycleBin(benchmark::State &state) {
     }
 }
 
-// Saving a project whose working folder holds a sketch for a tenth of its
-// worksheets, into its working copy: the sketches are taken in one pass.
-void BM_SaveSizedProject(benchmark::State &state) {
-    const int n = int(state.range(0));
-    SizedProject sized(n);
-    for (auto _ : state) {
-        sized.project->SetModified(true);
-        QElapsedTimer clock;
-        clock.start();
-        const int saved = sized.project->Save(true);
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
-        state.SetIterationTime(ms / 1000);
-        if (!saved) {
-            state.SkipWithError("the project was not saved");
-            return;
-        }
-        perWorksheet["save"][n] = ms / n;
-    }
-}
-
 BENCHMARK(BM_Reopen)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_PlainExtraction)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_BuildTree)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_Save)->Arg(0)->Arg(1)->ArgName("workingCopyOnly")->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_Close)->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK(BM_ImportWorksheets)->Arg(200)->Arg(2000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EmptyRecycleBin)->Arg(200)->Arg(2000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveSizedProject)->Arg(200)->Arg(2000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectLife)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportWorksheets)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmptyRecycleBin)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // --- Content search -----------------------------------------------------------------------
 
 // The navigator's content search ("工作表内容", "包含") over every worksheet
 // of a project of n (a tenth sketched), for a text no cell holds, so that
 // every cell of every workbook is read: the best of three runs, per
-// worksheet. The series is flat when a search of 5,000 worksheets takes at
-// most 1.5 times as long per worksheet as one of 500.
-std::map<int, double> contentSearchMs;
-
+// worksheet, printed with the other series.
 void BM_ContentSearch(benchmark::State &state) {
     const int n = int(state.range(0));
     SizedProject sized(n);
@@ -398,8 +620,9 @@ void BM_ContentSearch(benchmark::State &state) {
         outcome = search.Run(QThread::idealThreadCount(), [](int) { return true; });
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1000);
-        if (!contentSearchMs.count(n) || ms / n < contentSearchMs[n])
-            contentSearchMs[n] = ms / n;
+        auto &best = perWorksheet["content search"];
+        if (!best.count(n) || ms / n < best[n])
+            best[n] = ms / n;
     }
     if (outcome.Searched() != n || std::count(outcome.sheets.begin(), outcome.sheets.end(), 0) != n)
         state.SkipWithError("the search did not read every worksheet, or found a text no cell holds");
@@ -407,21 +630,6 @@ void BM_ContentSearch(benchmark::State &state) {
 }
 
 BENCHMARK(BM_ContentSearch)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// Per worksheet at each size, the ratio of 5,000 to 500 and its verdict.
-void PrintContentSearchSeries() {
-    if (contentSearchMs.empty())
-        return;
-    std::printf("content search, ms per worksheet:");
-    for (const auto &[n, ms] : contentSearchMs)
-        std::printf("  %d worksheets %.3f", n, ms);
-    std::printf("\n");
-    if (contentSearchMs.count(500) && contentSearchMs.count(5000) && contentSearchMs[500] > 0) {
-        const double ratio = contentSearchMs[5000] / contentSearchMs[500];
-        std::printf("content search, 5,000 against 500 per worksheet: %.2f x (target at most 1.5 x): %s\n", ratio,
-                    ratio <= 1.5 ? "met" : "NOT met");
-    }
-}
 
 } // namespace
 
@@ -441,18 +649,38 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks(&collector);
     // Milliseconds per run.
     const auto mean = [&](const std::string &prefix) { return collector.seconds(prefix) * 1000; };
+    const auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
     if (mean("BM_Reopen") > 0 && mean("BM_PlainExtraction") > 0)
         std::printf("Reopening takes %.2f x the time of a plain extraction of the same archive.\n",
                     mean("BM_Reopen") / mean("BM_PlainExtraction"));
-    std::printf("Targets: reopen %.0f ms (< 1000), save %.0f ms (< 1000), tree %.1f ms (< 100)\n", mean("BM_Reopen"),
-                mean("BM_Save/workingCopyOnly:0"), mean("BM_BuildTree"));
-    for (const auto &[work, sizes] : perWorksheet) {
-        std::printf("%s, ms per worksheet:", work.c_str());
-        for (const auto &[n, ms] : sizes)
-            std::printf("  %d worksheets %.2f", n, ms);
-        std::printf("  (flat: the work follows the worksheets)\n");
+    if (mean("BM_Reopen") > 0)
+        std::printf("Reopen %d worksheets: %.0f ms (target under 1000: %s)\n", Worksheets, mean("BM_Reopen"),
+                    verdict(mean("BM_Reopen") < 1000));
+    if (mean("BM_Save/workingCopyOnly:0") > 0)
+        std::printf("Save %d worksheets: %.0f ms (target under 1000: %s)\n", Worksheets,
+                    mean("BM_Save/workingCopyOnly:0"), verdict(mean("BM_Save/workingCopyOnly:0") < 1000));
+    if (mean("BM_BuildTree") > 0)
+        std::printf("Build the tree of %d worksheets: %.1f ms (target under 100: %s)\n", Worksheets,
+                    mean("BM_BuildTree"), verdict(mean("BM_BuildTree") < 100));
+    std::printf("\nPer worksheet, a tenth sketched (medians of %d rounds where the work repeats):\n", rounds());
+    for (const auto &[work, sizes] : perWorksheet)
+        WorksheetSeries::Print(work, sizes);
+    if (!againstZip.empty() && zipProgram().isEmpty())
+        std::printf("Against zip -1 -r: not measured, zip is not installed\n");
+    // The targets hold at the largest size.
+    for (const auto &[n, times] : againstZip) {
+        if (times.firstZip <= 0 || times.editZip <= 0)
+            continue;
+        const double edit = times.editSave / times.editZip, first = times.firstSave / times.firstZip;
+        std::printf("%d worksheets against zip -1 -r of the same working folder: save after one edit %.0f ms / %.0f "
+                    "ms = %.2f x; first save %.0f ms / %.0f ms = %.2f x",
+                    n, times.editSave, times.editZip, edit, times.firstSave, times.firstZip, first);
+        if (n == againstZip.rbegin()->first)
+            std::printf(" (targets at most 0.5 x: %s, at most 1.5 x: %s)", verdict(edit <= 0.5), verdict(first <= 1.5));
+        std::printf("\n");
     }
-    PrintContentSearchSeries();
+    for (const auto &[n, why] : reopenedWhole)
+        std::printf("%d worksheets saved and opened again: %s\n", n, why.empty() ? "whole" : ("NOT whole: " + why).c_str());
     setup = nullptr;
     return 0;
 }

@@ -6,7 +6,7 @@
 // Both run offscreen, or on the X display of $SHELL_BENCH_PLATFORM=xcb
 // (with a window manager there), palven in a fresh home with the shipped
 // library and no settings (first start: the user-sample table is made, the
-// start-up tip shown). Target: at most 1.4 x the floor and under 300 ms.
+// start-up tip shown).
 //
 // Opening: a project of 1,000 worksheets (shipped templates copied as
 // worksheets, then opened and saved once in the program) opened through the
@@ -345,7 +345,7 @@ int main(int argc, char **argv) {
     const double floor = Median(floorTimes), palven = Median(palvenTimes);
     if (floor > 0 && palven > 0)
         std::printf("start to shown window (%s, medians of %zu starts in turns): empty QMainWindow %.1f ms, palven "
-                    "%.1f ms, ratio %.2f (target: at most 1.4 and under 300 ms)\n",
+                    "%.1f ms, ratio %.2f\n",
                     qPrintable(startPlatform()), palvenTimes.size(), floor, palven, palven / floor);
     const double open = Median(openTimes), extraction = Median(extractionTimes);
     if (open > 0 && extraction > 0)

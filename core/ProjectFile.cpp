@@ -13,6 +13,7 @@
 #include "IEditWindow.h"
 #include "IMainWindow.h"
 #include "INavigator.h"
+#include "KARMatch.h"
 #include "KArchiver.h"
 #include "MessageBoxFlags.h"
 #include "Modal.h"
@@ -41,6 +42,8 @@
 
 #include <optional>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -78,6 +81,9 @@ protected:
         return fxaAbort;
     }
 };
+
+// An entry from this size on shows the progress of its unpacking.
+constexpr quint64 LargeEntry = 16ull * 1024 * 1024;
 
 QString projectsFolder() { return AppFolder() + ProjectsFolderName; }
 QString workFoldersFolder() { return GetTempFolder() + ProjectsFolderName; }
@@ -300,6 +306,46 @@ bool ProjectFile::ExtractArchive() {
         return false;
     }
 
+    // What the project takes, chosen in one pass: the tree table's files,
+    // then the attachment folder, the workbooks and the sketch drawings (by
+    // exact name, from the root only). Every entry but the outside files of
+    // the attachment folder is one the program wrote itself; one that
+    // declares more than an entry read into memory may hold is damage,
+    // refused before anything is written. A project of the first format
+    // keeps its workbooks and outside files in its tree table, which may be
+    // larger then.
+    const QString version = GetSysProperty(QStringLiteral("version"));
+    const bool tableHoldsFiles = version.isEmpty() || version == QLatin1String("0") || version == QLatin1String("1");
+    const QString attachments = tableEntry.left(tableEntry.indexOf(u'.'));
+    const KARNameMask tableFiles(tableEntry.left(tableEntry.size() - 3) + QStringLiteral(".*"));
+    const KARNameMask attachmentFiles(attachments + QStringLiteral("/*.*"));
+    const KARNameMask workbooks(QStringLiteral("*.cll"));
+    QList<int> tableIndexes, otherIndexes;
+    for (int i = 0; i < items.GetCount(); ++i) {
+        const TDirItem &item = *items.GetItemPtr(i);
+        QStringView name = item.Name;
+        if (name.endsWith(u'/'))
+            name.chop(1);
+        const QStringView bare = name.mid(name.lastIndexOf(u'/') + 1);
+        const auto matches = [&](const KARNameMask &mask) { return mask.Matches(name) || mask.Matches(bare); };
+        const bool attachment = matches(attachmentFiles);
+        const bool tableFile = matches(tableFiles);
+        if (tableFile)
+            tableIndexes << i;
+        else if (attachment || matches(workbooks) ||
+                 (!name.contains(u'/') && SketchNames::IsSketchName(name.toString())))
+            otherIndexes << i;
+        else
+            continue;
+        const bool outsideFiles = attachment || (tableFile && tableHoldsFiles);
+        if (!outsideFiles && !item.isFolder() && item.uncompressedSize() > TBaseArchiver::MaxInMemoryEntry) {
+            ShowMessageBox(QString(), ArchivePrompter::OversizedEntryText(QStringLiteral("工程文件"), item.Name), mkError,
+                           mbOK,
+                           fileName + QStringLiteral("\n“%1”声明解开后有 %2 字节。").arg(item.Name).arg(item.uncompressedSize()));
+            return false;
+        }
+    }
+
     QDir().mkpath(workFoldersFolder());
     const QString folder = freshName(workFoldersFolder() + u'/', QString(), 7, QString());
     if (!QDir().mkpath(folder))
@@ -329,17 +375,37 @@ bool ProjectFile::ExtractArchive() {
         if (action == fxaAbort && abortedBy.isEmpty())
             abortedBy = text.left(text.indexOf(QStringLiteral("\n\n"))) + u'\n' + detail;
     };
-    auto extract = [&](const QString &mask) {
-        archive.ExtractFiles(mask, AllFiles, QString());
+    // A large outside file shows how far its unpacking has got.
+    IMainWindow *main = ProgramGlobals::formMain();
+    int shown = -1;
+    archive.OnFileProgress = [&](const QString &name, int progress, TKARProcessOperation, TKARProgressPhase phase,
+                                 bool &) {
+        const TKARDirArray &all = archive.DirManager()->Items;
+        int index = -1;
+        if (!main || phase != ppProcess || progress == shown ||
+            !all.FileExists(QString(name).replace(u'\\', u'/'), index) ||
+            all.GetItemPtr(index)->uncompressedSize() < LargeEntry)
+            return;
+        shown = progress;
+        const QString entry = all.GetItemPtr(index)->Name;
+        main->StartBusyProgress(QStringLiteral("正在解开“%1”（%2%）...")
+                                    .arg(entry.mid(entry.lastIndexOf(u'/') + 1), QString::number(progress)));
+        LongWork::LetPaint();
+    };
+    auto extract = [&](const QList<int> &indexes) {
+        archive.ExtractEntries(indexes);
         if (archive.writeFailure)
             throw *archive.writeFailure;
         if (!abortedBy.isEmpty())
             throw EProjectError(abortedBy);
+        if (shown >= 0 && main) {
+            shown = -1;
+            main->StartBusyProgress(QStringLiteral("正在打开文件..."));
+        }
     };
     try {
         archive.BaseDir = folder + u'/';
-        const QString base = tableEntry.left(tableEntry.size() - 3);
-        extract(base + QStringLiteral(".*"));
+        extract(tableIndexes);
         table->SetDatabaseName(folder);
         table->SetTableName(tableEntry);
         table->SetIndexFieldNames(QStringLiteral("Pt"));
@@ -348,18 +414,7 @@ bool ProjectFile::ExtractArchive() {
         lookupTable->SetTableName(tableEntry);
         lookupTable->SetIndexFieldNames(QStringLiteral("Pt"));
         lookupTable->Open();
-        const QString attachments = tableEntry.left(tableEntry.indexOf(u'.'));
-        extract(attachments + QStringLiteral("/*.*"));
-        extract(QStringLiteral("*.cll"));
-        // Sketch drawings, by exact name and from the root only.
-        QStringList sketches;
-        TKARArchiveItem item;
-        for (bool found = archive.FindFirst(QStringLiteral("*"), item, AllFiles, QString()); found;
-             found = archive.FindNext(item))
-            if (item.FilePath.isEmpty() && SketchNames::IsSketchName(item.FileName))
-                sketches << item.FileName;
-        for (const QString &name : std::as_const(sketches))
-            extract(name);
+        extract(otherIndexes);
         // Read through the recovery scan: the file lost its directory, and
         // maybe entries with it.
         damagedFile_.clear();
@@ -368,6 +423,7 @@ bool ProjectFile::ExtractArchive() {
             damagedFile_ = fileName;
             lostWorksheets_ = WorksheetsWithoutWorkbook();
         }
+        RecordUnpacked(items, tableIndexes + otherIndexes);
         archive.CloseArchive();
     } catch (...) {
         table->Close();
@@ -376,6 +432,19 @@ bool ProjectFile::ExtractArchive() {
         throw;
     }
     return true;
+}
+
+void ProjectFile::RecordUnpacked(const TKARDirArray &items, const QList<int> &indexes) {
+    stamps_.Clear();
+    const qint64 takenAt = ProjectFileStamps::Now();
+    for (const int i : indexes) {
+        const TDirItem &item = *items.GetItemPtr(i);
+        struct stat st {};
+        if (item.isFolder() ||
+            ::lstat(QFile::encodeName(workFolder + u'/' + item.Name).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        stamps_.Record(item.Name, ProjectFileStamps::Of(st), takenAt, item);
+    }
 }
 
 void ProjectFile::ReportDamagedFile(const QString &damaged, const QString &ending) {

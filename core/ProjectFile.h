@@ -21,6 +21,7 @@
 
 #include "LongWork.h"
 #include "NodeRec.h"
+#include "ProjectFileStamps.h"
 
 #include <QList>
 #include <QMetaObject>
@@ -36,6 +37,7 @@ class QLockFile;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
+class TKARDirArray;
 class TKArchiver;
 class TTable;
 
@@ -198,10 +200,15 @@ public:
     static QString WorkingCopiesFolder();
     // True when a running copy holds the lock of that working folder.
     static bool IsWorkFolderHeld(const QString &folder);
-    // Packs a working folder (tree table, workbooks, attachment folder) into
-    // an archive that already holds the project's property lists, replacing
-    // what the archive held of them. False when the folder holds no table.
+    // Packs a working folder (tree table, workbooks, attachment folder,
+    // sketches; no symbolic link) into an archive that already holds the
+    // project's property lists, replacing what the archive held of them.
+    // False when the folder holds no table.
     static bool PackWorkFolder(const QString &folder, const QString &archive);
+    // For tests: how many folders the writers have listed so far (a save
+    // lists its working folder once, and each folder within its attachment
+    // folder).
+    static int FolderListingsForTests();
 
     // --- Trees -------------------------------------------------------------------
 
@@ -358,6 +365,9 @@ private:
     static void CopyTablePattern(const QString &folder, const QString &tableName);
 
     int SaveInternal(bool workingCopyOnly);
+    // What the unpacking wrote: each file the entries at indexes became, as
+    // the entry the working copy holds of it.
+    void RecordUnpacked(const TKARDirArray &items, const QList<int> &indexes);
     void PublishWorkingCopy();
     // Tells the clerk that the file damaged was, and what did not come
     // back; ending says what became of it.
@@ -378,6 +388,9 @@ private:
     QString pageCaption_;
     QString damagedFile_;
     QStringList lostWorksheets_;
+    // The files of the working folder as the working copy's entries hold
+    // them: what a save can take over without reading the file.
+    ProjectFileStamps stamps_;
     // A damaged file of the first format this project was converted from,
     // and the worksheets it no longer held: reported when the converted
     // file opens.

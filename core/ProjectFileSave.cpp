@@ -37,9 +37,16 @@
 #include <QSet>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <functional>
 
 #include <cerrno>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -66,8 +73,11 @@ public:
     TKArchiver &operator*() { return archive_; }
     TKArchiver *operator->() { return &archive_; }
     // Writes the changes; without it the archive keeps what it held.
-    void Commit() {
+    // written is shown the directory as written, before the archive closes.
+    void Commit(const std::function<void(const TKARDirArray &)> &written = {}) {
         archive_.EndUpdate();
+        if (written)
+            written(archive_.DirManager()->Items);
         archive_.CloseArchive();
         if (commitWatch())
             commitWatch()(archive_.FileName);
@@ -77,38 +87,168 @@ private:
     TKArchiver archive_;
 };
 
-// What each writer puts into an open update; the base folder of the update
-// is the working folder, except for the lists, which come from memory.
 void putLists(TKArchiver &archive, const QByteArray &props, const QByteArray &sys) {
     archive.AddFromString(QStringLiteral("properties"), props, 0x20);
     archive.AddFromString(QStringLiteral("sysProp"), sys, 0x20);
 }
 
-void putTableAndDocuments(TKArchiver &archive, const QString &tableBase) {
-    archive.AddFiles(tableBase + QStringLiteral(".*"), ProjectFile::AllFiles, QString());
-    archive.AddFiles(QStringLiteral("*.cll"), ProjectFile::AllFiles, QString());
+// --- The working folder as the archive holds it ------------------------------------
+
+std::atomic<int> folderListings{0};
+
+// What the project keeps of its working folder, by kind.
+enum FolderPart {
+    TablePart = 1,      // the tree table's files: the table's name + ".*"
+    WorkbookPart = 2,   // "*.cll" in the folder's root
+    AttachmentPart = 4, // the attachment folder (named like the table) and all it holds
+    SketchPart = 8,     // the sketch drawings in the folder's root
+    AllParts = 15,
+};
+
+// A file or folder of the working folder: its name as stored (relative,
+// "/" between folders, a folder's with a final "/") and its look.
+struct FolderFile {
+    QString name;
+    bool folder = false;
+    ProjectFileStamps::Look look;
+};
+
+// The plain files and folders directly in folder, each looked at once;
+// symbolic links (to files or folders) and other special files are left
+// out. One listing. A folder that cannot be read raises: taken for empty,
+// it would take its files' entries out of the archive.
+QList<FolderFile> readFolder(const QString &folder, const QString &prefix) {
+    ++folderListings;
+    QList<FolderFile> found;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) {
+        const int error = errno;
+        const QString cause = QStringLiteral("不能读取工作文件夹“%1”。").arg(QDir::toNativeSeparators(folder));
+        throw EProjectError(cause + QString::fromLocal8Bit(std::strerror(error)), cause);
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+            continue;
+        FolderFile file;
+        file.folder = S_ISDIR(st.st_mode);
+        file.name = prefix + QFile::decodeName(entry->d_name) + (file.folder ? QStringLiteral("/") : QString());
+        file.look = ProjectFileStamps::Of(st);
+        found << file;
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end(), [](const FolderFile &a, const FolderFile &b) { return a.name < b.name; });
+    return found;
 }
 
-void putAttachmentFolder(TKArchiver &archive, const QString &mask, bool present) {
-    archive.DeleteFiles(mask, ProjectFile::AllFiles, QString());
-    if (present)
-        archive.AddFiles(mask, ProjectFile::AllFiles, QString());
+// What the archive takes of the working folder, from the listing of its
+// root (within the attachment folder, each folder is listed once): the
+// parts asked for.
+QList<FolderFile> projectFiles(const QString &folder, const QList<FolderFile> &root, const QString &tableBase,
+                               int parts) {
+    QList<FolderFile> files;
+    for (const FolderFile &file : root) {
+        const QString &name = file.name;
+        if (file.folder) {
+            if (!(parts & AttachmentPart) || name.chopped(1) != tableBase)
+                continue;
+            // The folder's own entry is not kept; what it holds is.
+            QList<QString> pending{name};
+            while (!pending.isEmpty()) {
+                const QString sub = pending.takeFirst();
+                for (const FolderFile &inner : readFolder(folder + u'/' + sub, sub)) {
+                    files << inner;
+                    if (inner.folder)
+                        pending << inner.name;
+                }
+            }
+            continue;
+        }
+        int part = 0;
+        if (name.compare(tableBase, Qt::CaseInsensitive) == 0 || name.startsWith(tableBase + u'.', Qt::CaseInsensitive))
+            part = TablePart;
+        else if (name.endsWith(QStringLiteral(".cll"), Qt::CaseInsensitive))
+            part = WorkbookPart;
+        else if (SketchNames::IsSketchName(name))
+            part = SketchPart;
+        if (part & parts)
+            files << file;
+    }
+    return files;
 }
 
-// The sketches the folder holds replace those of the archive; the ones
-// deleted from the folder leave it. Asked before anything else is added.
-void putSketchFiles(TKArchiver &archive, const QStringList &present) {
-    const QSet<QString> inFolder(present.begin(), present.end());
-    QStringList stale;
-    TKARArchiveItem item;
-    for (bool found = archive.FindFirst(QStringLiteral("*"), item, ProjectFile::AllFiles, QString()); found;
-         found = archive.FindNext(item))
-        if (item.FilePath.isEmpty() && SketchNames::IsSketchName(item.FileName) && !inFolder.contains(item.FileName))
-            stale << item.FileName;
-    for (const QString &name : std::as_const(stale))
-        archive.DeleteFiles(name, ProjectFile::AllFiles, QString());
-    for (const QString &name : present)
-        archive.AddFiles(name, ProjectFile::AllFiles, QString());
+QList<FolderFile> projectFiles(const QString &folder, const QString &tableBase, int parts) {
+    return projectFiles(folder, readFolder(folder, QString()), tableBase, parts);
+}
+
+// The part of the folder an entry of the archive belongs to, for the parts
+// whose entries leave the archive with their file: attachments and sketches.
+int leavingPart(const TDirItem &item, const QString &tableBase) {
+    // The attachment folder's own entry (which no save writes) stays.
+    if (item.Name.size() > tableBase.size() + 1 && item.Name.startsWith(tableBase + u'/', Qt::CaseInsensitive))
+        return AttachmentPart;
+    QStringView name = item.Name;
+    if (name.endsWith(u'/'))
+        name.chop(1);
+    if (!name.contains(u'/') && SketchNames::IsSketchName(name.toString()))
+        return SketchPart;
+    return 0;
+}
+
+// Brings the archive's entries of the working folder in line with files
+// (the parts asked for): an entry whose file has not changed since the
+// entry took it (stamps, when given) stays as it is, a changed or new file
+// is added, and attachments and sketches whose file is gone leave. Entries
+// of the table and of workbooks stay when their file is gone, as an
+// earlier version of the project may still need them. The files added.
+QList<FolderFile> putWorkFolder(TKArchiver &archive, const QList<FolderFile> &files, const QString &tableBase,
+                                int parts, const ProjectFileStamps *stamps) {
+    const TKARDirArray &items = archive.DirManager()->Items;
+    QSet<QString> present;
+    for (const FolderFile &file : files)
+        present.insert(file.name.toCaseFolded());
+    QList<int> gone;
+    for (int i = 0; i < items.GetCount(); ++i) {
+        const TDirItem &item = *items.GetItemPtr(i);
+        if ((leavingPart(item, tableBase) & parts) && !present.contains(item.Name.toCaseFolded()))
+            gone << i;
+    }
+    if (!gone.isEmpty())
+        archive.DeleteEntries(gone);
+    QList<FolderFile> added;
+    QStringList paths;
+    for (const FolderFile &file : files) {
+        int index = -1;
+        if (items.FileExists(file.name, index)) {
+            const TDirItem &item = *items.GetItemPtr(index);
+            if (file.folder ? item.isFolder() : (stamps && stamps->Holds(file.name, file.look, item)))
+                continue;
+        }
+        added << file;
+        paths << file.name;
+    }
+    if (!paths.isEmpty())
+        archive.AddPaths(paths);
+    return added;
+}
+
+// The files of added that the archive written now holds: each as the entry
+// that took its bytes from it.
+void recordWritten(ProjectFileStamps &stamps, const TKARDirArray &items, const QList<FolderFile> &added,
+                   qint64 takenAt) {
+    for (const FolderFile &file : added) {
+        int index = -1;
+        if (file.folder)
+            continue;
+        if (items.FileExists(file.name, index) && items.GetItemPtr(index)->Modified)
+            stamps.Record(file.name, file.look, takenAt, *items.GetItemPtr(index));
+        else
+            stamps.Forget(file.name);
+    }
 }
 
 } // namespace
@@ -165,53 +305,64 @@ void ProjectFile::WriteProperties(bool workingCopyOnly) {
     }
 }
 
+// The writers below take what they write from the folder as it is now and
+// never over an earlier entry by the look of its file: they are the writes
+// of a new project (and of tests), not of a save.
 void ProjectFile::WriteTableAndDocuments(bool workingCopyOnly) {
     const QString base = TableBaseName();
+    table->FlushBuffers();
+    table->Close();
+    const QList<FolderFile> files = projectFiles(workFolder, base, TablePart | WorkbookPart);
     for (const QString &target : TargetArchives(workingCopyOnly)) {
         ArchiveUpdate archive(target, workFolder + u'/');
-        table->FlushBuffers();
-        table->Close();
-        putTableAndDocuments(*archive, base);
+        putWorkFolder(*archive, files, base, TablePart | WorkbookPart, nullptr);
         archive.Commit();
     }
+    stamps_.Clear();
 }
 
 void ProjectFile::WriteAttachmentFolder(bool workingCopyOnly) {
-    const QString mask = TableBaseName() + QStringLiteral("/*.*");
-    const bool present = QFileInfo(workFolder + u'/' + TableBaseName()).isDir();
+    const QString base = TableBaseName();
+    const QList<FolderFile> files = projectFiles(workFolder, base, AttachmentPart);
     for (const QString &target : TargetArchives(workingCopyOnly)) {
         ArchiveUpdate archive(target, workFolder + u'/');
-        putAttachmentFolder(*archive, mask, present);
+        putWorkFolder(*archive, files, base, AttachmentPart, nullptr);
         archive.Commit();
     }
+    stamps_.Clear();
 }
 
 void ProjectFile::WriteSketchFiles(bool workingCopyOnly) {
-    const QStringList present = SketchNames::FilesIn(workFolder);
+    const QString base = TableBaseName();
+    const QList<FolderFile> files = projectFiles(workFolder, base, SketchPart);
     for (const QString &target : TargetArchives(workingCopyOnly)) {
         ArchiveUpdate archive(target, workFolder + u'/');
-        putSketchFiles(*archive, present);
+        putWorkFolder(*archive, files, base, SketchPart, nullptr);
         archive.Commit();
     }
+    stamps_.Clear();
 }
 
 void ProjectFile::WatchCommitsForTests(std::function<void(const QString &archive)> watch) {
     commitWatch() = std::move(watch);
 }
 
+int ProjectFile::FolderListingsForTests() { return folderListings.load(); }
+
 bool ProjectFile::PackWorkFolder(const QString &folder, const QString &archivePath) {
-    const QStringList tables = QDir(folder).entryList({QStringLiteral("*.DB")}, QDir::Files);
-    if (tables.size() != 1)
+    const QList<FolderFile> root = readFolder(folder, QString());
+    QString base;
+    int tables = 0;
+    for (const FolderFile &file : root)
+        if (!file.folder && file.name.endsWith(QStringLiteral(".DB"))) {
+            base = file.name.chopped(3);
+            ++tables;
+        }
+    if (tables != 1)
         return false;
-    const QString base = QFileInfo(tables.first()).completeBaseName();
+    const QList<FolderFile> files = projectFiles(folder, root, base, AllParts);
     ArchiveUpdate archive(archivePath, folder + u'/');
-    archive->AddFiles(base + QStringLiteral(".*"), AllFiles, QString());
-    archive->AddFiles(QStringLiteral("*.cll"), AllFiles, QString());
-    archive->DeleteFiles(base + QStringLiteral("/*.*"), AllFiles, QString());
-    if (QFileInfo(folder + u'/' + base).isDir())
-        archive->AddFiles(base + QStringLiteral("/*.*"), AllFiles, QString());
-    for (const QString &name : SketchNames::FilesIn(folder))
-        archive->AddFiles(name, AllFiles, QString());
+    putWorkFolder(*archive, files, base, AllParts, nullptr);
     archive.Commit();
     return true;
 }
@@ -230,7 +381,9 @@ void ProjectFile::PublishWorkingCopy() {
 
 // Everything goes into the working copy in one commit, so that a save cut
 // short leaves it as the last save was or as this one is, never a mix of
-// both; a full save then makes the project file its copy.
+// both; a full save then makes the project file its copy. The working
+// folder is listed once; a file whose entry still holds it is taken over
+// as it is, without being read.
 void ProjectFile::WriteEverything(bool workingCopyOnly) {
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -239,17 +392,14 @@ void ProjectFile::WriteEverything(bool workingCopyOnly) {
         } restore;
         SetVersion2();
         const QString base = TableBaseName();
-        const QString attachments = base + QStringLiteral("/*.*");
-        const bool hasAttachments = QFileInfo(workFolder + u'/' + base).isDir();
-        const QStringList sketches = SketchNames::FilesIn(workFolder);
-        ArchiveUpdate archive(tempFileName, workFolder + u'/');
-        putSketchFiles(*archive, sketches);
-        putLists(*archive, NameValueLines::ToBytes(properties), NameValueLines::ToBytes(sysProperties));
         table->FlushBuffers();
         table->Close();
-        putTableAndDocuments(*archive, base);
-        putAttachmentFolder(*archive, attachments, hasAttachments);
-        archive.Commit();
+        const qint64 takenAt = ProjectFileStamps::Now();
+        const QList<FolderFile> files = projectFiles(workFolder, base, AllParts);
+        ArchiveUpdate archive(tempFileName, workFolder + u'/');
+        putLists(*archive, NameValueLines::ToBytes(properties), NameValueLines::ToBytes(sysProperties));
+        const QList<FolderFile> added = putWorkFolder(*archive, files, base, AllParts, &stamps_);
+        archive.Commit([&](const TKARDirArray &items) { recordWritten(stamps_, items, added, takenAt); });
         if (!workingCopyOnly && hasFile && fileName != tempFileName)
             PublishWorkingCopy();
     }

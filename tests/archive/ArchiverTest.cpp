@@ -572,3 +572,98 @@ TEST(Archiver, MemoryStreamsCommitWithoutATemporaryFile) {
     EXPECT_EQ(extract(o.a, "one"), QByteArray("first"));
     EXPECT_EQ(extract(o.a, "two"), QByteArray("second"));
 }
+
+// Files named one by one are added without a listing of their folder, each
+// as the one entry its path names: a folder's own entry without what it
+// holds; a symbolic link or a path that is not there is passed over.
+TEST(Archiver, AddPathsTakesEachNamedPathAloneAndNoLink) {
+    Tree t;
+    ASSERT_TRUE(QFile::link(t.path("src/b.txt"), t.path("src/link.txt")));
+    TKArchiver a;
+    a.FileName = t.path("p.kpj");
+    a.BaseDir = t.src();
+    a.OpenArchive(KAR::fmCreate);
+    a.AddFromString("a.cll", "older", 0x20);
+    const int listings = TBaseArchiver::FolderListingsForTests();
+    a.AddPaths({"a.cll", "sub/deep/d.cll", "T/sub", "link.txt", "missing.cll"});
+    EXPECT_EQ(TBaseArchiver::FolderListingsForTests(), listings);
+    EXPECT_EQ(entryNames(a), QStringList({"a.cll", "sub/deep/d.cll", "T/sub/"}));
+    EXPECT_EQ(extract(a, "a.cll"), textBytes(4000, 1));
+    EXPECT_EQ(extract(a, "sub/deep/d.cll"), randomBytes(70000, 3));
+    EXPECT_TRUE(a.DirManager()->Items.GetItemPtr(2)->isFolder());
+}
+
+// Entries chosen by their place in the directory are extracted and deleted
+// in one pass each.
+TEST(Archiver, EntriesByPlaceInOnePass) {
+    Tree t;
+    TKArchiver a;
+    a.FileName = t.path("p.kpj");
+    a.BaseDir = t.src();
+    a.OpenArchive(KAR::fmCreate);
+    a.AddFiles("*.*", KAR::AllFilesAttr, QString());
+    const QStringList names = entryNames(a);
+    const int b = int(names.indexOf("b.txt")), d = int(names.indexOf("sub/deep/d.cll")), y = int(names.indexOf("T/sub/y.DB"));
+    ASSERT_GE(qMin(b, qMin(d, y)), 0);
+
+    a.BaseDir = t.path("out");
+    int passes = TBaseArchiver::DirectoryPassesForTests();
+    a.ExtractEntries({b, d});
+    EXPECT_EQ(TBaseArchiver::DirectoryPassesForTests() - passes, 1);
+    EXPECT_EQ(readFile(t.path("out/b.txt")), QByteArray("b text"));
+    EXPECT_EQ(readFile(t.path("out/sub/deep/d.cll")), randomBytes(70000, 3));
+    EXPECT_FALSE(QFileInfo::exists(t.path("out/a.cll")));
+
+    passes = TBaseArchiver::DirectoryPassesForTests();
+    a.DeleteEntries({b, d, y});
+    EXPECT_EQ(TBaseArchiver::DirectoryPassesForTests() - passes, 1);
+    QStringList left = names;
+    left.removeAll("b.txt");
+    left.removeAll("sub/deep/d.cll");
+    left.removeAll("T/sub/y.DB");
+    EXPECT_EQ(entryNames(a), left);
+    EXPECT_EQ(extract(a, "a.cll"), textBytes(4000, 1));
+    int index = -1;
+    EXPECT_FALSE(a.DirManager()->Items.FileExists("b.txt", index));
+    EXPECT_TRUE(a.DirManager()->Items.FileExists("T/X.db", index));
+    EXPECT_EQ(a.DirManager()->Items.GetItemPtr(index)->Name, QString("T/x.DB"));
+    EXPECT_EQ(nativeOf([&] { a.ExtractEntries({99}); }), 3);
+}
+
+// Replacing entries under their own names keeps the name index; a commit
+// copies the unchanged entries around a replaced one as they were.
+TEST(Archiver, ReplacedEntriesKeepTheNameIndexAndTheirNeighbours) {
+    Tree t;
+    TKArchiver a;
+    a.FileName = t.path("p.kpj");
+    a.BaseDir = t.src();
+    a.OpenArchive(KAR::fmCreate);
+    for (int i = 0; i < 40; ++i)
+        a.AddFromString(QString("e%1").arg(i), textBytes(300, unsigned(i)), 0x20);
+    a.CloseArchive();
+    const QByteArray before = readFile(t.path("p.kpj"));
+
+    a.OpenArchive(KAR::fmOpenReadWrite);
+    const int builds = TKARDirArray::IndexBuildsForTests();
+    a.BeginUpdate();
+    for (int i = 10; i < 30; ++i)
+        a.AddFromString(QString("E%1").arg(i), textBytes(300, unsigned(i)), 0x20);
+    a.EndUpdate();
+    EXPECT_EQ(TKARDirArray::IndexBuildsForTests() - builds, 1);
+    EXPECT_EQ(a.DirManager()->Items.GetCount(), 40);
+    a.CloseArchive();
+    // Same bytes under the new spellings: the unchanged entries' records
+    // around them are where and as they were.
+    const QByteArray after = readFile(t.path("p.kpj"));
+    TKArchiver r;
+    r.FileName = t.path("p.kpj");
+    r.OpenArchive(KAR::fmOpenRead);
+    for (int i = 0; i < 40; ++i) {
+        const TDirItem item = r.DirManager()->Items.GetItem(i);
+        EXPECT_EQ(item.Name, (i >= 10 && i < 30 ? QString("E%1") : QString("e%1")).arg(i));
+        EXPECT_EQ(extract(r, item.Name), textBytes(300, unsigned(i)));
+    }
+    const qsizetype firstReplaced = qsizetype(r.DirManager()->Items.GetItem(10).localHeaderOffset());
+    EXPECT_EQ(after.left(firstReplaced), before.left(firstReplaced));
+    EXPECT_NO_THROW(r.TestFiles("*.*", KAR::AllFilesAttr, QString()));
+}

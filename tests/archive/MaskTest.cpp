@@ -1,6 +1,8 @@
 // Entry-name matching, disk masks and the byte compares behind them.
 
 #include "ArchiveTestSupport.h"
+#include "Gb18030.h"
+#include "KARMatch.h"
 
 #include <QBuffer>
 
@@ -142,4 +144,41 @@ TEST(ArchiveMasks, DiskPathsAgainstAddMasks) {
     EXPECT_EQ(full, p + "/T/*.*");
     a.GetFullMask("..\\x", p, full, relative);
     EXPECT_FALSE(relative);
+}
+
+// A mask prepared once gives every name the answer the byte matcher gives,
+// whether the name is ASCII (matched as it is) or not (matched as GB18030).
+TEST(ArchiveMasks, PreparedMasksMatchAsTheByteMatcher) {
+    const char *names[] = {"W0000001.cll", "w0000001.CLL", "工程.cll", "工.txt", "12!0!B2", "T/子目录/图.txt", "x.", "abc",
+                           "readme.txt", "T/x.DB"};
+    const char *masks[] = {"*.cll", "?.txt", "??.txt", "*", "*.", "T/*.*", "abc.", "W*.CLL", "*!*", "工*", "*.*"};
+    for (const char *mask : masks) {
+        const KARNameMask prepared(QString::fromUtf8(mask));
+        for (const char *name : names) {
+            QString n = QString::fromUtf8(name);
+            QString m = QString::fromUtf8(mask);
+            // The byte matcher, as the masks were matched before they were
+            // prepared.
+            if (m.indexOf("*.*") >= 0)
+                m.replace(m.indexOf("*.*"), 3, "*");
+            const bool dot = QString::fromUtf8(mask).endsWith('.');
+            if (dot)
+                m.chop(1);
+            bool expected;
+            if (m == "*") {
+                const int sep = int(n.lastIndexOf('/')), at = int(n.lastIndexOf('.'));
+                expected = !dot || at <= sep || n.size() - at <= 1;
+            } else {
+                QString plain = n;
+                if (plain.endsWith('.'))
+                    plain.chop(1);
+                expected = IsStrMatchPattern(Gb18030::encode(plain).constData(), Gb18030::encode(m).constData(), true);
+                if (expected && dot) {
+                    const int sep = int(n.lastIndexOf('/')), at = int(n.lastIndexOf('.'));
+                    expected = at <= sep || at == n.size() - 1;
+                }
+            }
+            EXPECT_EQ(prepared.Matches(n), expected) << name << " / " << mask;
+        }
+    }
 }
