@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+
 SqliteStatement::SqliteStatement(sqlite3 *db, const QString &sql, const QString &context) : db_(db) {
     const QByteArray text = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt_, nullptr);
@@ -94,7 +96,15 @@ bool SqliteStatement::Step(const QString &context) {
     SqliteConnection::Fail(code, message, context);
 }
 
-void SqliteStatement::Reset() {
-    if (stmt_)
-        sqlite3_reset(stmt_);
+namespace {
+std::atomic<qint64> stepsDone{0};
 }
+
+void SqliteStatement::Reset() {
+    if (stmt_) {
+        stepsDone.fetch_add(sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_VM_STEP, 1), std::memory_order_relaxed);
+        sqlite3_reset(stmt_);
+    }
+}
+
+qint64 SqliteStatement::StepsForTests() { return stepsDone.load(std::memory_order_relaxed); }

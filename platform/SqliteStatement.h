@@ -33,6 +33,11 @@ public:
     // Ends the statement's read so no lock stays behind; bindings are kept.
     void Reset();
 
+    // The virtual-machine steps of every statement reset so far in this
+    // process: what tests count to see that a walk does not read the whole
+    // table at every record.
+    static qint64 StepsForTests();
+
 private:
     sqlite3 *db_ = nullptr;
     sqlite3_stmt *stmt_ = nullptr;

@@ -207,7 +207,7 @@ struct TTable::Impl {
             return;
         }
         // A range on the leading column lets SQLite seek in its index.
-        if (forward && n > 1 && order.at(0).ascending && !values.at(0).isNull()) {
+        if (forward && n >= 1 && order.at(0).ascending && !values.at(0).isNull()) {
             Column(out, order.at(0));
             out.Add(" >= ? AND ");
             out.Bind(values.at(0));

@@ -2,6 +2,7 @@
 
 #include "TableTestSupport.h"
 
+#include "SqliteStatement.h"
 #include "TQuery.h"
 #include "TTable.h"
 
@@ -130,3 +131,42 @@ TEST_F(TableFilterTest, BadFiltersRaiseErrorsAndKeepThePreviousFilter) {
 }
 
 } // namespace
+
+// Deleting the records of a filtered set one after another, as emptying the
+// recycle bin does, reads on from each deleted record's place: the work
+// follows the records deleted, not the size of the table.
+TEST(TableFilterWalk, DeletingAFilteredSetReadsOnFromEachRecord) {
+    const auto stepsToDelete = [](int records, int recycled) {
+        QTemporaryDir dir;
+        CreateTreeTable(dir.path(), "tree.DB");
+        TTable table;
+        table.SetDatabaseName(dir.path());
+        table.SetTableName("tree.DB");
+        table.Open();
+        table.StartTransaction();
+        for (int i = 0; i < records; ++i)
+            AppendNode(table, {double(i + 1), 12, QStringLiteral("ws%1").arg(i), 0, i >= records - recycled});
+        table.Commit();
+        table.SetFilter("Deleted=true");
+        table.SetFiltered(true);
+        table.First();
+        const qint64 before = SqliteStatement::StepsForTests();
+        int deleted = 0;
+        while (!table.IsEmpty()) {
+            table.Delete();
+            ++deleted;
+            if (table.Eof())
+                table.First();
+        }
+        EXPECT_EQ(deleted, recycled);
+        table.SetFiltered(false);
+        EXPECT_EQ(table.RecordCount(), records - recycled);
+        return SqliteStatement::StepsForTests() - before;
+    };
+    // What 50 more deletions cost, in a table of 400 and in one of 4,000:
+    // finding the set's first record reads past the others once either way.
+    const qint64 small = stepsToDelete(400, 100) - stepsToDelete(400, 50);
+    const qint64 large = stepsToDelete(4000, 100) - stepsToDelete(4000, 50);
+    EXPECT_LT(large, 2 * small) << "50 more deletions read " << small << " steps in a table of 400 and " << large
+                                << " in one of 4,000";
+}
