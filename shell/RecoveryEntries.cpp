@@ -51,7 +51,7 @@ bool IsNamedIn(const QString &path, const QString &folder, const QRegularExpress
 }
 
 const QRegularExpression &WorkFolderName() {
-    static const QRegularExpression name(QStringLiteral("^[A-Z]{7}$"));
+    static const QRegularExpression name(QStringLiteral("\\A[A-Z]{7}\\z"));
     return name;
 }
 
@@ -131,7 +131,7 @@ bool RecoveryEntries::IsOwnWorkFolder(const QString &path) {
 }
 
 bool RecoveryEntries::IsOwnWorkingCopy(const QString &path) {
-    static const QRegularExpression name(QStringLiteral("^~[A-Z]{7}\\.kpt$"));
+    static const QRegularExpression name(QStringLiteral("\\A~[A-Z]{7}\\.kpt\\z"));
     return IsNamedIn(path, ProjectFile::WorkingCopiesFolder(), name);
 }
 

@@ -179,7 +179,10 @@ bool TformRecoveryProject::Restore(int row) {
         }
     } packed;
     if (!folder.isEmpty()) {
-        packed.path = ReplaceFile::NameBeside(entry.tempFileName);
+        int error = 0;
+        packed.path = ReplaceFile::NameBeside(entry.tempFileName, &error);
+        if (packed.path.isEmpty())
+            return failed(ReplaceFile::FailureText(entry.tempFileName, error));
         try {
             QString why;
             if (!ReplaceFile::Copy(entry.tempFileName, packed.path, &why))
