@@ -103,6 +103,20 @@ bool RecoveryEntries::IsFileOpen(const QString &path) {
     return false;
 }
 
+bool RecoveryEntries::IsHeld(const QString &path) {
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).isDir() && ProjectFile::IsWorkFolderHeld(path))
+        return true;
+    const QString target = Canonical(path);
+    for (const RecoveryEntry &entry : ReadAll())
+        if (((!entry.tempFileName.isEmpty() && Canonical(entry.tempFileName) == target) ||
+             (!entry.workFolder.isEmpty() && Canonical(entry.workFolder) == target)) &&
+            IsLive(entry.key))
+            return true;
+    return false;
+}
+
 bool RecoveryEntries::Remove(const QString &key) {
     if (key.isEmpty())
         return false;
