@@ -18,8 +18,10 @@ namespace {
 // A change this close to a read may share its time stamp with a later one.
 constexpr qint64 SettledNanos = 2'000'000'000;
 // Files kept at once (the settings, the lists, a dialog's file, a staged
-// copy).
+// copy), and the bytes of all but the newest together: a large file read
+// once more costs less than memory held for good.
 constexpr qsizetype MaxKept = 8;
+constexpr qsizetype MaxKeptBytes = 64 << 20;
 
 qint64 nanos(const struct timespec &t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
@@ -70,15 +72,28 @@ std::shared_ptr<const IniText> keptOf(const QString &fileName, const QByteArray 
 
 void keep(const QString &fileName, Kept entry) {
     std::lock_guard<std::mutex> guard(lock);
-    if (!kept.contains(fileName) && kept.size() >= MaxKept) {
-        auto oldest = kept.begin();
-        for (auto it = kept.begin(); it != kept.end(); ++it)
-            if (it->used < oldest->used)
-                oldest = it;
-        kept.erase(oldest);
-    }
     entry.used = ++uses;
     kept.insert(fileName, std::move(entry));
+    // The least used go first, never the one just kept.
+    for (;;) {
+        qsizetype bytes = 0;
+        auto oldest = kept.end();
+        for (auto it = kept.begin(); it != kept.end(); ++it) {
+            if (it.key() == fileName)
+                continue;
+            bytes += it->bytes.size();
+            if (oldest == kept.end() || it->used < oldest->used)
+                oldest = it;
+        }
+        if (oldest == kept.end() || (kept.size() <= MaxKept && bytes <= MaxKeptBytes))
+            return;
+        kept.erase(oldest);
+    }
+}
+
+void forget(const QString &fileName) {
+    std::lock_guard<std::mutex> guard(lock);
+    kept.remove(fileName);
 }
 
 // The whole file open as fd, whose size was size when it was opened (and
@@ -116,8 +131,10 @@ std::shared_ptr<const IniText> IniTextCache::Current(const QString &fileName) {
     struct timespec start {};
     ::clock_gettime(CLOCK_REALTIME, &start);
     const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        forget(fileName); // gone: what was kept of it is of no use
         return emptyText();
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
