@@ -165,8 +165,7 @@ bool ReplaceFile::FollowsLink(const QString &path) {
     const QFileInfo info(path);
     if (!info.isSymLink() || !info.exists())
         return false;
-    const QString temp = TempFolder::path();
-    return temp.isEmpty() || !info.absoluteFilePath().startsWith(temp);
+    return !info.absoluteFilePath().startsWith(TempFolder::path());
 }
 
 ReplaceFile::~ReplaceFile() {

@@ -40,7 +40,7 @@ QString candidate(int n) {
 }
 
 // The private folder (without the trailing "/"), or empty with the error
-// number of the first name's failure in *error.
+// number of the failure in *error (EEXIST: every name taken).
 QString privateFolder(int *error) {
     // A $TMPDIR that names no folder gives no system folder at all, never
     // the root folder.
@@ -48,21 +48,17 @@ QString privateFolder(int *error) {
         *error = ENOENT;
         return QString();
     }
-    int first = 0;
     for (int n = 0; n < Candidates; ++n) {
         const QString folder = candidate(n);
-        const int failure = makePrivate(folder);
-        if (failure == 0)
+        *error = makePrivate(folder);
+        if (*error == 0)
             return folder;
-        if (n == 0)
-            first = failure;
         // A name that another file has: the next one may be free. Anything
         // else (no such folder, no permission, a full or read-only disk)
         // holds for every name.
-        if (failure != EEXIST)
+        if (*error != EEXIST)
             break;
     }
-    *error = first;
     return QString();
 }
 
