@@ -3,6 +3,12 @@
 // section (the phrase list of a big palven.INI). Each reads the whole file
 // once, so the time per byte stays flat as the file grows; the fitted
 // complexity is printed after each series.
+//
+// Then the reads a start makes (a few dozen keys of small sections, one by
+// one) from a settings file that a crafted or damaged copy made large: one
+// 20 MB line, or 1,000,000 keys in one section. The figures are set against
+// one read of the same file: the verdict says whether the start reads the
+// file about once or once per key.
 
 #include "Gb18030.h"
 #include "TIniFile.h"
@@ -13,7 +19,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "BenchSupport.h"
+#include "PeakMemory.h"
+#include "TimeCollector.h"
 
 namespace {
 
@@ -36,11 +48,21 @@ QByteArray phraseFile(int phrases) {
     return text;
 }
 
+// The file written anew (a new file in the name's place, changed an hour
+// ago as a settings file left by an earlier run, its first line a comment
+// that no file before had): nothing read before counts for it.
 QString written(const QTemporaryDir &dir, const QByteArray &bytes) {
+    static int files = 0;
     const QString path = dir.filePath(QStringLiteral("lists.ini"));
+    QFile::remove(path);
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+    const QByteArray comment = "; " + QByteArray::number(++files) + "\r\n";
+    if (!f.open(QIODevice::WriteOnly) || f.write(comment) != comment.size() || f.write(bytes) != bytes.size())
         return QString();
+    f.close();
+    const time_t then = ::time(nullptr) - 3600;
+    const struct timespec times[2] = {{then, 0}, {then, 0}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
     return path;
 }
 
@@ -82,6 +104,115 @@ BENCHMARK(BM_ReadLargeSection)
     ->MinWarmUpTime(0.2)
     ->Complexity(benchmark::oN);
 
+// The shapes of a settings file a start reads from.
+enum Shape { Ordinary, LongLine, ManyKeys };
+
+QByteArray settingsFile(Shape shape) {
+    QByteArray text = Gb18030::encode(QStringLiteral("[View]\r\nShowTips=0\r\n启动时显示提示=0\r\n[SysProperty]\r\n"
+                                                     "地区=江苏\r\nDefaultProjectPath=/home/x\r\n"));
+    if (shape == LongLine)
+        text += "[Junk]\r\nx=" + QByteArray(20'000'000, 'a') + "\r\n";
+    if (shape == ManyKeys) {
+        text += "[Junk]\r\n";
+        for (int i = 0; i < 1'000'000; ++i)
+            text += "k" + QByteArray::number(i) + "=v\r\n";
+    }
+    return text;
+}
+
+// What a start reads: keys of small sections one by one, most of them
+// missing (their defaults count), and one of the large section.
+void StartupReads(const TIniFile &ini) {
+    const QString view = QStringLiteral("View"), sys = QStringLiteral("SysProperty");
+    int found = 0;
+    for (int i = 0; i < 10; ++i) {
+        found += ini.ReadBool(view, QStringLiteral("ShowTips"), true) ? 0 : 1;
+        found += ini.ReadString(sys, QStringLiteral("地区"), QString()).isEmpty() ? 0 : 1;
+        found += ini.ReadInteger(view, QStringLiteral("Missing%1").arg(i), -1) == -1 ? 0 : 1;
+    }
+    found += ini.ReadString(QStringLiteral("Junk"), QStringLiteral("k999999"), QString()).isEmpty() ? 0 : 1;
+    benchmark::DoNotOptimize(found);
+}
+
+constexpr int StartupReadCount = 31;
+
+// One read of a key, the file read afresh for each iteration; and the
+// start's reads, likewise.
+void FreshReads(benchmark::State &state, bool startup) {
+    const QTemporaryDir dir;
+    const QByteArray bytes = settingsFile(Shape(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const TIniFile ini(written(dir, bytes));
+        state.ResumeTiming();
+        if (startup)
+            StartupReads(ini);
+        else
+            benchmark::DoNotOptimize(ini.ReadBool(QStringLiteral("View"), QStringLiteral("ShowTips"), true));
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+void BM_OneRead(benchmark::State &state) { FreshReads(state, false); }
+void BM_StartupReads(benchmark::State &state) { FreshReads(state, true); }
+
+// The memory the start's reads of a shape take at their peak, in MiB, the
+// file's own size left out; -1 when it cannot be measured.
+double StartupPeakMiB(Shape shape) {
+    const QTemporaryDir dir;
+    const QByteArray bytes = settingsFile(shape);
+    const QString path = written(dir, bytes);
+    const long before = PeakMemory::restart();
+    StartupReads(TIniFile(path));
+    const long peak = PeakMemory::statusKb("VmHWM");
+    return before < 0 || peak < 0 ? -1 : (peak - before) / 1024.0;
+}
+
 } // namespace
 
-int main(int argc, char **argv) { return BenchSupport::runUnderQt<QCoreApplication>(argc, argv); }
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    using Bench = void (*)(benchmark::State &);
+    const std::pair<const char *, Bench> timed[] = {{"BM_OneRead", BM_OneRead}, {"BM_StartupReads", BM_StartupReads}};
+    for (const auto &[name, fn] : timed)
+        benchmark::RegisterBenchmark(name, fn)
+            ->Arg(Ordinary)
+            ->Arg(LongLine)
+            ->Arg(ManyKeys)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    TimeCollector reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\nThe reads of a start (%d keys), against one read of the same file:\n", StartupReadCount);
+    const char *names[] = {"ordinary settings", "one 20 MB line", "1,000,000 keys in one section"};
+    const auto figure = [&](const char *bench, Shape shape) {
+        return reporter.seconds(std::string(bench) + "/" + std::to_string(int(shape)) + "/") * 1000;
+    };
+    const double ordinary = figure("BM_StartupReads", Ordinary);
+    for (const Shape shape : {Ordinary, LongLine, ManyKeys}) {
+        const double one = figure("BM_OneRead", shape), start = figure("BM_StartupReads", shape);
+        if (one <= 0 || start <= 0 || ordinary <= 0) {
+            std::printf("  %-30s not measured: a case did not run (--benchmark_filter, or its error above)\n", names[shape]);
+            continue;
+        }
+        const double peak = StartupPeakMiB(shape);
+        std::printf("  %-30s one read %8.2f ms, the start's reads %9.2f ms, peak memory %+.0f MiB", names[shape], one,
+                    start, peak);
+        if (shape == Ordinary) {
+            std::printf(" (looking at a small file costs about as much as reading it)\n");
+            continue;
+        }
+        // What the start costs beyond an ordinary file's, in reads of the
+        // whole file: about one when it is read once, one per key when
+        // every read parses it again.
+        const double reads = (start - ordinary) / one;
+        std::printf(" = %.1f reads of the whole file: %s\n", reads,
+                    reads <= 2 ? "the file is read about once" : "the file is read again for every key");
+    }
+    benchmark::Shutdown();
+    return 0;
+}

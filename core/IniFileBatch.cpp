@@ -37,7 +37,14 @@ void IniFileBatch::Commit() {
         throw EIniFileException(SharedFileUpdate::ReadFailure(ini_->FileName()));
     QString error;
     const bool ok = SharedFileUpdate::apply(
-        target_, [&](const QByteArray &, bool) -> std::optional<QByteArray> { return *staged; }, &error);
+        target_,
+        [&](const QByteArray &current, bool exists) -> std::optional<QByteArray> {
+            // Content that is there already is not written again.
+            if (exists && current == *staged)
+                return std::nullopt;
+            return *staged;
+        },
+        &error);
     if (!ok)
         throw EIniFileException(error);
 }

@@ -28,7 +28,8 @@ public:
     // The staging file; every change goes here until Commit.
     TIniFile &Ini() { return *ini_; }
 
-    // Replaces target with the staged content in one atomic write. Raises
+    // Replaces target with the staged content in one atomic write (none
+    // when the target holds that content already). Raises
     // EIniFileException when the target cannot be written; it is unchanged
     // then.
     void Commit();

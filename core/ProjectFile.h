@@ -132,8 +132,8 @@ public:
     // Why the last Save wrote nothing.
     enum class SaveOutcome { Written, NotModified, Cancelled, Busy, Failed };
     SaveOutcome LastSaveOutcome() const { return lastSaveOutcome_; }
-    // Tells the clerk that a save failed, and why ("磁盘空间不足 ..."); the
-    // raw text of e goes to the detail.
+    // Tells the clerk that a save failed, and why in Chinese ("磁盘空间不足
+    // ...", "文件“…”不存在。"); the raw text of e goes to the detail.
     static void ShowSaveFailure(const std::exception &e);
 
     // The project file was damaged when it was opened (it opened only

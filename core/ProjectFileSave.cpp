@@ -499,7 +499,7 @@ int ProjectFile::SaveInternal(bool workingCopyOnly) {
 }
 
 void ProjectFile::ShowSaveFailure(const std::exception &e) {
-    ShowMessageBox(QStringLiteral("错误"), WithWriteFailureCause(QStringLiteral("保存工程失败。"), e), mkError, mbOK,
+    ShowMessageBox(QStringLiteral("错误"), QStringLiteral("保存工程失败。\n") + FailureReason(e), mkError, mbOK,
                    QString::fromUtf8(e.what()));
 }
 

@@ -42,7 +42,9 @@ bool SavedFiles::Keep(const QString &id, const QString &path, QString *why) {
     }
     // Every writer replaces a file by a new one, so a second name keeps
     // the saved bytes; a copy where links are not possible.
-    const QString aside = SketchFiles::NameBeside(path);
+    const QString aside = SketchFiles::NameBeside(path, why);
+    if (aside.isEmpty())
+        return false;
     if (const int failure = keepFailureForTests.load()) {
         if (why)
             *why = ReplaceFile::FailureText(aside, failure);
@@ -68,7 +70,9 @@ bool SavedFiles::Remove(const QString &id, const QString &path, QString *why) {
         }
         return true;
     }
-    const QString aside = SketchFiles::NameBeside(path);
+    const QString aside = SketchFiles::NameBeside(path, why);
+    if (aside.isEmpty())
+        return false;
     if (std::rename(from.constData(), QFile::encodeName(aside).constData()) != 0) {
         if (why)
             *why = FailureText(path);

@@ -82,7 +82,14 @@ QString PathOf(const QString &folder, double pt, const QString &cellPart) {
 
 } // namespace
 
-QString NameBeside(const QString &target) { return ReplaceFile::NameBeside(QFileInfo(target).absoluteFilePath()); }
+QString NameBeside(const QString &target, QString *why) {
+    const QString path = QFileInfo(target).absoluteFilePath();
+    int error = 0;
+    const QString name = ReplaceFile::NameBeside(path, &error);
+    if (name.isEmpty() && why)
+        *why = ReplaceFile::FailureText(path, error);
+    return name;
+}
 
 QStringList CellPartsOf(const QString &folder, double pt) { return SketchIndex(folder).CellPartsOf(pt); }
 
@@ -92,7 +99,9 @@ bool Exchange(const QString &folder, double a, double b, QString *error, QString
     const QStringList ofA = CellPartsOf(folder, a), ofB = CellPartsOf(folder, b);
     QList<Rename> plan, back;
     for (const QString &part : ofA) {
-        const QString aside = NameBeside(PathOf(folder, a, part));
+        const QString aside = NameBeside(PathOf(folder, a, part), error);
+        if (aside.isEmpty())
+            return false; // nothing moved yet
         plan.append({PathOf(folder, a, part), aside});
         back.append({aside, PathOf(folder, b, part)});
     }
@@ -123,9 +132,9 @@ Staged::~Staged() {
 }
 
 bool Staged::Write(const QString &cellPart, const QByteArray &bytes, const QString &source) {
-    const QString file = NameBeside(folder_ + u'/' + cellPart);
     QString why;
-    if (!ReplaceFile::Write(file, bytes, &why)) {
+    const QString file = NameBeside(folder_ + u'/' + cellPart, &why);
+    if (file.isEmpty() || !ReplaceFile::Write(file, bytes, &why)) {
         error_ = QStringLiteral("不能复制草图文件“%1”：%2").arg(source, why);
         return false;
     }
@@ -166,7 +175,9 @@ bool Staged::Place(double pt, SketchIndex &index) {
     QList<Rename> plan;
     QStringList aside;
     for (const QString &part : index.CellPartsOf(pt)) {
-        aside << NameBeside(PathOf(folder_, pt, part));
+        aside << NameBeside(PathOf(folder_, pt, part), &error_);
+        if (aside.last().isEmpty())
+            return false; // nothing moved yet
         plan.append({PathOf(folder_, pt, part), aside.last()});
     }
     for (const auto &item : std::as_const(staged_))

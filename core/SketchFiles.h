@@ -23,8 +23,9 @@ inline constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
 inline const QString CopyFailed = QStringLiteral("不能复制工作表的草图。");
 
 // A hidden name beside target that no file has: where a file is written
-// before it is renamed into place, or set aside while others move.
-QString NameBeside(const QString &target);
+// before it is renamed into place, or set aside while others move. Empty
+// when none can be had, with why in *why.
+QString NameBeside(const QString &target, QString *why = nullptr);
 
 // The cell parts of the sketch files of key pt in folder, sorted.
 QStringList CellPartsOf(const QString &folder, double pt);

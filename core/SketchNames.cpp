@@ -41,7 +41,7 @@ QString CellPart(int sheet, const QString &label, int n) {
 QString FileName(double pt, const QString &cellPart) { return KeyText::FromDouble(pt) + u'!' + cellPart; }
 
 bool IsCellPart(const QString &part) {
-    static const QRegularExpression re(QStringLiteral("^(0|[1-9][0-9]{0,4})![A-Z]{1,3}[1-9][0-9]{0,6}(![2-9]|![1-9][0-9]{1,5})?$"));
+    static const QRegularExpression re(QStringLiteral("\\A(0|[1-9][0-9]{0,4})![A-Z]{1,3}[1-9][0-9]{0,6}(![2-9]|![1-9][0-9]{1,5})?\\z"));
     return re.match(part).hasMatch();
 }
 

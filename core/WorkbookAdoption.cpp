@@ -324,7 +324,9 @@ bool WorkbookAdoption::Replace(double pt, const std::function<void(TTable &)> &f
             return false;
         }
         if (!fresh && QFileInfo::exists(target)) {
-            kept = SketchFiles::NameBeside(target);
+            kept = SketchFiles::NameBeside(target, &error_);
+            if (kept.isEmpty())
+                return false;
             if (!keepCopy(target, kept)) {
                 error_ = target;
                 kept.clear();

@@ -13,6 +13,10 @@ QString Refusal(const QString &fileName) {
     if (fileName == QLatin1String(".") || fileName == QLatin1String("..") || fileName.contains(u'/') ||
         fileName.contains(u'\\') || fileName.contains(u':'))
         return QStringLiteral("工作表记录的文件名“%1”会指向工作文件夹之外，工程文件已损坏。").arg(fileName);
+    // File names are UTF-8 on disk.
+    if (const qsizetype bytes = fileName.toUtf8().size(); bytes > MaxNameBytes)
+        return QStringLiteral("工作表记录的文件名太长（%1 字节，最多 %2 字节），工程文件已损坏。")
+            .arg(QString::number(bytes), QString::number(MaxNameBytes));
     return QString();
 }
 

@@ -12,3 +12,8 @@
 QString WriteFailureCause(const std::exception &e);
 // text with the reason, if any, on a line of its own under it.
 QString WithWriteFailureCause(const QString &text, const std::exception &e);
+// Why an operation that writes the clerk's files failed, in Chinese: the
+// routine's reason when there is one, else what the failure means (an
+// archive's file not found, not opened, damaged ..., the file named when
+// the failure names one). The raw text of e is for the detail alone.
+QString FailureReason(const std::exception &e);

@@ -2,7 +2,9 @@
 // every read and write of the file parses it. Every value of the text is
 // read (the sections and keys read in one pass as read one by one); then one
 // key is written, which must read back from the written text
-// and leave every other section, key and value as it was.
+// and leave every other section, key and value as it was. The edited text
+// itself reads as its bytes read when parsed again (a writer keeps it as
+// the text of the file it wrote).
 
 #include "FuzzSupport.h"
 
@@ -57,6 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const IniText ini(edited.WriteString(section, key, value) ? edited.bytes() : bytes);
     if (ini.ReadString(section, key, missing) != value)
         FuzzFail("the written key does not read back");
+    QStringList editedSections, parsedSections;
+    const std::vector<Entry> inEdited = ReadAll(edited, editedSections), inParsed = ReadAll(ini, parsedSections);
+    if (editedSections != parsedSections || inEdited.size() != inParsed.size())
+        FuzzFail("the edited text and its bytes parsed again differ");
+    for (size_t i = 0; i < inEdited.size(); ++i)
+        if (inEdited[i].section != inParsed[i].section || inEdited[i].key != inParsed[i].key ||
+            inEdited[i].value != inParsed[i].value)
+            FuzzFail("the edited text and its bytes parsed again differ");
 
     QStringList sectionsAfter;
     const std::vector<Entry> after = ReadAll(ini, sectionsAfter);

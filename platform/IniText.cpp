@@ -2,56 +2,161 @@
 
 #include "Gb18030.h"
 
-#include <QSet>
+#include <QHashFunctions>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
-IniText::IniText(const QByteArray &bytes) {
-    qsizetype start = 0;
-    const qsizetype n = bytes.size();
-    const char *text = bytes.constData();
-    lines_.reserve(size_t(bytes.count('\n') + 1));
-    while (start < n) {
-        qsizetype end = start;
-        while (end < n && text[end] != '\r' && text[end] != '\n')
-            ++end;
-        lines_.push_back(parse(bytes.mid(start, end - start)));
-        if (end < n && text[end] == '\r' && end + 1 < n && text[end + 1] == '\n')
-            ++end;
-        start = end + 1;
-    }
+namespace {
+
+// Bytes decoded at once: whole lines, so that a multi-byte character never
+// straddles two pieces (no GB18030 sequence holds a CR or LF byte).
+constexpr qsizetype DecodeBlock = 1 << 20;
+
+bool isBreak(char c) { return c == '\r' || c == '\n'; }
+bool isBreak(QChar c) { return c == u'\r' || c == u'\n'; }
+
+bool isAscii(QByteArrayView bytes) {
+    unsigned char any = 0;
+    for (const char c : bytes)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
 }
 
-IniText::Line IniText::parse(const QByteArray &raw) {
-    Line line;
-    line.raw = raw;
-    const QString text = Gb18030::decode(raw).trimmed();
+template <class Text>
+qsizetype countBreaks(const Text &text) {
+    qsizetype n = 0;
+    for (const auto c : text)
+        n += isBreak(c) ? 1 : 0;
+    return n;
+}
+
+// The text of lines that hold a byte beyond ASCII. Every line break byte
+// gives one line break character; should the converter ever disagree, the
+// lines are decoded one by one.
+QString decodeGb18030(QByteArrayView bytes) {
+    QString text = Gb18030::decode(bytes.toByteArray());
+    if (countBreaks(text) == countBreaks(bytes))
+        return text;
+    text.clear();
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = start;
+        while (end < bytes.size() && !isBreak(bytes[end]))
+            ++end;
+        text += Gb18030::decode(bytes.sliced(start, end - start).toByteArray());
+        if (end < bytes.size())
+            text += QChar::fromLatin1(bytes[end]);
+        start = end + 1;
+    }
+    return text;
+}
+
+// Appends the text of bytes, which end at a line break or at the end of the
+// file: runs of plain ASCII lines as they are, the others through the
+// converter.
+void appendDecoded(QByteArrayView bytes, QString &text) {
+    qsizetype start = 0;
+    bool ascii = true;
+    const auto flush = [&](qsizetype end) {
+        const QByteArrayView run = bytes.sliced(start, end - start);
+        if (ascii)
+            text += QLatin1String(run.data(), run.size());
+        else
+            text += decodeGb18030(run);
+        start = end;
+    };
+    for (qsizetype at = 0; at < bytes.size();) {
+        qsizetype end = at;
+        while (end < bytes.size() && !isBreak(bytes[end]))
+            ++end;
+        end = qMin(end + 1, bytes.size());
+        const bool lineAscii = isAscii(bytes.sliced(at, end - at));
+        if (at > start && lineAscii != ascii)
+            flush(at);
+        ascii = lineAscii;
+        at = end;
+    }
+    flush(bytes.size());
+}
+
+} // namespace
+
+IniText::IniText(const QByteArray &bytes) {
+    rawStore_.append(bytes);
+    const QByteArrayView raw(rawStore_.last());
+    const qsizetype n = raw.size();
+    QString text;
+    text.reserve(n); // a byte never gives more than one UTF-16 unit
+    for (qsizetype start = 0; start < n;) {
+        qsizetype cut = qMin(start + DecodeBlock, n);
+        while (cut < n && !isBreak(raw[cut - 1]))
+            ++cut;
+        appendDecoded(raw.sliced(start, cut - start), text);
+        start = cut;
+    }
+    textStore_.append(text);
+    const QStringView chars(textStore_.last());
+
+    lines_.reserve(size_t(countBreaks(raw) + 1));
+    qsizetype b = 0, t = 0;
+    while (b < n) {
+        qsizetype be = b, te = t;
+        while (be < n && !isBreak(raw[be]))
+            ++be;
+        while (te < chars.size() && !isBreak(chars[te]))
+            ++te;
+        lines_.push_back(parse(raw.sliced(b, be - b), chars.sliced(t, te - t)));
+        if (be + 1 < n && raw[be] == '\r' && raw[be + 1] == '\n') {
+            ++be;
+            ++te;
+        }
+        b = be + 1;
+        t = qMin(te + 1, chars.size());
+    }
+    reindex();
+}
+
+IniText::Line IniText::parse(QByteArrayView raw, QStringView line) {
+    Line l;
+    l.raw = raw;
+    const QStringView text = line.trimmed();
     if (text.startsWith(u'[')) {
         const qsizetype close = text.indexOf(u']');
         if (close > 0) {
-            line.type = Line::Section;
-            line.name = text.mid(1, close - 1).trimmed();
+            l.type = Line::Section;
+            l.name = text.sliced(1, close - 1).trimmed();
         }
-        return line;
+        return l;
     }
     if (text.startsWith(u';'))
-        return line;
+        return l;
     const qsizetype eq = text.indexOf(u'=');
     if (eq <= 0)
-        return line;
-    line.name = text.left(eq).trimmed();
-    if (line.name.isEmpty())
-        return line;
-    line.type = Line::Key;
-    QString v = text.mid(eq + 1).trimmed();
+        return l;
+    l.name = text.first(eq).trimmed();
+    if (l.name.isEmpty())
+        return l;
+    l.type = Line::Key;
+    QStringView v = text.sliced(eq + 1).trimmed();
     if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
-        v = v.mid(1, v.size() - 2);
-    line.value = v;
-    return line;
+        v = v.sliced(1, v.size() - 2);
+    l.value = v;
+    return l;
+}
+
+IniText::Line IniText::own(const QByteArray &raw) {
+    rawStore_.append(raw);
+    textStore_.append(Gb18030::decode(raw));
+    return parse(QByteArrayView(rawStore_.last()), QStringView(textStore_.last()));
 }
 
 QByteArray IniText::bytes() const {
+    qsizetype size = 0;
+    for (const Line &l : lines_)
+        size += l.raw.size() + 2;
     QByteArray out;
+    out.reserve(size);
     for (const Line &l : lines_) {
         out += l.raw;
         out += "\r\n";
@@ -59,13 +164,13 @@ QByteArray IniText::bytes() const {
     return out;
 }
 
-bool IniText::same(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool IniText::same(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 // Folded code point by code point, as the comparison without regard to case
-// folds them: two names are the same exactly when their keys are equal.
-QString IniText::caseKey(const QString &name) {
-    QString key;
-    key.reserve(name.size());
+// folds them: names that are the same have equal hashes. The hash is seeded
+// per run, so no file can be made whose names all share one.
+size_t IniText::nameHash(QStringView name) {
+    QVarLengthArray<char16_t, 128> folded;
     for (qsizetype i = 0; i < name.size(); ++i) {
         char32_t c = name[i].unicode();
         if (name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
@@ -73,21 +178,63 @@ QString IniText::caseKey(const QString &name) {
             ++i;
         }
         c = QChar::toCaseFolded(c);
-        if (QChar::requiresSurrogates(c))
-            key.append(QChar(QChar::highSurrogate(c))).append(QChar(QChar::lowSurrogate(c)));
-        else
-            key.append(QChar(c));
+        if (QChar::requiresSurrogates(c)) {
+            folded.append(QChar::highSurrogate(c));
+            folded.append(QChar::lowSurrogate(c));
+        } else {
+            folded.append(char16_t(c));
+        }
     }
-    return key;
+    return qHash(QStringView(folded.constData(), folded.size()), QHashSeed::globalSeed());
 }
 
-qsizetype IniText::findSection(const QString &section) const {
-    const QString wanted = section.trimmed();
-    for (qsizetype i = 0; i < qsizetype(lines_.size()); ++i)
-        if (lines_[i].type == Line::Section && same(lines_[i].name, wanted))
-            return i;
+void IniText::reindex() {
+    sections_.clear();
+    keys_.clear();
+    size_t headers = 0;
+    for (const Line &l : lines_)
+        headers += l.type == Line::Section ? 1 : 0;
+    sections_.reserve(headers);
+    keys_.reserve(lines_.size() - headers);
+    qsizetype header = -1;
+    for (qsizetype i = 0; i < qsizetype(lines_.size()); ++i) {
+        Line &l = lines_[i];
+        l.first = false;
+        if (l.type == Line::Section) {
+            header = i;
+            sections_.push_back({nameHash(l.name), -1, i});
+        } else if (l.type == Line::Key && header >= 0) {
+            keys_.push_back({nameHash(l.name), header, i});
+        }
+    }
+    // Within each run of one block and hash (lines in file order), a line
+    // counts unless an earlier one of the run that counts has the same name
+    // (a run holds one name but where two hashes meet).
+    std::vector<qsizetype> counted;
+    for (std::vector<Named> *index : {&sections_, &keys_}) {
+        std::sort(index->begin(), index->end());
+        for (auto it = index->begin(); it != index->end(); ++it) {
+            if (it == index->begin() || (it - 1)->block != it->block || (it - 1)->hash != it->hash)
+                counted.clear();
+            Line &l = lines_[it->line];
+            l.first = std::none_of(counted.begin(), counted.end(),
+                                   [&](qsizetype line) { return same(lines_[line].name, l.name); });
+            if (l.first)
+                counted.push_back(it->line);
+        }
+    }
+}
+
+qsizetype IniText::firstNamed(const std::vector<Named> &index, qsizetype block, QStringView name) const {
+    const Named key{nameHash(name), block, -1};
+    for (auto it = std::lower_bound(index.begin(), index.end(), key);
+         it != index.end() && it->block == block && it->hash == key.hash; ++it)
+        if (lines_[it->line].first && same(lines_[it->line].name, name))
+            return it->line;
     return -1;
 }
+
+qsizetype IniText::findSection(QStringView section) const { return firstNamed(sections_, -1, section.trimmed()); }
 
 qsizetype IniText::sectionEnd(qsizetype header) const {
     qsizetype i = header + 1;
@@ -96,86 +243,64 @@ qsizetype IniText::sectionEnd(qsizetype header) const {
     return i;
 }
 
-const IniText::Line *IniText::findKey(const QString &section, const QString &ident) const {
+const IniText::Line *IniText::findKey(QStringView section, QStringView ident) const {
     const qsizetype h = findSection(section);
     if (h < 0)
         return nullptr;
-    for (qsizetype i = h + 1, e = sectionEnd(h); i < e; ++i)
-        if (lines_[i].type == Line::Key && same(lines_[i].name, ident.trimmed()))
-            return &lines_[i];
-    return nullptr;
+    const qsizetype line = firstNamed(keys_, h, ident.trimmed());
+    return line < 0 ? nullptr : &lines_[line];
 }
 
-std::vector<const IniText::Line *> IniText::keys(const QString &section) const {
+std::vector<const IniText::Line *> IniText::keys(qsizetype header) const {
     std::vector<const Line *> out;
-    const qsizetype h = findSection(section);
-    if (h < 0)
+    if (header < 0)
         return out;
-    QSet<QString> seen;
-    for (qsizetype i = h + 1, e = sectionEnd(h); i < e; ++i) {
-        if (lines_[i].type != Line::Key)
-            continue;
-        const qsizetype known = seen.size();
-        seen.insert(caseKey(lines_[i].name));
-        if (seen.size() > known)
+    for (qsizetype i = header + 1, e = sectionEnd(header); i < e; ++i)
+        if (lines_[i].type == Line::Key && lines_[i].first)
             out.push_back(&lines_[i]);
-    }
     return out;
 }
 
 QString IniText::ReadString(const QString &section, const QString &ident, const QString &def) const {
     const Line *key = findKey(section, ident);
-    return key ? key->value : def;
+    return key ? key->value.toString() : def;
 }
 
 QStringList IniText::ReadSection(const QString &section) const {
     QStringList strings;
-    for (const Line *k : keys(section))
-        strings << k->name;
+    for (const Line *k : keys(findSection(section)))
+        strings << k->name.toString();
     return strings;
 }
 
 QStringList IniText::ReadSectionValues(const QString &section) const {
     QStringList strings;
-    for (const Line *k : keys(section))
-        strings << k->name + u'=' + k->value;
+    for (const Line *k : keys(findSection(section)))
+        strings << k->name.toString() + u'=' + k->value.toString();
     return strings;
 }
 
 QStringList IniText::ReadSections() const {
     QStringList strings;
-    QSet<QString> seen;
-    for (const Line &l : lines_) {
-        if (l.type != Line::Section)
-            continue;
-        const qsizetype known = seen.size();
-        seen.insert(caseKey(l.name));
-        if (seen.size() > known)
-            strings << l.name;
-    }
+    for (const Line &l : lines_)
+        if (l.type == Line::Section && l.first)
+            strings << l.name.toString();
     return strings;
 }
 
 void IniText::ReadSectionsAndKeys(QStringList &names, QList<QStringList> &keys) const {
     names.clear();
     keys.clear();
-    QSet<QString> seen, seenKeys;
     bool first = false; // in the first block of its section
     for (const Line &l : lines_) {
         if (l.type == Line::Section) {
-            const qsizetype known = seen.size();
-            seen.insert(caseKey(l.name));
-            first = seen.size() > known;
+            first = l.first;
             if (first) {
-                names << l.name;
+                names << l.name.toString();
                 keys.append(QStringList());
-                seenKeys.clear();
             }
-        } else if (l.type == Line::Key && first) {
-            const qsizetype known = seenKeys.size();
-            seenKeys.insert(caseKey(l.name));
-            if (seenKeys.size() > known)
-                keys.last() << l.name;
+        } else if (l.type == Line::Key && first && l.first) {
+            keys.last() << l.name.toString();
         }
     }
 }
@@ -193,53 +318,82 @@ bool IniText::Writable(const QString &section, const QString &ident, const QStri
            !k.isEmpty() && !k.contains(u'=') && !k.startsWith(u'[') && !k.startsWith(u';');
 }
 
+bool IniText::WouldChange(const QString &section, const QString &ident, const QString &value) const {
+    const QString k = ident.trimmed();
+    const Line *old = findKey(section.trimmed(), k);
+    return !(old && old->name == k && Gb18030::decode(old->raw.toByteArray()) == k + u'=' + value);
+}
+
 bool IniText::WriteString(const QString &section, const QString &ident, const QString &value) {
+    if (!WouldChange(section, ident, value))
+        return false;
     const QString s = section.trimmed();
     const QString k = ident.trimmed();
-    const Line *old = findKey(s, k);
-    if (old && old->name == k && Gb18030::decode(old->raw) == k + u'=' + value)
-        return false;
     const QByteArray raw = Gb18030::encode(k + u'=' + value);
     const qsizetype h = findSection(s);
     if (h < 0) {
-        lines_.push_back(parse(Gb18030::encode(u'[' + s + u']')));
-        lines_.push_back(parse(raw));
-        return true;
+        lines_.push_back(own(Gb18030::encode(u'[' + s + u']')));
+        lines_.push_back(own(raw));
+    } else if (const qsizetype old = firstNamed(keys_, h, k); old >= 0) {
+        lines_[old] = own(raw);
+    } else {
+        qsizetype at = sectionEnd(h); // after the last line of the section that is not blank
+        while (at > h + 1 && lines_[at - 1].raw.trimmed().isEmpty())
+            --at;
+        lines_.insert(lines_.begin() + at, own(raw));
     }
-    const qsizetype e = sectionEnd(h);
-    for (qsizetype i = h + 1; i < e; ++i) {
-        if (lines_[i].type == Line::Key && same(lines_[i].name, k)) {
-            lines_[i] = parse(raw);
-            return true;
-        }
-    }
-    qsizetype at = e; // after the last line of the section that is not blank
-    while (at > h + 1 && lines_[at - 1].raw.trimmed().isEmpty())
-        --at;
-    lines_.insert(lines_.begin() + at, parse(raw));
+    reindex();
     return true;
 }
 
+bool IniText::WouldErase(const QString &section) const { return findSection(section) >= 0; }
+
 bool IniText::EraseSection(const QString &section) {
-    bool changed = false;
-    for (qsizetype h = findSection(section); h >= 0; h = findSection(section)) {
-        lines_.erase(lines_.begin() + h, lines_.begin() + sectionEnd(h));
-        changed = true;
+    if (!WouldErase(section))
+        return false;
+    // Every block whose header is of that name, from the header to the next
+    // header of any name.
+    const QString wanted = section.trimmed();
+    bool erasing = false;
+    std::vector<Line> kept;
+    kept.reserve(lines_.size());
+    for (const Line &l : lines_) {
+        if (l.type == Line::Section)
+            erasing = same(l.name, wanted);
+        if (!erasing)
+            kept.push_back(l);
     }
-    return changed;
+    lines_.swap(kept);
+    reindex();
+    return true;
+}
+
+bool IniText::WouldDelete(const QString &section, const QString &ident) const {
+    const QString wanted = section.trimmed(), key = ident.trimmed();
+    bool inSection = false;
+    for (const Line &l : lines_) {
+        if (l.type == Line::Section)
+            inSection = same(l.name, wanted);
+        else if (inSection && l.type == Line::Key && same(l.name, key))
+            return true;
+    }
+    return false;
 }
 
 bool IniText::DeleteKey(const QString &section, const QString &ident) {
-    bool changed = false;
-    for (qsizetype h = 0; h < qsizetype(lines_.size()); ++h) {
-        if (lines_[h].type != Line::Section || !same(lines_[h].name, section.trimmed()))
-            continue;
-        const qsizetype end = sectionEnd(h);
-        const auto gone = std::remove_if(lines_.begin() + h + 1, lines_.begin() + end, [&](const Line &l) {
-            return l.type == Line::Key && same(l.name, ident.trimmed());
-        });
-        changed = changed || gone != lines_.begin() + end;
-        lines_.erase(gone, lines_.begin() + end);
+    if (!WouldDelete(section, ident))
+        return false;
+    const QString wanted = section.trimmed(), key = ident.trimmed();
+    bool inSection = false;
+    std::vector<Line> kept;
+    kept.reserve(lines_.size());
+    for (const Line &l : lines_) {
+        if (l.type == Line::Section)
+            inSection = same(l.name, wanted);
+        if (!(inSection && l.type == Line::Key && same(l.name, key)))
+            kept.push_back(l);
     }
-    return changed;
+    lines_.swap(kept);
+    reindex();
+    return true;
 }

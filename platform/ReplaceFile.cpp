@@ -1,5 +1,7 @@
 #include "ReplaceFile.h"
 
+#include "TempFolder.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -92,6 +94,8 @@ QString reasonText(int errorNumber) {
     case ENOENT:
     case ENOTDIR: return QStringLiteral("文件夹不存在");
     case EIO: return QStringLiteral("磁盘读写出错");
+    case ENAMETOOLONG: return QStringLiteral("文件名太长");
+    case ELOOP: return QStringLiteral("路径中的符号链接太多或形成了循环");
     default: return QStringLiteral("写入出错（%1）").arg(QString::fromLocal8Bit(std::strerror(errorNumber)));
     }
 }
@@ -148,13 +152,20 @@ private:
 
 ReplaceFile::ReplaceFile(const QString &target, Mode mode) : target_(target), mode_(mode) {
     // A file of the clerk's reached through a link is replaced where it
-    // lies; a copy replaces the link itself, so nothing is written through a
-    // link out of the target folder.
-    if (mode_ == Durable) {
-        const QFileInfo info(target);
-        if (info.isSymLink() && info.exists())
-            target_ = info.canonicalFilePath();
-    }
+    // lies; a copy, or any file in the program's own temporary folder (the
+    // working folders of projects), replaces the link itself, so nothing is
+    // written through a link out of the target folder.
+    if (mode_ == Durable && FollowsLink(target))
+        target_ = QFileInfo(target).canonicalFilePath();
+}
+
+// A link that a durable write of path goes through: one to an existing file,
+// outside the program's temporary folder, where nothing is the clerk's.
+bool ReplaceFile::FollowsLink(const QString &path) {
+    const QFileInfo info(path);
+    if (!info.isSymLink() || !info.exists())
+        return false;
+    return !info.absoluteFilePath().startsWith(TempFolder::path());
 }
 
 ReplaceFile::~ReplaceFile() {
@@ -230,13 +241,24 @@ QString ReplaceFile::hiddenName(const QString &target) {
 
 QString ReplaceFile::freshTempName() const { return hiddenName(target_); }
 
-QString ReplaceFile::NameBeside(const QString &target) {
-    for (;;) {
+QString ReplaceFile::NameBeside(const QString &target, int *error) {
+    // Draws again only while the names drawn are taken; a name that cannot
+    // be looked up (too long, a folder that cannot be searched, a file or
+    // a loop of links on the way) fails at once.
+    int why = EEXIST;
+    for (int attempt = 0; attempt < 100; ++attempt) {
         const QString name = hiddenName(target);
         struct stat st {};
-        if (::lstat(QFile::encodeName(name).constData(), &st) != 0 && errno == ENOENT)
+        if (::lstat(QFile::encodeName(name).constData(), &st) == 0)
+            continue;
+        if (errno == ENOENT)
             return name;
+        why = errno;
+        break;
     }
+    if (error)
+        *error = why;
+    return QString();
 }
 
 void ReplaceFile::fail(int errorNumber) {
@@ -272,8 +294,10 @@ bool ReplaceFile::open() {
     const QByteArray folder = encodedTarget_.startsWith('/') ? encodedTarget_.left(qMax<qsizetype>(slash, 1))
                                                              : QFile::encodeName(QFileInfo(target_).absolutePath());
     struct stat existing {};
-    // A file of the clerk's keeps its permissions; a copy gets the usual ones.
-    const bool keepMode = mode_ == Durable && ::stat(encodedTarget_.constData(), &existing) == 0;
+    // A file of the clerk's keeps its permissions; a copy, or a file in place
+    // of a link, gets the usual ones.
+    const bool keepMode = mode_ == Durable && ::lstat(encodedTarget_.constData(), &existing) == 0 &&
+                          S_ISREG(existing.st_mode);
     const bool fixedMode = permissions_ >= 0 || keepMode;
     const int mode = permissions_ >= 0 ? permissions_ : keepMode ? static_cast<int>(existing.st_mode & 07777) : 0666;
 
@@ -482,12 +506,13 @@ void ReplaceFile::closeFile() {
 
 int ReplaceFile::RemoveStale(const QString &target) {
     QFileInfo info(target);
-    if (info.isSymLink() && info.exists())
+    // Beside the file its writers write.
+    if (FollowsLink(target))
         info = QFileInfo(info.canonicalFilePath());
     const QString folder = info.absolutePath();
     const QString hidden = u'.' + info.fileName() + QStringLiteral(".~");
     const QString earlier = info.fileName() + QStringLiteral(".~");
-    static const QRegularExpression suffix(QStringLiteral("^[0-9a-f]{8}$"));
+    static const QRegularExpression suffix(QStringLiteral("\\A[0-9a-f]{8}\\z"));
     // Names with wildcard characters are matched here, not by a name filter.
     int removed = 0;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);

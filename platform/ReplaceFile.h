@@ -19,9 +19,12 @@
 // A durable file (anything of the clerk's) is synced to disk before it
 // replaces the target, its size is checked against what was written, and the
 // folder is synced after the rename; it keeps the permissions of the target
-// and, for a link, replaces the file linked to. A copy (an extracted file, a
-// record made again at every start) is neither synced nor given the
-// target's permissions, and replaces a link itself.
+// and, for a link, replaces the file linked to, except in the program's
+// temporary folder (TempFolder: the working folders of open projects), where
+// nothing is the clerk's to link: there a link is replaced itself and what
+// it points to is left alone. A copy (an extracted file, a record made again
+// at every start) is neither synced nor given the target's permissions, and
+// replaces a link itself.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -86,7 +89,10 @@ public:
     // A fresh hidden name beside target, ".<name>.~xxxxxxxx" (eight hex
     // digits), that nothing has yet: where a file is written before it takes
     // the target's place, or where a file is set aside while others move.
-    static QString NameBeside(const QString &target);
+    // Empty when none can be had (the name is too long for the file system,
+    // the folder cannot be searched, every name drawn is taken ...), with
+    // the error number in *error (FailureText words it).
+    static QString NameBeside(const QString &target, int *error = nullptr);
     // Removes the hidden files beside `target` that writers which died left
     // behind: only names NameBeside gives (and the "<name>.~xxxxxxxx" of
     // earlier versions), only plain files whose flock can be taken. A live
@@ -129,6 +135,7 @@ private:
     bool publish();
     QString freshTempName() const;
     static QString hiddenName(const QString &target);
+    static bool FollowsLink(const QString &path);
     void fail(int errorNumber);
 
     QString target_;

@@ -36,7 +36,7 @@ const QStringList &ScratchFolder::Prefixes() {
 }
 
 int ScratchFolder::RemoveLeftovers() {
-    static const QRegularExpression name(QStringLiteral("^(%1)[A-Za-z0-9]{6}$").arg(Prefixes().join(u'|')));
+    static const QRegularExpression name(QStringLiteral("\\A(?:%1)[A-Za-z0-9]{6}\\z").arg(Prefixes().join(u'|')));
     const QDateTime anHourAgo = QDateTime::currentDateTime().addSecs(-3600);
     int removed = 0;
     const QFileInfoList folders =

@@ -1,35 +1,39 @@
 #include "TIniFile.h"
 
 #include "IniText.h"
+#include "IniTextCache.h"
 #include "SharedFileUpdate.h"
 
 #include <QDir>
 #include <QLocale>
 
 #include <climits>
+#include <memory>
 #include <optional>
 
 namespace {
-
-IniText load(const QString &fileName) {
-    return IniText(SharedFileUpdate::read(fileName).value_or(QByteArray()));
-}
 
 // Runs edit on the parsed file under the lock; writes only when edit reports
 // a change. Any failure becomes EIniFileException.
 void change(const QString &fileName, const std::function<bool(IniText &)> &edit) {
     QString error;
+    QByteArray written;
+    std::shared_ptr<const IniText> text;
     const bool ok = SharedFileUpdate::apply(
         fileName,
         [&](const QByteArray &current, bool) -> std::optional<QByteArray> {
-            IniText ini(current);
+            IniText ini(*IniTextCache::Parsed(fileName, current));
             if (!edit(ini))
                 return std::nullopt;
-            return ini.bytes();
+            written = ini.bytes();
+            text = std::make_shared<const IniText>(std::move(ini));
+            return written;
         },
         &error);
     if (!ok)
         throw EIniFileException(error);
+    if (text)
+        IniTextCache::Wrote(fileName, written, text);
 }
 
 // A 32-bit integer in the forms the settings use: decimal with sign, "$hex"
@@ -69,13 +73,16 @@ TIniFile::TIniFile(const QString &fileName) : fileName_(fileName) {}
 
 QString TIniFile::ReadString(const QString &section, const QString &ident,
                              const QString &def) const {
-    return load(fileName_).ReadString(section, ident, def);
+    return IniTextCache::Current(fileName_)->ReadString(section, ident, def);
 }
 
 void TIniFile::WriteString(const QString &section, const QString &ident, const QString &value) {
     if (!IniText::Writable(section, ident, value))
         throw EIniFileException(QStringLiteral("设置项“[%1] %2”含有不能写入的字符，没有写入“%3”。")
                                     .arg(section, ident, QDir::toNativeSeparators(fileName_)));
+    // A key that already stands so needs no write.
+    if (!IniTextCache::Current(fileName_)->WouldChange(section, ident, value))
+        return;
     change(fileName_, [&](IniText &ini) { return ini.WriteString(section, ident, value); });
 }
 
@@ -133,29 +140,35 @@ void TIniFile::WriteDateTime(const QString &section, const QString &ident, const
 }
 
 void TIniFile::ReadSection(const QString &section, QStringList &strings) const {
-    strings = load(fileName_).ReadSection(section);
+    strings = IniTextCache::Current(fileName_)->ReadSection(section);
 }
 
 void TIniFile::ReadSectionValues(const QString &section, QStringList &strings) const {
-    strings = load(fileName_).ReadSectionValues(section);
+    strings = IniTextCache::Current(fileName_)->ReadSectionValues(section);
 }
 
-void TIniFile::ReadSections(QStringList &strings) const { strings = load(fileName_).ReadSections(); }
+void TIniFile::ReadSections(QStringList &strings) const {
+    strings = IniTextCache::Current(fileName_)->ReadSections();
+}
 
 void TIniFile::ReadSectionsAndKeys(QStringList &names, QList<QStringList> &keys) const {
-    load(fileName_).ReadSectionsAndKeys(names, keys);
+    IniTextCache::Current(fileName_)->ReadSectionsAndKeys(names, keys);
 }
 
-bool TIniFile::SectionExists(const QString &section) const { return load(fileName_).SectionExists(section); }
+bool TIniFile::SectionExists(const QString &section) const { return IniTextCache::Current(fileName_)->SectionExists(section); }
 
 bool TIniFile::ValueExists(const QString &section, const QString &ident) const {
-    return load(fileName_).ValueExists(section, ident);
+    return IniTextCache::Current(fileName_)->ValueExists(section, ident);
 }
 
 void TIniFile::EraseSection(const QString &section) {
+    if (!IniTextCache::Current(fileName_)->WouldErase(section))
+        return;
     change(fileName_, [&](IniText &ini) { return ini.EraseSection(section); });
 }
 
 void TIniFile::DeleteKey(const QString &section, const QString &ident) {
+    if (!IniTextCache::Current(fileName_)->WouldDelete(section, ident))
+        return;
     change(fileName_, [&](IniText &ini) { return ini.DeleteKey(section, ident); });
 }

@@ -3,10 +3,12 @@
 // program reads and writes), also used for "CustomDropDownList.ini", ".dpd"
 // and ".prp" files.
 //
-// The object holds only the file name: every read opens and parses the file
-// afresh and every write is one locked read-modify-write that replaces the
-// file atomically, so several objects and several running copies on one file
-// always see each other's writes and never half a file.
+// The object holds only the file name: every read looks at the file afresh
+// (a file unchanged since this process parsed it is not parsed again:
+// IniTextCache) and every write is one locked read-modify-write that
+// replaces the file atomically, so several objects and several running
+// copies on one file always see each other's writes and never half a file.
+// A write that would leave the file as it is writes nothing.
 //
 // Reading and writing follow the rules of IniText, the file's text in
 // memory.

@@ -12,8 +12,13 @@ public:
     // The folder with a trailing "/", created when missing. An existing
     // entry of that name that is not a folder owned by the user (a link, a
     // file, another user's folder) is passed over for "palven-<uid>-<n>"; a
-    // folder of the user with a wider mode is narrowed to 0700. Only when no
-    // private folder can be made at all is the system's temporary folder
-    // itself returned.
+    // folder of the user with a wider mode is narrowed to 0700. When no
+    // private folder can be made at all, a folder below /dev/null, which
+    // nothing can make: every use then fails with its reason, and nothing is
+    // ever put in, or swept from, the system's shared folder. (The program
+    // does not start then: Failure.)
     static QString path();
+    // Why no private folder can be made, in Chinese; empty when one is there
+    // (made now when missing).
+    static QString Failure();
 };

@@ -9,6 +9,7 @@
 #include "ShellIcons.h"
 #include "TApplication.h"
 #include "TSession.h"
+#include "TempFolder.h"
 #include "TformMain.h"
 #include "TformRecoveryProject.h"
 
@@ -90,6 +91,13 @@ void ProgramEntry::SetupApplication(QApplication &app) {
 int ProgramEntry::WinMain(int argc, char **argv) {
     TApplication app(argc, argv);
     QGuiApplication::setApplicationDisplayName(TformMain::Caption);
+    // Without a private temporary folder the program would unpack projects
+    // where others can read them and sweep folders that are not its own.
+    if (const QString failure = TempFolder::Failure(); !failure.isEmpty()) {
+        Modal::messageBox(nullptr, QStringLiteral("不能建立程序自己的临时文件夹，程序不能运行。\n") + failure, QString(),
+                          MB_OK | MB_ICONERROR);
+        return 1;
+    }
     if (IsAnotherCopyRunning()) {
         Modal::messageBox(nullptr, QStringLiteral("程序已经运行！"), QString(), MB_OK | MB_ICONERROR);
         return -1;

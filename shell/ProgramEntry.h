@@ -30,8 +30,9 @@ public:
     // version.
     static void SetupApplication(QApplication &app);
 
-    // The whole program: -1 when another copy runs (after "程序已经运行！"),
-    // else 0 once the main window has closed. With the environment variable
+    // The whole program: 1 when no private temporary folder can be made
+    // (after saying why; nothing is touched), -1 when another copy runs
+    // (after "程序已经运行！"), else 0 once the main window has closed. With the environment variable
     // PALVEN_EXIT_WHEN_SHOWN set, the program prints "shown" on its standard
     // output and ends as soon as the main window is on the screen (for
     // start-up measurements).

@@ -51,7 +51,7 @@ bool IsNamedIn(const QString &path, const QString &folder, const QRegularExpress
 }
 
 const QRegularExpression &WorkFolderName() {
-    static const QRegularExpression name(QStringLiteral("^[A-Z]{7}$"));
+    static const QRegularExpression name(QStringLiteral("\\A[A-Z]{7}\\z"));
     return name;
 }
 
@@ -103,6 +103,20 @@ bool RecoveryEntries::IsFileOpen(const QString &path) {
     return false;
 }
 
+bool RecoveryEntries::IsHeld(const QString &path) {
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).isDir() && ProjectFile::IsWorkFolderHeld(path))
+        return true;
+    const QString target = Canonical(path);
+    for (const RecoveryEntry &entry : ReadAll())
+        if (((!entry.tempFileName.isEmpty() && Canonical(entry.tempFileName) == target) ||
+             (!entry.workFolder.isEmpty() && Canonical(entry.workFolder) == target)) &&
+            IsLive(entry.key))
+            return true;
+    return false;
+}
+
 bool RecoveryEntries::Remove(const QString &key) {
     if (key.isEmpty())
         return false;
@@ -131,7 +145,7 @@ bool RecoveryEntries::IsOwnWorkFolder(const QString &path) {
 }
 
 bool RecoveryEntries::IsOwnWorkingCopy(const QString &path) {
-    static const QRegularExpression name(QStringLiteral("^~[A-Z]{7}\\.kpt$"));
+    static const QRegularExpression name(QStringLiteral("\\A~[A-Z]{7}\\.kpt\\z"));
     return IsNamedIn(path, ProjectFile::WorkingCopiesFolder(), name);
 }
 

@@ -35,6 +35,11 @@ public:
     // A running copy has a project of that file open (a live entry names
     // it).
     static bool IsFileOpen(const QString &path);
+    // A running copy holds path: a live entry names it as its working copy
+    // or working folder, or it is a working folder whose lock is held.
+    // Whatever entry names such a path, the recovery never uses or deletes
+    // it.
+    static bool IsHeld(const QString &path);
     // Deletes the subkey; false when it did not go.
     static bool Remove(const QString &key);
 

@@ -127,6 +127,59 @@ QString TformRecoveryProject::ForeignPathNote(const QString &path, bool folder) 
                   : QStringLiteral("备份文件“%1”不在程序的工作副本文件夹中，没有使用，也没有删除。").arg(path);
 }
 
+// An entry naming a path that a running copy holds (a project open now):
+// the path is left alone, and the entry goes with a note.
+QString TformRecoveryProject::LivePathNote(const QString &path, bool folder) {
+    return folder ? QStringLiteral("工作文件夹“%1”属于正在运行的程序中打开的工程，没有使用，也没有删除。").arg(path)
+                  : QStringLiteral("备份文件“%1”属于正在运行的程序中打开的工程，没有使用，也没有删除。").arg(path);
+}
+
+// A project of this run, or of another running copy, holds path (its file,
+// working copy or working folder). This run's projects count even when
+// their entry could not be registered.
+bool TformRecoveryProject::IsHeld(const QString &path) const {
+    if (path.isEmpty())
+        return false;
+    if (const CenterController *controller = main_ ? main_->centerController : nullptr) {
+        if (controller->ProjectUsing(path))
+            return true;
+        for (const ProjectFile *project : controller->Projects())
+            if (IsSameFile(path, project->workFolder))
+                return true;
+    }
+    return RecoveryEntries::IsFileOpen(path) || RecoveryEntries::IsHeld(path);
+}
+
+namespace {
+
+const QString ProjectFilter = QStringLiteral("资料管理工程文件(*.kpj)|*.kpj|所有文件(*.*)|*.*");
+
+// By the file's mode bits, as a save tells it: the administrator may write
+// any file.
+bool IsReadOnlyFile(const QString &path) {
+    const int attr = FileServices::FileGetAttr(path);
+    return attr >= 0 && (attr & FileServices::faReadOnly);
+}
+
+} // namespace
+
+QString TformRecoveryProject::ChooseTarget(QString proposed) {
+    for (;;) {
+        const QString path = Modal::getSaveFileName(this, QString(), proposed, ProjectFilter, QStringLiteral("kpj"), true);
+        if (path.isEmpty())
+            return QString();
+        const bool taken = IsHeld(path) || RecoveryEntries::IsOwnWorkingCopy(path);
+        if (!taken && !IsReadOnlyFile(path))
+            return path;
+        ShowMessageBox(QStringLiteral("错误"),
+                       (taken ? QStringLiteral("文件“%1”属于另一个打开的工程，请指定其他文件名。")
+                              : QStringLiteral("文件“%1”是只读文件，请指定其他文件名。"))
+                           .arg(path),
+                       mkError, mbOK);
+        proposed = path;
+    }
+}
+
 bool TformRecoveryProject::Restore(int row) {
     const QString name = strgridProjects->item(row, 0)->text();
     RecoveryEntry entry;
@@ -137,30 +190,43 @@ bool TformRecoveryProject::Restore(int row) {
                        mkWarning, mbOK, QStringLiteral("错误原因：") + reason);
         return false;
     };
+    const auto dropped = [&](const QString &note) {
+        RecoveryEntries::Remove(entry.key);
+        DeleteGridRow(strgridProjects, row);
+        UpdateButtons();
+        return failed(note + QStringLiteral("这个工程已从列表中删除。"));
+    };
     // A running copy opened the project again meanwhile: its entry is no
     // longer one left behind.
     if (RecoveryEntries::IsLive(entry.key))
         return failed(QStringLiteral("这个工程已经在运行的程序中打开。"));
-    if (!RecoveryEntries::IsOwnWorkingCopy(entry.tempFileName)) {
-        RecoveryEntries::Remove(entry.key);
-        DeleteGridRow(strgridProjects, row);
-        UpdateButtons();
-        return failed(ForeignPathNote(entry.tempFileName, false) + QStringLiteral("这个工程已从列表中删除。"));
-    }
+    if (!RecoveryEntries::IsOwnWorkingCopy(entry.tempFileName))
+        return dropped(ForeignPathNote(entry.tempFileName, false));
+    // The working copy of a project open now is that project's, whatever
+    // entry names it.
+    if (IsHeld(entry.tempFileName))
+        return dropped(LivePathNote(entry.tempFileName, false));
     const bool foreignFolder = !entry.workFolder.isEmpty() && !RecoveryEntries::IsOwnWorkFolder(entry.workFolder);
+    const bool liveFolder = !foreignFolder && IsHeld(entry.workFolder);
 
+    // Never copy over a project that is open, nor over a file marked
+    // read-only: that is never replaced, as a save never replaces it.
     QString target = entry.fileName;
     if (target.isEmpty() || !QFileInfo::exists(target)) {
-        target = Modal::getSaveFileName(this, QString(), target,
-                                        QStringLiteral("资料管理工程文件(*.kpj)|*.kpj|所有文件(*.*)|*.*"),
-                                        QStringLiteral("kpj"), true);
+        target = ChooseTarget(target);
+        if (target.isEmpty())
+            return false;
+    } else if (IsHeld(target) || RecoveryEntries::IsOwnWorkingCopy(target)) {
+        return failed(QStringLiteral("工程文件") + Quote + target + Quote + QStringLiteral("正在运行的程序中打开。"));
+    } else if (IsReadOnlyFile(target)) {
+        if (ShowMessageBox(QStringLiteral("警告"),
+                           QStringLiteral("工程文件“%1”是只读文件，不能恢复到这个文件。\n\n是否另存为其他文件？").arg(target),
+                           mkWarning, mbYes | mbNo) != mrYes)
+            return false;
+        target = ChooseTarget(target);
         if (target.isEmpty())
             return false;
     }
-    // Never copy over a project that is open in a running copy.
-    CenterController *controller = main_ ? main_->centerController : nullptr;
-    if (RecoveryEntries::IsFileOpen(target) || (controller && controller->IndexOfProject(target) >= 0))
-        return failed(QStringLiteral("工程文件") + Quote + target + Quote + QStringLiteral("正在运行的程序中打开。"));
 
     if (!QFileInfo::exists(entry.tempFileName)) {
         ShowMessageBox(QStringLiteral("警告"),
@@ -171,7 +237,7 @@ bool TformRecoveryProject::Restore(int row) {
     // The dead run's working folder holds the newest state of everything
     // but the two lists: it is packed into a copy of the working copy (a
     // hidden file beside it), which is then what is restored.
-    const QString folder = RecoveryEntries::WorkFolderToPack(entry);
+    const QString folder = liveFolder ? QString() : RecoveryEntries::WorkFolderToPack(entry);
     QDateTime restoredTime = QFileInfo(entry.tempFileName).lastModified();
     QString source = entry.tempFileName;
     struct RemoveOnExit {
@@ -182,7 +248,10 @@ bool TformRecoveryProject::Restore(int row) {
         }
     } packed;
     if (!folder.isEmpty()) {
-        packed.path = ReplaceFile::NameBeside(entry.tempFileName);
+        int error = 0;
+        packed.path = ReplaceFile::NameBeside(entry.tempFileName, &error);
+        if (packed.path.isEmpty())
+            return failed(ReplaceFile::FailureText(entry.tempFileName, error));
         try {
             QString why;
             if (!ReplaceFile::Copy(entry.tempFileName, packed.path, &why))
@@ -209,22 +278,20 @@ bool TformRecoveryProject::Restore(int row) {
         if (ShowMessageBox(QStringLiteral("确认"), question, mkQuestion, mbYes | mbNo) != mrYes)
             return false;
     }
-    errno = 0;
-    if (QFileInfo::exists(target) && !FileServices::FileSetAttr(target, FileServices::faNormal))
-        return failed(LastErrorText());
     QString why;
     if (!ReplaceFile::Copy(source, target, &why))
         return failed(why);
 
-    if (!folder.isEmpty() && !ProjectFile::IsWorkFolderHeld(folder))
+    if (!folder.isEmpty() && !IsHeld(folder))
         DeleteFolderTree(folder);
     QFile::remove(entry.tempFileName);
     ReplaceFile::RemoveStale(entry.tempFileName); // what restores killed on the way left
     RecoveryEntries::Remove(entry.key);
     DeleteGridRow(strgridProjects, row);
     UpdateButtons();
-    if (foreignFolder)
-        ShowMessageBox(QString(), ForeignPathNote(entry.workFolder, true), mkWarning, mbOK);
+    if (foreignFolder || liveFolder)
+        ShowMessageBox(QString(), foreignFolder ? ForeignPathNote(entry.workFolder, true) : LivePathNote(entry.workFolder, true),
+                       mkWarning, mbOK);
     hide();
     if (main_ && main_->OpenProjectFile(target)) {
         main_->SetProjectActionsEnabled(true);
@@ -259,17 +326,22 @@ void TformRecoveryProject::btnRemoveFromListClick() {
         if (RecoveryEntries::IsLive(entry.key))
             continue; // opened again by a running copy: not ours to discard
         QStringList left;
-        if (RecoveryEntries::IsOwnWorkingCopy(entry.tempFileName)) {
+        if (!RecoveryEntries::IsOwnWorkingCopy(entry.tempFileName)) {
+            if (!entry.tempFileName.isEmpty())
+                left << ForeignPathNote(entry.tempFileName, false);
+        } else if (IsHeld(entry.tempFileName)) {
+            left << LivePathNote(entry.tempFileName, false);
+        } else {
             QFile::remove(entry.tempFileName);
             ReplaceFile::RemoveStale(entry.tempFileName);
-        } else if (!entry.tempFileName.isEmpty()) {
-            left << ForeignPathNote(entry.tempFileName, false);
         }
-        if (RecoveryEntries::IsOwnWorkFolder(entry.workFolder)) {
-            if (!ProjectFile::IsWorkFolderHeld(entry.workFolder))
-                DeleteFolderTree(entry.workFolder);
-        } else if (!entry.workFolder.isEmpty()) {
-            left << ForeignPathNote(entry.workFolder, true);
+        if (!RecoveryEntries::IsOwnWorkFolder(entry.workFolder)) {
+            if (!entry.workFolder.isEmpty())
+                left << ForeignPathNote(entry.workFolder, true);
+        } else if (IsHeld(entry.workFolder)) {
+            left << LivePathNote(entry.workFolder, true);
+        } else {
+            DeleteFolderTree(entry.workFolder);
         }
         notes = left + notes;
         if (RecoveryEntries::Remove(entry.key))

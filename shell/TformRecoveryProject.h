@@ -6,9 +6,11 @@
 // working folders and entries deleted). Entries of projects that a running
 // copy of the program has open are never listed, restored over or
 // discarded. Only the program's own working folders and working copies
-// (RecoveryEntries::IsOwnWorkFolder, IsOwnWorkingCopy) are used or
+// (RecoveryEntries::IsOwnWorkFolder, IsOwnWorkingCopy) that no running copy
+// holds (a project of this run or another one open now) are used or
 // deleted; an entry naming another path leaves it alone, goes from the list
-// and says so. The window is not modal and stays on top.
+// and says so. A project file marked read-only is never restored over: as a
+// save, the restore offers 另存为. The window is not modal and stays on top.
 
 #include <QDialog>
 
@@ -55,7 +57,13 @@ private:
     QList<int> SelectedRows() const;
     void UpdateButtons();
     bool Restore(int row);
+    // The file chosen in the dialog to restore to, never one open in a
+    // running copy or marked read-only (the dialog comes again); empty when
+    // cancelled.
+    QString ChooseTarget(QString proposed);
+    bool IsHeld(const QString &path) const;
     static QString ForeignPathNote(const QString &path, bool folder);
+    static QString LivePathNote(const QString &path, bool folder);
 
     TformMain *main_;
 };

@@ -722,7 +722,7 @@ TEST(SketchNames, NamesAndTheirRecognition) {
         bool sketch;
     } cases[] = {{"3203.25!0!B2", true}, {"12!1!AA10!2", true}, {"12!1!AA10!1", false}, {"x!0!B2", false},
                  {"12!0!b2", false},     {"12!0!B2.emf", false}, {"sub/12!0!B2", false}, {"12.50!0!B2", false},
-                 {"12!-1!B2", false},    {"12!0!B0", false}};
+                 {"12!-1!B2", false},    {"12!0!B0", false},     {"12!0!B2\n", false}};
     for (const auto &c : cases)
         EXPECT_EQ(SketchNames::IsSketchName(QString::fromUtf8(c.name)), c.sketch) << c.name;
 }
@@ -749,6 +749,11 @@ TEST(WorkbookPath, OnlyAPlainNameJoinsTheFolder) {
         {QStringLiteral("C:evil"), "会指向工作文件夹之外"},
         {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), "控制字符"},
         {QStringLiteral("a\nb"), "控制字符"},
+        // Room for ".<name>.cll.~xxxxxxxx" in 255 bytes on disk.
+        {QString(240, u'a'), nullptr},
+        {QString(80, u'工'), nullptr}, // 240 bytes in UTF-8
+        {QString(241, u'a'), "太长（241 字节，最多 240 字节）"},
+        {QString(81, u'工'), "太长（243 字节"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -763,6 +768,21 @@ TEST(WorkbookPath, OnlyAPlainNameJoinsTheFolder) {
             EXPECT_EQ(WorkbookPath::Refusal(c.name), why);
         }
     }
+}
+
+// The longest name a record may have still leaves room for the hidden
+// names beside its workbook: a save over it, and a copy kept aside.
+TEST(WorkbookPath, TheLongestNameLeavesRoomBesideIt) {
+    QTemporaryDir dir;
+    const QString path = WorkbookPath::In(dir.path(), QString(80, u'工'));
+    ASSERT_FALSE(path.isEmpty());
+    ASSERT_TRUE(ReplaceFile::Write(path, "first"));
+    ASSERT_TRUE(ReplaceFile::Write(path, "second"));
+    EXPECT_EQ(TestHome::readBytes(path), "second");
+    QString why;
+    const QString aside = SketchFiles::NameBeside(path, &why);
+    EXPECT_FALSE(aside.isEmpty()) << why.toStdString();
+    EXPECT_TRUE(ReplaceFile::Copy(path, aside));
 }
 
 // Sketch files change keys together; staged sketches replace a key's own

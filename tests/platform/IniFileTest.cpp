@@ -10,6 +10,10 @@
 #include <QFile>
 #include <QLocale>
 
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+
 
 namespace {
 
@@ -32,6 +36,21 @@ protected:
 };
 
 QByteArray gb(const char *utf8) { return Gb18030::encode(QString::fromUtf8(utf8)); }
+
+// Sets the file's modification time (its change time becomes now).
+void SetModified(const QString &path, const struct timespec &when) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, when};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+// The file as a settings file left by an earlier run: changed an hour ago.
+void MakeOld(const QString &path) { SetModified(path, {::time(nullptr) - 3600, 0}); }
+
+struct timespec ModifiedOf(const QString &path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mtim;
+}
 
 } // namespace
 
@@ -286,4 +305,117 @@ TEST_F(IniFileTest, TwoObjectsOnOneFileSeeEachOthersWrites) {
     EXPECT_EQ(a.ReadString("S", "k", ""), "2");
     QFile::remove(path());
     EXPECT_EQ(a.ReadString("S", "k", "gone"), "gone");
+}
+
+// A start reads dozens of keys one by one. From a settings file that a
+// crafted or damaged copy made large (one 20 MB line, 1,000,000 keys in one
+// section) each read parsed the whole file: 19 s and 14 s to start. The
+// file is now read once while it is unchanged, each later read only looks
+// at it.
+TEST_F(IniFileTest, ManyReadsOfALargeFileReadItOnce) {
+    const QByteArray head = "[View]\r\nShowTips=0\r\n[SysProperty]\r\n" + gb("地区=宜兴") + "\r\n";
+    QByteArray manyKeys = head + "[Junk]\r\n";
+    for (int i = 0; i < 1'000'000; ++i)
+        manyKeys += "k" + QByteArray::number(i) + "=v\r\n";
+    const struct {
+        const char *shape;
+        QByteArray bytes;
+        const char *lastKey;
+    } cases[] = {
+        {"one 20 MB line", head + "[Junk]\r\nx=" + QByteArray(20'000'000, 'a') + "\r\n", "x"},
+        {"1,000,000 keys in one section", manyKeys, "k999999"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shape);
+        writeRaw(c.bytes);
+        MakeOld(path());
+        const TIniFile ini(path());
+        int wrong = 0;
+        const qint64 millis = processorMillis([&] {
+            for (int i = 0; i < 10; ++i) {
+                wrong += ini.ReadBool("View", "ShowTips", true) ? 1 : 0;
+                wrong += ini.ReadString("SysProperty", QStringLiteral("地区"), "") == QStringLiteral("宜兴") ? 0 : 1;
+                wrong += ini.ReadInteger("View", QStringLiteral("Missing%1").arg(i), -1) == -1 ? 0 : 1;
+            }
+            wrong += ini.ReadString("Junk", c.lastKey, "").isEmpty() ? 1 : 0;
+        });
+        EXPECT_EQ(wrong, 0);
+        EXPECT_LT(millis, SanitizedBuild ? 60000 : 10000); // some 0.5 s
+    }
+}
+
+// However the file changed since a read, the next read gives what it holds
+// now: a write through another object, a file of the same size put in its
+// place with the same time, the same size rewritten in place with its time
+// set back, a change in the very second it was read, the file removed.
+TEST_F(IniFileTest, EveryReadSeesTheFileAsItIsNow) {
+    const QByteArray before = "[S]\r\nk=1\r\n", after = "[S]\r\nk=2\r\n";
+    const auto rewriteInPlace = [&] {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(after), after.size());
+    };
+    const struct {
+        const char *change;
+        bool old; // the file was changed long before the first read
+        std::function<void()> make;
+        QString value;
+    } cases[] = {
+        {"another object writes", true, [&] { TIniFile(path()).WriteString("S", "k", "2"); }, "2"},
+        {"replaced by a file of the same size and time", true,
+         [&] {
+             const QString other = home.file(QStringLiteral("other.INI"));
+             QFile f(other);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             ASSERT_EQ(f.write(after), after.size());
+             f.close();
+             SetModified(other, ModifiedOf(path()));
+             ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path()).constData()), 0);
+         },
+         "2"},
+        {"rewritten in place, its time set back", true,
+         [&] {
+             const struct timespec was = ModifiedOf(path());
+             rewriteInPlace();
+             SetModified(path(), was);
+         },
+         "2"},
+        {"changed in place in the second it was read", false, rewriteInPlace, "2"},
+        {"removed", true, [&] { QFile::remove(path()); }, "gone"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
+        QFile::remove(path());
+        writeRaw(before);
+        if (c.old)
+            MakeOld(path());
+        const TIniFile ini(path());
+        ASSERT_EQ(ini.ReadString("S", "k", "gone"), "1");
+        ASSERT_EQ(ini.ReadString("S", "k", "gone"), "1");
+        c.make();
+        EXPECT_EQ(ini.ReadString("S", "k", "gone"), c.value);
+        QStringList keys;
+        ini.ReadSection("S", keys);
+        EXPECT_EQ(keys, c.value == "gone" ? QStringList() : QStringList{"k"});
+    }
+}
+
+// Bytes that are no GB18030 read as each line read alone would: a byte
+// that starts a character the line break cuts off is one replacement
+// character, the break stays a break.
+TEST_F(IniFileTest, BytesThatAreNoGb18030StayWithinTheirLine) {
+    writeRaw("[A\x81\x30]\r\nk\x81=\x81\r\n[B]\rv=\x81\x30\rw=\x81\x30\x81\nx=\xfe\r\n\xa1\xa1y\xa1\xa1=\xa1\xa1z\xa1\xa1\r\n");
+    const TIniFile ini(path());
+    const QChar bad(QChar::ReplacementCharacter);
+    QStringList sections;
+    ini.ReadSections(sections);
+    EXPECT_EQ(sections, (QStringList{QStringLiteral("A") + bad + u'0', "B"}));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("A") + bad + u'0', QStringLiteral("k") + bad, "def"), QString(bad));
+    EXPECT_EQ(ini.ReadString("B", "v", "def"), QString(bad) + u'0');
+    EXPECT_EQ(ini.ReadString("B", "w", "def"), QString(bad) + u'0' + bad);
+    EXPECT_EQ(ini.ReadString("B", "x", "def"), QString(bad));
+    EXPECT_EQ(ini.ReadString("B", "y", "def"), "z"); // ideographic spaces around name and value
+    QStringList keys;
+    ini.ReadSection("B", keys);
+    EXPECT_EQ(keys, (QStringList{"v", "w", "x", "y"}));
 }

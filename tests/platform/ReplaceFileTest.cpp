@@ -6,6 +6,7 @@
 
 #include "FileSizeLimit.h"
 #include "ReplaceFile.h"
+#include "TempFolder.h"
 #include "TestHome.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -212,6 +218,88 @@ TEST(ReplaceFile, TheNameBesideAFile) {
     EXPECT_FALSE(QFileInfo::exists(a));
 }
 
+namespace {
+
+// NameBeside's answer, or none (a failure) when it has not come within ten
+// seconds: it is left to run on by itself.
+std::optional<std::pair<QString, int>> NameBesideWithin(const QString &target) {
+    auto answer = std::make_shared<std::promise<std::pair<QString, int>>>();
+    std::future<std::pair<QString, int>> done = answer->get_future();
+    std::thread([answer, target] {
+        int error = 0;
+        const QString name = ReplaceFile::NameBeside(target, &error);
+        answer->set_value({name, error});
+    }).detach();
+    if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "NameBeside did not return for " << target.toStdString();
+        return std::nullopt;
+    }
+    return done.get();
+}
+
+} // namespace
+
+// In the program's temporary folder (where the working folders of projects
+// are) a link is replaced by the file written, never followed: the file it
+// points to, and the hidden files beside that, stay as they are. The
+// worksheet save rewrote the file a link in the working folder pointed to.
+TEST(ReplaceFile, ALinkInTheProgramsTemporaryFolderIsReplacedItself) {
+    QTemporaryDir work(TempFolder::path() + QStringLiteral("links-XXXXXX")), outside;
+    ASSERT_TRUE(work.isValid());
+    const QString victim = outside.filePath(QStringLiteral("victim.cll"));
+    const QString besideVictim = outside.filePath(QStringLiteral(".victim.cll.~0123abcd"));
+    ASSERT_TRUE(TestHome::writeBytes(victim, "not ours"));
+    ASSERT_TRUE(TestHome::writeBytes(besideVictim, "left"));
+    for (const ReplaceFile::Mode mode : {ReplaceFile::Durable, ReplaceFile::Unsynced}) {
+        SCOPED_TRACE(mode == ReplaceFile::Durable ? "durable" : "copy");
+        const QString link = work.filePath(QStringLiteral("sheet.cll"));
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(victim, link));
+        EXPECT_EQ(ReplaceFile::RemoveStale(link), 0);
+        ASSERT_TRUE(ReplaceFile::Write(link, "saved", nullptr, mode));
+        EXPECT_FALSE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(TestHome::readBytes(link), "saved");
+        EXPECT_EQ(TestHome::readBytes(victim), "not ours");
+        EXPECT_EQ(TestHome::readBytes(besideVictim), "left");
+    }
+}
+
+// Where no hidden name can be looked up beside the file, NameBeside gives
+// none at once, with the reason in Chinese: a name too long for the file
+// system, a file or a loop of links where the folder should be, a folder
+// that cannot be searched. It drew names for ever.
+TEST(ReplaceFile, NoNameBesideAFileThatCannotHaveOne) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(TestHome::writeBytes(dir.filePath(QStringLiteral("file")), "a file"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("loop")), dir.filePath(QStringLiteral("loop"))));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("closed")));
+    ASSERT_TRUE(QFile::setPermissions(dir.filePath(QStringLiteral("closed")), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const struct {
+        const char *what;
+        QString target;
+        int error;
+        const char *reason;
+    } cases[] = {
+        {"a name too long", dir.filePath(QString(250, u'x') + QStringLiteral(".cll")), ENAMETOOLONG, "文件名太长"},
+        {"a file for a folder", dir.filePath(QStringLiteral("file/a.cll")), ENOTDIR, "文件夹不存在"},
+        {"a loop of links", dir.filePath(QStringLiteral("loop/a.cll")), ELOOP, "符号链接"},
+        // Last: the superuser searches every folder.
+        {"a folder that cannot be searched", dir.filePath(QStringLiteral("closed/a.cll")), EACCES, "没有写入的权限"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.error == EACCES && ::geteuid() == 0)
+            GTEST_SKIP() << "run as root: every folder can be searched, so EACCES cannot be made here";
+        const auto answer = NameBesideWithin(c.target);
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_TRUE(answer->first.isEmpty()) << answer->first.toStdString();
+        EXPECT_EQ(answer->second, c.error);
+        const QString text = ReplaceFile::FailureText(c.target, answer->second);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.reason))) << text.toStdString();
+    }
+    QFile::setPermissions(dir.filePath(QStringLiteral("closed")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 // The sweep removes the hidden files of writers that died, beside that one
 // file: never one a live writer holds locked, nor a file of another name, a
 // folder or a link (nor what the link points to).
@@ -228,6 +316,7 @@ TEST(ReplaceFile, TheSweepRemovesOnlyFilesOfDeadWriters) {
         QStringLiteral(".p[1].kpj.~0123ABCD"), QStringLiteral(".p[1].kpj.~0123abc"), QStringLiteral(".p[1].kpj.~0123abcde"),
         QStringLiteral(".p[1].kpj.0123abcd"),  QStringLiteral(".q.kpj.~0123abcd"),   QStringLiteral(".p[2].kpj.~0123abcd"),
         QStringLiteral("p[1].kpj.backup"),     QStringLiteral(".p[1].kpj.~0123abcd.~01234567"),
+        QStringLiteral(".p[1].kpj.~0123abcd\n"), // the name ends in a line break
     };
     for (const QString &name : stale + kept)
         ASSERT_TRUE(TestHome::writeBytes(dir.filePath(name), "left"));

@@ -88,7 +88,7 @@ TEST(ScratchFolder, LeftoversOfEndedRunsGo) {
     kept << temp.folder(QStringLiteral("print-NEW123"));
     Leave(kept.last(), false);
     // Named otherwise.
-    for (const char *name : {"print-abc", "print-abcdefg", "printXabcdef", "keep-me", "project", "ini12345"}) {
+    for (const char *name : {"print-abc", "print-abcdefg", "printXabcdef", "keep-me", "project", "ini12345", "print-abcdef\n"}) {
         kept << temp.folder(QLatin1String(name));
         Leave(kept.last(), true);
     }

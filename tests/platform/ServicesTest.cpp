@@ -1,6 +1,7 @@
 #include "AppFolder.h"
 #include "FileServices.h"
 #include "ProgramInstances.h"
+#include "ScratchFolder.h"
 #include "ShellServices.h"
 #include "TempFolder.h"
 #include "TestHome.h"
@@ -16,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
@@ -136,6 +138,44 @@ TEST(ServicesTempFolder, PassesOverALinkOrFileInItsPlace) {
     writeFile(base + "-1", "a file");
     EXPECT_EQ(TempFolder::path(), base + "-2/");
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+}
+
+// Without a private folder (every name taken, or no system folder to make
+// one in) nothing falls back to the shared folder: the reason is in
+// Chinese, a use fails, and the sweep of leftovers finds nothing there to
+// remove. It fell back to the shared folder itself.
+TEST(ServicesTempFolder, NoPrivateFolderMeansNoSharedOne) {
+    QTemporaryDir system;
+    const struct {
+        const char *what;
+        QString tmpdir;
+        const char *reason;
+    } cases[] = {
+        {"every name taken", system.path(), "都已被其他文件或其他用户的文件夹占用"},
+        {"no system folder", system.path() + "/gone", "不存在"},
+    };
+    const QString base = system.path() + "/palven-" + uid();
+    writeFile(base, "a file");
+    for (int n = 1; n < 100; ++n)
+        writeFile(base + u'-' + QString::number(n), "a file");
+    // Another program's folder of a name the sweep knows, left by a run
+    // that ended.
+    const QString theirs = system.path() + "/print-aB3dE9";
+    ASSERT_TRUE(QDir().mkpath(theirs));
+    writeFile(theirs + "/.palven.lock", "999999\npalven\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    writeFile(theirs + "/data", "theirs");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnv tmp("TMPDIR", c.tmpdir);
+        EXPECT_TRUE(TempFolder::Failure().contains(QString::fromUtf8(c.reason))) << TempFolder::Failure().toStdString();
+        // A folder that nothing can make (not one in the root folder, where
+        // a $TMPDIR naming no folder led).
+        EXPECT_TRUE(TempFolder::path().startsWith("/dev/null/")) << TempFolder::path().toStdString();
+        ScratchFolder scratch(QStringLiteral("print-"));
+        EXPECT_FALSE(scratch.isValid());
+        EXPECT_EQ(ScratchFolder::RemoveLeftovers(), 0);
+        EXPECT_EQ(readFile(theirs + "/data"), "theirs");
+    }
 }
 
 // --- running copies --------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "ProgramInstances.h"
 #include "ScriptedAnswerer.h"
 #include "TApplication.h"
+#include "TestHome.h"
 #include "TformMain.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +22,12 @@
 #include <QFontDatabase>
 #include <QMenu>
 #include <QProcess>
+#include <QSysInfo>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <new>
+#include <unistd.h>
 #include <stdexcept>
 
 using namespace shelltest;
@@ -81,13 +85,17 @@ namespace {
 struct ProgramRun {
     int exitCode = 0;
     QByteArray output;
+    QByteArray errors;
 };
 
-ProgramRun RunProgram() {
+// The program, with tmpdir as its $TMPDIR when one is given.
+ProgramRun RunProgram(const QString &tmpdir = QString()) {
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("PALVEN_EXIT_WHEN_SHOWN"), QStringLiteral("1"));
+    if (!tmpdir.isEmpty())
+        env.insert(QStringLiteral("TMPDIR"), tmpdir);
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(PALVEN_BINARY_DIR "/bin/palven"), {});
     if (!program.waitForFinished(60000)) {
@@ -95,7 +103,7 @@ ProgramRun RunProgram() {
         program.waitForFinished();
         ADD_FAILURE() << "palven did not end";
     }
-    return {program.exitCode(), program.readAllStandardOutput()};
+    return {program.exitCode(), program.readAllStandardOutput(), program.readAllStandardError()};
 }
 
 } // namespace
@@ -121,6 +129,31 @@ TEST(ProgramEntry, RealProgramRefusesASecondCopy) {
     ProgramInstances::GlobalDeleteAtom(atom);
     ProgramInstances::PublishWindowCaptions({});
     EXPECT_EQ(ProgramInstances::GlobalFindAtom(ProgramEntry::HookAtom), 0);
+}
+
+// Without a private temporary folder the real program says why and ends
+// before anything else: the folders of other programs in the shared folder
+// stay. It used the shared folder and swept leftovers there.
+TEST(ProgramEntry, RealProgramStopsWithoutAPrivateTemporaryFolder) {
+    if (!QFileInfo::exists(QStringLiteral(PALVEN_BINARY_DIR "/bin/palven")))
+        GTEST_SKIP() << "palven is not built";
+    ShellHome home;
+    QTemporaryDir shared;
+    const QString base = shared.filePath(QStringLiteral("palven-%1").arg(::getuid()));
+    for (int n = 0; n < 100; ++n)
+        ASSERT_TRUE(TestHome::writeBytes(n == 0 ? base : base + u'-' + QString::number(n), "another program's"));
+    const QString theirs = shared.filePath(QStringLiteral("print-aB3dE9"));
+    ASSERT_TRUE(QDir().mkpath(theirs));
+    ASSERT_TRUE(TestHome::writeBytes(theirs + QStringLiteral("/.palven.lock"),
+                                     "999999\npalven\n" + QSysInfo::machineHostName().toUtf8() + "\n"));
+    ASSERT_TRUE(TestHome::writeBytes(theirs + QStringLiteral("/data"), "theirs"));
+
+    const ProgramRun run = RunProgram(shared.path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_FALSE(run.output.contains("shown"));
+    EXPECT_TRUE(QString::fromUtf8(run.errors).contains(QStringLiteral("不能建立程序自己的临时文件夹，程序不能运行。")))
+        << run.errors.toStdString();
+    EXPECT_EQ(TestHome::readBytes(theirs + QStringLiteral("/data")), "theirs");
 }
 
 // "宋体" is not on a Debian machine: an installed family that writes Chinese

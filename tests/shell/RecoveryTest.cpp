@@ -267,26 +267,214 @@ TEST(Recovery, RestoreRefusals) {
     project.reset();
 }
 
-// A read-only project file is restored over (its attributes reset first).
-TEST(Recovery, RestoresOverReadOnlyFile) {
+// A project file marked read-only is never restored over, as a save never
+// replaces it: the restore says so and offers 另存为; declined, nothing
+// changes; taken, a file of another name gets the project and the
+// read-only one stays as it was. It was made writable and overwritten.
+TEST(Recovery, ARestoreNeverReplacesAReadOnlyFile) {
     ShellHome home;
     const QString file = home.file(QStringLiteral("ro.kpj"));
     const LeftOpen left = LeaveProjectOpen(QStringLiteral("只读工程"), file);
     const QByteArray saved = Contents(left.workingCopy);
+    ASSERT_TRUE(TestHome::writeBytes(file, "the read-only file"));
     QFile(file).setPermissions(QFileDevice::ReadOwner);
+    const auto untouched = [&] {
+        EXPECT_EQ(Contents(file), QByteArray("the read-only file"));
+        EXPECT_EQ(QFile::permissions(file) & 0x7000, QFileDevice::ReadOwner);
+    };
+    const QString question = QStringLiteral("工程文件“%1”是只读文件，不能恢复到这个文件。\n\n是否另存为其他文件？").arg(file);
 
     auto main = ShowMainWindow(home);
     TformRecoveryProject *window = main->RecoveryWindow();
     ASSERT_EQ(window->EntryCount(), 1);
     window->strgridProjects->selectRow(0);
-    ScriptedAnswerer answers;
-    answers.expectMessageDialog(QStringLiteral("确定需要恢复工程\"只读工程\"?\n现有的工程文件\"") + file +
-                                QStringLiteral("\"将被覆盖。"))
-        .reply(6);
-    window->OKBtnClick();
-    EXPECT_EQ(Contents(file), saved);
-    EXPECT_EQ(main->centerController->IndexOfProject(file), 0);
+    {
+        ScriptedAnswerer answers;
+        answers.expectMessageDialog(question).caption(QStringLiteral("警告")).icon(mkWarning).reply(mrNo);
+        window->OKBtnClick();
+    }
+    untouched();
+    EXPECT_EQ(window->EntryCount(), 1);
+    EXPECT_EQ(Contents(left.workingCopy), saved);
+
+    const QString other = home.file(QStringLiteral("另存.kpj"));
+    {
+        ScriptedAnswerer answers;
+        answers.expectMessageDialog(question).reply(mrYes);
+        answers.expectSaveFile().replyFile(file);
+        answers.expectMessageDialog(QStringLiteral("文件“%1”是只读文件，请指定其他文件名。").arg(file)).reply(mrOk);
+        answers.expectSaveFile().replyFile(other);
+        window->OKBtnClick();
+    }
+    untouched();
+    EXPECT_EQ(Contents(other), saved);
+    EXPECT_FALSE(QFileInfo::exists(left.workingCopy));
+    EXPECT_EQ(window->EntryCount(), 0);
+    EXPECT_EQ(main->centerController->IndexOfProject(other), 0);
+    EXPECT_EQ(main->centerController->IndexOfProject(file), -1);
     main->centerController->CloseAll();
+    QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// Entries left behind that name what a running copy holds now: the working
+// copy and folder of a project another copy has open, and of one this run
+// has open (whose entry could not be registered), and such a working copy
+// as the file to restore to. 删除 and 恢复 neither use nor delete any of
+// them, say so, and both projects are saved afterwards. The working copy
+// was deleted, and the open project could never be saved again.
+TEST(Recovery, WhatARunningCopyHoldsIsNeitherUsedNorDeleted) {
+    ShellHome home;
+    // Open in another running copy.
+    auto other = std::make_unique<ProjectFile>(nullptr, nullptr);
+    other->properties << QStringLiteral("工程名称=另一个运行中的工程");
+    other->CreateNew();
+    other->SetSysProperty(QStringLiteral("CheckStatus"), QStringLiteral("3"));
+    {
+        ScriptedAnswerer answers;
+        answers.expectSaveFile().replyFile(home.file(QStringLiteral("other.kpj")));
+        ASSERT_EQ(other->Save(false), 1);
+    }
+    ASSERT_TRUE(TestHome::writeBytes(other->workFolder + QStringLiteral("/MARKER.cll"), "the other run's"));
+    // Left behind by a run that ended, with a working copy of its own.
+    const LeftOpen dead = LeaveProjectOpen(QStringLiteral("留下的工程"));
+
+    auto main = ShowMainWindow(home);
+    const QString mineFile = home.file(QStringLiteral("mine.kpj"));
+    {
+        auto made = std::make_unique<ProjectFile>(nullptr, nullptr);
+        made->properties << QStringLiteral("工程名称=本次打开的工程");
+        made->CreateNew();
+        made->SetSysProperty(QStringLiteral("CheckStatus"), QStringLiteral("3"));
+        ScriptedAnswerer answers;
+        answers.expectSaveFile().replyFile(mineFile);
+        ASSERT_EQ(made->Save(false), 1);
+        made->UnregisterOpenProject();
+    }
+    ProjectFile *mine = main->OpenProjectFile(mineFile);
+    ASSERT_NE(mine, nullptr);
+    mine->UnregisterOpenProject(); // as when the key store could not take its entry
+
+    const auto entry = [&](const QString &key, const QString &file, const QString &copy, const QString &folder) {
+        WriteEntry(key, key, file, copy);
+        TRegistry reg(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(reg.OpenKey(RegistryKeys::OpenProjects() + u'\\' + key, false));
+        reg.WriteString(QStringLiteral("WorkFolder"), folder);
+    };
+    entry(QStringLiteral("OTHERRUN"), QString(), other->tempFileName, other->workFolder);
+    entry(QStringLiteral("THISRUNX"), QString(), mine->tempFileName, mine->workFolder);
+    entry(QStringLiteral("TOCOPYXX"), mine->tempFileName, dead.workingCopy, QString());
+    {
+        TRegistry reg(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(reg.OpenKey(RegistryKeys::OpenProjects() + u'\\' + dead.key, false));
+        reg.WriteString(QStringLiteral("WorkFolder"), other->workFolder);
+    }
+    const QByteArray mineCopy = Contents(mine->tempFileName);
+    const auto held = [&] {
+        for (const QString &path : {other->tempFileName, mine->tempFileName})
+            EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
+        for (const QString &path : {other->workFolder, mine->workFolder})
+            EXPECT_TRUE(QFileInfo(path).isDir()) << path.toStdString();
+        EXPECT_EQ(Contents(other->workFolder + QStringLiteral("/MARKER.cll")), QByteArray("the other run's"));
+        EXPECT_EQ(Contents(mine->tempFileName), mineCopy);
+    };
+
+    auto *window = new TformRecoveryProject(main.get(), main.get());
+    ASSERT_EQ(window->EntryCount(), 4);
+    const auto select = [&](const QString &key) {
+        window->strgridProjects->clearSelection();
+        window->strgridProjects->selectRow(RowOf(window, key));
+    };
+    // 恢复 from another run's working copy.
+    select(QStringLiteral("OTHERRUN"));
+    {
+        ScriptedAnswerer answers;
+        answers.expectMessageDialog(QStringLiteral("恢复工程\"OTHERRUN\"没有成功。")).reply(mrOk);
+        window->OKBtnClick();
+        EXPECT_EQ(answers.questions().last().detail,
+                  QStringLiteral("错误原因：备份文件“%1”属于正在运行的程序中打开的工程，没有使用，也没有删除。"
+                                 "这个工程已从列表中删除。")
+                      .arg(other->tempFileName));
+    }
+    held();
+    // 恢复 over this run's working copy.
+    select(QStringLiteral("TOCOPYXX"));
+    {
+        ScriptedAnswerer answers;
+        answers.expectMessageDialog(QStringLiteral("恢复工程\"TOCOPYXX\"没有成功。")).reply(mrOk);
+        window->OKBtnClick();
+    }
+    held();
+    // 删除 of this run's working copy and folder.
+    select(QStringLiteral("THISRUNX"));
+    {
+        ScriptedAnswerer answers;
+        answers.expect(Modal::Kind::MessageDialog).textContains(QStringLiteral("确定将所选择的工程从列表中删除？")).reply(mrYes);
+        answers
+            .expectMessageDialog(QStringLiteral("已成功将选择的工程从待恢复工程列表中删除。\n"
+                                                "备份文件“%1”属于正在运行的程序中打开的工程，没有使用，也没有删除。\n"
+                                                "工作文件夹“%2”属于正在运行的程序中打开的工程，没有使用，也没有删除。")
+                                     .arg(mine->tempFileName, mine->workFolder))
+            .reply(mrOk);
+        window->btnRemoveFromListClick();
+    }
+    held();
+    // The run that ended, its folder now another run's: restored from its
+    // own working copy alone.
+    const QString restored = home.file(QStringLiteral("restored.kpj"));
+    select(dead.key);
+    {
+        ScriptedAnswerer answers;
+        answers.expectSaveFile().replyFile(restored);
+        answers.expectMessageDialog(
+                   QStringLiteral("工作文件夹“%1”属于正在运行的程序中打开的工程，没有使用，也没有删除。").arg(other->workFolder))
+            .reply(mrOk);
+        window->OKBtnClick();
+    }
+    held();
+    EXPECT_TRUE(QFileInfo::exists(restored));
+    EXPECT_FALSE(ArchiveEntries(restored).contains(QStringLiteral("MARKER.cll")));
+    EXPECT_FALSE(QFileInfo::exists(dead.workingCopy));
+    EXPECT_EQ(window->EntryCount(), 1); // TOCOPYXX: its own working copy is still to restore
+
+    // Both open projects save as before.
+    other->SetModified(true);
+    EXPECT_EQ(other->Save(false), 1);
+    mine->SetModified(true);
+    EXPECT_EQ(mine->Save(false), 1);
+    main->centerController->CloseAll();
+    other->UnregisterOpenProject();
+    other.reset();
+}
+
+// A save that fails says why in the clerk's words, the archive's own text
+// only in the detail: here the working copy is gone. It said only
+// "保存工程失败。" with "File ... not found - Native error: 00012" beneath.
+TEST(Recovery, AFailedSaveSaysWhyInChinese) {
+    ShellHome home;
+    auto project = std::make_unique<ProjectFile>(nullptr, nullptr);
+    project->properties << QStringLiteral("工程名称=副本不见了");
+    project->CreateNew();
+    project->SetSysProperty(QStringLiteral("CheckStatus"), QStringLiteral("3"));
+    {
+        ScriptedAnswerer answers;
+        answers.expectSaveFile().replyFile(home.file(QStringLiteral("gone.kpj")));
+        ASSERT_EQ(project->Save(false), 1);
+    }
+    ASSERT_TRUE(QFile::remove(project->tempFileName));
+    project->SetModified(true);
+    try {
+        project->Save(false);
+        ADD_FAILURE() << "the save did not fail";
+    } catch (const std::exception &e) {
+        ScriptedAnswerer answers;
+        answers.expect(Modal::Kind::MessageDialog).textContains(QStringLiteral("保存工程失败。\n")).icon(mkError).reply(mrOk);
+        ProjectFile::ShowSaveFailure(e);
+        ASSERT_EQ(answers.questions().size(), 1);
+        const auto &told = answers.questions().first();
+        EXPECT_EQ(told.text, QStringLiteral("保存工程失败。\n文件“%1”不存在。").arg(project->tempFileName));
+        EXPECT_EQ(told.detail, QString::fromUtf8(e.what()));
+    }
+    project->UnregisterOpenProject();
 }
 
 // Two adjacent rows discarded at once: both entries, both working copies
@@ -499,6 +687,25 @@ TEST(Recovery, StartRemovesAbandonedWorkingFolders) {
     main.reset();
     open->UnregisterOpenProject();
     open.reset();
+}
+
+// A name that ends in a line break is not one the program gives: such a
+// working copy or working folder is not the program's to use or delete,
+// and the start leaves the folder alone.
+TEST(Recovery, NamesEndingInALineBreakAreNotTheProgramsOwn) {
+    ShellHome home;
+    QDir().mkpath(ProjectFile::WorkFoldersFolder());
+    QDir().mkpath(ProjectFile::WorkingCopiesFolder());
+    const QString copy = ProjectFile::WorkingCopiesFolder() + QStringLiteral("/~ABCDEFG.kpt\n");
+    const QString folder = ProjectFile::WorkFoldersFolder() + QStringLiteral("/ABCDEFG\n");
+    ASSERT_TRUE(TestHome::writeBytes(copy, "someone's"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_FALSE(RecoveryEntries::IsOwnWorkingCopy(copy));
+    EXPECT_FALSE(RecoveryEntries::IsOwnWorkFolder(folder));
+    EXPECT_TRUE(RecoveryEntries::IsOwnWorkingCopy(ProjectFile::WorkingCopiesFolder() + QStringLiteral("/~ABCDEFG.kpt")));
+    EXPECT_TRUE(RecoveryEntries::IsOwnWorkFolder(ProjectFile::WorkFoldersFolder() + QStringLiteral("/ABCDEFG")));
+    RecoveryEntries::RemoveAbandonedWorkFolders();
+    EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
 // The start-up tip waits for the recovery window, so neither covers the

@@ -1,0 +1,182 @@
+#include "IniTextCache.h"
+
+#include "IniText.h"
+
+#include <QFile>
+#include <QHash>
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <mutex>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A change this close to a read may share its time stamp with a later one.
+constexpr qint64 SettledNanos = 2'000'000'000;
+// Files kept at once (the settings, the lists, a dialog's file, a staged
+// copy), and the bytes of all but the newest together: a large file read
+// once more costs less than memory held for good.
+constexpr qsizetype MaxKept = 8;
+constexpr qsizetype MaxKeptBytes = 64 << 20;
+
+qint64 nanos(const struct timespec &t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    qint64 modified = 0, changed = 0;
+    bool operator==(const Identity &o) const {
+        return device == o.device && inode == o.inode && size == o.size && modified == o.modified &&
+               changed == o.changed;
+    }
+};
+
+Identity identityOf(const struct stat &st) {
+    return {st.st_dev, st.st_ino, st.st_size, nanos(st.st_mtim), nanos(st.st_ctim)};
+}
+
+struct Kept {
+    // The file as it was when its bytes were last seen; none after a write
+    // (the new file is looked at when it is next read).
+    std::optional<Identity> identity;
+    bool settled = false; // identity alone tells the file unchanged
+    QByteArray bytes;
+    std::shared_ptr<const IniText> text;
+    quint64 used = 0;
+};
+
+std::mutex lock;
+QHash<QString, Kept> kept;
+quint64 uses = 0;
+
+const std::shared_ptr<const IniText> &emptyText() {
+    static const std::shared_ptr<const IniText> empty = std::make_shared<const IniText>(QByteArray());
+    return empty;
+}
+
+// The kept text of these bytes, under any name (a staged copy of a file
+// has the file's bytes); the lock is held.
+std::shared_ptr<const IniText> keptOf(const QString &fileName, const QByteArray &bytes) {
+    if (const auto it = kept.constFind(fileName); it != kept.cend() && it->bytes == bytes)
+        return it->text;
+    for (const Kept &k : std::as_const(kept))
+        if (k.bytes.size() == bytes.size() && k.bytes == bytes)
+            return k.text;
+    return nullptr;
+}
+
+void keep(const QString &fileName, Kept entry) {
+    std::lock_guard<std::mutex> guard(lock);
+    entry.used = ++uses;
+    kept.insert(fileName, std::move(entry));
+    // The least used go first, never the one just kept.
+    for (;;) {
+        qsizetype bytes = 0;
+        auto oldest = kept.end();
+        for (auto it = kept.begin(); it != kept.end(); ++it) {
+            if (it.key() == fileName)
+                continue;
+            bytes += it->bytes.size();
+            if (oldest == kept.end() || it->used < oldest->used)
+                oldest = it;
+        }
+        if (oldest == kept.end() || (kept.size() <= MaxKept && bytes <= MaxKeptBytes))
+            return;
+        kept.erase(oldest);
+    }
+}
+
+void forget(const QString &fileName) {
+    std::lock_guard<std::mutex> guard(lock);
+    kept.remove(fileName);
+}
+
+// The whole file open as fd, whose size was size when it was opened (and
+// whatever was added since).
+bool readAll(int fd, off_t size, QByteArray &bytes) {
+    bytes.resize(qsizetype(size));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    bytes.resize(done);
+    char more[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, more, sizeof more);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        bytes.append(more, n);
+    }
+}
+
+} // namespace
+
+std::shared_ptr<const IniText> IniTextCache::Current(const QString &fileName) {
+    struct timespec start {};
+    ::clock_gettime(CLOCK_REALTIME, &start);
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        forget(fileName); // gone: what was kept of it is of no use
+        return emptyText();
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return emptyText();
+    }
+    const Identity identity = identityOf(st);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (const auto it = kept.find(fileName); it != kept.end() && it->settled && it->identity == identity) {
+            it->used = ++uses;
+            ::close(fd);
+            return it->text;
+        }
+    }
+    QByteArray bytes;
+    const bool read = readAll(fd, st.st_size, bytes);
+    ::close(fd);
+    if (!read)
+        return emptyText();
+    std::shared_ptr<const IniText> text;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        text = keptOf(fileName, bytes);
+    }
+    if (!text)
+        text = std::make_shared<const IniText>(bytes);
+    // Settled when the content was last changed clearly before the read: a
+    // later change then gets a later modification time. (A change that sets
+    // the time back changes the change time, which is part of the identity.)
+    keep(fileName, {identity, nanos(start) - identity.modified > SettledNanos, bytes, text});
+    return text;
+}
+
+std::shared_ptr<const IniText> IniTextCache::Parsed(const QString &fileName, const QByteArray &bytes) {
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (std::shared_ptr<const IniText> text = keptOf(fileName, bytes))
+            return text;
+    }
+    return std::make_shared<const IniText>(bytes);
+}
+
+void IniTextCache::Wrote(const QString &fileName, const QByteArray &bytes, const std::shared_ptr<const IniText> &text) {
+    keep(fileName, {std::nullopt, false, bytes, text});
+}
