@@ -528,8 +528,8 @@ bool ProjectFile::Open() {
                                              : QStringLiteral("原来的文件没有改变，转换后的工程保存在“%1”。").arg(fileName));
     if (const QStringList foreign = WorksheetsWithForeignWorkbook(); !foreign.isEmpty()) {
         constexpr int Shown = 10;
-        QString text = QStringLiteral("工程文件“%1”已损坏：下列%2个工作表的文件名会指向工程的工作文件夹之外，"
-                                      "这些工作表不能打开：\n")
+        QString text = QStringLiteral("工程文件“%1”已损坏：下列%2个工作表的文件名不能使用（会指向工程的工作文件夹之外、"
+                                      "含有控制字符或者太长），这些工作表不能打开：\n")
                            .arg(fileName, QString::number(foreign.size())) +
                        foreign.mid(0, Shown).join(u'\n');
         if (foreign.size() > Shown)

@@ -97,8 +97,8 @@ TEST(HostileProject, AWorksheetFileOutsideTheProjectIsNeverReadOrWritten) {
         answers.expectOpenFile().replyFile(file);
         answers.expect(Modal::Kind::MessageDialog)
             .caption(QStringLiteral("警告"))
-            .textContains(QStringLiteral("工程文件“%1”已损坏：下列2个工作表的文件名会指向工程的工作文件夹之外，"
-                                         "这些工作表不能打开：\n“越界”（")
+            .textContains(QStringLiteral("工程文件“%1”已损坏：下列2个工作表的文件名不能使用（会指向工程的工作文件夹之外、"
+                                         "含有控制字符或者太长），这些工作表不能打开：\n“越界”（")
                               .arg(file))
             .textContains(QStringLiteral("\n“反斜杠”（"))
             .reply(mrOk);
