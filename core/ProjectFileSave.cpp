@@ -299,6 +299,10 @@ void ProjectFile::WriteProperties(bool workingCopyOnly) {
     if (!workingCopyOnly && (IsDamagedFileOpen() || IsReadOnlyFile()))
         SetModified(true);
     for (const QString &target : TargetArchives(workingCopyOnly)) {
+        // A working copy removed from outside gets the lists when the next
+        // save makes it anew.
+        if (target == tempFileName && target != fileName && !QFileInfo::exists(target))
+            continue;
         ArchiveUpdate archive(target, QString());
         putLists(*archive, props, sys);
         archive.Commit();
@@ -396,6 +400,15 @@ void ProjectFile::WriteEverything(bool workingCopyOnly) {
         table->Close();
         const qint64 takenAt = ProjectFileStamps::Now();
         const QList<FolderFile> files = projectFiles(workFolder, base, AllParts);
+        // A working copy removed from outside since the last save is made
+        // anew, every entry from the working folder.
+        if (!QFileInfo::exists(tempFileName)) {
+            stamps_.Clear();
+            TKArchiver fresh;
+            fresh.FileName = tempFileName;
+            fresh.OpenArchive(KAR::fmCreate);
+            fresh.CloseArchive();
+        }
         ArchiveUpdate archive(tempFileName, workFolder + u'/');
         putLists(*archive, NameValueLines::ToBytes(properties), NameValueLines::ToBytes(sysProperties));
         const QList<FolderFile> added = putWorkFolder(*archive, files, base, AllParts, &stamps_);

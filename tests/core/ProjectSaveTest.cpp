@@ -310,6 +310,34 @@ TEST_F(ProjectSaveTest, AWorkingFolderThatCannotBeReadFailsTheSave) {
     EXPECT_TRUE(project->modified);
 }
 
+// A working copy removed from outside (the program's own recovery never
+// does) does not stop the project from being saved: property changes go to
+// the project file, and the next save makes the working copy anew from the
+// working folder.
+TEST_F(ProjectSaveTest, AWorkingCopyRemovedFromOutsideIsMadeAnewByTheNextSave) {
+    QList<double> worksheets;
+    ProjectFile *project = savedProject(QStringLiteral("副本没了"), 3, &worksheets);
+    const QString path = project->GetFileName(), copy = project->tempFileName;
+    ASSERT_TRUE(QFile::remove(copy));
+
+    project->SetProperty(QStringLiteral("建设单位"), QStringLiteral("滨江置业"));
+    project->WriteProperties(false);
+    ASSERT_TRUE(ReplaceFile::Write(WorksheetFile(project, worksheets.at(1)), "edited after the copy went"));
+    project->SetModified(true);
+    ASSERT_EQ(project->Save(false), 1);
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    const QStringList entries = ArchiveEntries(path);
+    EXPECT_EQ(ArchiveEntries(copy), entries);
+    EXPECT_EQ(entries.filter(QStringLiteral("!0!B2")).size(), 3);
+    ASSERT_EQ(env->controller->CloseProject(project), 1);
+
+    ProjectFile *reopened = env->OpenProject(path);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(TestHome::readBytes(WorksheetFile(reopened, worksheets.at(1))), QByteArray("edited after the copy went"));
+    EXPECT_EQ(reopened->GetProperty(QStringLiteral("建设单位")), QStringLiteral("滨江置业"));
+    ASSERT_EQ(env->controller->CloseProject(reopened), 1);
+}
+
 // The open takes the tree table, then everything else in one pass over the
 // entries, however many sketches the project has.
 TEST_F(ProjectSaveTest, AnOpenTakesTheEntriesInOnePass) {
