@@ -14,6 +14,7 @@
 #include "PropertyDefinitions.h"
 #include "PropertyExportFile.h"
 #include "ScriptedAnswerer.h"
+#include "TestHome.h"
 #include "TIniFile.h"
 #include "TValueListEditor.h"
 #include "TestHome.h"
@@ -169,7 +170,8 @@ TEST_F(ProjectPropertySaveTest, FailedWriteMarksTheProjectModified) {
     frame.LoadFromProject(project);
     grid()->SetValue(0, QStringLiteral("二号楼"));
     const QString workingCopy = project->tempFileName;
-    project->tempFileName = files.filePath(QStringLiteral("missing/copy.kpt"));
+    project->tempFileName = files.filePath(QStringLiteral("damaged.kpt"));
+    ASSERT_TRUE(TestHome::writeBytes(project->tempFileName, "no archive"));
     answers.expect(Modal::Kind::MessageDialog).textContains(QStringLiteral("保存工程属性失败：")).icon(mkError).reply(mrOk);
     EXPECT_FALSE(frame.SaveToProject(project));
     project->tempFileName = workingCopy;

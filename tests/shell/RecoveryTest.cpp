@@ -447,8 +447,8 @@ TEST(Recovery, WhatARunningCopyHoldsIsNeitherUsedNorDeleted) {
 }
 
 // A save that fails says why in the clerk's words, the archive's own text
-// only in the detail: here the working copy is gone. It said only
-// "保存工程失败。" with "File ... not found - Native error: 00012" beneath.
+// only in the detail: here the working copy is damaged. It said only
+// "保存工程失败。" with the archive's English text beneath.
 TEST(Recovery, AFailedSaveSaysWhyInChinese) {
     ShellHome home;
     auto project = std::make_unique<ProjectFile>(nullptr, nullptr);
@@ -460,7 +460,8 @@ TEST(Recovery, AFailedSaveSaysWhyInChinese) {
         answers.expectSaveFile().replyFile(home.file(QStringLiteral("gone.kpj")));
         ASSERT_EQ(project->Save(false), 1);
     }
-    ASSERT_TRUE(QFile::remove(project->tempFileName));
+    // A working copy damaged from outside.
+    ASSERT_TRUE(TestHome::writeBytes(project->tempFileName, "no archive"));
     project->SetModified(true);
     try {
         project->Save(false);
@@ -471,7 +472,7 @@ TEST(Recovery, AFailedSaveSaysWhyInChinese) {
         ProjectFile::ShowSaveFailure(e);
         ASSERT_EQ(answers.questions().size(), 1);
         const auto &told = answers.questions().first();
-        EXPECT_EQ(told.text, QStringLiteral("保存工程失败。\n文件“%1”不存在。").arg(project->tempFileName));
+        EXPECT_EQ(told.text, QStringLiteral("保存工程失败。\n文件已损坏，或者不是工程文件。"));
         EXPECT_EQ(told.detail, QString::fromUtf8(e.what()));
     }
     project->UnregisterOpenProject();

@@ -8,6 +8,7 @@
 #include "ScriptedAnswerer.h"
 #include "TCell.h"
 #include "TIniFile.h"
+#include "TestHome.h"
 #include "TformDocument.h"
 #include "TformProjPropList.h"
 #include "Utility.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -223,7 +225,9 @@ TEST_F(BoundCellsTest, WindowsClosedDuringTheProgressDoNotBreakTheLoop) {
 
 TEST_F(BoundCellsTest, AnArchiveWriteFailureIsReportedAndTheProjectStaysModified) {
     const QString workingCopy = project->tempFileName;
-    project->tempFileName = QStringLiteral("/nonexistent-folder/missing/working.kpj");
+    // A working copy damaged from outside.
+    project->tempFileName = workingCopy + QStringLiteral(".damaged");
+    ASSERT_TRUE(TestHome::writeBytes(project->tempFileName, "no archive"));
     project->SetModified(false);
     const double second = env.AddWorksheet(project, env.boundTemplate, QStringLiteral("土方开挖二段"));
     TformDocument *other = env.Open(project, second);
@@ -232,6 +236,7 @@ TEST_F(BoundCellsTest, AnArchiveWriteFailureIsReportedAndTheProjectStaysModified
         .caption(QStringLiteral("错误"))
         .reply(mrOk);
     doc->OfferPropertyUpdate(company.sheet, company.col, company.row, CompanyName, QStringLiteral("新单位"));
+    QFile::remove(project->tempFileName);
     project->tempFileName = workingCopy;
     EXPECT_TRUE(project->modified);
     EXPECT_EQ(project->GetProperty(CompanyName), QStringLiteral("新单位"));
