@@ -1,12 +1,16 @@
 // Cost of cell pictures: decoding a JPEG through libjpeg, loading and playing
 // a metafile of a few thousand records, and writing one; and the raster copy
-// at 1200 x 900 (what the .xlsx export makes) of each hostile metafile of the
-// fuzz seeds, whose one record holds tens of thousands of edges.
+// at 1200 x 900 (what the .xlsx export makes) and the print (a PDF at 300
+// dpi, the picture 1200 x 900 of its pixels) of each hostile metafile of the
+// fuzz seeds: one record of tens of thousands of edges, or records that each
+// paint the whole picture, set a pixel or cut the clip. Last, the slowest of
+// them against the second a picture may take.
 
 #include "BenchSupport.h"
 #include "CellPicture.h"
 #include "EmfWriter.h"
 #include "MetafilePaintDevice.h"
+#include "TimeCollector.h"
 #include "WmfWriter.h"
 
 #include <benchmark/benchmark.h>
@@ -16,6 +20,9 @@
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QPainter>
+#include <QPdfWriter>
+
+#include <cstdio>
 
 namespace {
 
@@ -88,22 +95,84 @@ void BM_MetafileWrite(benchmark::State &state) {
 }
 BENCHMARK(BM_MetafileWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_HostilePictureRasterCopy(benchmark::State &state) {
-    static const char *const seeds[] = {"emf/many-edged-polygon.emf", "emf/many-triangles.emf",
-                                        "wmf/many-edged-polygon.wmf"};
-    const char *seed = seeds[state.range(0)];
+const char *const kHostileSeeds[] = {
+    "emf/many-edged-polygon.emf", "emf/many-triangles.emf", "wmf/many-edged-polygon.wmf",
+    "wmf/stretched-bitmaps.wmf",  "emf/stretched-bitmaps.emf", "emf/turned-bitmaps.emf",
+    "wmf/hatched-patblt.wmf",     "emf/hatched-patblt.emf",   "wmf/pixels.wmf",
+    "emf/pixels.emf",             "wmf/dotted-ellipses.wmf",  "emf/dotted-ellipses.emf",
+    "wmf/opaque-text-boxes.wmf",  "emf/opaque-text-boxes.emf", "wmf/clip-slivers.wmf",
+    "emf/clip-slivers.emf",
+};
+constexpr int kHostileCount = int(std::size(kHostileSeeds));
+
+// The hostile seed the benchmark's argument names, labelled; null (and the
+// benchmark skipped) when it is missing.
+CellPicture hostileSeed(benchmark::State &state) {
+    const char *seed = kHostileSeeds[state.range(0)];
     QFile f(QStringLiteral(PALVEN_SOURCE_DIR "/fuzz/seeds/") + QLatin1String(seed));
     const CellPicture pic = CellPicture::fromData(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
-    if (pic.isNull()) {
+    if (pic.isNull())
         state.SkipWithError("the seed is missing");
-        return;
-    }
     state.SetLabel(seed);
+    return pic;
+}
+
+void BM_HostilePictureRasterCopy(benchmark::State &state) {
+    const CellPicture pic = hostileSeed(state);
+    if (pic.isNull())
+        return;
     for (auto _ : state)
         benchmark::DoNotOptimize(pic.toImage(QSize(1200, 900)).isNull());
 }
-BENCHMARK(BM_HostilePictureRasterCopy)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostilePictureRasterCopy)->DenseRange(0, kHostileCount - 1)->Unit(benchmark::kMillisecond);
+
+void BM_HostilePicturePrint(benchmark::State &state) {
+    const CellPicture pic = hostileSeed(state);
+    if (pic.isNull())
+        return;
+    for (auto _ : state) {
+        QByteArray pdf;
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(300);
+        QPainter painter(&writer);
+        pic.draw(painter, QRectF(100, 100, 1200, 900));
+        painter.end();
+        benchmark::DoNotOptimize(pdf.size());
+    }
+}
+BENCHMARK(BM_HostilePicturePrint)->DenseRange(0, kHostileCount - 1)->Unit(benchmark::kMillisecond);
+
+// The slowest hostile picture of a way of drawing it: its seed and seconds.
+std::pair<const char *, double> slowest(const TimeCollector &times, const char *benchmark) {
+    std::pair<const char *, double> worst{"-", 0.0};
+    for (int i = 0; i < kHostileCount; ++i) {
+        // The name itself sorts before any that extends it ("/1" before "/10").
+        const double s = times.seconds(std::string(benchmark) + '/' + std::to_string(i));
+        if (s > worst.second)
+            worst = {kHostileSeeds[i], s};
+    }
+    return worst;
+}
 
 } // namespace
 
-int main(int argc, char **argv) { return BenchSupport::runUnderQt<QGuiApplication>(argc, argv); }
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    TimeCollector times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    benchmark::Shutdown();
+    std::printf("\nHostile pictures at 1200 x 900 device pixels (a picture may take a second):\n");
+    for (const char *way : {"BM_HostilePictureRasterCopy", "BM_HostilePicturePrint"}) {
+        const auto [seed, seconds] = slowest(times, way);
+        if (seconds <= 0)
+            continue;
+        std::printf("  %-28s slowest %-28s %8.1f ms: %s\n", way + 3, seed, seconds * 1000,
+                    seconds < 1.0 ? "within the bound" : "BEYOND THE BOUND");
+    }
+    return 0;
+}

@@ -11,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPdfWriter>
 
 #include <algorithm>
 #include <bit>
@@ -723,6 +725,248 @@ TEST(MetafileDamage, AFillBeyondItsShareShowsItsOutline) {
         const QImage img = round.toImage(size);
         EXPECT_EQ(img.pixelColor(size.width() / 2, size.height() / 2), kRed) << size.width();
         EXPECT_EQ(img.pixelColor(size.width() / 10, size.height() * 3 / 10), kRed) << size.width();
+    }
+}
+
+// ---- records that each do much work ----
+
+// Kinds of records that each make the painter, or the clip, work hard: a
+// bitmap of 1 x 1 pixels stretched over a picture of 1200 x 900 pixels (in
+// an EMF also turned, and half transparent), a hatched pattern fill of the
+// picture (PatBlt), pixels set one by one, ellipses of a dotted pen 400
+// pixels wide, empty texts whose opaque box covers the picture, slivers cut
+// out of the clip (up to the most rectangles a clip may have), and states saved while a path of half a million points
+// is open (an EMF only: a WMF has no paths).
+enum class BusyRecord {
+    StretchedBitmap, TurnedBitmap, HatchedPatBlt, Pixel, DottedEllipse, OpaqueTextBox, ClipSliver, SavedPath
+};
+
+QByteArray onePixelDib(bool halfTransparent) {
+    QImage pixel(1, 1, halfTransparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    pixel.fill(halfTransparent ? QColor(0, 0, 255, 128) : kBlue);
+    return dibOf(pixel);
+}
+
+// Where the i-th of the small records lands: spread over the picture.
+QPoint spot(int i) { return QPoint((i * 37) % 1200, (i * 53) % 900); }
+
+// A placeable WMF of 1200 x 900 units at 96 per inch of `count` such records.
+QByteArray busyWmf(BusyRecord kind, int count) {
+    WmfBuilder b;
+    const QByteArray dib = onePixelDib(false);
+    if (kind == BusyRecord::HatchedPatBlt)
+        b.rec(0x02FC, {2, lo(ref(kRed)), hi(ref(kRed)), 5});            // hatched brush, diagonal cross
+    if (kind == BusyRecord::DottedEllipse)
+        b.rec(0x02FA, {2, 400, 0, lo(ref(kRed)), hi(ref(kRed))});       // PS_DOT pen
+    select(b, 0);
+    for (int i = 0; i < count; ++i) {
+        const QPoint at = spot(i);
+        switch (kind) {
+        case BusyRecord::StretchedBitmap: {
+            QByteArray params;
+            put32(params, 0x00CC0020);  // SRCCOPY
+            put16(params, 0);
+            for (int v : {1, 1, 0, 0, 900, 1200, 0, 0})  // source h, w, y, x; destination h, w, y, x
+                put16(params, v);
+            b.recBytes(0x0F43, params + dib);
+            break;
+        }
+        case BusyRecord::HatchedPatBlt: b.rec(0x061D, {lo(0x00F00021), hi(0x00F00021), 900, 1200, 0, 0}); break;
+        case BusyRecord::Pixel: b.rec(0x041F, {lo(ref(kRed)), hi(ref(kRed)), at.y(), at.x()}); break;
+        case BusyRecord::DottedEllipse: b.rec(0x0418, {at.y() + 8, at.x() + 8, at.y(), at.x()}); break;
+        case BusyRecord::OpaqueTextBox: b.rec(0x0A32, {0, 0, 0, 2, 0, 0, 1200, 900}); break;  // ETO_OPAQUE
+        case BusyRecord::ClipSliver: b.rec(0x0415, {900, i % 1999 + 1, 0, i % 1999}); break;  // EXCLUDECLIPRECT
+        case BusyRecord::TurnedBitmap:
+        case BusyRecord::SavedPath: break;
+        }
+    }
+    return b.placeable(QRect(0, 0, 1200, 900), 96);
+}
+
+// The same as an EMF of 1200 x 900 reference pixels.
+QByteArray busyEmf(BusyRecord kind, int count) {
+    EmfBuilder e;
+    if (kind == BusyRecord::HatchedPatBlt)
+        e.rec(39, {1, 2, qint32(ref(kRed)), 5});
+    if (kind == BusyRecord::DottedEllipse)
+        e.rec(38, {1, 2, 400, 0, qint32(ref(kRed))});
+    e.rec(37, {1});
+    const bool turned = kind == BusyRecord::TurnedBitmap;
+    if (turned) {  // SETWORLDTRANSFORM: turned by half a radian about the picture's centre
+        const float c = float(std::cos(0.5)), s = float(std::sin(0.5));
+        e.rec(35, {std::bit_cast<qint32>(c), std::bit_cast<qint32>(s), std::bit_cast<qint32>(-s),
+                   std::bit_cast<qint32>(c), std::bit_cast<qint32>(600.0f), std::bit_cast<qint32>(450.0f)});
+    }
+    if (kind == BusyRecord::SavedPath) {
+        e.rec(59, {});  // BEGINPATH
+        QByteArray params;
+        for (int v : {0, 0, 1199, 899, count})
+            put32(params, quint32(v));
+        for (int i = 0; i < count; ++i) {
+            put32(params, quint32(spot(i).x()));
+            put32(params, quint32(spot(i).y()));
+        }
+        e.recBytes(6, params);  // POLYLINETO
+        for (int i = 0; i < 4096; ++i) {
+            e.rec(33, {});               // SAVEDC
+            e.rec(54, {spot(i).x(), 5});  // LINETO
+        }
+        return e.build(QRect(0, 0, 31750, 23813));
+    }
+    const QByteArray dib = onePixelDib(turned);
+    for (int i = 0; i < count; ++i) {
+        const QPoint at = spot(i);
+        switch (kind) {
+        case BusyRecord::StretchedBitmap:
+        case BusyRecord::TurnedBitmap: {
+            QByteArray params;
+            const int x = turned ? -900 : 0, y = turned ? -900 : 0, w = turned ? 1800 : 1200, h = turned ? 1800 : 900;
+            for (int v : {0, 0, 1199, 899, x, y, 0, 0, 1, 1})  // bounds; destination x, y; source x, y, w, h
+                put32(params, quint32(v));
+            const quint32 cbBmi = 40;
+            for (quint32 v : {80u, cbBmi, 80u + cbBmi, quint32(dib.size()) - cbBmi, 0u, 0x00CC0020u, quint32(w),
+                              quint32(h)})
+                put32(params, v);
+            e.recBytes(81, params + dib);  // EMR_STRETCHDIBITS
+            break;
+        }
+        case BusyRecord::HatchedPatBlt:  // EMR_BITBLT of no bitmap, PATCOPY
+            e.rec(76, {0, 0, 1199, 899, 0, 0, 1200, 900, 0x00F00021, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+            break;
+        case BusyRecord::Pixel: e.rec(15, {at.x(), at.y(), qint32(ref(kRed))}); break;  // EMR_SETPIXELV
+        case BusyRecord::DottedEllipse: e.rec(42, {at.x(), at.y(), at.x() + 8, at.y() + 8}); break;
+        case BusyRecord::OpaqueTextBox:  // EMR_EXTTEXTOUTW of no characters, ETO_OPAQUE
+            e.rec(84, {0, 0, 1199, 899, 1, 0, 0, 0, 0, 0, 76, 2, 0, 0, 1200, 900, 0});
+            break;
+        case BusyRecord::ClipSliver: e.rec(29, {i % 1999, 0, i % 1999 + 1, 900}); break;  // EXCLUDECLIPRECT
+        case BusyRecord::SavedPath: break;
+        }
+    }
+    return e.build(QRect(0, 0, 31750, 23813));
+}
+
+// The milliseconds of processor time each way of drawing a picture at
+// 1200 x 900 device pixels takes: the raster copy (the .xlsx export), the
+// window paint with and without antialiasing, and print (a PDF at 300 dpi).
+struct DrawTimes {
+    qint64 copy, plain, antialiased, print;
+    qint64 most() const { return std::max({copy, plain, antialiased, print}); }
+};
+
+DrawTimes drawTimes(const CellPicture &pic) {
+    DrawTimes t{};
+    t.copy = processorMillis([&] { pic.toImage(QSize(1200, 900)); });
+    t.plain = processorMillis([&] { render(pic, QSize(1200, 900), false); });
+    t.antialiased = processorMillis([&] { render(pic, QSize(1200, 900), true); });
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(300);
+    t.print = processorMillis([&] {
+        QPainter painter(&writer);
+        pic.draw(painter, QRectF(100, 100, 1200, 900));
+    });
+    return t;
+}
+
+// Records that each do much work, by the thousand, took the three seconds a
+// playing may take at most, for each copy of the picture drawn (300 stretched
+// bitmaps, 3,000 hatched fills, 20,000 dotted ellipses, 100,000 clip
+// slivers), and the saved paths some 800 MB. Everything a record paints
+// now passes one meter, charged by the device pixels it covers, and the
+// work on clips and saved paths is charged there too. The small forms are
+// fuzz seeds.
+TEST(MetafileDamage, RecordsOfMuchWorkDrawInBoundedTime) {
+    const qint64 limit = SanitizedBuild ? 10000 : 1000;  // each takes some 100 ms
+    const struct {
+        BusyRecord kind;
+        bool emf;
+        const char *seed;
+        int seedCount, count;
+    } cases[] = {
+        {BusyRecord::StretchedBitmap, false, "wmf/stretched-bitmaps.wmf", 200, 20000},
+        {BusyRecord::StretchedBitmap, true, "emf/stretched-bitmaps.emf", 120, 20000},
+        {BusyRecord::TurnedBitmap, true, "emf/turned-bitmaps.emf", 120, 3000},
+        {BusyRecord::HatchedPatBlt, false, "wmf/hatched-patblt.wmf", 800, 20000},
+        {BusyRecord::HatchedPatBlt, true, "emf/hatched-patblt.emf", 150, 20000},
+        {BusyRecord::Pixel, false, "wmf/pixels.wmf", 1000, 1000000},
+        {BusyRecord::Pixel, true, "emf/pixels.emf", 700, 200000},
+        {BusyRecord::DottedEllipse, false, "wmf/dotted-ellipses.wmf", 1000, 20000},
+        {BusyRecord::DottedEllipse, true, "emf/dotted-ellipses.emf", 600, 20000},
+        {BusyRecord::OpaqueTextBox, false, "wmf/opaque-text-boxes.wmf", 700, 20000},
+        {BusyRecord::OpaqueTextBox, true, "emf/opaque-text-boxes.emf", 200, 20000},
+        {BusyRecord::ClipSliver, false, "wmf/clip-slivers.wmf", 1000, 100000},
+        {BusyRecord::ClipSliver, true, "emf/clip-slivers.emf", 600, 100000},
+        {BusyRecord::SavedPath, true, nullptr, 0, 500000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE((c.emf ? "EMF of " : "WMF of ") + std::to_string(c.count) + " records of kind " +
+                     std::to_string(int(c.kind)));
+        const auto make = [&](int count) { return c.emf ? busyEmf(c.kind, count) : busyWmf(c.kind, count); };
+        if (c.seed) {
+            EXPECT_EQ(seedFile(c.seed), make(c.seedCount)) << c.seed;  // the fuzz targets start from these
+        }
+        const CellPicture pic = CellPicture::fromData(make(c.count));
+        ASSERT_FALSE(pic.isNull());
+        const DrawTimes t = drawTimes(pic);
+        EXPECT_LT(t.most(), limit) << "raster copy " << t.copy << " ms, plain " << t.plain << " ms, antialiased "
+                                   << t.antialiased << " ms, print " << t.print << " ms";
+    }
+}
+
+// A busy picture of the kind people make still draws to its last record at
+// any size: a background, a photograph, scores of thin slanted bars and
+// long lines across the picture (whose boxes each cover most of it, while
+// they paint little), a thousand small shapes and texts, and a red square
+// drawn last in the corner.
+TEST(MetafileDamage, BusyOrdinaryPicturesDrawToTheirLastRecord) {
+    EmfBuilder e;
+    e.rec(39, {1, 0, qint32(ref(QColor(250, 250, 240))), 0});  // brushes 1-3, pens 4-5, font 6
+    e.rec(39, {2, 0, qint32(ref(QColor(0, 120, 0))), 0});
+    e.rec(39, {3, 0, qint32(ref(kRed)), 0});
+    e.rec(38, {4, 0, 2, 0, qint32(ref(kBlue))});
+    e.rec(38, {5, 0, 1, 0, 0});
+    e.recBytes(82, QByteArray("\x06\0\0\0", 4) + emfLogfont(-14, QStringLiteral("宋体"), 134));
+    e.rec(37, {1});
+    e.rec(37, {qint32(0x80000008)});  // NULL_PEN
+    e.rec(43, {0, 0, 1200, 900});
+    const QByteArray dib = dibOf(quadrants(QSize(64, 48)));
+    QByteArray bitmap;
+    for (int v : {0, 0, 1199, 899, 100, 100, 0, 0, 64, 48})
+        put32(bitmap, quint32(v));
+    for (quint32 v : {80u, 40u, 120u, quint32(dib.size()) - 40u, 0u, 0x00CC0020u, 1000u, 700u})
+        put32(bitmap, v);
+    e.recBytes(81, bitmap + dib);
+    e.rec(37, {2});
+    for (int i = 0; i < 60; ++i) {  // bars 4 pixels wide from the top edge to the bottom one
+        const int x0 = i * 19, x1 = 1195 - x0;
+        e.rec(3, {0, 0, 1199, 899, 4, x0, 0, x0 + 4, 0, x1 + 4, 899, x1, 899});
+    }
+    e.rec(37, {4});
+    for (int i = 0; i < 60; ++i) {  // lines 2 pixels wide from the left edge to the right one
+        e.rec(27, {0, i * 15});
+        e.rec(54, {1199, 899 - i * 15});
+    }
+    e.rec(37, {5});
+    e.rec(37, {6});
+    for (int i = 0; i < 1000; ++i) {
+        const QPoint at = spot(i);
+        e.rec(i % 2 ? 42 : 43, {at.x(), at.y(), at.x() + 30, at.y() + 20});
+        if (i % 10 == 0)
+            e.recBytes(84, extTextOutW(at, QStringLiteral("合格 %1").arg(i)));
+    }
+    e.rec(37, {3});
+    e.rec(37, {qint32(0x80000008)});
+    e.rec(43, {1170, 870, 1200, 900});
+    const CellPicture pic = CellPicture::fromData(e.build(QRect(0, 0, 31750, 23813)));
+    ASSERT_FALSE(pic.isNull());
+    for (const QSize size : {QSize(120, 90), QSize(1200, 900)}) {
+        const QImage copy = pic.toImage(size);
+        EXPECT_EQ(copy.pixelColor(copy.width() - 2, copy.height() - 2), kRed) << size.width();
+        for (const bool antialias : {false, true})
+            EXPECT_EQ(render(pic, size, antialias).pixelColor(size.width() - 2, size.height() - 2), kRed)
+                << size.width() << " " << antialias;
     }
 }
 
