@@ -1,15 +1,17 @@
 // Cost of cell pictures: decoding a JPEG through libjpeg, loading and playing
 // a metafile of a few thousand records, and writing one; and the raster copy
 // at 1200 x 900 (what the .xlsx export makes) and the print (a PDF at 300
-// dpi, the picture 1200 x 900 of its pixels) of each hostile metafile of the
-// fuzz seeds: one record of tens of thousands of edges, or records that each
-// paint the whole picture, set a pixel or cut the clip. Last, the slowest of
-// them against the second a picture may take.
+// dpi, the picture 1200 x 900 of its pixels) of each hostile metafile: the
+// fuzz seeds of one record of tens of thousands of edges, and pictures of
+// thousands of records that each paint the whole picture, set a pixel, cut
+// the clip or keep a large path aside (those of the picture tests). Last,
+// the slowest of them against the second a picture may take.
 
 #include "BenchSupport.h"
 #include "CellPicture.h"
 #include "EmfWriter.h"
 #include "MetafilePaintDevice.h"
+#include "PictureTestSupport.h"
 #include "TimeCollector.h"
 #include "WmfWriter.h"
 
@@ -23,6 +25,7 @@
 #include <QPdfWriter>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -95,30 +98,66 @@ void BM_MetafileWrite(benchmark::State &state) {
 }
 BENCHMARK(BM_MetafileWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-const char *const kHostileSeeds[] = {
-    "emf/many-edged-polygon.emf", "emf/many-triangles.emf", "wmf/many-edged-polygon.wmf",
-    "wmf/stretched-bitmaps.wmf",  "emf/stretched-bitmaps.emf", "emf/turned-bitmaps.emf",
-    "wmf/hatched-patblt.wmf",     "emf/hatched-patblt.emf",   "wmf/pixels.wmf",
-    "emf/pixels.emf",             "wmf/dotted-ellipses.wmf",  "emf/dotted-ellipses.emf",
-    "wmf/opaque-text-boxes.wmf",  "emf/opaque-text-boxes.emf", "wmf/clip-slivers.wmf",
-    "emf/clip-slivers.emf",
-};
-constexpr int kHostileCount = int(std::size(kHostileSeeds));
+using PictureTestSupport::BusyRecord;
 
-// The hostile seed the benchmark's argument names, labelled; null (and the
-// benchmark skipped) when it is missing.
-CellPicture hostileSeed(benchmark::State &state) {
-    const char *seed = kHostileSeeds[state.range(0)];
-    QFile f(QStringLiteral(PALVEN_SOURCE_DIR "/fuzz/seeds/") + QLatin1String(seed));
-    const CellPicture pic = CellPicture::fromData(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+// A hostile picture: a fuzz seed, or records of one kind by the thousand.
+struct Hostile {
+    const char *seed;
+    BusyRecord kind;
+    bool emf;
+    int count;
+    std::string name() const {
+        if (seed)
+            return seed;
+        static const char *const kinds[] = {"stretched bitmaps", "turned bitmaps", "hatched PatBlt",
+                                            "pixels",            "dotted ellipses", "opaque text boxes",
+                                            "clip slivers",      "path points, saved"};
+        return std::string(emf ? "EMF of " : "WMF of ") + std::to_string(count) + ' ' + kinds[int(kind)];
+    }
+};
+
+const Hostile kHostile[] = {
+    {"emf/many-edged-polygon.emf", {}, false, 0},
+    {"emf/many-triangles.emf", {}, false, 0},
+    {"wmf/many-edged-polygon.wmf", {}, false, 0},
+    {nullptr, BusyRecord::StretchedBitmap, false, 20000},
+    {nullptr, BusyRecord::StretchedBitmap, true, 20000},
+    {nullptr, BusyRecord::TurnedBitmap, true, 3000},
+    {nullptr, BusyRecord::HatchedPatBlt, false, 20000},
+    {nullptr, BusyRecord::HatchedPatBlt, true, 20000},
+    {nullptr, BusyRecord::Pixel, false, 1000000},
+    {nullptr, BusyRecord::Pixel, true, 200000},
+    {nullptr, BusyRecord::DottedEllipse, false, 20000},
+    {nullptr, BusyRecord::DottedEllipse, true, 20000},
+    {nullptr, BusyRecord::OpaqueTextBox, false, 20000},
+    {nullptr, BusyRecord::OpaqueTextBox, true, 20000},
+    {nullptr, BusyRecord::ClipSliver, false, 100000},
+    {nullptr, BusyRecord::ClipSliver, true, 100000},
+    {nullptr, BusyRecord::SavedPath, true, 500000},
+};
+constexpr int kHostileCount = int(std::size(kHostile));
+
+// The hostile picture the benchmark's argument names, labelled; null (and
+// the benchmark skipped) when a seed is missing.
+CellPicture hostilePicture(benchmark::State &state) {
+    const Hostile &h = kHostile[state.range(0)];
+    QByteArray bytes;
+    if (h.seed) {
+        QFile f(QStringLiteral(PALVEN_SOURCE_DIR "/fuzz/seeds/") + QLatin1String(h.seed));
+        if (f.open(QIODevice::ReadOnly))
+            bytes = f.readAll();
+    } else {
+        bytes = h.emf ? PictureTestSupport::busyEmf(h.kind, h.count) : PictureTestSupport::busyWmf(h.kind, h.count);
+    }
+    const CellPicture pic = CellPicture::fromData(bytes);
     if (pic.isNull())
         state.SkipWithError("the seed is missing");
-    state.SetLabel(seed);
+    state.SetLabel(h.name());
     return pic;
 }
 
 void BM_HostilePictureRasterCopy(benchmark::State &state) {
-    const CellPicture pic = hostileSeed(state);
+    const CellPicture pic = hostilePicture(state);
     if (pic.isNull())
         return;
     for (auto _ : state)
@@ -127,7 +166,7 @@ void BM_HostilePictureRasterCopy(benchmark::State &state) {
 BENCHMARK(BM_HostilePictureRasterCopy)->DenseRange(0, kHostileCount - 1)->Unit(benchmark::kMillisecond);
 
 void BM_HostilePicturePrint(benchmark::State &state) {
-    const CellPicture pic = hostileSeed(state);
+    const CellPicture pic = hostilePicture(state);
     if (pic.isNull())
         return;
     for (auto _ : state) {
@@ -144,14 +183,14 @@ void BM_HostilePicturePrint(benchmark::State &state) {
 }
 BENCHMARK(BM_HostilePicturePrint)->DenseRange(0, kHostileCount - 1)->Unit(benchmark::kMillisecond);
 
-// The slowest hostile picture of a way of drawing it: its seed and seconds.
-std::pair<const char *, double> slowest(const TimeCollector &times, const char *benchmark) {
-    std::pair<const char *, double> worst{"-", 0.0};
+// The slowest hostile picture of a way of drawing it: its name and seconds.
+std::pair<std::string, double> slowest(const TimeCollector &times, const char *benchmark) {
+    std::pair<std::string, double> worst{"-", 0.0};
     for (int i = 0; i < kHostileCount; ++i) {
         // The name itself sorts before any that extends it ("/1" before "/10").
         const double s = times.seconds(std::string(benchmark) + '/' + std::to_string(i));
         if (s > worst.second)
-            worst = {kHostileSeeds[i], s};
+            worst = {kHostile[i].name(), s};
     }
     return worst;
 }
@@ -171,7 +210,7 @@ int main(int argc, char **argv) {
         const auto [seed, seconds] = slowest(times, way);
         if (seconds <= 0)
             continue;
-        std::printf("  %-28s slowest %-28s %8.1f ms: %s\n", way + 3, seed, seconds * 1000,
+        std::printf("  %-28s slowest %-36s %8.1f ms: %s\n", way + 3, seed.c_str(), seconds * 1000,
                     seconds < 1.0 ? "within the bound" : "BEYOND THE BOUND");
     }
     return 0;

@@ -28,11 +28,6 @@ namespace {
 
 const QColor kRed(255, 0, 0), kBlue(0, 0, 255), kWhite(255, 255, 255);
 
-// COLORREF 0x00BBGGRR as two little-endian words.
-int lo(quint32 v) { return int(v & 0xFFFF); }
-int hi(quint32 v) { return int(v >> 16); }
-quint32 ref(QColor c) { return quint32(c.red()) | (quint32(c.green()) << 8) | (quint32(c.blue()) << 16); }
-
 // Records shared by several WMF fixtures.
 WmfBuilder &solidBrush(WmfBuilder &b, QColor c) {
     return b.rec(0x02FC, {0, lo(ref(c)), hi(ref(c)), 0});
@@ -302,9 +297,6 @@ TEST(MetafileEmf, WideTextMatchesDirectText) {
 }
 
 // ---- bitmaps inside metafiles ----
-
-// A packed DIB (what follows the BMP file header).
-QByteArray dibOf(const QImage &img) { return encodeWithQt(img, "bmp").mid(14); }
 
 void expectQuadrants(const QImage &img) {
     const int w = img.width(), h = img.height();
@@ -730,121 +722,6 @@ TEST(MetafileDamage, AFillBeyondItsShareShowsItsOutline) {
 
 // ---- records that each do much work ----
 
-// Kinds of records that each make the painter, or the clip, work hard: a
-// bitmap of 1 x 1 pixels stretched over a picture of 1200 x 900 pixels (in
-// an EMF also turned, and half transparent), a hatched pattern fill of the
-// picture (PatBlt), pixels set one by one, ellipses of a dotted pen 400
-// pixels wide, empty texts whose opaque box covers the picture, slivers cut
-// out of the clip (up to the most rectangles a clip may have), and states saved while a path of half a million points
-// is open (an EMF only: a WMF has no paths).
-enum class BusyRecord {
-    StretchedBitmap, TurnedBitmap, HatchedPatBlt, Pixel, DottedEllipse, OpaqueTextBox, ClipSliver, SavedPath
-};
-
-QByteArray onePixelDib(bool halfTransparent) {
-    QImage pixel(1, 1, halfTransparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    pixel.fill(halfTransparent ? QColor(0, 0, 255, 128) : kBlue);
-    return dibOf(pixel);
-}
-
-// Where the i-th of the small records lands: spread over the picture.
-QPoint spot(int i) { return QPoint((i * 37) % 1200, (i * 53) % 900); }
-
-// A placeable WMF of 1200 x 900 units at 96 per inch of `count` such records.
-QByteArray busyWmf(BusyRecord kind, int count) {
-    WmfBuilder b;
-    const QByteArray dib = onePixelDib(false);
-    if (kind == BusyRecord::HatchedPatBlt)
-        b.rec(0x02FC, {2, lo(ref(kRed)), hi(ref(kRed)), 5});            // hatched brush, diagonal cross
-    if (kind == BusyRecord::DottedEllipse)
-        b.rec(0x02FA, {2, 400, 0, lo(ref(kRed)), hi(ref(kRed))});       // PS_DOT pen
-    select(b, 0);
-    for (int i = 0; i < count; ++i) {
-        const QPoint at = spot(i);
-        switch (kind) {
-        case BusyRecord::StretchedBitmap: {
-            QByteArray params;
-            put32(params, 0x00CC0020);  // SRCCOPY
-            put16(params, 0);
-            for (int v : {1, 1, 0, 0, 900, 1200, 0, 0})  // source h, w, y, x; destination h, w, y, x
-                put16(params, v);
-            b.recBytes(0x0F43, params + dib);
-            break;
-        }
-        case BusyRecord::HatchedPatBlt: b.rec(0x061D, {lo(0x00F00021), hi(0x00F00021), 900, 1200, 0, 0}); break;
-        case BusyRecord::Pixel: b.rec(0x041F, {lo(ref(kRed)), hi(ref(kRed)), at.y(), at.x()}); break;
-        case BusyRecord::DottedEllipse: b.rec(0x0418, {at.y() + 8, at.x() + 8, at.y(), at.x()}); break;
-        case BusyRecord::OpaqueTextBox: b.rec(0x0A32, {0, 0, 0, 2, 0, 0, 1200, 900}); break;  // ETO_OPAQUE
-        case BusyRecord::ClipSliver: b.rec(0x0415, {900, i % 1999 + 1, 0, i % 1999}); break;  // EXCLUDECLIPRECT
-        case BusyRecord::TurnedBitmap:
-        case BusyRecord::SavedPath: break;
-        }
-    }
-    return b.placeable(QRect(0, 0, 1200, 900), 96);
-}
-
-// The same as an EMF of 1200 x 900 reference pixels.
-QByteArray busyEmf(BusyRecord kind, int count) {
-    EmfBuilder e;
-    if (kind == BusyRecord::HatchedPatBlt)
-        e.rec(39, {1, 2, qint32(ref(kRed)), 5});
-    if (kind == BusyRecord::DottedEllipse)
-        e.rec(38, {1, 2, 400, 0, qint32(ref(kRed))});
-    e.rec(37, {1});
-    const bool turned = kind == BusyRecord::TurnedBitmap;
-    if (turned) {  // SETWORLDTRANSFORM: turned by half a radian about the picture's centre
-        const float c = float(std::cos(0.5)), s = float(std::sin(0.5));
-        e.rec(35, {std::bit_cast<qint32>(c), std::bit_cast<qint32>(s), std::bit_cast<qint32>(-s),
-                   std::bit_cast<qint32>(c), std::bit_cast<qint32>(600.0f), std::bit_cast<qint32>(450.0f)});
-    }
-    if (kind == BusyRecord::SavedPath) {
-        e.rec(59, {});  // BEGINPATH
-        QByteArray params;
-        for (int v : {0, 0, 1199, 899, count})
-            put32(params, quint32(v));
-        for (int i = 0; i < count; ++i) {
-            put32(params, quint32(spot(i).x()));
-            put32(params, quint32(spot(i).y()));
-        }
-        e.recBytes(6, params);  // POLYLINETO
-        for (int i = 0; i < 4096; ++i) {
-            e.rec(33, {});               // SAVEDC
-            e.rec(54, {spot(i).x(), 5});  // LINETO
-        }
-        return e.build(QRect(0, 0, 31750, 23813));
-    }
-    const QByteArray dib = onePixelDib(turned);
-    for (int i = 0; i < count; ++i) {
-        const QPoint at = spot(i);
-        switch (kind) {
-        case BusyRecord::StretchedBitmap:
-        case BusyRecord::TurnedBitmap: {
-            QByteArray params;
-            const int x = turned ? -900 : 0, y = turned ? -900 : 0, w = turned ? 1800 : 1200, h = turned ? 1800 : 900;
-            for (int v : {0, 0, 1199, 899, x, y, 0, 0, 1, 1})  // bounds; destination x, y; source x, y, w, h
-                put32(params, quint32(v));
-            const quint32 cbBmi = 40;
-            for (quint32 v : {80u, cbBmi, 80u + cbBmi, quint32(dib.size()) - cbBmi, 0u, 0x00CC0020u, quint32(w),
-                              quint32(h)})
-                put32(params, v);
-            e.recBytes(81, params + dib);  // EMR_STRETCHDIBITS
-            break;
-        }
-        case BusyRecord::HatchedPatBlt:  // EMR_BITBLT of no bitmap, PATCOPY
-            e.rec(76, {0, 0, 1199, 899, 0, 0, 1200, 900, 0x00F00021, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-            break;
-        case BusyRecord::Pixel: e.rec(15, {at.x(), at.y(), qint32(ref(kRed))}); break;  // EMR_SETPIXELV
-        case BusyRecord::DottedEllipse: e.rec(42, {at.x(), at.y(), at.x() + 8, at.y() + 8}); break;
-        case BusyRecord::OpaqueTextBox:  // EMR_EXTTEXTOUTW of no characters, ETO_OPAQUE
-            e.rec(84, {0, 0, 1199, 899, 1, 0, 0, 0, 0, 0, 76, 2, 0, 0, 1200, 900, 0});
-            break;
-        case BusyRecord::ClipSliver: e.rec(29, {i % 1999, 0, i % 1999 + 1, 900}); break;  // EXCLUDECLIPRECT
-        case BusyRecord::SavedPath: break;
-        }
-    }
-    return e.build(QRect(0, 0, 31750, 23813));
-}
-
 // The milliseconds of processor time each way of drawing a picture at
 // 1200 x 900 device pixels takes: the raster copy (the .xlsx export), the
 // window paint with and without antialiasing, and print (a PDF at 300 dpi).
@@ -870,13 +747,13 @@ DrawTimes drawTimes(const CellPicture &pic) {
     return t;
 }
 
-// Records that each do much work, by the thousand, took the three seconds a
-// playing may take at most, for each copy of the picture drawn (300 stretched
-// bitmaps, 3,000 hatched fills, 20,000 dotted ellipses, 100,000 clip
-// slivers), and the saved paths some 800 MB. Everything a record paints
-// now passes one meter, charged by the device pixels it covers, and the
-// work on clips and saved paths is charged there too. The small forms are
-// fuzz seeds.
+// Records that each do much work, by the thousand, took up to the three
+// seconds a playing may take, for each copy of the picture drawn (300
+// stretched bitmaps, 3,000 hatched fills, 20,000 dotted ellipses or opaque
+// text boxes, 100,000 clip slivers, a million pixels in print), and the
+// saved paths some 800 MB. Everything a record paints now passes one meter,
+// charged by the device pixels it covers, and the work on clips and saved
+// paths is charged there too. The small forms are fuzz seeds.
 TEST(MetafileDamage, RecordsOfMuchWorkDrawInBoundedTime) {
     const qint64 limit = SanitizedBuild ? 10000 : 1000;  // each takes some 100 ms
     const struct {
@@ -885,19 +762,19 @@ TEST(MetafileDamage, RecordsOfMuchWorkDrawInBoundedTime) {
         const char *seed;
         int seedCount, count;
     } cases[] = {
-        {BusyRecord::StretchedBitmap, false, "wmf/stretched-bitmaps.wmf", 200, 20000},
-        {BusyRecord::StretchedBitmap, true, "emf/stretched-bitmaps.emf", 120, 20000},
-        {BusyRecord::TurnedBitmap, true, "emf/turned-bitmaps.emf", 120, 3000},
-        {BusyRecord::HatchedPatBlt, false, "wmf/hatched-patblt.wmf", 800, 20000},
-        {BusyRecord::HatchedPatBlt, true, "emf/hatched-patblt.emf", 150, 20000},
-        {BusyRecord::Pixel, false, "wmf/pixels.wmf", 1000, 1000000},
-        {BusyRecord::Pixel, true, "emf/pixels.emf", 700, 200000},
-        {BusyRecord::DottedEllipse, false, "wmf/dotted-ellipses.wmf", 1000, 20000},
-        {BusyRecord::DottedEllipse, true, "emf/dotted-ellipses.emf", 600, 20000},
-        {BusyRecord::OpaqueTextBox, false, "wmf/opaque-text-boxes.wmf", 700, 20000},
-        {BusyRecord::OpaqueTextBox, true, "emf/opaque-text-boxes.emf", 200, 20000},
-        {BusyRecord::ClipSliver, false, "wmf/clip-slivers.wmf", 1000, 100000},
-        {BusyRecord::ClipSliver, true, "emf/clip-slivers.emf", 600, 100000},
+        {BusyRecord::StretchedBitmap, false, "wmf/stretched-bitmaps.wmf", 20, 20000},
+        {BusyRecord::StretchedBitmap, true, "emf/stretched-bitmaps.emf", 20, 20000},
+        {BusyRecord::TurnedBitmap, true, "emf/turned-bitmaps.emf", 20, 3000},
+        {BusyRecord::HatchedPatBlt, false, "wmf/hatched-patblt.wmf", 30, 20000},
+        {BusyRecord::HatchedPatBlt, true, "emf/hatched-patblt.emf", 30, 20000},
+        {BusyRecord::Pixel, false, "wmf/pixels.wmf", 50, 1000000},
+        {BusyRecord::Pixel, true, "emf/pixels.emf", 50, 200000},
+        {BusyRecord::DottedEllipse, false, "wmf/dotted-ellipses.wmf", 30, 20000},
+        {BusyRecord::DottedEllipse, true, "emf/dotted-ellipses.emf", 30, 20000},
+        {BusyRecord::OpaqueTextBox, false, "wmf/opaque-text-boxes.wmf", 30, 20000},
+        {BusyRecord::OpaqueTextBox, true, "emf/opaque-text-boxes.emf", 30, 20000},
+        {BusyRecord::ClipSliver, false, "wmf/clip-slivers.wmf", 50, 100000},
+        {BusyRecord::ClipSliver, true, "emf/clip-slivers.emf", 50, 100000},
         {BusyRecord::SavedPath, true, nullptr, 0, 500000},
     };
     for (const auto &c : cases) {
@@ -951,7 +828,7 @@ TEST(MetafileDamage, BusyOrdinaryPicturesDrawToTheirLastRecord) {
     e.rec(37, {5});
     e.rec(37, {6});
     for (int i = 0; i < 1000; ++i) {
-        const QPoint at = spot(i);
+        const QPoint at = spreadSpot(i);
         e.rec(i % 2 ? 42 : 43, {at.x(), at.y(), at.x() + 30, at.y() + 20});
         if (i % 10 == 0)
             e.recBytes(84, extTextOutW(at, QStringLiteral("合格 %1").arg(i)));
