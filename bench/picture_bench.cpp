@@ -1,12 +1,18 @@
 // Cost of cell pictures: decoding a JPEG through libjpeg, loading and playing
 // a metafile of a few thousand records, and writing one; and the raster copy
-// at 1200 x 900 (what the .xlsx export makes) of each hostile metafile of the
-// fuzz seeds, whose one record holds tens of thousands of edges.
+// at 1200 x 900 (what the .xlsx export makes) and the print (a PDF at 300
+// dpi, the picture 1200 x 900 of its pixels) of each hostile metafile: the
+// fuzz seeds of one record of tens of thousands of edges, and pictures of
+// thousands of records that each paint the whole picture, set a pixel, cut
+// the clip or keep a large path aside (those of the picture tests). Last,
+// the slowest of them against the second a picture may take.
 
 #include "BenchSupport.h"
 #include "CellPicture.h"
 #include "EmfWriter.h"
 #include "MetafilePaintDevice.h"
+#include "PictureTestSupport.h"
+#include "TimeCollector.h"
 #include "WmfWriter.h"
 
 #include <benchmark/benchmark.h>
@@ -16,6 +22,10 @@
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QPainter>
+#include <QPdfWriter>
+
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -88,22 +98,120 @@ void BM_MetafileWrite(benchmark::State &state) {
 }
 BENCHMARK(BM_MetafileWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_HostilePictureRasterCopy(benchmark::State &state) {
-    static const char *const seeds[] = {"emf/many-edged-polygon.emf", "emf/many-triangles.emf",
-                                        "wmf/many-edged-polygon.wmf"};
-    const char *seed = seeds[state.range(0)];
-    QFile f(QStringLiteral(PALVEN_SOURCE_DIR "/fuzz/seeds/") + QLatin1String(seed));
-    const CellPicture pic = CellPicture::fromData(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
-    if (pic.isNull()) {
-        state.SkipWithError("the seed is missing");
-        return;
+using PictureTestSupport::BusyRecord;
+
+// A hostile picture: a fuzz seed, or records of one kind by the thousand.
+struct Hostile {
+    const char *seed;
+    BusyRecord kind;
+    bool emf;
+    int count;
+    std::string name() const {
+        if (seed)
+            return seed;
+        static const char *const kinds[] = {"stretched bitmaps", "turned bitmaps", "hatched PatBlt",
+                                            "pixels",            "dotted ellipses", "opaque text boxes",
+                                            "clip slivers",      "path points, saved"};
+        return std::string(emf ? "EMF of " : "WMF of ") + std::to_string(count) + ' ' + kinds[int(kind)];
     }
-    state.SetLabel(seed);
+};
+
+const Hostile kHostile[] = {
+    {"emf/many-edged-polygon.emf", {}, false, 0},
+    {"emf/many-triangles.emf", {}, false, 0},
+    {"wmf/many-edged-polygon.wmf", {}, false, 0},
+    {nullptr, BusyRecord::StretchedBitmap, false, 20000},
+    {nullptr, BusyRecord::StretchedBitmap, true, 20000},
+    {nullptr, BusyRecord::TurnedBitmap, true, 3000},
+    {nullptr, BusyRecord::HatchedPatBlt, false, 20000},
+    {nullptr, BusyRecord::HatchedPatBlt, true, 20000},
+    {nullptr, BusyRecord::Pixel, false, 1000000},
+    {nullptr, BusyRecord::Pixel, true, 200000},
+    {nullptr, BusyRecord::DottedEllipse, false, 20000},
+    {nullptr, BusyRecord::DottedEllipse, true, 20000},
+    {nullptr, BusyRecord::OpaqueTextBox, false, 20000},
+    {nullptr, BusyRecord::OpaqueTextBox, true, 20000},
+    {nullptr, BusyRecord::ClipSliver, false, 100000},
+    {nullptr, BusyRecord::ClipSliver, true, 100000},
+    {nullptr, BusyRecord::SavedPath, true, 500000},
+};
+constexpr int kHostileCount = int(std::size(kHostile));
+
+// The hostile picture the benchmark's argument names, labelled; null (and
+// the benchmark skipped) when a seed is missing.
+CellPicture hostilePicture(benchmark::State &state) {
+    const Hostile &h = kHostile[state.range(0)];
+    QByteArray bytes;
+    if (h.seed) {
+        QFile f(QStringLiteral(PALVEN_SOURCE_DIR "/fuzz/seeds/") + QLatin1String(h.seed));
+        if (f.open(QIODevice::ReadOnly))
+            bytes = f.readAll();
+    } else {
+        bytes = h.emf ? PictureTestSupport::busyEmf(h.kind, h.count) : PictureTestSupport::busyWmf(h.kind, h.count);
+    }
+    const CellPicture pic = CellPicture::fromData(bytes);
+    if (pic.isNull())
+        state.SkipWithError("the seed is missing");
+    state.SetLabel(h.name());
+    return pic;
+}
+
+void BM_HostilePictureRasterCopy(benchmark::State &state) {
+    const CellPicture pic = hostilePicture(state);
+    if (pic.isNull())
+        return;
     for (auto _ : state)
         benchmark::DoNotOptimize(pic.toImage(QSize(1200, 900)).isNull());
 }
-BENCHMARK(BM_HostilePictureRasterCopy)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostilePictureRasterCopy)->DenseRange(0, kHostileCount - 1)->Unit(benchmark::kMillisecond);
+
+void BM_HostilePicturePrint(benchmark::State &state) {
+    const CellPicture pic = hostilePicture(state);
+    if (pic.isNull())
+        return;
+    for (auto _ : state) {
+        QByteArray pdf;
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(300);
+        QPainter painter(&writer);
+        pic.draw(painter, QRectF(100, 100, 1200, 900));
+        painter.end();
+        benchmark::DoNotOptimize(pdf.size());
+    }
+}
+BENCHMARK(BM_HostilePicturePrint)->DenseRange(0, kHostileCount - 1)->Unit(benchmark::kMillisecond);
+
+// The slowest hostile picture of a way of drawing it: its name and seconds.
+std::pair<std::string, double> slowest(const TimeCollector &times, const char *benchmark) {
+    std::pair<std::string, double> worst{"-", 0.0};
+    for (int i = 0; i < kHostileCount; ++i) {
+        // The name itself sorts before any that extends it ("/1" before "/10").
+        const double s = times.seconds(std::string(benchmark) + '/' + std::to_string(i));
+        if (s > worst.second)
+            worst = {kHostile[i].name(), s};
+    }
+    return worst;
+}
 
 } // namespace
 
-int main(int argc, char **argv) { return BenchSupport::runUnderQt<QGuiApplication>(argc, argv); }
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    TimeCollector times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    benchmark::Shutdown();
+    std::printf("\nHostile pictures at 1200 x 900 device pixels (a picture may take a second):\n");
+    for (const char *way : {"BM_HostilePictureRasterCopy", "BM_HostilePicturePrint"}) {
+        const auto [seed, seconds] = slowest(times, way);
+        if (seconds <= 0)
+            continue;
+        std::printf("  %-28s slowest %-36s %8.1f ms: %s\n", way + 3, seed.c_str(), seconds * 1000,
+                    seconds < 1.0 ? "within the bound" : "BEYOND THE BOUND");
+    }
+    return 0;
+}

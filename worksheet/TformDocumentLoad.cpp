@@ -30,10 +30,74 @@
 #include "WorkbookPath.h"
 
 #include <QAction>
+#include <QFile>
+#include <QHash>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTreeWidget>
+
+#include <sys/stat.h>
+
+namespace {
+
+// A file as it stands: its device, inode, size and modification time.
+struct FileState {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    bool operator==(const FileState &o) const {
+        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+bool stateOf(const QString &path, FileState &out) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    out = {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    return true;
+}
+
+// The workbooks of this run that could not be read for what they hold: the
+// preview and then the window of a worksheet would each read a damaged file
+// (seconds for a large one), and tell the clerk twice.
+struct KeptFailure {
+    FileState state;
+    int result;
+};
+QHash<QString, KeptFailure> keptFailures;
+
+// Opens the workbook at path into cell, unless it failed so before and is
+// unchanged since: then nothing is read, cell is left as by a failed open,
+// and told is set (the failure was reported when it was read).
+int OpenOnce(TCell *cell, const QString &path, const QString &password, bool &told) {
+    told = false;
+    FileState before;
+    const bool known = stateOf(path, before);
+    const auto kept = keptFailures.constFind(path);
+    if (known && kept != keptFailures.constEnd() && kept->state == before) {
+        told = true;
+        cell->OpenFile(QString(), QString());  // an empty name reads nothing
+        return kept->result;
+    }
+    const int result = cell->OpenFile(path, password);
+    switch (result) {
+    case CllCodec::NotWorkbook:
+    case CllCodec::Damaged:
+    case CllCodec::TooLarge:
+    case CllCodec::NewerVersion:
+        if (known)
+            keptFailures.insert(path, {before, result});
+        break;
+    default: keptFailures.remove(path); break;
+    }
+    return result;
+}
+
+} // namespace
 
 std::optional<double> TformDocument::TemplateKey() const {
     const QTreeWidgetItem *node = OwnTreeNode();
@@ -153,6 +217,7 @@ bool TformDocument::LoadDocument() {
 
         QString openedPath;
         int opened = CllCodec::Ok;
+        bool told = false;
         if (kind == 1 || kind == 3) {
             qualified = recordJj;
             // A name that would lead outside the working folder is never
@@ -175,20 +240,20 @@ bool TformDocument::LoadDocument() {
                 return false;
             }
             openedPath = documentPath;
-            opened = docCell->OpenFile(documentPath, WorksheetPassword());
+            opened = OpenOnce(docCell, documentPath, WorksheetPassword(), told);
             if (kind == 3)
                 docCell->closefile();
         } else if (kind == 2) {
             openedPath = templateFile.isEmpty() ? QString() : AppFolder() + LibFolderName + u'/' + templateFile +
                                                                    QStringLiteral(".cll");
-            opened = docCell->OpenFile(openedPath, GetDocumentPassword());
+            opened = OpenOnce(docCell, openedPath, GetDocumentPassword(), told);
             docCell->closefile();
         }
         if (opened != CllCodec::Ok) {
             // Nothing of an unreadable workbook is shown, judged or saved:
             // the file stays as it is. A template without its library record
-            // has been reported already.
-            if (!openedPath.isEmpty())
+            // has been reported already, and so has a failure kept.
+            if (!openedPath.isEmpty() && !told)
                 ReportOpenFailure(opened, openedPath);
             docCell->EnableUndo(0);
             UpdateUndoRedo();
@@ -278,6 +343,8 @@ QString TformDocument::OpenFailureReason(int result) {
     case CllCodec::WrongPassword: return QStringLiteral("工作表文件的密码不正确。");
     case CllCodec::NewerVersion: return QStringLiteral("工作表文件是由较新版本的程序保存的，请升级程序后再打开。");
     case CllCodec::ReadError: return QStringLiteral("工作表文件不能读取。");
+    case CllCodec::TooLarge:
+        return QStringLiteral("工作表文件已经损坏：其中的内容解开后大于 %1 MB，不能读取。").arg(CllCodec::MaxPayload >> 20);
     default: return QStringLiteral("工作表文件已经损坏。");
     }
 }

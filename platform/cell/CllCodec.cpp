@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <zlib.h>
 
@@ -268,7 +269,10 @@ quint32 crc(const QByteArray &b) {
     return quint32(crc32(0, reinterpret_cast<const Bytef *>(b.constData()), uInt(b.size())));
 }
 
-// Reads "u32 rawSize u32 crc32 zlib-stream" into the payload.
+// Reads "u32 rawSize u32 crc32 zlib-stream" into the payload. A size beyond
+// MaxPayload is refused before anything is inflated; the payload then grows
+// with what the stream gives, never past the size it declares, so that
+// memory follows the bytes that are really there.
 int inflateBody(const char *data, qsizetype size, QByteArray &payload) {
     if (size < 8)
         return Damaged;
@@ -276,15 +280,31 @@ int inflateBody(const char *data, qsizetype size, QByteArray &payload) {
     ByteReader r(head);
     const quint32 rawSize = r.u32(), sum = r.u32();
     const qsizetype streamSize = size - 8;
-    if (rawSize > MaxPayload || qint64(rawSize) > qint64(streamSize) * 1032 + 64)
+    if (rawSize > MaxPayload)
+        return TooLarge;
+    // Deflate shrinks nothing more than 1032 times.
+    if (qint64(rawSize) > qint64(streamSize) * 1032 + 64)
         return Damaged;
-    QByteArray out(qsizetype(rawSize), '\0');
-    uLongf outLen = rawSize;
-    uLong inLen = uLong(streamSize);
-    Bytef dummy = 0;
-    const int rc = uncompress2(rawSize ? reinterpret_cast<Bytef *>(out.data()) : &dummy, &outLen,
-                               reinterpret_cast<const Bytef *>(data + 8), &inLen);
-    if (rc != Z_OK || outLen != rawSize || inLen != uLong(streamSize) || crc(out) != sum)
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK)
+        return Damaged;
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data + 8));
+    zs.avail_in = uInt(streamSize);
+    // One byte beyond the declared size tells a stream that goes on.
+    const qsizetype room = qsizetype(rawSize) + 1;
+    QByteArray out;
+    int rc = Z_OK;
+    while (rc == Z_OK && qsizetype(zs.total_out) < room) {
+        const qsizetype done = qsizetype(zs.total_out);
+        out.resize(std::min(room, std::max<qsizetype>(64 << 10, 2 * done)));
+        zs.next_out = reinterpret_cast<Bytef *>(out.data() + done);
+        zs.avail_out = uInt(out.size() - done);
+        rc = inflate(&zs, Z_NO_FLUSH);
+    }
+    const bool whole = rc == Z_STREAM_END && zs.total_out == rawSize && zs.avail_in == 0;
+    inflateEnd(&zs);
+    out.truncate(qsizetype(zs.total_out));
+    if (!whole || crc(out) != sum)
         return Damaged;
     payload = std::move(out);
     return Ok;
@@ -299,6 +319,7 @@ QString resultText(int result) {
     case ReadError: return QStringLiteral("文件无法读取");
     case NotWorkbook: return QStringLiteral("不是工作表文件");
     case Damaged: return QStringLiteral("文件已损坏");
+    case TooLarge: return QStringLiteral("文件已损坏：内容大于 64 MB");
     case WrongPassword: return QStringLiteral("密码错误");
     case NewerVersion: return QStringLiteral("文件格式版本过新");
     case WriteError: return QStringLiteral("文件无法写入");
@@ -401,8 +422,12 @@ int decodePayload(const QByteArray &payload, Workbook &out, quint16 version) {
     return Ok;
 }
 
-QByteArray encode(const Workbook &book, const QString &password) {
-    const QByteArray raw = encodePayload(book);
+namespace {
+
+// The file bytes of a payload; empty when it is too large or cannot be sealed.
+QByteArray filed(const QByteArray &raw, const QString &password) {
+    if (raw.size() > qsizetype(MaxPayload))
+        return QByteArray();
     const QByteArray stream = deflate(raw);
     if (stream.isEmpty() && !raw.isEmpty())
         return QByteArray();
@@ -438,6 +463,10 @@ QByteArray encode(const Workbook &book, const QString &password) {
     w.buffer().append(sealed);
     return w.buffer();
 }
+
+} // namespace
+
+QByteArray encode(const Workbook &book, const QString &password) { return filed(encodePayload(book), password); }
 
 int decode(const QByteArray &file, const QString &password, Workbook &out) {
     if (!file.startsWith(Magic))
@@ -491,7 +520,7 @@ int load(const QString &path, const QString &password, Workbook &out) {
     if (!fi.isFile())
         return ReadError;
     if (fi.size() > MaxFileSize)
-        return Damaged;
+        return TooLarge;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return ReadError;
@@ -526,7 +555,13 @@ int save(const QString &path, const QString &password, const Workbook &book, QSt
         why->clear();
     if (path.isEmpty())
         return WriteError;
-    const QByteArray bytes = encode(book, password);
+    const QByteArray raw = encodePayload(book);
+    if (raw.size() > qsizetype(MaxPayload)) {
+        if (why)
+            *why = QStringLiteral("工作表的内容大于 %1 MB，不能保存。请删去一些图片再保存。").arg(MaxPayload >> 20);
+        return WriteError;
+    }
+    const QByteArray bytes = filed(raw, password);
     if (bytes.isEmpty())
         return WriteError;
     return ReplaceFile::Write(path, bytes, why) ? Ok : WriteError;

@@ -28,6 +28,7 @@ enum Result {
     WrongPassword = -5,  // encrypted, and the password does not fit (or none was given)
     NewerVersion = -6,   // written by a newer version of the format
     WriteError = -7,     // the file cannot be written
+    TooLarge = -8,       // damaged: its content would be larger than MaxPayload
 };
 
 // Version 2 added the text a number cell shows; version-1 files read as before.
@@ -46,9 +47,10 @@ int decodePayload(const QByteArray &payload, Workbook &out, quint16 version = Ve
 QByteArray encode(const Workbook &book, const QString &password);
 int decode(const QByteArray &file, const QString &password, Workbook &out);
 
-// The largest workbook payload, and the largest file load reads: more than
-// any workbook file can hold.
-constexpr quint32 MaxPayload = 512u << 20;
+// The largest workbook payload, as for every other entry of a project read
+// into memory, and the largest file load reads: more than any workbook file
+// can hold. A larger workbook is neither read nor written.
+constexpr quint32 MaxPayload = 64u << 20;
 constexpr qint64 MaxFileSize = qint64(MaxPayload) + (1 << 20);
 
 // Reads a workbook file; out is replaced only on success.

@@ -4,11 +4,17 @@
 #include <QPainter>
 #include <QtMath>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 
 namespace {
 
 constexpr int kMaxSavedStates = 4096;
+// An EMF counts its object handles in 16 bits.
+constexpr quint32 kMaxObjects = 1 << 16;
+// No picture's path has more elements; the figures beyond them are left out.
+constexpr qsizetype kMaxPathElements = 1 << 18;
 constexpr int kMaxClipRects = 2000;
 // Scan conversion of a clip polygon: at most this many edges, and this many
 // rows crossed by its edges (one per edge at least); the rows of all clip
@@ -139,14 +145,12 @@ bool clipSegment(QPointF &a, QPointF &b, const QRectF &r) {
 
 } // namespace
 
-// Saves the painter and restricts it to the target (within any clip the
-// caller set), so a picture never paints outside its place.
+// Restricts the painter to the target (within any clip the caller set), so
+// a picture never paints outside its place.
 MetafileDc::MetafileDc(QPainter &painter, const QRectF &frame, const QRectF &target, double deviceUnitsPerInch)
-    : painter_(painter), unitsPerInch_(deviceUnitsPerInch > 0 ? deviceUnitsPerInch : 96),
+    : raster_(painter, target), unitsPerInch_(deviceUnitsPerInch > 0 ? deviceUnitsPerInch : 96),
       clipRowsLeft_(kClipRowsPerPlay) {
     clock_.start();
-    painter_.save();
-    painterBase_ = painter_.worldTransform();
     const double sx = frame.width() != 0 ? target.width() / frame.width() : 1;
     const double sy = frame.height() != 0 ? target.height() / frame.height() : 1;
     deviceToTarget_ = QTransform(sx, 0, 0, sy, target.x() - frame.x() * sx, target.y() - frame.y() * sy);
@@ -160,23 +164,15 @@ MetafileDc::MetafileDc(QPainter &painter, const QRectF &frame, const QRectF &tar
     // few hundred edges crossing the picture) took Qt's rasterizer a second,
     // tens of thousands of them a minute, while no shape a person draws comes
     // near its share. Hairlines and glyphs cost in proportion to their pixels.
-    rows_ = painterBase_.mapRect(target.normalized()).toAlignedRect().intersected(QRect(-(1 << 20), -(1 << 20), 1 << 21, 1 << 21));
-    const double w = qMax(1, rows_.width()), h = qMax(1, rows_.height());
+    const QRect &rows = raster_.deviceTarget();
+    const double w = qMax(1, rows.width()), h = qMax(1, rows.height());
     fillCost_ = w * h + (1 << 20);
     playFillCostLeft_ = 2 * fillCost_;
     lineCells_ = 4 * w * h + (1 << 20);
     playLineCellsLeft_ = 2 * lineCells_;
-    QPainterPath targetPath;
-    targetPath.addRect(target);
-    if (painter_.hasClipping())
-        baseClip_ = painter_.clipPath().intersected(targetPath);
-    else
-        baseClip_ = targetPath;
 }
 
-MetafileDc::~MetafileDc() { painter_.restore(); }
-
-bool MetafileDc::expired() const { return clock_.hasExpired(kPlayMillis); }
+bool MetafileDc::expired() const { return raster_.callsLeft() == 0 || clock_.hasExpired(kPlayMillis); }
 
 bool MetafileDc::addObjectLowestFree(const Object &obj, int limit) {
     if (slotLimit_ < 0) {
@@ -192,7 +188,10 @@ bool MetafileDc::addObjectLowestFree(const Object &obj, int limit) {
     return true;
 }
 
-void MetafileDc::putObject(quint32 index, const Object &obj) { objects_[index] = obj; }
+void MetafileDc::putObject(quint32 index, const Object &obj) {
+    if (index < kMaxObjects)
+        objects_[index] = obj;
+}
 
 void MetafileDc::selectObject(quint32 index) {
     const auto it = objects_.find(index);
@@ -273,9 +272,12 @@ void MetafileDc::startAnisotropic(const QRectF &rect) {
     state_.windowExt = state_.viewportExt = rect.size();
 }
 
+// The saved path is copied when the current one next changes: charged.
 void MetafileDc::saveDc() {
-    if (int(saved_.size()) < kMaxSavedStates)
+    if (int(saved_.size()) < kMaxSavedStates) {
+        raster_.spend(1 + state_.path.elementCount() / MetafileRaster::kRectsPerCall);
         saved_.push_back(state_);
+    }
 }
 
 // which < 0 pops that many states; which > 0 returns to the state saved as
@@ -353,7 +355,10 @@ QRegion MetafileDc::deviceRegion(const QPolygonF &logical) {
     return polygonRegion(logicalToDevice().map(logical), Qt::OddEvenFill);
 }
 
+// Every clip a record makes passes here; the work on its rectangles is
+// charged.
 void MetafileDc::setClip(const QRegion &r) {
+    raster_.spend(1 + (r.rectCount() + state_.clip.rectCount()) / MetafileRaster::kRectsPerCall);
     if (r.rectCount() > kMaxClipRects)
         return;  // a clip this fragmented is no picture's intent; keep the last one
     // Kept inside the drawable range, so that moving it stays within int.
@@ -381,6 +386,7 @@ void MetafileDc::offsetClip(QPointF d) {
     // bound keeps the rounding and the moved rectangles within int.
     const double far = kEverything.width();
     const auto bounded = [far](double v) { return std::isfinite(v) ? qRound(qBound(-far, v, far)) : int(far); };
+    raster_.spend(1 + state_.clip.rectCount() / MetafileRaster::kRectsPerCall);
     QRegion moved = state_.clip;
     moved.translate(bounded(dd.x()), bounded(dd.y()));
     state_.clip = moved.intersected(kEverything);
@@ -412,6 +418,7 @@ void MetafileDc::selectClipPath(quint32 mode) {
     const QPainterPath path = state_.path;
     state_.path = QPainterPath();
     state_.inPath = false;
+    raster_.spend(1 + path.elementCount() / MetafileRaster::kRectsPerCall);
     const QTransform t = logicalToDevice();
     // One polygon for all figures: the figures are joined through their
     // starting points along lines drawn there and back, which fill nothing.
@@ -426,11 +433,10 @@ void MetafileDc::applyClip() {
     if (!clipDirty_)
         return;
     clipDirty_ = false;
-    painter_.setWorldTransform(painterBase_);
-    painter_.setClipPath(baseClip_, Qt::ReplaceClip);
+    raster_.setClip(raster_.baseClip());
     if (state_.hasClip) {
-        painter_.setWorldTransform(deviceToTarget_ * painterBase_);
-        painter_.setClipRegion(state_.clip, Qt::IntersectClip);
+        raster_.setTransform(deviceToTarget_);
+        raster_.intersectClip(state_.clip);
     }
 }
 
@@ -492,10 +498,74 @@ bool MetafileDc::prepare(bool fill, bool stroke) {
     const QBrush brush = fill ? makeBrush(state_.brush) : QBrush(Qt::NoBrush);
     if (pen.style() == Qt::NoPen && brush.style() == Qt::NoBrush)
         return false;
-    painter_.setWorldTransform(t * painterBase_);
-    painter_.setPen(pen);
-    painter_.setBrush(brush);
+    raster_.setTransform(t);
+    raster_.setPen(pen);
+    raster_.setBrush(brush);
     return true;
+}
+
+MetafileDc::Edges MetafileDc::edgesOf(const QPolygonF &points, bool closed) const {
+    return {nullptr, &points, logicalToTarget() * raster_.base(), closed};
+}
+
+QPainter *MetafileDc::admitPrepared(const QRectF &bounds, const Edges &edges, bool filled) {
+    return raster_.admit(bounds, true, strokePixels(edges) + (filled ? fillPixels(edges) : 0.0));
+}
+
+double MetafileDc::fillPixels(const Edges &edges) const {
+    constexpr int kBands = 64;
+    const QRect &device = raster_.deviceTarget();
+    double top = std::numeric_limits<double>::infinity(), bottom = -top;
+    edges.forEach([&](QPointF a, QPointF b) {
+        top = std::min({top, a.y(), b.y()});
+        bottom = std::max({bottom, a.y(), b.y()});
+    });
+    top = std::max(top, double(device.top()));
+    bottom = std::min(bottom, device.bottom() + 1.0);
+    if (!(bottom > top))
+        return 0;
+    const double band = std::max(1.0, (bottom - top) / kBands);
+    const int bands = std::min(kBands, int(std::ceil((bottom - top) / band)));
+    std::array<double, kBands> lo, hi;
+    lo.fill(std::numeric_limits<double>::infinity());
+    hi.fill(-std::numeric_limits<double>::infinity());
+    edges.forEach([&](QPointF a, QPointF b) {
+        if (a.y() > b.y())
+            std::swap(a, b);
+        const double y0 = std::max(a.y(), top), y1 = std::min(b.y(), bottom);
+        if (!(y1 >= y0))
+            return;
+        const double dy = b.y() - a.y();
+        const auto xAt = [&](double y) { return dy > 0 ? a.x() + (b.x() - a.x()) * (y - a.y()) / dy : a.x(); };
+        const int k0 = std::clamp(int((y0 - top) / band), 0, bands - 1);
+        const int k1 = std::clamp(int((y1 - top) / band), 0, bands - 1);
+        for (int k = k0; k <= k1; ++k) {
+            const double from = std::max(y0, top + k * band), to = std::min(y1, top + (k + 1) * band);
+            const double xa = xAt(from), xb = dy > 0 ? xAt(to) : b.x();
+            lo[size_t(k)] = std::min({lo[size_t(k)], xa, xb});
+            hi[size_t(k)] = std::max({hi[size_t(k)], xa, xb});
+        }
+    });
+    double pixels = 0;
+    for (int k = 0; k < bands; ++k) {
+        // An antialiased edge reaches a pixel beyond.
+        const double left = std::max(lo[size_t(k)] - 1, double(device.left()));
+        const double right = std::min(hi[size_t(k)] + 1, device.right() + 1.0);
+        const double rows = std::min(band, bottom - (top + k * band));
+        if (right > left && rows > 0)
+            pixels += (right - left) * rows;
+    }
+    return pixels;
+}
+
+// A stroke touches about the cells its edges cross times the pen's width,
+// and a disc of that width at each joint.
+double MetafileDc::strokePixels(const Edges &edges) const {
+    const double w = raster_.penPixels();
+    double pixels = 0;
+    if (w > 0)
+        edges.forEach([&](QPointF a, QPointF b) { pixels += edgeCells(a, b) * w + w * w; });
+    return pixels;
 }
 
 // An opaque background mode paints the gaps of a hatched brush in the
@@ -504,8 +574,10 @@ void MetafileDc::fillHatchBackground(const QPainterPath &shape) {
     if (state_.brush.style != 2 || state_.bkMode != 2)
         return;
     applyClip();
-    painter_.setWorldTransform(logicalToTarget() * painterBase_);
-    painter_.fillPath(shape, state_.bkColor);
+    raster_.setTransform(logicalToTarget());
+    const Edges edges{&shape, nullptr, logicalToTarget() * raster_.base(), true};
+    if (QPainter *p = raster_.admit(shape.controlPointRect(), false, fillPixels(edges)))
+        p->fillPath(shape, state_.bkColor);
 }
 
 bool MetafileDc::fits(const QRectF &logicalBounds) const {
@@ -519,13 +591,14 @@ bool MetafileDc::fits(const QRectF &logicalBounds) const {
 // both; a long flat edge alone costs it little.
 double MetafileDc::fillCost(const Edges &edges) const {
     // Only the rows of the target that the edges reach.
-    double lowest = rows_.bottom() + 1, highest = rows_.top();
+    const QRect &rows = raster_.deviceTarget();
+    double lowest = rows.bottom() + 1, highest = rows.top();
     edges.forEach([&](QPointF a, QPointF b) {
         lowest = std::min({lowest, a.y(), b.y()});
         highest = std::max({highest, a.y(), b.y()});
     });
-    const double top = std::max(std::floor(lowest), double(rows_.top()));
-    const double last = std::min(std::floor(highest), double(rows_.bottom())) - top;
+    const double top = std::max(std::floor(lowest), double(rows.top()));
+    const double last = std::min(std::floor(highest), double(rows.bottom())) - top;
     if (!(last >= 0))
         return 0;
     std::vector<double> cellsChange(size_t(last) + 2, 0.0), edgesChange(cellsChange.size(), 0.0);
@@ -542,7 +615,7 @@ double MetafileDc::fillCost(const Edges &edges) const {
         edgesChange[r0] += 1;
         edgesChange[r1 + 1] -= 1;
     });
-    const double widest = rows_.width() + 1.0;
+    const double widest = rows.width() + 1.0;
     double cells = 0, crossing = 0, cost = 0;
     for (size_t r = 0; r + 1 < cellsChange.size(); ++r) {
         cells += cellsChange[r];
@@ -578,21 +651,25 @@ MetafileDc::Share MetafileDc::share(const Edges &edges, bool fill, bool stroke) 
 
 void MetafileDc::drawOutline(const QPainterPath &shape, bool fill, bool stroke, bool inTarget) {
     applyClip();
-    painter_.setWorldTransform(inTarget ? painterBase_ : logicalToTarget() * painterBase_);
-    painter_.setBrush(Qt::NoBrush);
+    const QTransform t = inTarget ? QTransform() : logicalToTarget();
+    raster_.setTransform(t);
+    raster_.setBrush(Qt::NoBrush);
     QPen hairline = makePen(logicalToTarget());
     hairline.setWidthF(0);
     hairline.setCosmetic(true);
+    const Edges edges{&shape, nullptr, t * raster_.base(), false};
     if (fill && state_.brush.style != 1) {
         QPen edge = hairline;
         edge.setStyle(Qt::SolidLine);
         edge.setColor(state_.brush.style <= 2 ? state_.brush.color : QColor(Qt::black));
-        painter_.setPen(edge);
-        painter_.drawPath(shape);
+        raster_.setPen(edge);
+        if (QPainter *p = admitPrepared(shape.controlPointRect(), edges, false))
+            p->drawPath(shape);
     }
     if (stroke && hairline.style() != Qt::NoPen) {
-        painter_.setPen(hairline);
-        painter_.drawPath(shape);
+        raster_.setPen(hairline);
+        if (QPainter *p = admitPrepared(shape.controlPointRect(), edges, false))
+            p->drawPath(shape);
     }
 }
 
@@ -635,18 +712,21 @@ void MetafileDc::drawHuge(const QPainterPath &shape, bool fill, bool stroke) {
     QPainterPath lines;
     for (const QPolygonF &piece : pieces)
         lines.addPolygon(piece);
-    const Share fillAs = share({&area, nullptr, painterBase_, true}, fill, false);
-    const Share strokeAs = share({&lines, nullptr, painterBase_, false}, false, stroke);
+    const Share fillAs = share({&area, nullptr, raster_.base(), true}, fill, false);
+    const Share strokeAs = share({&lines, nullptr, raster_.base(), false}, false, stroke);
     if (fillAs == Share::Outline)
         drawOutline(area, fill, false, true);
     if (strokeAs == Share::Outline)
         drawOutline(lines, false, stroke, true);
     applyClip();
-    painter_.setWorldTransform(painterBase_);
+    raster_.setTransform(QTransform());
     if (fill && state_.brush.style != 1 && fillAs == Share::AsIs) {
+        const double covered = fillPixels({&area, nullptr, raster_.base(), true});
         if (state_.brush.style == 2 && state_.bkMode == 2)
-            painter_.fillPath(area, state_.bkColor);
-        painter_.fillPath(area, makeBrush(state_.brush));
+            if (QPainter *p = raster_.admit(area.controlPointRect(), false, covered))
+                p->fillPath(area, state_.bkColor);
+        if (QPainter *p = raster_.admit(area.controlPointRect(), false, covered))
+            p->fillPath(area, makeBrush(state_.brush));
     }
     if (!stroke || strokeAs != Share::AsIs)
         return;
@@ -655,53 +735,61 @@ void MetafileDc::drawHuge(const QPainterPath &shape, bool fill, bool stroke) {
         return;
     if (!pen.isCosmetic())
         pen.setWidthF(pen.widthF() * std::sqrt(std::abs(determinant(m))));
-    painter_.setPen(pen);
-    painter_.setBrush(Qt::NoBrush);
-    for (const QPolygonF &piece : pieces)
-        painter_.drawPolyline(piece);
+    raster_.setPen(pen);
+    raster_.setBrush(Qt::NoBrush);
+    const double touched = strokePixels({&lines, nullptr, raster_.base(), false});
+    if (QPainter *p = raster_.admit(lines.controlPointRect(), true, touched, double(pieces.size())))
+        for (const QPolygonF &piece : pieces)
+            p->drawPolyline(piece);
 }
 
 void MetafileDc::drawShape(const QPainterPath &shape, bool fill, bool stroke) {
     if (state_.inPath) {
-        state_.path.addPath(shape);
+        if (pathHasRoom(shape.elementCount()))
+            state_.path.addPath(shape);
         return;
     }
     if (!fits(shape.controlPointRect())) {
         drawHuge(shape, fill, stroke);
         return;
     }
-    switch (share({&shape, nullptr, logicalToTarget() * painterBase_, fill}, fill, stroke)) {
+    const Edges edges{&shape, nullptr, logicalToTarget() * raster_.base(), fill};
+    switch (share(edges, fill, stroke)) {
     case Share::AsIs: break;
     case Share::Outline: drawOutline(shape, fill, stroke, false); return;
     case Share::Nothing: return;
     }
     if (fill)
         fillHatchBackground(shape);
-    if (prepare(fill, stroke))
-        painter_.drawPath(shape);
+    if (!prepare(fill, stroke))
+        return;
+    if (QPainter *p = admitPrepared(shape.controlPointRect(), edges, fill && state_.brush.style != 1))
+        p->drawPath(shape);
 }
 
 // ---- drawing ----
 
 void MetafileDc::moveTo(QPointF p) {
     state_.cp = p;
-    if (state_.inPath)
+    if (state_.inPath && pathHasRoom(1))
         state_.path.moveTo(p);
 }
 
 void MetafileDc::lineTo(QPointF p) {
     if (state_.inPath) {
-        if (state_.path.elementCount() == 0 || state_.path.currentPosition() != state_.cp)
-            state_.path.moveTo(state_.cp);
-        state_.path.lineTo(p);
+        if (pathHasRoom(2)) {
+            if (state_.path.elementCount() == 0 || state_.path.currentPosition() != state_.cp)
+                state_.path.moveTo(state_.cp);
+            state_.path.lineTo(p);
+        }
     } else if (!fits(QRectF(state_.cp, p))) {
         QPainterPath line(state_.cp);
         line.lineTo(p);
         drawHuge(line, false, true);
     } else if (const QPolygonF line{state_.cp, p};
-               share({nullptr, &line, logicalToTarget() * painterBase_, false}, false, true) == Share::AsIs &&
-               prepare(false, true)) {
-        painter_.drawLine(state_.cp, p);
+               share(edgesOf(line, false), false, true) == Share::AsIs && prepare(false, true)) {
+        if (QPainter *painter = admitPrepared(line.boundingRect(), edgesOf(line, false), false))
+            painter->drawLine(state_.cp, p);
     }
     state_.cp = p;
 }
@@ -710,6 +798,8 @@ void MetafileDc::polyline(const QPolygonF &pts) {
     if (pts.size() < 2)
         return;
     if (state_.inPath) {
+        if (!pathHasRoom(pts.size()))
+            return;
         state_.path.moveTo(pts.first());
         for (qsizetype i = 1; i < pts.size(); ++i)
             state_.path.lineTo(pts[i]);
@@ -718,10 +808,11 @@ void MetafileDc::polyline(const QPolygonF &pts) {
         path.addPolygon(pts);
         drawHuge(path, false, true);
     } else {
-        switch (share({nullptr, &pts, logicalToTarget() * painterBase_, false}, false, true)) {
+        switch (share(edgesOf(pts, false), false, true)) {
         case Share::AsIs:
             if (prepare(false, true))
-                painter_.drawPolyline(pts);
+                if (QPainter *p = admitPrepared(pts.boundingRect(), edgesOf(pts, false), false))
+                    p->drawPolyline(pts);
             break;
         case Share::Outline: {
             QPainterPath path;
@@ -751,10 +842,11 @@ void MetafileDc::polygon(const QPolygonF &pts) {
         drawShape(path, true, true);
         return;
     }
-    switch (share({nullptr, &pts, logicalToTarget() * painterBase_, true}, true, true)) {
+    switch (share(edgesOf(pts, true), true, true)) {
     case Share::AsIs:
         if (prepare(true, true))
-            painter_.drawPolygon(pts, rule);
+            if (QPainter *p = admitPrepared(pts.boundingRect(), edgesOf(pts, true), state_.brush.style != 1))
+                p->drawPolygon(pts, rule);
         break;
     case Share::Outline: {
         QPainterPath path;
@@ -802,6 +894,8 @@ void MetafileDc::polyBezier(const QPolygonF &pts, bool fromCurrent) {
     if (fromCurrent)
         state_.cp = path.currentPosition();
     if (state_.inPath) {
+        if (!pathHasRoom(path.elementCount()))
+            return;
         if (fromCurrent && state_.path.elementCount() > 0 && state_.path.currentPosition() == path.elementAt(0))
             state_.path.connectPath(path);
         else
@@ -820,7 +914,8 @@ void MetafileDc::rectangle(const QRectF &r) {
         return;
     }
     if (prepare(true, true))
-        painter_.drawRect(n);
+        if (QPainter *p = admitPrepared(n, edgesOf(QPolygonF(n), true), state_.brush.style != 1))
+            p->drawRect(n);
 }
 
 void MetafileDc::roundRect(const QRectF &r, QSizeF corner) {
@@ -837,8 +932,10 @@ void MetafileDc::ellipse(const QRectF &r) {
         drawShape(path, true, true);
         return;
     }
+    // Its box's edges are no shorter than the ellipse.
     if (prepare(true, true))
-        painter_.drawEllipse(n);
+        if (QPainter *p = admitPrepared(n, edgesOf(QPolygonF(n), true), state_.brush.style != 1))
+            p->drawEllipse(n);
 }
 
 // The arc of box's ellipse from the radial through start to the radial
@@ -895,9 +992,10 @@ void MetafileDc::arc(ArcKind kind, const QRectF &box, QPointF start, QPointF end
     if (kind == ArcTo)
         state_.cp = path.currentPosition();
     if (kind == ArcOnly || kind == ArcTo) {
-        if (state_.inPath && kind == ArcTo && state_.path.elementCount() > 0)
-            state_.path.connectPath(path);
-        else
+        if (state_.inPath && kind == ArcTo && state_.path.elementCount() > 0) {
+            if (pathHasRoom(path.elementCount()))
+                state_.path.connectPath(path);
+        } else
             drawShape(path, false, true);
     } else {
         drawShape(path, true, true);
@@ -920,14 +1018,17 @@ void MetafileDc::setPixel(QPointF p, QColor c) {
         return;
     applyClip();
     const QPointF t = logicalToTarget().map(p);
-    painter_.setWorldTransform(painterBase_);
-    painter_.fillRect(QRectF(std::floor(t.x()), std::floor(t.y()), 1, 1), c);
+    raster_.setTransform(QTransform());
+    const QRectF pixel(std::floor(t.x()), std::floor(t.y()), 1, 1);
+    if (QPainter *painter = raster_.admit(pixel, false))
+        painter->fillRect(pixel, c);
 }
 
 void MetafileDc::fillRect(const QRectF &r, const Brush &brush) {
     applyClip();
-    painter_.setWorldTransform(logicalToTarget() * painterBase_);
-    painter_.fillRect(r.normalized(), makeBrush(brush));
+    raster_.setTransform(logicalToTarget());
+    if (QPainter *p = raster_.admit(r.normalized(), false))
+        p->fillRect(r.normalized(), makeBrush(brush));
 }
 
 void MetafileDc::drawImage(const QRectF &dest, const QImage &image, const QRectF &source) {
@@ -935,12 +1036,15 @@ void MetafileDc::drawImage(const QRectF &dest, const QImage &image, const QRectF
         return;
     imagePixelsLeft_ -= qint64(image.width()) * image.height();
     applyClip();
-    painter_.setWorldTransform(logicalToTarget() * painterBase_);
-    // A negative extent mirrors the bitmap, as StretchDIBits does.
+    raster_.setTransform(logicalToTarget());
     const QRectF n = dest.normalized();
+    QPainter *p = raster_.admit(n, false);
+    if (!p)
+        return;
+    // A negative extent mirrors the bitmap, as StretchDIBits does.
     const QImage img = image.mirrored(dest.width() < 0, dest.height() < 0);
     QRectF src = source.isValid() ? source.normalized() : QRectF(img.rect());
-    painter_.drawImage(n, img, src);
+    p->drawImage(n, img, src);
 }
 
 // ---- text ----
@@ -990,15 +1094,16 @@ void MetafileDc::textOut(QPointF ref, const QString &text, const QVector<double>
     applyClip();
     constexpr quint32 etoOpaque = 2, etoClipped = 4;
     if ((options & etoOpaque) && finiteRect(rect)) {
-        painter_.setWorldTransform(m * painterBase_);
-        painter_.fillRect(rect.normalized(), state_.bkColor);
+        raster_.setTransform(m);
+        if (QPainter *painter = raster_.admit(rect.normalized(), false))
+            painter->fillRect(rect.normalized(), state_.bkColor);
     }
     if (text.isEmpty())
         return;
 
     double em = 0;
     const QFont font = makeFont(yScale, &em);
-    const QFontMetricsF fm(font, painter_.device());
+    const QFontMetricsF fm(font, raster_.device());
     // Text space: target pixels along the logical x axis, upright, with the
     // anchor at the origin. A logical length L is L * yScale long in it.
     // Bounded: FreeType fails on glyphs stretched a thousandfold (and Qt
@@ -1010,10 +1115,13 @@ void MetafileDc::textOut(QPointF ref, const QString &text, const QVector<double>
     ts.rotate(qRadiansToDegrees(std::atan2(u.y(), u.x())) - state_.font.escapement / 10.0);
     ts.scale(hs, 1);
 
-    // Advances of each character (a surrogate pair is one character).
+    // Advances of each character (a surrogate pair is one character); those
+    // beyond the characters the playing may still paint are not laid out.
+    const qsizetype most = raster_.callsLeft();
     QVector<double> adv;
     QVector<QString> chars;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    qsizetype i = 0;
+    for (; i < text.size() && chars.size() < most; ++i) {
         const qsizetype n = (text[i].isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
         const QString ch = text.mid(i, n);
         const qsizetype k = chars.size();
@@ -1023,6 +1131,7 @@ void MetafileDc::textOut(QPointF ref, const QString &text, const QVector<double>
         adv.push_back(a);
         i += n - 1;
     }
+    const bool whole = i >= text.size();
     double width = 0;
     for (double a : adv)
         width += a;
@@ -1040,20 +1149,23 @@ void MetafileDc::textOut(QPointF ref, const QString &text, const QVector<double>
     default: break;
     }
 
-    painter_.setWorldTransform(ts * painterBase_);
-    if (state_.bkMode == 2 && !(options & etoOpaque))
-        painter_.fillRect(QRectF(x0, baseline - fm.ascent(), width, fm.ascent() + fm.descent()), state_.bkColor);
+    raster_.setTransform(ts);
+    if (state_.bkMode == 2 && !(options & etoOpaque)) {
+        const QRectF box(x0, baseline - fm.ascent(), width, fm.ascent() + fm.descent());
+        if (QPainter *painter = raster_.admit(box, false))
+            painter->fillRect(box, state_.bkColor);
+    }
     bool clipped = false;
     if ((options & etoClipped) && finiteRect(rect)) {
-        painter_.save();
+        raster_.save();
         clipped = true;
-        painter_.setWorldTransform(m * painterBase_);
-        painter_.setClipRect(rect.normalized(), Qt::IntersectClip);
-        painter_.setWorldTransform(ts * painterBase_);
+        raster_.setTransform(m);
+        raster_.intersectClip(rect.normalized());
+        raster_.setTransform(ts);
     }
-    painter_.setFont(font);
-    painter_.setPen(state_.textColor);
-    painter_.setBrush(Qt::NoBrush);
+    raster_.setFont(font);
+    raster_.setPen(state_.textColor);
+    raster_.setBrush(Qt::NoBrush);
     // Glyphs beyond the record's share of pixels are left out.
     const double glyphPixels = qMax(1.0, em * em * hs);
     const double room = qMin(lineCells_ - recordCells_, playLineCellsLeft_);
@@ -1062,24 +1174,39 @@ void MetafileDc::textOut(QPointF ref, const QString &text, const QVector<double>
         recordCells_ += double(drawn) * glyphPixels;
         playLineCellsLeft_ -= double(drawn) * glyphPixels;
     }
-    if (em < 0.5) {
-        // Smaller than half a pixel on the target: nothing to see.
-    } else if (dx.isEmpty() && state_.charExtra == 0 && drawn == chars.size()) {
-        painter_.drawText(QPointF(x0, baseline), text);
+    // The box of the drawn glyphs: from the first to the last origin, an em
+    // beyond on each side.
+    double left = x0, right = x0, x = x0;
+    for (qsizetype k = 0; k < drawn; ++k) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        x += adv[k];
+    }
+    const QRectF run(left - em, baseline - fm.ascent() - em, right - left + 2 * em, fm.ascent() + fm.descent() + 2 * em);
+    QPainter *painter = em < 0.5 || drawn == 0 ? nullptr : raster_.admit(run, false, qInf(), double(drawn));
+    if (!painter) {
+        // Smaller than half a pixel on the target (nothing to see), or
+        // beyond what the playing may paint.
+    } else if (dx.isEmpty() && state_.charExtra == 0 && whole && drawn == chars.size()) {
+        painter->drawText(QPointF(x0, baseline), text);
     } else {
-        double x = x0;
+        x = x0;
         for (qsizetype k = 0; k < drawn; ++k) {
-            painter_.drawText(QPointF(x, baseline), chars[k]);
+            painter->drawText(QPointF(x, baseline), chars[k]);
             x += adv[k];
         }
     }
     if (clipped)
-        painter_.restore();
+        raster_.restore();
     if (updateCp && (state_.textAlign & 6) == 0)
         state_.cp = anchor + QPointF(width / yScale, 0);
 }
 
 // ---- paths ----
+
+bool MetafileDc::pathHasRoom(qsizetype elements) const {
+    return state_.path.elementCount() + elements <= kMaxPathElements;
+}
 
 void MetafileDc::beginPath() {
     state_.path = QPainterPath();

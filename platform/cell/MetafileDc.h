@@ -3,12 +3,15 @@
 // WmfPlayer and EmfPlayer decode records and call this class; it keeps the
 // objects, the mapping (mapping mode, window and viewport, world transform),
 // the selected pen, brush and font, colours, text alignment, clipping and the
-// SaveDC stack, and draws each primitive as vectors.
+// SaveDC stack, and draws each primitive as vectors, through the meter of
+// work of MetafileRaster.
 //
 // Coordinates: logical units -> (world transform, page mapping) -> device
 // units -> (frame to target) -> the painter's coordinates. For an EMF the
 // device units are the reference device's pixels; for a WMF they are the
 // units of the picture's frame.
+
+#include "MetafileRaster.h"
 
 #include <QBrush>
 #include <QColor>
@@ -27,8 +30,6 @@
 #include <map>
 #include <set>
 #include <vector>
-
-class QPainter;
 
 class MetafileDc {
 public:
@@ -63,12 +64,12 @@ public:
     // painter draws; frame is the picture's frame in device units and target
     // where it lands in the painter's coordinates.
     MetafileDc(QPainter &painter, const QRectF &frame, const QRectF &target, double deviceUnitsPerInch);
-    ~MetafileDc();
     MetafileDc(const MetafileDc &) = delete;
     MetafileDc &operator=(const MetafileDc &) = delete;
 
-    // Playing stops once it has taken this long: no picture of a spreadsheet
-    // cell needs it, and a hostile file must not hold the program up.
+    // Playing stops once it has taken this long (no picture of a spreadsheet
+    // cell needs it, and a hostile file must not hold the program up), or
+    // once no record could paint anything more.
     static constexpr qint64 kPlayMillis = 3000;
     bool expired() const;
     // Each record has a bounded share of raster work, whatever it holds:
@@ -183,6 +184,8 @@ private:
     QTransform logicalToDevice() const { return state_.world * pageTransform(); }
     QTransform logicalToTarget() const { return logicalToDevice() * deviceToTarget_; }
     void applyClip();
+    // Whether the path may grow by so many elements.
+    bool pathHasRoom(qsizetype elements) const;
     void setClip(const QRegion &r);
     QRegion polygonRegion(const QPolygonF &dev, Qt::FillRule rule);
     QRegion deviceRegion(const QPolygonF &logical);
@@ -191,6 +194,19 @@ private:
     // Sets transform, pen and brush for one primitive; false when neither
     // outline nor fill would show.
     bool prepare(bool fill, bool stroke);
+    // The painter for one primitive as prepared, within logical bounds:
+    // charged the pixels of its box, or where fewer those its fill (when
+    // filled) and its outline may touch.
+    struct Edges;
+    QPainter *admitPrepared(const QRectF &bounds, const Edges &edges, bool filled);
+    // The device pixels a fill of the edges may cover: in each of a few
+    // bands of rows, those from the leftmost to the rightmost point of the
+    // edges there (a thin slanted shape covers far less than its box).
+    double fillPixels(const Edges &edges) const;
+    // The device pixels a stroke of the edges may touch at the pen's width.
+    double strokePixels(const Edges &edges) const;
+    // A closed or open polygon's edges from logical units to the device.
+    Edges edgesOf(const QPolygonF &points, bool closed) const;
     void fillHatchBackground(const QPainterPath &shape);
     // Whether a shape with these logical bounds stays near the target.
     bool fits(const QRectF &logicalBounds) const;
@@ -199,7 +215,6 @@ private:
     // far more than in proportion once many edges cross the same rows, a
     // hairline only in proportion to its length.
     enum class Share { AsIs, Outline, Nothing };
-    struct Edges;
     Share share(const Edges &edges, bool fill, bool stroke);
     double fillCost(const Edges &edges) const;
     // The shape's fill and outline as hairlines, in the brush's and the pen's
@@ -212,21 +227,20 @@ private:
     // height on the target before rounding.
     QFont makeFont(double yScale, double *emPixels) const;
 
-    QPainter &painter_;
+    // Everything drawn passes its meter of raster work.
+    MetafileRaster raster_;
     QElapsedTimer clock_;
     QTransform deviceToTarget_;
-    QTransform painterBase_;
-    QPainterPath baseClip_;  // painter's base coordinates; empty: no clip
     double unitsPerInch_;
     State state_;
     std::vector<State> saved_;
     bool clipDirty_ = true;
     qint64 imagePixelsLeft_ = 64LL * 1024 * 1024;
     qint64 clipRowsLeft_;  // rows that clip polygons of this playing may still cross
-    // Raster work: cells crossed by the edges (and glyph pixels) drawn, and
-    // the cost of fills (see fillCost), by the current record; each with the
-    // share of one record and what the playing may still spend.
-    QRect rows_;  // the target on the device
+    // Raster work beside the painted area: cells crossed by the edges (and
+    // glyph pixels) drawn, and the cost of fills (see fillCost), by the
+    // current record; each with the share of one record and what the playing
+    // may still spend.
     double recordCells_ = 0, lineCells_, playLineCellsLeft_;
     double recordFillCost_ = 0, fillCost_, playFillCostLeft_;
     double maxFontPixels_ = 4000;

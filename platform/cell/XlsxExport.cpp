@@ -207,23 +207,32 @@ public:
         else if (e.imageH == 3) x = rect.width() - px.width();
         if (e.imageV == 2) y = (rect.height() - px.height()) / 2;
         else if (e.imageV == 3) y = rect.height() - px.height();
-        const QImage img = pic.toImage(px * 2);
-        if (img.isNull())
+        // A picture in many cells of one size is drawn once.
+        const auto key = qMakePair(e.image, qMakePair(px.width(), px.height()));
+        auto drawn = drawn_.find(key);
+        if (drawn == drawn_.end()) {
+            const QImage img = pic.toImage(px * 2);
+            QByteArray png;
+            QBuffer buf(&png);
+            buf.open(QIODevice::WriteOnly);
+            const QByteArray *kept = nullptr;
+            if (!img.isNull() && img.save(&buf, "PNG")) {
+                images_.push_back(png);
+                kept = &images_.back();
+            }
+            drawn = drawn_.insert(key, kept);
+        }
+        const QByteArray *png = drawn.value();
+        if (!png)
             return true;
-        QByteArray png;
-        QBuffer buf(&png);
-        buf.open(QIODevice::WriteOnly);
-        if (!img.save(&buf, "PNG"))
-            return true;
-        images_.push_back(png);
         lxw_image_options opt{};
         opt.x_offset = std::max(0, x);
         opt.y_offset = std::max(0, y);
         opt.x_scale = 0.5;
         opt.y_scale = 0.5;
         return worksheet_insert_image_buffer_opt(ws, lxw_row_t(r - 1), lxw_col_t(c - 1),
-                                                 reinterpret_cast<const unsigned char *>(images_.back().constData()),
-                                                 size_t(images_.back().size()), &opt) == LXW_NO_ERROR;
+                                                 reinterpret_cast<const unsigned char *>(png->constData()),
+                                                 size_t(png->size()), &opt) == LXW_NO_ERROR;
     }
 
     // False when a part of the sheet could not be handed to the library.
@@ -286,6 +295,8 @@ private:
     lxw_workbook *wb_;
     QHash<QPair<int, QString>, lxw_format *> formats_;
     std::list<QByteArray> images_; // kept alive until the workbook is closed
+    // The PNG of each picture and size drawn (null when it cannot be drawn).
+    QHash<QPair<int, QPair<int, int>>, const QByteArray *> drawn_;
 };
 
 // Whether a finished package holds every part whole: the central

@@ -1,5 +1,8 @@
 #include "CellFixture.h"
 #include "CllCodec.h"
+#include "PeakMemory.h"
+#include "ProcessorTime.h"
+#include "SanitizedBuild.h"
 #include "TCell.h"
 #include "TestHome.h"
 
@@ -49,6 +52,56 @@ QByteArray plainFile(const QByteArray &payload, quint16 version) {
     le(quint32(crc32(0, reinterpret_cast<const Bytef *>(payload.constData()), uInt(payload.size()))), 4);
     return out + stream;
 }
+
+// The zlib stream of `zeros` zero bytes (a thousandth of their size),
+// deflated a megabyte at a time.
+QByteArray deflatedZeros(qint64 zeros) {
+    z_stream zs{};
+    deflateInit(&zs, 9);
+    const QByteArray chunk(1 << 20, '\0');
+    QByteArray out;
+    char buffer[1 << 16];
+    qint64 left = zeros;
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        const qint64 now = std::min<qint64>(left, chunk.size());
+        left -= now;
+        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(chunk.constData()));
+        zs.avail_in = uInt(now);
+        do {
+            zs.next_out = reinterpret_cast<Bytef *>(buffer);
+            zs.avail_out = sizeof buffer;
+            rc = deflate(&zs, left > 0 ? Z_NO_FLUSH : Z_FINISH);
+            out.append(buffer, qsizetype(sizeof buffer - zs.avail_out));
+        } while (zs.avail_out == 0);
+    }
+    deflateEnd(&zs);
+    return out;
+}
+
+// An unencrypted workbook file whose header declares `declared` payload
+// bytes (with the checksum of as many zeros) around a stream.
+QByteArray declaringFile(quint32 declared, const QByteArray &stream) {
+    QByteArray out("PALVCLL\x1A", 8);
+    auto le = [&out](quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.append(char((v >> (8 * i)) & 0xFF));
+    };
+    le(CllCodec::Version, 2);
+    le(0, 2);
+    le(declared, 4);
+    uLong sum = crc32(0, nullptr, 0);
+    const QByteArray zeros(1 << 20, '\0');
+    for (quint32 left = declared; left > 0;) {
+        const quint32 now = std::min<quint32>(left, quint32(zeros.size()));
+        sum = crc32(sum, reinterpret_cast<const Bytef *>(zeros.constData()), now);
+        left -= now;
+    }
+    le(quint32(sum), 4);
+    return out + stream;
+}
+
+QByteArray workbookSeed(const char *name) { return readAll(QStringLiteral(PALVEN_SOURCE_DIR "/fuzz/seeds/") + name); }
 
 class CllFile : public ::testing::Test {
 protected:
@@ -335,4 +388,58 @@ TEST_F(CllFile, NumbersWithTheirTextNeedVersionTwoAndVersionOneReadsAsBefore) {
     const int rc = newer.OpenFile(file, QString());
     EXPECT_EQ(rc, CllCodec::NewerVersion);
     EXPECT_EQ(CllCodec::resultText(rc), QStringLiteral("文件格式版本过新"));
+}
+
+// A 10 KB project held a workbook declaring 536,870,848 bytes of zeros: the
+// reader allowed 512 MiB and took the declared size at once, so opening it
+// took seconds and half a gigabyte. A payload is now bounded as every entry
+// read into memory is (64 MiB), refused at once beyond, and memory grows
+// only with what really inflates. The small forms are fuzz seeds.
+TEST_F(CllFile, AHugeDeclaredPayloadIsRefusedQuicklyInLittleMemory) {
+    const QByteArray zeros = deflatedZeros(536870848);
+    const struct {
+        const char *seed;
+        QByteArray bytes;
+        int result;
+    } cases[] = {
+        {nullptr, declaringFile(536870848, zeros), CllCodec::TooLarge},
+        {"cll/huge-declared.cll", declaringFile(536870848, deflatedZeros(4096)), CllCodec::TooLarge},
+        {nullptr, declaringFile(CllCodec::MaxPayload + 1, zeros), CllCodec::TooLarge},
+        // A stream going on far beyond the size it declares.
+        {nullptr, declaringFile(4 << 20, zeros), CllCodec::Damaged},
+        {"cll/longer-than-declared.cll", declaringFile(600000, deflatedZeros(1 << 20)), CllCodec::Damaged},
+    };
+    const QString file = path(QStringLiteral("huge.cll"));
+    const long long limit = SanitizedBuild ? 5000 : 500;  // each takes a millisecond or two
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.seed ? c.seed : "declaring " + std::to_string(c.bytes.size()) + " bytes");
+        if (c.seed) {
+            EXPECT_EQ(workbookSeed(c.seed), c.bytes);  // the fuzz targets start from these
+        }
+        writeAll(file, c.bytes);
+        TCell t;
+        const long before = PeakMemory::restart();
+        int rc = 0;
+        EXPECT_LT(processorMillis([&] { rc = t.OpenFile(file, QString()); }), limit);
+        EXPECT_EQ(rc, c.result);
+        if (before >= 0) {
+            EXPECT_LT(PeakMemory::statusKb("VmHWM") - before, 16 * 1024) << "KiB taken by the refusal";
+        }
+        expectEmptyWorkbook(t);
+    }
+    EXPECT_EQ(CllCodec::resultText(CllCodec::TooLarge), QStringLiteral("文件已损坏：内容大于 64 MB"));
+}
+
+// What could not be read back is not written: a workbook whose content
+// passes the payload's bound is refused with the reason, the old file kept.
+TEST_F(CllFile, SaveRefusesAWorkbookTooLargeToReadBack) {
+    TCell t;
+    t.S(1, 1, 0, QStringLiteral("张工"));
+    const QString file = path(QStringLiteral("big.cll"));
+    ASSERT_GT(t.SaveFile(file, 0), 0);
+    const QByteArray saved = readAll(file);
+    t.workbook().setPictures({WorkbookPicture(QByteArray(CllCodec::MaxPayload, 'p'))});
+    EXPECT_LE(t.SaveFile(file, 0), 0);
+    EXPECT_EQ(t.SaveErrorText(), QStringLiteral("工作表的内容大于 64 MB，不能保存。请删去一些图片再保存。"));
+    EXPECT_EQ(readAll(file), saved);
 }

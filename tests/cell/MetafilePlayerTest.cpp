@@ -11,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPdfWriter>
 
 #include <algorithm>
 #include <bit>
@@ -25,11 +27,6 @@ using namespace PictureTestSupport;
 namespace {
 
 const QColor kRed(255, 0, 0), kBlue(0, 0, 255), kWhite(255, 255, 255);
-
-// COLORREF 0x00BBGGRR as two little-endian words.
-int lo(quint32 v) { return int(v & 0xFFFF); }
-int hi(quint32 v) { return int(v >> 16); }
-quint32 ref(QColor c) { return quint32(c.red()) | (quint32(c.green()) << 8) | (quint32(c.blue()) << 16); }
 
 // Records shared by several WMF fixtures.
 WmfBuilder &solidBrush(WmfBuilder &b, QColor c) {
@@ -300,9 +297,6 @@ TEST(MetafileEmf, WideTextMatchesDirectText) {
 }
 
 // ---- bitmaps inside metafiles ----
-
-// A packed DIB (what follows the BMP file header).
-QByteArray dibOf(const QImage &img) { return encodeWithQt(img, "bmp").mid(14); }
 
 void expectQuadrants(const QImage &img) {
     const int w = img.width(), h = img.height();
@@ -723,6 +717,133 @@ TEST(MetafileDamage, AFillBeyondItsShareShowsItsOutline) {
         const QImage img = round.toImage(size);
         EXPECT_EQ(img.pixelColor(size.width() / 2, size.height() / 2), kRed) << size.width();
         EXPECT_EQ(img.pixelColor(size.width() / 10, size.height() * 3 / 10), kRed) << size.width();
+    }
+}
+
+// ---- records that each do much work ----
+
+// The milliseconds of processor time each way of drawing a picture at
+// 1200 x 900 device pixels takes: the raster copy (the .xlsx export), the
+// window paint with and without antialiasing, and print (a PDF at 300 dpi).
+struct DrawTimes {
+    qint64 copy, plain, antialiased, print;
+    qint64 most() const { return std::max({copy, plain, antialiased, print}); }
+};
+
+DrawTimes drawTimes(const CellPicture &pic) {
+    DrawTimes t{};
+    t.copy = processorMillis([&] { pic.toImage(QSize(1200, 900)); });
+    t.plain = processorMillis([&] { render(pic, QSize(1200, 900), false); });
+    t.antialiased = processorMillis([&] { render(pic, QSize(1200, 900), true); });
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(300);
+    t.print = processorMillis([&] {
+        QPainter painter(&writer);
+        pic.draw(painter, QRectF(100, 100, 1200, 900));
+    });
+    return t;
+}
+
+// Records that each do much work, by the thousand, took up to the three
+// seconds a playing may take, for each copy of the picture drawn (300
+// stretched bitmaps, 3,000 hatched fills, 20,000 dotted ellipses or opaque
+// text boxes, 100,000 clip slivers, a million pixels in print), and the
+// saved paths some 800 MB. Everything a record paints now passes one meter,
+// charged by the device pixels it covers, and the work on clips and saved
+// paths is charged there too. The small forms are fuzz seeds.
+TEST(MetafileDamage, RecordsOfMuchWorkDrawInBoundedTime) {
+    const qint64 limit = SanitizedBuild ? 10000 : 1000;  // each takes some 100 ms
+    const struct {
+        BusyRecord kind;
+        bool emf;
+        const char *seed;
+        int seedCount, count;
+    } cases[] = {
+        {BusyRecord::StretchedBitmap, false, "wmf/stretched-bitmaps.wmf", 20, 20000},
+        {BusyRecord::StretchedBitmap, true, "emf/stretched-bitmaps.emf", 20, 20000},
+        {BusyRecord::TurnedBitmap, true, "emf/turned-bitmaps.emf", 20, 3000},
+        {BusyRecord::HatchedPatBlt, false, "wmf/hatched-patblt.wmf", 30, 20000},
+        {BusyRecord::HatchedPatBlt, true, "emf/hatched-patblt.emf", 30, 20000},
+        {BusyRecord::Pixel, false, "wmf/pixels.wmf", 50, 1000000},
+        {BusyRecord::Pixel, true, "emf/pixels.emf", 50, 200000},
+        {BusyRecord::DottedEllipse, false, "wmf/dotted-ellipses.wmf", 30, 20000},
+        {BusyRecord::DottedEllipse, true, "emf/dotted-ellipses.emf", 30, 20000},
+        {BusyRecord::OpaqueTextBox, false, "wmf/opaque-text-boxes.wmf", 30, 20000},
+        {BusyRecord::OpaqueTextBox, true, "emf/opaque-text-boxes.emf", 30, 20000},
+        {BusyRecord::ClipSliver, false, "wmf/clip-slivers.wmf", 50, 100000},
+        {BusyRecord::ClipSliver, true, "emf/clip-slivers.emf", 50, 100000},
+        {BusyRecord::SavedPath, true, nullptr, 0, 500000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE((c.emf ? "EMF of " : "WMF of ") + std::to_string(c.count) + " records of kind " +
+                     std::to_string(int(c.kind)));
+        const auto make = [&](int count) { return c.emf ? busyEmf(c.kind, count) : busyWmf(c.kind, count); };
+        if (c.seed) {
+            EXPECT_EQ(seedFile(c.seed), make(c.seedCount)) << c.seed;  // the fuzz targets start from these
+        }
+        const CellPicture pic = CellPicture::fromData(make(c.count));
+        ASSERT_FALSE(pic.isNull());
+        const DrawTimes t = drawTimes(pic);
+        EXPECT_LT(t.most(), limit) << "raster copy " << t.copy << " ms, plain " << t.plain << " ms, antialiased "
+                                   << t.antialiased << " ms, print " << t.print << " ms";
+    }
+}
+
+// A busy picture of the kind people make still draws to its last record at
+// any size: a background, a photograph, scores of thin slanted bars and
+// long lines across the picture (whose boxes each cover most of it, while
+// they paint little), a thousand small shapes and texts, and a red square
+// drawn last in the corner.
+TEST(MetafileDamage, BusyOrdinaryPicturesDrawToTheirLastRecord) {
+    EmfBuilder e;
+    e.rec(39, {1, 0, qint32(ref(QColor(250, 250, 240))), 0});  // brushes 1-3, pens 4-5, font 6
+    e.rec(39, {2, 0, qint32(ref(QColor(0, 120, 0))), 0});
+    e.rec(39, {3, 0, qint32(ref(kRed)), 0});
+    e.rec(38, {4, 0, 2, 0, qint32(ref(kBlue))});
+    e.rec(38, {5, 0, 1, 0, 0});
+    e.recBytes(82, QByteArray("\x06\0\0\0", 4) + emfLogfont(-14, QStringLiteral("宋体"), 134));
+    e.rec(37, {1});
+    e.rec(37, {qint32(0x80000008)});  // NULL_PEN
+    e.rec(43, {0, 0, 1200, 900});
+    const QByteArray dib = dibOf(quadrants(QSize(64, 48)));
+    QByteArray bitmap;
+    for (int v : {0, 0, 1199, 899, 100, 100, 0, 0, 64, 48})
+        put32(bitmap, quint32(v));
+    for (quint32 v : {80u, 40u, 120u, quint32(dib.size()) - 40u, 0u, 0x00CC0020u, 1000u, 700u})
+        put32(bitmap, v);
+    e.recBytes(81, bitmap + dib);
+    e.rec(37, {2});
+    for (int i = 0; i < 60; ++i) {  // bars 4 pixels wide from the top edge to the bottom one
+        const int x0 = i * 19, x1 = 1195 - x0;
+        e.rec(3, {0, 0, 1199, 899, 4, x0, 0, x0 + 4, 0, x1 + 4, 899, x1, 899});
+    }
+    e.rec(37, {4});
+    for (int i = 0; i < 60; ++i) {  // lines 2 pixels wide from the left edge to the right one
+        e.rec(27, {0, i * 15});
+        e.rec(54, {1199, 899 - i * 15});
+    }
+    e.rec(37, {5});
+    e.rec(37, {6});
+    for (int i = 0; i < 1000; ++i) {
+        const QPoint at = spreadSpot(i);
+        e.rec(i % 2 ? 42 : 43, {at.x(), at.y(), at.x() + 30, at.y() + 20});
+        if (i % 10 == 0)
+            e.recBytes(84, extTextOutW(at, QStringLiteral("合格 %1").arg(i)));
+    }
+    e.rec(37, {3});
+    e.rec(37, {qint32(0x80000008)});
+    e.rec(43, {1170, 870, 1200, 900});
+    const CellPicture pic = CellPicture::fromData(e.build(QRect(0, 0, 31750, 23813)));
+    ASSERT_FALSE(pic.isNull());
+    for (const QSize size : {QSize(120, 90), QSize(1200, 900)}) {
+        const QImage copy = pic.toImage(size);
+        EXPECT_EQ(copy.pixelColor(copy.width() - 2, copy.height() - 2), kRed) << size.width();
+        for (const bool antialias : {false, true})
+            EXPECT_EQ(render(pic, size, antialias).pixelColor(size.width() - 2, size.height() - 2), kRed)
+                << size.width() << " " << antialias;
     }
 }
 

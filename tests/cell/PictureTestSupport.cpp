@@ -7,6 +7,9 @@
 #include <QPainter>
 #include <QVector>
 
+#include <bit>
+#include <cmath>
+
 namespace PictureTestSupport {
 
 QColor quadrantColor(int q) {
@@ -142,6 +145,12 @@ QRect inkBounds(const QImage &image) {
     return r;
 }
 
+QByteArray dibOf(const QImage &img) { return encodeWithQt(img, "bmp").mid(14); }
+
+int lo(quint32 v) { return int(v & 0xFFFF); }
+int hi(quint32 v) { return int(v >> 16); }
+quint32 ref(QColor c) { return quint32(c.red()) | (quint32(c.green()) << 8) | (quint32(c.blue()) << 16); }
+
 void put16(QByteArray &b, int v) {
     b.append(char(v & 0xFF));
     b.append(char((v >> 8) & 0xFF));
@@ -244,6 +253,121 @@ QByteArray EmfBuilder::build(QRect frame, QSize devicePx, QSize deviceMm) const 
     put32(h, quint32(deviceMm.width()));
     put32(h, quint32(deviceMm.height()));
     return h + records_ + eof;
+}
+
+namespace {
+
+QByteArray onePixelDib(bool halfTransparent) {
+    QImage pixel(1, 1, halfTransparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    pixel.fill(halfTransparent ? QColor(0, 0, 255, 128) : QColor(0, 0, 255));
+    return dibOf(pixel);
+}
+
+} // namespace
+
+QPoint spreadSpot(int i) { return QPoint((i * 37) % 1200, (i * 53) % 900); }
+
+QByteArray busyWmf(BusyRecord kind, int count) {
+    const QColor red(255, 0, 0);
+    WmfBuilder b;
+    const QByteArray dib = onePixelDib(false);
+    if (kind == BusyRecord::HatchedPatBlt)
+        b.rec(0x02FC, {2, lo(ref(red)), hi(ref(red)), 5});            // hatched brush, diagonal cross
+    if (kind == BusyRecord::DottedEllipse)
+        b.rec(0x02FA, {2, 400, 0, lo(ref(red)), hi(ref(red))});       // PS_DOT pen
+    b.rec(0x012D, {0});  // SELECTOBJECT
+    for (int i = 0; i < count; ++i) {
+        const QPoint at = spreadSpot(i);
+        switch (kind) {
+        case BusyRecord::StretchedBitmap: {
+            QByteArray params;
+            put32(params, 0x00CC0020);  // SRCCOPY
+            put16(params, 0);
+            for (int v : {1, 1, 0, 0, 900, 1200, 0, 0})  // source h, w, y, x; destination h, w, y, x
+                put16(params, v);
+            b.recBytes(0x0F43, params + dib);
+            break;
+        }
+        case BusyRecord::HatchedPatBlt: b.rec(0x061D, {lo(0x00F00021), hi(0x00F00021), 900, 1200, 0, 0}); break;
+        case BusyRecord::Pixel: b.rec(0x041F, {lo(ref(red)), hi(ref(red)), at.y(), at.x()}); break;
+        case BusyRecord::DottedEllipse: b.rec(0x0418, {at.y() + 8, at.x() + 8, at.y(), at.x()}); break;
+        case BusyRecord::OpaqueTextBox: b.rec(0x0A32, {0, 0, 0, 2, 0, 0, 1200, 900}); break;  // ETO_OPAQUE
+        case BusyRecord::ClipSliver: {  // EXCLUDECLIPRECT, a step down from the last
+            const int x = i % 3000;
+            b.rec(0x0415, {30000, x + 1, x, x});
+            break;
+        }
+        case BusyRecord::TurnedBitmap:
+        case BusyRecord::SavedPath: break;
+        }
+    }
+    return b.placeable(QRect(0, 0, 1200, 900), 96);
+}
+
+QByteArray busyEmf(BusyRecord kind, int count) {
+    const QColor red(255, 0, 0);
+    EmfBuilder e;
+    if (kind == BusyRecord::HatchedPatBlt)
+        e.rec(39, {1, 2, qint32(ref(red)), 5});
+    if (kind == BusyRecord::DottedEllipse)
+        e.rec(38, {1, 2, 400, 0, qint32(ref(red))});
+    e.rec(37, {1});
+    const bool turned = kind == BusyRecord::TurnedBitmap;
+    if (turned) {  // SETWORLDTRANSFORM: turned by half a radian about the picture's centre
+        const float c = float(std::cos(0.5)), s = float(std::sin(0.5));
+        e.rec(35, {std::bit_cast<qint32>(c), std::bit_cast<qint32>(s), std::bit_cast<qint32>(-s),
+                   std::bit_cast<qint32>(c), std::bit_cast<qint32>(600.0f), std::bit_cast<qint32>(450.0f)});
+    }
+    if (kind == BusyRecord::SavedPath) {
+        e.rec(59, {});  // BEGINPATH
+        QByteArray params;
+        for (int v : {0, 0, 1199, 899, count})
+            put32(params, quint32(v));
+        for (int i = 0; i < count; ++i) {
+            put32(params, quint32(spreadSpot(i).x()));
+            put32(params, quint32(spreadSpot(i).y()));
+        }
+        e.recBytes(6, params);  // POLYLINETO
+        for (int i = 0; i < 4096; ++i) {
+            e.rec(33, {});               // SAVEDC
+            e.rec(54, {spreadSpot(i).x(), 5});  // LINETO
+        }
+        return e.build(QRect(0, 0, 31750, 23813));
+    }
+    const QByteArray dib = onePixelDib(turned);
+    for (int i = 0; i < count; ++i) {
+        const QPoint at = spreadSpot(i);
+        switch (kind) {
+        case BusyRecord::StretchedBitmap:
+        case BusyRecord::TurnedBitmap: {
+            QByteArray params;
+            const int x = turned ? -900 : 0, y = turned ? -900 : 0, w = turned ? 1800 : 1200, h = turned ? 1800 : 900;
+            for (int v : {0, 0, 1199, 899, x, y, 0, 0, 1, 1})  // bounds; destination x, y; source x, y, w, h
+                put32(params, quint32(v));
+            const quint32 cbBmi = 40;
+            for (quint32 v : {80u, cbBmi, 80u + cbBmi, quint32(dib.size()) - cbBmi, 0u, 0x00CC0020u, quint32(w),
+                              quint32(h)})
+                put32(params, v);
+            e.recBytes(81, params + dib);  // EMR_STRETCHDIBITS
+            break;
+        }
+        case BusyRecord::HatchedPatBlt:  // EMR_BITBLT of no bitmap, PATCOPY
+            e.rec(76, {0, 0, 1199, 899, 0, 0, 1200, 900, 0x00F00021, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+            break;
+        case BusyRecord::Pixel: e.rec(15, {at.x(), at.y(), qint32(ref(red))}); break;  // EMR_SETPIXELV
+        case BusyRecord::DottedEllipse: e.rec(42, {at.x(), at.y(), at.x() + 8, at.y() + 8}); break;
+        case BusyRecord::OpaqueTextBox:  // EMR_EXTTEXTOUTW of no characters, ETO_OPAQUE
+            e.rec(84, {0, 0, 1199, 899, 1, 0, 0, 0, 0, 0, 76, 2, 0, 0, 1200, 900, 0});
+            break;
+        case BusyRecord::ClipSliver: {  // EXCLUDECLIPRECT, a step down from the last
+            const int x = i % 3000;
+            e.rec(29, {x, x, x + 1, 1 << 30});
+            break;
+        }
+        case BusyRecord::SavedPath: break;
+        }
+    }
+    return e.build(QRect(0, 0, 31750, 23813));
 }
 
 } // namespace PictureTestSupport

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <initializer_list>
@@ -30,6 +31,13 @@ double differingFraction(const QImage &a, const QImage &b, int threshold = 48);
 bool near(QColor c, QColor expected, int tolerance = 40);
 // The bounding box of pixels that are not white.
 QRect inkBounds(const QImage &image);
+
+// A packed DIB (what follows the BMP file header).
+QByteArray dibOf(const QImage &img);
+// A COLORREF (0x00BBGGRR), and its low and high words.
+quint32 ref(QColor c);
+int lo(quint32 v);
+int hi(quint32 v);
 
 void put16(QByteArray &b, int v);
 void put32(QByteArray &b, quint32 v);
@@ -59,5 +67,23 @@ private:
     QByteArray records_;
     quint32 count_ = 0;
 };
+
+// Kinds of records that each make the painter, or the clip, work hard: a
+// bitmap of 1 x 1 pixels stretched over a picture of 1200 x 900 pixels (in
+// an EMF also turned, and half transparent), a hatched pattern fill of the
+// picture (PatBlt), pixels set one by one, ellipses of a dotted pen 400
+// pixels wide, empty texts whose opaque box covers the picture, slivers cut
+// out of the clip in steps (up to the most rectangles a clip may have),
+// and states saved while a path is open (an EMF only: a WMF has no paths).
+enum class BusyRecord {
+    StretchedBitmap, TurnedBitmap, HatchedPatBlt, Pixel, DottedEllipse, OpaqueTextBox, ClipSliver, SavedPath
+};
+// Where the i-th of many small records lands: spread over 1200 x 900.
+QPoint spreadSpot(int i);
+// A placeable WMF of 1200 x 900 units at 96 per inch of `count` records of
+// a kind, and an EMF of 1200 x 900 reference pixels (for SavedPath a path of
+// `count` points, then 4,096 saved states).
+QByteArray busyWmf(BusyRecord kind, int count);
+QByteArray busyEmf(BusyRecord kind, int count);
 
 } // namespace PictureTestSupport

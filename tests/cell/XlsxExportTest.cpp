@@ -1,5 +1,8 @@
 #include "CellFixture.h"
 #include "FileSizeLimit.h"
+#include "PictureTestSupport.h"
+#include "ProcessorTime.h"
+#include "SanitizedBuild.h"
 #include "TCell.h"
 #include "TestHome.h"
 #include "ZipEntries.h"
@@ -164,4 +167,30 @@ TEST(XlsxExport, AFileSizeLimitFailsTheExportAndKeepsTheOldFile) {
     // Without the limit the same export is whole again.
     ASSERT_EQ(t.ExportExcelFile(target), 1);
     EXPECT_EQ(ZipEntries(contentOf(target)).value(QStringLiteral("xl/worksheets/sheet1.xml")).size(), sheetPart);
+}
+
+// A picture in many cells of one size is drawn once for the export: a
+// picture of records that each do much work, in 400 cells, took its share
+// of work 400 times over.
+TEST(XlsxExport, APictureInManyCellsIsDrawnOnce) {
+    TestHome home;
+    const QString file = home.file(QStringLiteral("busy.wmf"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(PictureTestSupport::busyWmf(PictureTestSupport::BusyRecord::DottedEllipse, 20000));
+    }
+    TCell t;
+    const int picture = t.AddImage(file);
+    ASSERT_GE(picture, 0);
+    for (int r = 1; r <= 20; ++r)
+        for (int c = 1; c <= 20; ++c)
+            t.SetCellImage(c, r, 0, picture, 1, 1, 1);
+    const long long limit = SanitizedBuild ? 10000 : 1000;  // it takes some 100 ms
+    int written = 0;
+    EXPECT_LT(processorMillis([&] { written = t.ExportExcelFile(home.file(QStringLiteral("busy.xlsx"))); }), limit);
+    EXPECT_EQ(written, 1);
+    QFile f(home.file(QStringLiteral("busy.xlsx")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ZipEntries(f.readAll()).contains(QStringLiteral("xl/media/image1.png")));
 }

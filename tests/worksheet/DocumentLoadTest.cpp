@@ -18,11 +18,14 @@
 #include "TIniFile.h"
 #include "TQuery.h"
 #include "TTable.h"
+#include "TestHome.h"
 #include "TformDocument.h"
 #include "AppFolder.h"
 #include "Utility.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QCalendarWidget>
 #include <QLabel>
@@ -217,6 +220,56 @@ TEST_F(DocumentLoadTest, AMissingTreeRecordLeavesTheWindowEmpty) {
     EXPECT_TRUE(doc->docCell->GetFileName().isEmpty());
     EXPECT_TRUE(answers.questions().isEmpty());
     doc->DestroyWindow();
+}
+
+// A damaged workbook is read once: the preview of a worksheet and then its
+// window read the file twice (seconds each for a large one) and told the
+// clerk twice. The failure is kept while the file stays as it is; a file
+// that changes is read again.
+TEST_F(DocumentLoadTest, ADamagedWorkbookIsReadOnceAndReportedOnce) {
+    const QString file = coretest::WorksheetFile(project, worksheet);
+    const QByteArray good = TestHome::readBytes(file);
+    ASSERT_GT(good.size(), 16);
+    QByteArray damaged = good;
+    damaged[damaged.size() - 1] = char(damaged.at(damaged.size() - 1) ^ 0x5A);
+    const auto write = [&file](const QByteArray &bytes, const QDateTime &modified) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.write(bytes) == bytes.size() && f.flush());
+        ASSERT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
+    };
+    const QDateTime then = QDateTime::currentDateTime().addSecs(-60);
+    write(damaged, then);
+    answers.always(Modal::Kind::MessageDialog)
+        .caption(QStringLiteral("错误"))
+        .text(QStringLiteral("不能打开工作表“土方开挖一段”：工作表文件已经损坏。"))
+        .reply(mrOk);
+
+    TformDocument *preview = env.Preview(project, 3, worksheet);
+    EXPECT_FALSE(preview->loaded);
+    EXPECT_EQ(answers.questions().size(), 1);
+    // Made good again behind the program's back, size and time kept: a
+    // window that read it now would open.
+    write(good, then);
+    EXPECT_EQ(env.Open(project, worksheet), nullptr);
+    EXPECT_EQ(env.Preview(project, 3, worksheet)->loaded, false);
+    EXPECT_EQ(answers.questions().size(), 1);
+
+    // A file that changes is read again.
+    write(good, then.addSecs(1));
+    TformDocument *doc = env.Open(project, worksheet);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(doc->loaded);
+    EXPECT_EQ(answers.questions().size(), 1);
+
+    // A workbook declaring more than any may hold is told by name.
+    QByteArray huge("PALVCLL\x1A\x02\0\0\0\xC0\xFF\xFF\x1F\0\0\0\0x\x9C\x03\0\0\0\0\x01", 28);
+    ASSERT_TRUE(QFile::remove(file));
+    write(huge, then);
+    answers.always(Modal::Kind::MessageDialog)
+        .text(QStringLiteral("不能打开工作表“土方开挖一段”：工作表文件已经损坏：其中的内容解开后大于 64 MB，不能读取。"))
+        .reply(mrOk);
+    EXPECT_FALSE(env.Preview(project, 3, worksheet)->loaded);
+    EXPECT_EQ(answers.questions().size(), 2);
 }
 
 TEST_F(DocumentLoadTest, SheetsWithoutLabelsAreNumbered) {

@@ -1,0 +1,98 @@
+#include "MetafileRaster.h"
+
+#include <QPainter>
+#include <QRegion>
+
+#include <algorithm>
+#include <cmath>
+
+// The target on the device is kept within a range whose area stays exact in
+// a double, whatever the target.
+MetafileRaster::MetafileRaster(QPainter &painter, const QRectF &target) : painter_(painter) {
+    painter_.save();
+    base_ = painter_.worldTransform();
+    device_ = base_.mapRect(target.normalized()).toAlignedRect().intersected(
+        QRect(-(1 << 20), -(1 << 20), 1 << 21, 1 << 21));
+    const double area = double(device_.width()) * device_.height();
+    pixelsLeft_ = kTargetsPerPlay * area + kExtraPixels;
+    callPixels_ = std::max(kLeastCallPixels, area / kCallsPerTarget);
+    QPainterPath targetPath;
+    targetPath.addRect(target);
+    baseClip_ = painter_.hasClipping() ? painter_.clipPath().intersected(targetPath) : targetPath;
+}
+
+MetafileRaster::~MetafileRaster() { painter_.restore(); }
+
+QPaintDevice *MetafileRaster::device() const { return painter_.device(); }
+
+void MetafileRaster::setTransform(const QTransform &fromBase) { painter_.setWorldTransform(fromBase * base_); }
+
+void MetafileRaster::setClip(const QPainterPath &inBase) {
+    spend(1);
+    painter_.setWorldTransform(base_);
+    painter_.setClipPath(inBase, Qt::ReplaceClip);
+}
+
+void MetafileRaster::intersectClip(const QRegion &region) {
+    spend(1 + region.rectCount() / kRectsPerCall);
+    painter_.setClipRegion(region, Qt::IntersectClip);
+}
+
+void MetafileRaster::intersectClip(const QRectF &rect) { painter_.setClipRect(rect, Qt::IntersectClip); }
+
+void MetafileRaster::setPen(const QPen &pen) { painter_.setPen(pen); }
+
+void MetafileRaster::setBrush(const QBrush &brush) { painter_.setBrush(brush); }
+
+void MetafileRaster::setFont(const QFont &font) { painter_.setFont(font); }
+
+void MetafileRaster::save() { painter_.save(); }
+
+void MetafileRaster::restore() { painter_.restore(); }
+
+double MetafileRaster::penPixels() const {
+    const QPen &pen = painter_.pen();
+    if (pen.style() == Qt::NoPen)
+        return 0;
+    if (pen.isCosmetic() || pen.widthF() == 0)
+        return std::max(1.0, pen.widthF());
+    const QTransform &t = painter_.worldTransform();
+    return std::max(1.0, pen.widthF() * std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21())));
+}
+
+// A pen's stroke reaches its width beyond the bounds (half of it, and as
+// much again at a mitred corner); an antialiased edge one pixel more.
+double MetafileRaster::coveredPixels(const QRectF &bounds, bool stroked) const {
+    QRectF box = bounds.normalized();
+    double reach = 1;
+    const QPen &pen = painter_.pen();
+    if (stroked && pen.style() != Qt::NoPen) {
+        if (pen.isCosmetic() || pen.widthF() == 0) {
+            reach += std::max(1.0, pen.widthF());
+        } else {
+            const double w = pen.widthF();
+            box.adjust(-w, -w, w, w);
+        }
+    }
+    const QRectF onDevice = painter_.worldTransform().mapRect(box).adjusted(-reach, -reach, reach, reach);
+    const QRectF within = QRectF(device_);
+    if (!(std::isfinite(onDevice.x()) && std::isfinite(onDevice.y()) && std::isfinite(onDevice.width()) &&
+          std::isfinite(onDevice.height())))
+        return within.width() * within.height();
+    const QRectF covered = onDevice.intersected(within);
+    return covered.isEmpty() ? 0 : covered.width() * covered.height();
+}
+
+qsizetype MetafileRaster::callsLeft() const {
+    return qsizetype(std::clamp(std::floor(pixelsLeft_ / callPixels_), 0.0, 1e15));
+}
+
+QPainter *MetafileRaster::admit(const QRectF &bounds, bool stroked, double pixels, double calls) {
+    const double cost = calls * callPixels_ + std::min(coveredPixels(bounds, stroked), pixels);
+    if (!(cost <= pixelsLeft_)) {
+        spend(1);
+        return nullptr;
+    }
+    pixelsLeft_ -= cost;
+    return &painter_;
+}
