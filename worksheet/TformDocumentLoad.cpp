@@ -252,8 +252,10 @@ bool TformDocument::LoadDocument() {
         if (opened != CllCodec::Ok) {
             // Nothing of an unreadable workbook is shown, judged or saved:
             // the file stays as it is. A template without its library record
-            // has been reported already, and so has a failure kept.
-            if (!openedPath.isEmpty() && !told)
+            // has been reported already. A failure kept from an earlier read
+            // is told again when the clerk asks for the worksheet's window,
+            // not when a preview shows it again.
+            if (!openedPath.isEmpty() && (!told || kind == 1))
                 ReportOpenFailure(opened, openedPath);
             docCell->EnableUndo(0);
             UpdateUndoRedo();

@@ -223,9 +223,10 @@ TEST_F(DocumentLoadTest, AMissingTreeRecordLeavesTheWindowEmpty) {
 }
 
 // A damaged workbook is read once: the preview of a worksheet and then its
-// window read the file twice (seconds each for a large one) and told the
-// clerk twice. The failure is kept while the file stays as it is; a file
-// that changes is read again.
+// window read the file twice (seconds each for a large one). The failure is
+// kept while the file stays as it is, told again when the clerk asks for the
+// window but not when a preview shows the worksheet again; a file that
+// changes is read again.
 TEST_F(DocumentLoadTest, ADamagedWorkbookIsReadOnceAndReportedOnce) {
     const QString file = coretest::WorksheetFile(project, worksheet);
     const QByteArray good = TestHome::readBytes(file);
@@ -251,15 +252,16 @@ TEST_F(DocumentLoadTest, ADamagedWorkbookIsReadOnceAndReportedOnce) {
     // window that read it now would open.
     write(good, then);
     EXPECT_EQ(env.Open(project, worksheet), nullptr);
+    EXPECT_EQ(answers.questions().size(), 2);
     EXPECT_EQ(env.Preview(project, 3, worksheet)->loaded, false);
-    EXPECT_EQ(answers.questions().size(), 1);
+    EXPECT_EQ(answers.questions().size(), 2);
 
     // A file that changes is read again.
     write(good, then.addSecs(1));
     TformDocument *doc = env.Open(project, worksheet);
     ASSERT_NE(doc, nullptr);
     EXPECT_TRUE(doc->loaded);
-    EXPECT_EQ(answers.questions().size(), 1);
+    EXPECT_EQ(answers.questions().size(), 2);
 
     // A workbook declaring more than any may hold is told by name.
     QByteArray huge("PALVCLL\x1A\x02\0\0\0\xC0\xFF\xFF\x1F\0\0\0\0x\x9C\x03\0\0\0\0\x01", 28);
@@ -269,7 +271,7 @@ TEST_F(DocumentLoadTest, ADamagedWorkbookIsReadOnceAndReportedOnce) {
         .text(QStringLiteral("不能打开工作表“土方开挖一段”：工作表文件已经损坏：其中的内容解开后大于 64 MB，不能读取。"))
         .reply(mrOk);
     EXPECT_FALSE(env.Preview(project, 3, worksheet)->loaded);
-    EXPECT_EQ(answers.questions().size(), 2);
+    EXPECT_EQ(answers.questions().size(), 3);
 }
 
 TEST_F(DocumentLoadTest, SheetsWithoutLabelsAreNumbered) {
