@@ -476,7 +476,7 @@ void BM_ProjectLife(benchmark::State &state) {
         // when it is opened again; a save compresses anew every file
         // younger than that (it cannot tell a second write in the same
         // step).
-        QThread::msleep(ProjectFileStamps::TimeStep / 1'000'000 + 100);
+        QThread::msleep(FileLook::TimeStep / 1'000'000 + 100);
         QMap<QString, QByteArray> lastSaved;
         double editedPt = 0;
         QString editedText;

@@ -436,14 +436,14 @@ bool ProjectFile::ExtractArchive() {
 
 void ProjectFile::RecordUnpacked(const TKARDirArray &items, const QList<int> &indexes) {
     stamps_.Clear();
-    const qint64 takenAt = ProjectFileStamps::Now();
+    const qint64 takenAt = FileLook::Now();
     for (const int i : indexes) {
         const TDirItem &item = *items.GetItemPtr(i);
         struct stat st {};
         if (item.isFolder() ||
             ::lstat(QFile::encodeName(workFolder + u'/' + item.Name).constData(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
-        stamps_.Record(item.Name, ProjectFileStamps::Of(st), takenAt, item);
+        stamps_.Record(item.Name, FileLook::Of(st), takenAt, item);
     }
 }
 

@@ -110,7 +110,7 @@ enum FolderPart {
 struct FolderFile {
     QString name;
     bool folder = false;
-    ProjectFileStamps::Look look;
+    FileLook look;
 };
 
 // The plain files and folders directly in folder, each looked at once;
@@ -137,7 +137,7 @@ QList<FolderFile> readFolder(const QString &folder, const QString &prefix) {
         FolderFile file;
         file.folder = S_ISDIR(st.st_mode);
         file.name = prefix + QFile::decodeName(entry->d_name) + (file.folder ? QStringLiteral("/") : QString());
-        file.look = ProjectFileStamps::Of(st);
+        file.look = FileLook::Of(st);
         found << file;
     }
     ::closedir(dir);
@@ -398,7 +398,7 @@ void ProjectFile::WriteEverything(bool workingCopyOnly) {
         const QString base = TableBaseName();
         table->FlushBuffers();
         table->Close();
-        const qint64 takenAt = ProjectFileStamps::Now();
+        const qint64 takenAt = FileLook::Now();
         const QList<FolderFile> files = projectFiles(workFolder, base, AllParts);
         // A working copy removed from outside since the last save is made
         // anew, every entry from the working folder.

@@ -3,41 +3,23 @@
 #include "TDirItem.h"
 
 #include <atomic>
-#include <ctime>
 
 namespace {
 
 std::atomic<bool> ignoreChangeTime{false};
 
-qint64 nanoseconds(const struct timespec &t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
-
-bool sameLook(const ProjectFileStamps::Look &a, const ProjectFileStamps::Look &b) {
-    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified == b.modified &&
-           (ignoreChangeTime.load() || a.changed == b.changed);
+bool sameLook(FileLook recorded, const FileLook &now) {
+    if (ignoreChangeTime.load())
+        recorded.changed = now.changed;
+    return recorded == now;
 }
 
 } // namespace
 
-ProjectFileStamps::Look ProjectFileStamps::Of(const struct stat &st) {
-    Look look;
-    look.device = quint64(st.st_dev);
-    look.inode = quint64(st.st_ino);
-    look.size = qint64(st.st_size);
-    look.modified = nanoseconds(st.st_mtim);
-    look.changed = nanoseconds(st.st_ctim);
-    return look;
-}
-
-qint64 ProjectFileStamps::Now() {
-    struct timespec t {};
-    clock_gettime(CLOCK_REALTIME, &t);
-    return nanoseconds(t);
-}
-
 void ProjectFileStamps::Record(const QString &name, const Look &look, qint64 takenAt, const TDirItem &entry) {
     Stamp stamp;
     stamp.look = look;
-    stamp.trusted = look.modified < takenAt - TimeStep;
+    stamp.trusted = look.SettledBefore(takenAt);
     stamp.crc = entry.CentralDir.Crc32;
     stamp.size = entry.uncompressedSize();
     stamp.compressed = entry.compressedSize();

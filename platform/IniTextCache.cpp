@@ -1,12 +1,12 @@
 #include "IniTextCache.h"
 
+#include "FileLook.h"
 #include "IniText.h"
 
 #include <QFile>
 #include <QHash>
 
 #include <cerrno>
-#include <ctime>
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
@@ -15,35 +15,16 @@
 
 namespace {
 
-// A change this close to a read may share its time stamp with a later one.
-constexpr qint64 SettledNanos = 2'000'000'000;
 // Files kept at once (the settings, the lists, a dialog's file, a staged
 // copy), and the bytes of all but the newest together: a large file read
 // once more costs less than memory held for good.
 constexpr qsizetype MaxKept = 8;
 constexpr qsizetype MaxKeptBytes = 64 << 20;
 
-qint64 nanos(const struct timespec &t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
-
-struct Identity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    qint64 modified = 0, changed = 0;
-    bool operator==(const Identity &o) const {
-        return device == o.device && inode == o.inode && size == o.size && modified == o.modified &&
-               changed == o.changed;
-    }
-};
-
-Identity identityOf(const struct stat &st) {
-    return {st.st_dev, st.st_ino, st.st_size, nanos(st.st_mtim), nanos(st.st_ctim)};
-}
-
 struct Kept {
     // The file as it was when its bytes were last seen; none after a write
     // (the new file is looked at when it is next read).
-    std::optional<Identity> identity;
+    std::optional<FileLook> identity;
     bool settled = false; // identity alone tells the file unchanged
     QByteArray bytes;
     std::shared_ptr<const IniText> text;
@@ -128,8 +109,7 @@ bool readAll(int fd, off_t size, QByteArray &bytes) {
 } // namespace
 
 std::shared_ptr<const IniText> IniTextCache::Current(const QString &fileName) {
-    struct timespec start {};
-    ::clock_gettime(CLOCK_REALTIME, &start);
+    const qint64 start = FileLook::Now();
     const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         forget(fileName); // gone: what was kept of it is of no use
@@ -140,7 +120,7 @@ std::shared_ptr<const IniText> IniTextCache::Current(const QString &fileName) {
         ::close(fd);
         return emptyText();
     }
-    const Identity identity = identityOf(st);
+    const FileLook identity = FileLook::Of(st);
     {
         std::lock_guard<std::mutex> guard(lock);
         if (const auto it = kept.find(fileName); it != kept.end() && it->settled && it->identity == identity) {
@@ -163,8 +143,8 @@ std::shared_ptr<const IniText> IniTextCache::Current(const QString &fileName) {
         text = std::make_shared<const IniText>(bytes);
     // Settled when the content was last changed clearly before the read: a
     // later change then gets a later modification time. (A change that sets
-    // the time back changes the change time, which is part of the identity.)
-    keep(fileName, {identity, nanos(start) - identity.modified > SettledNanos, bytes, text});
+    // the time back changes the change time, which is part of the look.)
+    keep(fileName, {identity, identity.SettledBefore(start), bytes, text});
     return text;
 }
 

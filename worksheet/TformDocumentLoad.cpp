@@ -11,6 +11,7 @@
 #include "DocumentPassword.h"
 #include "EDatabaseError.h"
 #include "EvaluationHook.h"
+#include "FileLook.h"
 #include "IMainWindow.h"
 #include "INavigator.h"
 #include "MessageBoxFlags.h"
@@ -37,35 +38,15 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
-#include <sys/stat.h>
+#include <optional>
 
 namespace {
-
-// A file as it stands: its device, inode, size and modification time.
-struct FileState {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    bool operator==(const FileState &o) const {
-        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
-               modified.tv_nsec == o.modified.tv_nsec;
-    }
-};
-
-bool stateOf(const QString &path, FileState &out) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    out = {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
-    return true;
-}
 
 // The workbooks of this run that could not be read for what they hold: the
 // preview and then the window of a worksheet would each read a damaged file
 // (seconds for a large one), and tell the clerk twice.
 struct KeptFailure {
-    FileState state;
+    FileLook look;
     int result;
 };
 QHash<QString, KeptFailure> keptFailures;
@@ -75,10 +56,9 @@ QHash<QString, KeptFailure> keptFailures;
 // and told is set (the failure was reported when it was read).
 int OpenOnce(TCell *cell, const QString &path, const QString &password, bool &told) {
     told = false;
-    FileState before;
-    const bool known = stateOf(path, before);
+    const std::optional<FileLook> before = FileLook::At(path);
     const auto kept = keptFailures.constFind(path);
-    if (known && kept != keptFailures.constEnd() && kept->state == before) {
+    if (before && kept != keptFailures.constEnd() && kept->look == *before) {
         told = true;
         cell->OpenFile(QString(), QString());  // an empty name reads nothing
         return kept->result;
@@ -89,8 +69,8 @@ int OpenOnce(TCell *cell, const QString &path, const QString &password, bool &to
     case CllCodec::Damaged:
     case CllCodec::TooLarge:
     case CllCodec::NewerVersion:
-        if (known)
-            keptFailures.insert(path, {before, result});
+        if (before)
+            keptFailures.insert(path, {*before, result});
         break;
     default: keptFailures.remove(path); break;
     }

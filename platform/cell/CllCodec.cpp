@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <zlib.h>
 
@@ -513,10 +514,17 @@ int decode(const QByteArray &file, const QString &password, Workbook &out) {
     return decodePayload(payload, out, version);
 }
 
+namespace {
+std::atomic<int> loadsAsked{0};
+}
+
+int loadsForTests() { return loadsAsked.load(); }
+
 int load(const QString &path, const QString &password, Workbook &out) {
     QFileInfo fi(path);
     if (path.isEmpty() || !fi.exists())
         return NotFound;
+    ++loadsAsked;
     if (!fi.isFile())
         return ReadError;
     if (fi.size() > MaxFileSize)

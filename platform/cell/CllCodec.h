@@ -55,6 +55,8 @@ constexpr qint64 MaxFileSize = qint64(MaxPayload) + (1 << 20);
 
 // Reads a workbook file; out is replaced only on success.
 int load(const QString &path, const QString &password, Workbook &out);
+// How many files load has read (or tried to) in this process.
+int loadsForTests();
 // What the keys of a protected workbook are derived from, read from the
 // first HeadSize bytes of its file; false for a plain, foreign or damaged
 // header. For deriving the keys of many files ahead (CllCrypto::deriveAhead).

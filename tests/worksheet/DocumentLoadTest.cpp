@@ -6,6 +6,7 @@
 #include "WorksheetTestSupport.h"
 
 #include "CenterController.h"
+#include "CllCodec.h"
 #include "DocumentPassword.h"
 #include "EvaluationHook.h"
 #include "ProjectFile.h"
@@ -248,16 +249,16 @@ TEST_F(DocumentLoadTest, ADamagedWorkbookIsReadOnceAndReportedOnce) {
     TformDocument *preview = env.Preview(project, 3, worksheet);
     EXPECT_FALSE(preview->loaded);
     EXPECT_EQ(answers.questions().size(), 1);
-    // Made good again behind the program's back, size and time kept: a
-    // window that read it now would open.
-    write(good, then);
+    const int loads = CllCodec::loadsForTests();
     EXPECT_EQ(env.Open(project, worksheet), nullptr);
     EXPECT_EQ(answers.questions().size(), 2);
     EXPECT_EQ(env.Preview(project, 3, worksheet)->loaded, false);
     EXPECT_EQ(answers.questions().size(), 2);
+    EXPECT_EQ(CllCodec::loadsForTests(), loads);
 
-    // A file that changes is read again.
-    write(good, then.addSecs(1));
+    // A file that changes is read again, even when its size and
+    // modification time stay as they were.
+    write(good, then);
     TformDocument *doc = env.Open(project, worksheet);
     ASSERT_NE(doc, nullptr);
     EXPECT_TRUE(doc->loaded);

@@ -1,0 +1,35 @@
+#include "FileLook.h"
+
+#include <QFile>
+
+#include <ctime>
+#include <sys/stat.h>
+
+namespace {
+
+qint64 sinceEpochNs(const struct timespec &t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+} // namespace
+
+FileLook FileLook::Of(const struct stat &st) {
+    FileLook look;
+    look.device = quint64(st.st_dev);
+    look.inode = quint64(st.st_ino);
+    look.size = qint64(st.st_size);
+    look.modified = sinceEpochNs(st.st_mtim);
+    look.changed = sinceEpochNs(st.st_ctim);
+    return look;
+}
+
+std::optional<FileLook> FileLook::At(const QString &path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return Of(st);
+}
+
+qint64 FileLook::Now() {
+    struct timespec t {};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return sinceEpochNs(t);
+}
