@@ -2,16 +2,29 @@
 
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLocale>
+#include <QTreeView>
 
 namespace {
 
 // The columns of Qt's file system model.
-constexpr int SizeColumn = 1, DateColumn = 3;
+constexpr int SizeColumn = 1, TypeColumn = 2, DateColumn = 3;
 
 } // namespace
 
-void FileDialogColumns::Install(QFileDialog &dialog) { dialog.setProxyModel(new FileDialogColumns(&dialog)); }
+void FileDialogColumns::Install(QFileDialog &dialog) {
+    dialog.setProxyModel(new FileDialogColumns(&dialog));
+    // Qt's type column is cut for Chinese types ("纯…档"); make room for
+    // the common ones.
+    if (auto *files = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        QHeaderView *header = files->header();
+        const int wanted = files->fontMetrics().horizontalAdvance(QStringLiteral("纯文本文档")) +
+                           files->fontMetrics().averageCharWidth() * 4;
+        if (header->count() > TypeColumn && header->sectionSize(TypeColumn) < wanted)
+            header->resizeSection(TypeColumn, wanted);
+    }
+}
 
 QVariant FileDialogColumns::data(const QModelIndex &index, int role) const {
     const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLocale>
 #include <QMessageBox>
 #include <QProcess>
@@ -27,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 
 namespace {
 
@@ -117,6 +119,10 @@ TEST(ChineseLocale, DISABLED_StartedUnderTheCLocale) {
     EXPECT_TRUE(HasHan(fileSize) && !HasLatin(fileSize)) << fileSize.toStdString();
     EXPECT_TRUE(fileDate.contains(QString::number(QDate::currentDate().year()))) << fileDate.toStdString();
     EXPECT_FALSE(HasLatin(fileDate)) << fileDate.toStdString();
+    // A common type is read whole, not cut to "纯…档".
+    const auto *files = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    ASSERT_NE(files, nullptr);
+    EXPECT_GT(files->header()->sectionSize(2), files->fontMetrics().horizontalAdvance(QStringLiteral("纯文本文档")));
     const auto *buttons = dialog.findChild<QDialogButtonBox *>();
     ASSERT_NE(buttons, nullptr);
     EXPECT_TRUE(HasHan(buttons->button(QDialogButtonBox::Cancel)->text()));
@@ -134,6 +140,8 @@ TEST(ChineseLocale, CalendarDialogsAndButtonsAreChinese) {
     QTemporaryDir marks;
     const QString done = marks.filePath(QStringLiteral("done"));
     env.insert(QString::fromLatin1(ChildFlag), done);
+    // Qt's own settings (the file dialog's columns) stay out of the real home.
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), marks.path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QProcess child;
     child.setProcessEnvironment(env);
