@@ -333,4 +333,6 @@ TEST(LibraryBuild, RepeatedBuildsWriteTheSameLibrary) {
     }
     EXPECT_EQ(QDir(a.filePath("lib")).entryList(), QDir(b.filePath("lib")).entryList());
     EXPECT_EQ(tableRows(a.filePath("lib"), "select SampleFileName from SysSample.db"), QStringList({"S102_1"}));
+    // The program makes the user sample table; a build ships none.
+    EXPECT_FALSE(QFile::exists(a.filePath("lib/UserSample.db")));
 }

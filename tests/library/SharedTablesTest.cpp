@@ -140,7 +140,6 @@ TEST_F(SharedTables, SheetSamplesAreFilledWorkbooksOfTheirTemplates) {
                 filled += sample.GetCellString(c, r, 0) != blank.GetCellString(c, r, 0);
         EXPECT_GE(filled, 3);
     }
-    EXPECT_FALSE(QFile::exists(lib() + "/UserSample.db")) << "the program makes the user sample table";
 }
 
 TEST_F(SharedTables, ReferenceTextsFormATreeOfRichTexts) {
