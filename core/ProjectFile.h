@@ -283,6 +283,9 @@ public:
     // it (saving under a new name names the page after the file).
     QString PageCaption() const { return pageCaption_; }
     void SetPageCaption(const QString &caption);
+    // Calls the page by the project's name (numbered among unsaved
+    // namesakes), by its file name, or "新工程N".
+    void ApplyPageCaption();
 
     // --- Members -------------------------------------------------------------------
 
@@ -340,8 +343,6 @@ public:
     static constexpr int AllFiles = 10431;
 
 private:
-
-    void ApplyPageCaption();
     QStringList TargetArchives(bool workingCopyOnly) const;
     QString TableBaseName() const;
     void WriteEverything(bool workingCopyOnly);

@@ -42,8 +42,15 @@ bool TformProjectPropertySet::Execute(ProjectFile *project, QWidget *owner) {
     form.LoadFromProject(project);
     if (Modal::exec(&form) != 1)
         return false;
+    const QString name = project->GetProperty(QStringLiteral("工程名称"));
     if (!form.frmProjProp->SaveToProject(project))
         return false;
+    // The page is called by the project's name: a new name is counted among
+    // its namesakes afresh.
+    if (project->GetProperty(QStringLiteral("工程名称")) != name) {
+        project->namesake = 0;
+        project->ApplyPageCaption();
+    }
     if (CenterController *controller = ProgramGlobals::centerController()) {
         for (ProjectFile *open : controller->Projects())
             for (IEditWindow *window : open->documents)

@@ -145,6 +145,7 @@ TEST_F(ProjectPropertySaveTest, DialogStoresThePropertiesAndRefreshesEditingWind
     answers.expectMessageDialog(QStringLiteral("是否将\"二号楼\"加入列表？")).reply(mrNo);
     EXPECT_TRUE(TformProjectPropertySet::Execute(project, nullptr));
     EXPECT_EQ(project->GetProperty(QStringLiteral("工程名称")), QStringLiteral("二号楼"));
+    EXPECT_EQ(project->PageCaption(), QStringLiteral("二号楼"));
     const QStringList stored = ArchiveList(project->tempFileName, QStringLiteral("properties"));
     EXPECT_TRUE(stored.contains(QStringLiteral("工程名称=二号楼")));
     EXPECT_TRUE(stored.contains(QStringLiteral("监理单位=")));

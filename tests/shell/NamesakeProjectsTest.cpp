@@ -9,8 +9,11 @@
 #include "MessageDialogTypes.h"
 #include "ProjectFile.h"
 #include "ScriptedAnswerer.h"
+#include "TValueListEditor.h"
 #include "TformContent.h"
 #include "TformMain.h"
+#include "TformProjectPropertySet.h"
+#include "TframeProjProp.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +98,28 @@ TEST_F(NamesakeProjects, NumbersStayWhileOpenAndGoWithTheFirstSave) {
     EXPECT_EQ(Tab(second), Name);
     EXPECT_EQ(Tip(second), QStringLiteral("工程“%1”（%2）").arg(Name, QDir::toNativeSeparators(file)));
     EXPECT_EQ(Tab(third), Name + QStringLiteral("（3）"));
+}
+
+// Renamed in 工程属性, a project is called by its new name at once, counted
+// afresh among the projects of that name.
+TEST_F(NamesakeProjects, ARenamedProjectIsCalledByItsNewName) {
+    ProjectFile *first = Make();
+    ProjectFile *second = Make();
+    ASSERT_TRUE(first && second);
+    const QString renamed = QStringLiteral("滨江花园4号楼");
+    ScriptedAnswerer answers;
+    answers.expectForm(QStringLiteral("TformProjectPropertySet"))
+        .withForm<TformProjectPropertySet>([&renamed](TformProjectPropertySet *form) {
+            TValueListEditor *grid = form->frmProjProp->vlstedtProjectProp;
+            grid->SetValue(grid->FindRow(QStringLiteral("工程名称")), renamed);
+            ScriptedAnswerer::click(form, QStringLiteral("btnOK"));
+            return form->result();
+        });
+    answers.always(Modal::Kind::MessageDialog).reply(mrNo);
+    ASSERT_TRUE(TformProjectPropertySet::Execute(second, nullptr));
+    EXPECT_EQ(Tab(second), renamed);
+    EXPECT_EQ(Tip(second), Unsaved(renamed));
+    EXPECT_EQ(Tab(first), Name);
 }
 
 } // namespace
