@@ -119,10 +119,20 @@ TEST(ChineseLocale, DISABLED_StartedUnderTheCLocale) {
     EXPECT_TRUE(HasHan(fileSize) && !HasLatin(fileSize)) << fileSize.toStdString();
     EXPECT_TRUE(fileDate.contains(QString::number(QDate::currentDate().year()))) << fileDate.toStdString();
     EXPECT_FALSE(HasLatin(fileDate)) << fileDate.toStdString();
-    // A common type is read whole, not cut to "纯…档".
+    // A common type and the date are read whole, not cut to "纯…档".
     const auto *files = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
     ASSERT_NE(files, nullptr);
     EXPECT_GT(files->header()->sectionSize(2), files->fontMetrics().horizontalAdvance(QStringLiteral("纯文本文档")));
+    EXPECT_GT(files->header()->sectionSize(3), files->fontMetrics().horizontalAdvance(fileDate));
+    // The room comes from the name: the columns take no more than Qt's.
+    QFileDialog plain(nullptr, QStringLiteral("选择文件"), dir.path());
+    plain.setOption(QFileDialog::DontUseNativeDialog);
+    plain.setViewMode(QFileDialog::Detail);
+    plain.show();
+    const auto *plainFiles = plain.findChild<QTreeView *>(QStringLiteral("treeView"));
+    ASSERT_NE(plainFiles, nullptr);
+    EXPECT_EQ(files->header()->length(), plainFiles->header()->length());
+    plain.close();
     const auto *buttons = dialog.findChild<QDialogButtonBox *>();
     ASSERT_NE(buttons, nullptr);
     EXPECT_TRUE(HasHan(buttons->button(QDialogButtonBox::Cancel)->text()));
