@@ -179,6 +179,7 @@ void TformContent::mnuLinkedDocPropertyClick() {
         return;
 
     const int oldType = table->FieldByName(QStringLiteral("Type"))->AsInteger();
+    const QByteArray oldResource = static_cast<TBlobField *>(table->FieldByName(QStringLiteral("LinkResource")))->AsBytes();
     IWorksheetFactory::LinkDocChoice choice;
     choice.name = table->FieldByName(QStringLiteral("Title"))->AsString();
     choice.fileType = (oldType - ntOutsideFirst) / 2;
@@ -202,11 +203,28 @@ void TformContent::mnuLinkedDocPropertyClick() {
         if (NodeRec *nodeRec = GetNodeRec(node))
             nodeRec->Type = qint16(type);
     }
-    // Its open window and bar button take the new name.
+    project->SetModified(true);
+    // An open window of the same document takes the new name; one that shows
+    // what the record no longer holds is closed (opened again, it shows the
+    // new file). Nothing is written from these windows.
+    bool sameDocument = false;
+    try {
+        sameDocument =
+            type == oldType && LocateOutsideRecord(table, pt) &&
+            static_cast<TBlobField *>(table->FieldByName(QStringLiteral("LinkResource")))->AsBytes() == oldResource;
+    } catch (const EDatabaseError &) {
+        // Not known to be the same: the window closes.
+    }
+    QList<IEditWindow *> windows;
     for (IEditWindow *window : std::as_const(project->documents))
         if (window && window->GetPt() == pt)
+            windows.append(window);
+    for (IEditWindow *window : std::as_const(windows)) {
+        if (sameDocument)
             window->Retitle(choice.name);
-    project->SetModified(true);
+        else
+            window->CloseWindow();
+    }
 }
 
 void TformContent::mnuExportEmbededDocClick() {

@@ -140,7 +140,7 @@ TEST(SelectedNodeShown, ThePreviewNeverShowsAnotherWorksheetThanTheSelectedNode)
 
 // "工作表属性(&P)..." renames an outside file whose window is open: the
 // window's title and its bar button take the new name at once.
-TEST(SelectedNodeShown, ARenamedOutsideFileCarriesItsNameIntoItsWindow) {
+TEST(SelectedNodeShown, AnOutsideFilesWindowFollowsItsNewNameAndFile) {
     Workbench bench;
     ProjectFile *project = bench.NewProject(QStringLiteral("外部"), 0x1);
     ASSERT_NE(project, nullptr);
@@ -180,6 +180,28 @@ TEST(SelectedNodeShown, ARenamedOutsideFileCarriesItsNameIntoItsWindow) {
     EXPECT_EQ(window->GetCaption(), QStringLiteral("施工日志（三月）"));
     EXPECT_EQ(window->GetTitle(), QStringLiteral("施工日志（三月）"));
     EXPECT_EQ(window->GetWindowButton()->FullCaption(), QStringLiteral("施工日志（三月）"));
+    EXPECT_EQ(answers.pending(), 0);
+
+    // Switched to another file, the window that showed the old one closes;
+    // opened again, it shows the new file.
+    const QString other = bench.home.file(QStringLiteral("施工日志（四月）.txt"));
+    ASSERT_TRUE(TestHome::writeBytes(other, QStringLiteral("四月一日 雨").toUtf8()));
+    RightClickNode(bench, pt);
+    answers.expectForm(QStringLiteral("TformLinkDoc")).withForm<TformLinkDoc>([=](TformLinkDoc *d) {
+        d->lbledtDocFile->setText(other);
+        d->OKBtn->click();
+        return d->result();
+    });
+    bench.navigator()->mnuLinkedDocProperty->trigger();
+    bench.navigator()->projectPopup->hide();
+    EXPECT_EQ(bench.main->centerController->FindDocumentWindow(project->GetFileName(), pt), nullptr);
+    LeftClickNode(bench, pt);
+    QTest::mouseDClick(bench.tree()->viewport(), Qt::LeftButton, {}, NodePoint(bench, pt));
+    IEditWindow *reopened = bench.main->centerController->FindDocumentWindow(project->GetFileName(), pt);
+    ASSERT_NE(reopened, nullptr);
+    const auto *memo = reopened->GetWindow()->findChild<QPlainTextEdit *>(QStringLiteral("memo"));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("四月一日 雨"));
     EXPECT_EQ(answers.pending(), 0);
 }
 
