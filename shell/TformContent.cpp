@@ -694,7 +694,7 @@ void TformContent::LoadCheckStatus() {
     const int mask = value.trimmed().toInt(&ok, 10);
     if (!ok) {
         ShowMessageBox(QString(), QStringLiteral("工程文件属性错误，statusCode=") + value, mkWarning, mbOK,
-                       QStringLiteral("详细异常信息：'%1' is not a valid integer value").arg(value));
+                       QStringLiteral("详细异常信息：“%1”不是有效的整数。").arg(value));
         return;
     }
     ApplyCheckStatus(unsigned(mask));

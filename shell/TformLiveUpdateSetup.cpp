@@ -75,7 +75,7 @@ void TformLiveUpdateSetup::OKBtnClick() {
         bool ok = false;
         const int port = lbledtPort->text().trimmed().toInt(&ok);
         if (!ok || port <= 0) {
-            const QString detail = !ok ? QStringLiteral("'%1' is not a valid integer value").arg(lbledtPort->text())
+            const QString detail = !ok ? QStringLiteral("“%1”不是有效的整数。").arg(lbledtPort->text())
                                        : QStringLiteral("端口号不大于0");
             ShowMessageBox(QStringLiteral("错误"), QStringLiteral("错误的端口号，端口号应当是一个大于0的数字！"), mkError,
                            mbOK, detail);

@@ -135,7 +135,7 @@ TEST(LiveUpdateDialog, PortChecks) {
         bool proxy;
         const char *port;
         const char *detail; // none: accepted
-    } cases[] = {{true, "0", "端口号不大于0"}, {true, "-8", "端口号不大于0"}, {true, "x8", "'x8' is not a valid integer value"},
+    } cases[] = {{true, "0", "端口号不大于0"}, {true, "-8", "端口号不大于0"}, {true, "x8", "“x8”不是有效的整数。"},
                  {true, "8080", nullptr},   {false, "0", nullptr}};
     for (const auto &c : cases) {
         TformLiveUpdateSetup dialog;

@@ -303,7 +303,7 @@ TEST(Navigator, UnreadableAndWideMasks) {
         ScriptedAnswerer answers;
         answers.expectMessageDialog(QStringLiteral("工程文件属性错误，statusCode=")).icon(mkWarning).reply(mrOk);
         ASSERT_TRUE(nav->OpenProject(empty));
-        EXPECT_EQ(answers.questions().first().detail, QStringLiteral("详细异常信息：'' is not a valid integer value"));
+        EXPECT_EQ(answers.questions().first().detail, QStringLiteral("详细异常信息：“”不是有效的整数。"));
     }
     EXPECT_EQ(bench.active()->GetSysProperty(QStringLiteral("CheckStatus")), QStringLiteral("6"));
     ASSERT_TRUE(nav->OpenProject(wide));
