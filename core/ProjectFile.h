@@ -155,9 +155,6 @@ public:
     void WriteProperties(bool workingCopyOnly);
     void WriteTableAndDocuments(bool workingCopyOnly);
     void WriteAttachmentFolder(bool workingCopyOnly);
-    // The sketch drawings of the working folder's root replace those of the
-    // archives; sketches deleted from the folder leave them.
-    void WriteSketchFiles(bool workingCopyOnly);
     // For tests: watch is called with the archive's path after every commit
     // of a project archive (a kill can be played at that point); an empty
     // one ends it.

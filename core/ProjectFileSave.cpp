@@ -336,17 +336,6 @@ void ProjectFile::WriteAttachmentFolder(bool workingCopyOnly) {
     stamps_.Clear();
 }
 
-void ProjectFile::WriteSketchFiles(bool workingCopyOnly) {
-    const QString base = TableBaseName();
-    const QList<FolderFile> files = projectFiles(workFolder, base, SketchPart);
-    for (const QString &target : TargetArchives(workingCopyOnly)) {
-        ArchiveUpdate archive(target, workFolder + u'/');
-        putWorkFolder(*archive, files, base, SketchPart, nullptr);
-        archive.Commit();
-    }
-    stamps_.Clear();
-}
-
 void ProjectFile::WatchCommitsForTests(std::function<void(const QString &archive)> watch) {
     commitWatch() = std::move(watch);
 }
