@@ -235,6 +235,9 @@ private:
     };
     // Read through a window over the old archive, which holds its headers.
     OldRecord oldRecordOf(const TDirItem &old, KARWindow &headers) const;
+    // The saved entry that entry index is taken over from (an updated entry
+    // becomes it again), and where its old record lies.
+    OldRecord takeOldEntry(int index, KARWindow &headers);
     // Unchanged entries whose old records lie one after another, copied
     // into the new archive as one piece when the run ends.
     struct CopyRun {

@@ -492,17 +492,21 @@ TBaseArchiver::OldRecord TBaseArchiver::oldRecordOf(const TDirItem &old, KARWind
     return record;
 }
 
-void TBaseArchiver::CopyOldEntry(int index, QIODevice *source, KARWindow &headers, QIODevice *dest) {
-    TKARDirArray &items = dirManager_->Items;
+TBaseArchiver::OldRecord TBaseArchiver::takeOldEntry(int index, KARWindow &headers) {
+    TDirItem &item = *dirManager_->Items.GetItemPtr(index);
     const TKARDirArray &saved = dirManager_->SavedItems;
-    TDirItem &item = *items.GetItemPtr(index);
     const int j = item.OriginIndex;
     if (j < 0 || j >= saved.GetCount())
         throw EKARException(7, Name);
     const TDirItem &old = *saved.GetItemPtr(j);
     if (item.Operation == poUpdate)
         item = old;
-    OldRecord record = oldRecordOf(old, headers);
+    return oldRecordOf(old, headers);
+}
+
+void TBaseArchiver::CopyOldEntry(int index, QIODevice *source, KARWindow &headers, QIODevice *dest) {
+    TDirItem &item = *dirManager_->Items.GetItemPtr(index);
+    OldRecord record = takeOldEntry(index, headers);
 
     assert(dest->pos() == dest->size());
     const qint64 newOffset = dest->pos();
@@ -522,16 +526,8 @@ void TBaseArchiver::CopyOldEntry(int index, QIODevice *source, KARWindow &header
 
 void TBaseArchiver::CopyRun::Add(TBaseArchiver &archiver, int index, QIODevice *source, KARWindow &headers,
                                  QIODevice *dest) {
-    TKARDirArray &items = archiver.dirManager_->Items;
-    const TKARDirArray &saved = archiver.dirManager_->SavedItems;
-    TDirItem &item = *items.GetItemPtr(index);
-    const int j = item.OriginIndex;
-    if (j < 0 || j >= saved.GetCount())
-        throw EKARException(7, archiver.Name);
-    const TDirItem &old = *saved.GetItemPtr(j);
-    if (item.Operation == poUpdate)
-        item = old;
-    const OldRecord record = archiver.oldRecordOf(old, headers);
+    const OldRecord record = archiver.takeOldEntry(index, headers);
+    TDirItem &item = *archiver.dirManager_->Items.GetItemPtr(index);
     if (to != record.start)
         Flush(archiver, source, dest);
     if (from < 0) {

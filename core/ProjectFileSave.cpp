@@ -115,23 +115,36 @@ struct FolderFile {
 
 // The plain files and folders directly in folder, each looked at once;
 // symbolic links (to files or folders) and other special files are left
-// out. One listing. A folder that cannot be read raises: taken for empty,
+// out. One listing. A folder that cannot be read whole raises: taken for empty,
 // it would take its files' entries out of the archive.
 QList<FolderFile> readFolder(const QString &folder, const QString &prefix) {
     ++folderListings;
+    const auto failed = [&folder](int error) {
+        const QString cause = QStringLiteral("不能读取工作文件夹“%1”。").arg(QDir::toNativeSeparators(folder));
+        return EProjectError(cause + QString::fromLocal8Bit(std::strerror(error)), cause);
+    };
     QList<FolderFile> found;
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir) {
-        const int error = errno;
-        const QString cause = QStringLiteral("不能读取工作文件夹“%1”。").arg(QDir::toNativeSeparators(folder));
-        throw EProjectError(cause + QString::fromLocal8Bit(std::strerror(error)), cause);
-    }
-    while (const dirent *entry = ::readdir(dir)) {
+    if (!dir)
+        throw failed(errno);
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry) {
+            error = errno;
+            break;
+        }
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
         struct stat st {};
-        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            // A name gone since the listing is gone from the folder.
+            if (errno == ENOENT)
+                continue;
+            error = errno;
+            break;
+        }
         if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
             continue;
         FolderFile file;
@@ -141,6 +154,8 @@ QList<FolderFile> readFolder(const QString &folder, const QString &prefix) {
         found << file;
     }
     ::closedir(dir);
+    if (error != 0)
+        throw failed(error);
     std::sort(found.begin(), found.end(), [](const FolderFile &a, const FolderFile &b) { return a.name < b.name; });
     return found;
 }

@@ -16,7 +16,7 @@ bool sameLook(FileLook recorded, const FileLook &now) {
 
 } // namespace
 
-void ProjectFileStamps::Record(const QString &name, const Look &look, qint64 takenAt, const TDirItem &entry) {
+void ProjectFileStamps::Record(const QString &name, const FileLook &look, qint64 takenAt, const TDirItem &entry) {
     Stamp stamp;
     stamp.look = look;
     stamp.trusted = look.SettledBefore(takenAt);
@@ -26,7 +26,7 @@ void ProjectFileStamps::Record(const QString &name, const Look &look, qint64 tak
     stamps_.insert(name, stamp);
 }
 
-bool ProjectFileStamps::Holds(const QString &name, const Look &now, const TDirItem &entry) const {
+bool ProjectFileStamps::Holds(const QString &name, const FileLook &now, const TDirItem &entry) const {
     const auto it = stamps_.constFind(name);
     return it != stamps_.constEnd() && it->trusted && sameLook(it->look, now) && it->crc == entry.CentralDir.Crc32 &&
            it->size == entry.uncompressedSize() && it->compressed == entry.compressedSize() &&

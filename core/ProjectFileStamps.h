@@ -19,14 +19,12 @@ struct TDirItem;
 
 class ProjectFileStamps {
 public:
-    using Look = FileLook;
-
     // The entry holds the bytes of the file that looked like `look` at
     // `takenAt` (a moment before the look was taken).
-    void Record(const QString &name, const Look &look, qint64 takenAt, const TDirItem &entry);
+    void Record(const QString &name, const FileLook &look, qint64 takenAt, const TDirItem &entry);
     // True when the entry (found under name) still holds the bytes of the
     // file that now looks like `now`.
-    bool Holds(const QString &name, const Look &now, const TDirItem &entry) const;
+    bool Holds(const QString &name, const FileLook &now, const TDirItem &entry) const;
     void Forget(const QString &name) { stamps_.remove(name); }
     void Clear() { stamps_.clear(); }
     int Count() const { return int(stamps_.size()); }
@@ -37,7 +35,7 @@ public:
 
 private:
     struct Stamp {
-        Look look;
+        FileLook look;
         bool trusted = false;
         quint32 crc = 0;
         quint64 size = 0;
