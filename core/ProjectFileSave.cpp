@@ -278,13 +278,8 @@ bool ProjectFile::IsDamagedFileOpen() const {
     return hasFile && !damagedFile_.isEmpty() && IsSameFile(fileName, damagedFile_);
 }
 
-// By the file's mode bits, not by a test for write access, which a process
-// of the administrator always passes.
 bool ProjectFile::IsReadOnlyFile() const {
-    if (!hasFile || fileName == tempFileName)
-        return false;
-    const int attr = FileServices::FileGetAttr(fileName);
-    return attr >= 0 && (attr & FileServices::faReadOnly);
+    return hasFile && fileName != tempFileName && FileServices::IsReadOnlyFile(fileName);
 }
 
 QString ProjectFile::TableBaseName() const {
@@ -549,8 +544,7 @@ int ProjectFile::SaveFirstTime() {
         // nor is a file marked read-only.
         const CenterController *controller = ProgramGlobals::centerController();
         const bool taken = (controller && controller->ProjectUsing(path, this)) || IsSameFile(path, tempFileName);
-        const int attr = FileServices::FileGetAttr(path);
-        const bool readOnly = attr >= 0 && (attr & FileServices::faReadOnly);
+        const bool readOnly = FileServices::IsReadOnlyFile(path);
         if (!taken && !readOnly)
             break;
         ShowMessageBox(QStringLiteral("错误"),

@@ -15,7 +15,6 @@
 
 #include <QAction>
 #include <QButtonGroup>
-#include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -290,14 +289,6 @@ void TFormDraw::btnCancelClick() {
 }
 
 void TFormDraw::reject() { btnCancelClick(); }
-
-void TFormDraw::closeEvent(QCloseEvent *event) {
-    // Left by the title bar as by 退出: a changed drawing is asked about, and
-    // the dialog stays when the answer keeps it.
-    event->ignore();
-    if (isVisible())
-        btnCancelClick();
-}
 
 void TFormDraw::SetPaperColor(quint32 color) {
     TOpenGLPanel *s = surface();

@@ -70,10 +70,9 @@ public:
     QAction *mnuDoCut, *mnuSelectedFont, *mnuProperty;
 
 public slots:
+    // 取消, Esc and the title bar's close alike: a changed drawing is asked
+    // about, and the dialog stays when the answer keeps it.
     void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     void setPanelColor(QPushButton *panel, quint32 color);

@@ -21,6 +21,11 @@ int FileServices::FileGetAttr(const QString &path) {
     return attr;
 }
 
+bool FileServices::IsReadOnlyFile(const QString &path) {
+    const int attr = FileGetAttr(path);
+    return attr >= 0 && (attr & faReadOnly) && !(attr & faDirectory);
+}
+
 bool FileServices::FileSetAttr(const QString &path, int attr) {
     if (!QFileInfo::exists(path))
         return false;

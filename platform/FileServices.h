@@ -26,6 +26,10 @@ public:
 
     // The attribute bits of path, -1 when it does not exist.
     static int FileGetAttr(const QString &path);
+    // True for a file (not a folder) marked read-only. Told by its mode
+    // bits, not by a test for write access, which a process of the
+    // administrator always passes.
+    static bool IsReadOnlyFile(const QString &path);
     // Sets the read-only state from attr; false when path does not exist or
     // its permissions cannot be changed.
     static bool FileSetAttr(const QString &path, int attr);

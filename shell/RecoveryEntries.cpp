@@ -93,26 +93,15 @@ bool RecoveryEntries::IsLive(const QString &key) {
     return ProgramInstances::GlobalFindAtom(ProjectFile::RecoveryAtomName(key)) != 0;
 }
 
-bool RecoveryEntries::IsFileOpen(const QString &path) {
-    if (path.isEmpty())
-        return false;
-    const QString target = Canonical(path);
-    for (const RecoveryEntry &entry : ReadAll())
-        if (!entry.fileName.isEmpty() && Canonical(entry.fileName) == target && IsLive(entry.key))
-            return true;
-    return false;
-}
-
 bool RecoveryEntries::IsHeld(const QString &path) {
     if (path.isEmpty())
         return false;
     if (QFileInfo(path).isDir() && ProjectFile::IsWorkFolderHeld(path))
         return true;
     const QString target = Canonical(path);
+    const auto names = [&target](const QString &held) { return !held.isEmpty() && Canonical(held) == target; };
     for (const RecoveryEntry &entry : ReadAll())
-        if (((!entry.tempFileName.isEmpty() && Canonical(entry.tempFileName) == target) ||
-             (!entry.workFolder.isEmpty() && Canonical(entry.workFolder) == target)) &&
-            IsLive(entry.key))
+        if ((names(entry.fileName) || names(entry.tempFileName) || names(entry.workFolder)) && IsLive(entry.key))
             return true;
     return false;
 }

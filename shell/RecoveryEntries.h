@@ -32,11 +32,9 @@ public:
     // The entry of that subkey; false when it does not exist.
     static bool Find(const QString &key, RecoveryEntry &entry);
     static bool IsLive(const QString &key);
-    // A running copy has a project of that file open (a live entry names
-    // it).
-    static bool IsFileOpen(const QString &path);
-    // A running copy holds path: a live entry names it as its working copy
-    // or working folder, or it is a working folder whose lock is held.
+    // A running copy holds path: a live entry names it as its project file,
+    // working copy or working folder, or it is a working folder whose lock
+    // is held.
     // Whatever entry names such a path, the recovery never uses or deletes
     // it.
     static bool IsHeld(const QString &path);

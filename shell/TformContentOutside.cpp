@@ -179,7 +179,6 @@ void TformContent::mnuLinkedDocPropertyClick() {
         return;
 
     const int oldType = table->FieldByName(QStringLiteral("Type"))->AsInteger();
-    const QByteArray oldResource = static_cast<TBlobField *>(table->FieldByName(QStringLiteral("LinkResource")))->AsBytes();
     IWorksheetFactory::LinkDocChoice choice;
     choice.name = table->FieldByName(QStringLiteral("Title"))->AsString();
     choice.fileType = (oldType - ntOutsideFirst) / 2;
@@ -193,6 +192,19 @@ void TformContent::mnuLinkedDocPropertyClick() {
         return;
 
     const int type = OutsideType(choice);
+    // Whether the record keeps the document it holds: an open window of it
+    // then only takes the new name.
+    bool sameDocument = false;
+    if (type == oldType) {
+        try {
+            sameDocument = LocateOutsideRecord(table, pt) &&
+                           (choice.linkType == 1 ? static_cast<TBlobField *>(table->FieldByName(QStringLiteral("LinkResource")))
+                                                           ->AsBytes() == bytes
+                                                 : table->FieldByName(QStringLiteral("LinkResource"))->AsString() == path);
+        } catch (const EDatabaseError &) {
+            // Not known to be the same: an open window closes.
+        }
+    }
     if (!StoreOutsideRecord(table, pt, type, choice.name, choice.linkType == 1, bytes, path)) {
         ShowMessageBox(QStringLiteral("错误"), LinkFailed, mkError, mbOK, LastErrorText());
         return;
@@ -204,17 +216,8 @@ void TformContent::mnuLinkedDocPropertyClick() {
             nodeRec->Type = qint16(type);
     }
     project->SetModified(true);
-    // An open window of the same document takes the new name; one that shows
-    // what the record no longer holds is closed (opened again, it shows the
-    // new file). Nothing is written from these windows.
-    bool sameDocument = false;
-    try {
-        sameDocument =
-            type == oldType && LocateOutsideRecord(table, pt) &&
-            static_cast<TBlobField *>(table->FieldByName(QStringLiteral("LinkResource")))->AsBytes() == oldResource;
-    } catch (const EDatabaseError &) {
-        // Not known to be the same: the window closes.
-    }
+    // A window that shows what the record no longer holds is closed (opened
+    // again, it shows the new file). Nothing is written from these windows.
     QList<IEditWindow *> windows;
     for (IEditWindow *window : std::as_const(project->documents))
         if (window && window->GetPt() == pt)

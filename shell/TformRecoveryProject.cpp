@@ -147,19 +147,12 @@ bool TformRecoveryProject::IsHeld(const QString &path) const {
             if (IsSameFile(path, project->workFolder))
                 return true;
     }
-    return RecoveryEntries::IsFileOpen(path) || RecoveryEntries::IsHeld(path);
+    return RecoveryEntries::IsHeld(path);
 }
 
 namespace {
 
 const QString ProjectFilter = QStringLiteral("资料管理工程文件(*.kpj)|*.kpj|所有文件(*.*)|*.*");
-
-// By the file's mode bits, as a save tells it: the administrator may write
-// any file.
-bool IsReadOnlyFile(const QString &path) {
-    const int attr = FileServices::FileGetAttr(path);
-    return attr >= 0 && (attr & FileServices::faReadOnly);
-}
 
 } // namespace
 
@@ -169,7 +162,7 @@ QString TformRecoveryProject::ChooseTarget(QString proposed) {
         if (path.isEmpty())
             return QString();
         const bool taken = IsHeld(path) || RecoveryEntries::IsOwnWorkingCopy(path);
-        if (!taken && !IsReadOnlyFile(path))
+        if (!taken && !FileServices::IsReadOnlyFile(path))
             return path;
         ShowMessageBox(QStringLiteral("错误"),
                        (taken ? QStringLiteral("文件“%1”属于另一个打开的工程，请指定其他文件名。")
@@ -218,7 +211,7 @@ bool TformRecoveryProject::Restore(int row) {
             return false;
     } else if (IsHeld(target) || RecoveryEntries::IsOwnWorkingCopy(target)) {
         return failed(QStringLiteral("工程文件") + Quote + target + Quote + QStringLiteral("正在运行的程序中打开。"));
-    } else if (IsReadOnlyFile(target)) {
+    } else if (FileServices::IsReadOnlyFile(target)) {
         if (ShowMessageBox(QStringLiteral("警告"),
                            QStringLiteral("工程文件“%1”是只读文件，不能恢复到这个文件。\n\n是否另存为其他文件？").arg(target),
                            mkWarning, mbYes | mbNo) != mrYes)

@@ -574,6 +574,9 @@ private:
     void CheckBoxTurned(int sheet, int col, int row, bool checked);
     // Drop-down items of (c, r): own items not stored, then the stored ones.
     void RebuildDropDownItems(int sheet, int col, int row, bool writable);
+    // The merged block of (c, r) in the sheet's coordinates: from its first
+    // cell's top-left corner to the right and bottom edges of its last cell.
+    QRect BlockEdges(int col, int row) const;
     // Places a button on the last cell of the merged block of (c, r).
     void PlaceCellButton(QWidget *button, int col, int row, int shiftLeft);
     // The remark and sample buttons where their cell shows, else hidden.

@@ -107,17 +107,21 @@ void TformDocument::docCellSelChanged(QObject *, int, int, int newcol, int newro
     });
 }
 
-// A button stands in the bottom-right corner of the merged block of
-// (col, row), shiftLeft further left; of the part of the block the sheet
-// shows when the corner is out of view. It hides when that part cannot
-// hold it: a button is never left over another row or the headings.
-void TformDocument::PlaceCellButton(QWidget *button, int col, int row, int shiftLeft) {
+QRect TformDocument::BlockEdges(int col, int row) const {
     int c1 = col, r1 = row, c2 = col, r2 = row;
     docCell->GetMergeRange(col, row, c1, r1, c2, r2);
     int left, top, right, bottom, unused;
     docCell->GetCellRect(c1, r1, left, top, unused, unused);
     docCell->GetCellRect(c2, r2, unused, unused, right, bottom);
-    const QRect shown = QRect(QPoint(left, top), QPoint(right - 1, bottom)) & docCell->viewGeometry().dataRect();
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// A button stands in the bottom-right corner of the merged block of
+// (col, row), shiftLeft further left; of the part of the block the sheet
+// shows when the corner is out of view. It hides when that part cannot
+// hold it: a button is never left over another row or the headings.
+void TformDocument::PlaceCellButton(QWidget *button, int col, int row, int shiftLeft) {
+    const QRect shown = BlockEdges(col, row).adjusted(0, 0, -1, 0) & docCell->viewGeometry().dataRect();
     const QRect at(QPoint(shown.right() + 1 - button->width() - shiftLeft, shown.bottom() + 1 - button->height()),
                    button->size());
     if (shown.isEmpty() || !shown.contains(at)) {
@@ -147,12 +151,7 @@ bool TformDocument::CalendarCellShown() const {
     if (sheetHidden_ || at.sheet < 0 || at.sheet != docCell->GetCurSheet() || at.col >= docCell->GetCols(at.sheet) ||
         at.row >= docCell->GetRows(at.sheet) || docCell->GetCellNote(at.col, at.row, at.sheet) != calendarNote_)
         return false;
-    int c1 = at.col, r1 = at.row, c2 = at.col, r2 = at.row;
-    docCell->GetMergeRange(at.col, at.row, c1, r1, c2, r2);
-    int left, top, right, bottom, unused;
-    docCell->GetCellRect(c1, r1, left, top, unused, unused);
-    docCell->GetCellRect(c2, r2, unused, unused, right, bottom);
-    return docCell->viewGeometry().dataRect().intersects(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
+    return docCell->viewGeometry().dataRect().intersects(BlockEdges(at.col, at.row).adjusted(0, 0, -1, -1));
 }
 
 void TformDocument::docCellViewMoved() {
@@ -170,12 +169,8 @@ void TformDocument::docCellViewMoved() {
 // never on the calendar's month buttons. Below the cell when there is room,
 // else above, right or left of it; inside the sheet's panel when it fits.
 void TformDocument::PlaceDatePicker(int col, int row) {
-    int c1 = col, r1 = row, c2 = col, r2 = row;
-    docCell->GetMergeRange(col, row, c1, r1, c2, r2);
-    int left, top, right, bottom, unused;
-    docCell->GetCellRect(c1, r1, left, top, unused, unused);
-    docCell->GetCellRect(c2, r2, unused, unused, right, bottom);
-    const QRect cellRect(docCell->mapTo(this, QPoint(left, top)), docCell->mapTo(this, QPoint(right - 1, bottom - 1)));
+    const QRect block = BlockEdges(col, row).adjusted(0, 0, -1, -1);
+    const QRect cellRect(docCell->mapTo(this, block.topLeft()), docCell->mapTo(this, block.bottomRight()));
     const QSize size = calPicker->size();
     const QPoint pointer = mapFromGlobal(QCursor::pos());
     // A hand's jitter between the clicks of a double click stays off the calendar.

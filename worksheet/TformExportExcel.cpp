@@ -87,8 +87,7 @@ void TformExportExcel::btnOKClick() {
     }
     lbledtTargetFile->setText(target);
     // A file marked read-only is not replaced: the clerk names another.
-    if (const int attr = FileServices::FileGetAttr(target);
-        attr >= 0 && (attr & FileServices::faReadOnly) && !(attr & FileServices::faDirectory)) {
+    if (FileServices::IsReadOnlyFile(target)) {
         ShowMessageBox(QStringLiteral("错误"), QStringLiteral("文件“%1”是只读文件，请指定其他文件名。").arg(target), mkError,
                        mbOK);
         lbledtTargetFile->setFocus();

@@ -427,8 +427,7 @@ bool write(const Workbook &book, const QString &path, QString *why) {
     if (!QDir().mkpath(QFileInfo(target).absolutePath()))
         return failed(ReplaceFile::FailureText(target, ENOENT));
     // A file marked read-only is never replaced, as a project file is not.
-    if (const int attr = FileServices::FileGetAttr(target);
-        attr >= 0 && (attr & FileServices::faReadOnly) && !(attr & FileServices::faDirectory))
+    if (FileServices::IsReadOnlyFile(target))
         return failed(QStringLiteral("文件“%1”是只读文件，不能替换。").arg(QDir::toNativeSeparators(target)));
     // libxlsxwriter opens a file by name and does not check all of its
     // writes: it writes the file that will take the target's place, which
