@@ -122,6 +122,11 @@ struct InspectionColumns {
 
 namespace FormLayouts {
 
+bool JudgesMeasuredValues(const QJsonValue &rule) {
+    const QJsonObject ruleObj = rule.toObject();
+    return rule.isArray() || ruleObj.contains("design") || ruleObj.contains("ref") || ruleObj.contains("grades");
+}
+
 FormGrid inspection(const QString &title, const QJsonObject &form) {
     const QJsonArray grades = form.value("grades").toArray();
     InspectionColumns k;

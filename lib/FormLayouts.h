@@ -9,6 +9,7 @@
 #include "FormGrid.h"
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QVector>
 
 namespace FormLayouts {
@@ -24,6 +25,11 @@ FormGrid inspection(const QString &title, const QJsonObject &form);
 FormGrid subItem(const QString &title, const QJsonObject &form);
 FormGrid division(const QString &title, const QJsonObject &form);
 FormGrid record(const QString &title, const QJsonObject &form);
+
+// True when an inspection item's rule judges the values typed on its row:
+// fixed limits ([lo, hi]), limits set by a design or reference value, or
+// limits by grade.
+bool JudgesMeasuredValues(const QJsonValue &rule);
 
 // Rows of data lines of the summary forms: enough for one page.
 constexpr int SummaryRows = 12;

@@ -1,6 +1,7 @@
 #include "LibrarySource.h"
 
 #include "BuildFailure.h"
+#include "FormLayouts.h"
 #include "KeyText.h"
 
 #include <QDir>
@@ -110,10 +111,8 @@ private:
             const QJsonArray items = n.form.value(QLatin1String(group)).toArray();
             for (int i = 0; i < items.size(); ++i) {
                 const QJsonArray item = items.at(i).toArray();
-                const QJsonValue rule = item.at(2);
-                const QJsonObject ruleObj = rule.toObject();
-                const bool judged = rule.isArray() || ruleObj.contains("design") || ruleObj.contains("ref") ||
-                                    ruleObj.contains("grades");
+                const QJsonObject ruleObj = item.at(2).toObject();
+                const bool judged = FormLayouts::JudgesMeasuredValues(item.at(2));
                 const bool text = ruleObj.value("text").toBool() ||
                                   ruleObj.value("requirement").toString() == QLatin1String("text");
                 const QString requirement = item.at(1).toString();
