@@ -100,13 +100,12 @@ bool Read(const QString &path, const QString &workbookMask, QByteArray &workbook
             if (item.FilePath.isEmpty() && SketchNames::IsCellPart(item.FileName.mid(SketchPrefix.size())))
                 sketchEntries.push_back(EntryOf(item));
     const QString what = QStringLiteral("文件“%1”").arg(QFileInfo(path).fileName());
-    quint64 total = 0;
+    Weight weight;
     const auto weigh = [&](const Entry &entry, quint64 limit) {
         if (entry.size > limit)
             throw EProjectError(ArchivePrompter::OversizedEntryText(what, entry.name, limit));
-        total += entry.size + EntryCost;
-        if (total > ReadBudget)
-            throw EProjectError(ArchivePrompter::OversizedArchiveText(what, ReadBudget));
+        if (!weight.Add(entry.size))
+            throw EProjectError(ArchivePrompter::OversizedArchiveText(what, ExchangeArchive::ReadBudget));
     };
     weigh(workbookEntry, TBaseArchiver::MaxInMemoryEntry);
     weigh(propertyEntry, TBaseArchiver::MaxInMemoryEntry);

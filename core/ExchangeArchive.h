@@ -51,6 +51,21 @@ void Write(const QString &path, const QString &entryName, const QByteArray &work
 inline constexpr quint64 ReadBudget = 64ull * 1024 * 1024;
 inline constexpr quint64 EntryCost = 1024;
 
+// An archive weighed entry by entry as Read weighs it, so that what an
+// export writes can be imported again.
+class Weight {
+public:
+    // Adds an entry of size bytes; false once the entries are too heavy
+    // together.
+    bool Add(quint64 size) {
+        total_ += size + EntryCost;
+        return total_ <= ReadBudget;
+    }
+
+private:
+    quint64 total_ = 0;
+};
+
 // Reads the first entry matching workbookMask and "property" from the
 // archive at path, and, when sketches is given, the sketch entries. False
 // when either of the first two is missing; raises when the file is no

@@ -177,26 +177,26 @@ void TformContent::mnuExportCellClick() {
     // The worksheet's drawings go along, so that its sketches can be edited
     // where it is imported. The archive is weighed as its import weighs it.
     ExchangeArchive::Sketches sketches;
-    quint64 total = quint64(workbook.size()) + quint64(ExchangeArchive::PropertyBytes(property).size()) +
-                    2 * ExchangeArchive::EntryCost;
-    const auto tooLarge = [&total](const QString &file) {
-        if (total <= ExchangeArchive::ReadBudget)
-            return false;
+    ExchangeArchive::Weight weight;
+    const auto tooLarge = [](const QString &file) {
         ReportExportFailure(file, QStringLiteral("工作表和它的草图共大于 %1 MB，导出后不能再导入。")
                                       .arg(ExchangeArchive::ReadBudget / (1024 * 1024)));
-        return true;
     };
-    if (tooLarge(target))
+    if (!weight.Add(quint64(workbook.size())) ||
+        !weight.Add(quint64(ExchangeArchive::PropertyBytes(property).size()))) {
+        tooLarge(target);
         return;
+    }
     for (const QString &part : SketchFiles::CellPartsOf(project->GetWorkFolder(), pt)) {
         const QString file = project->GetWorkFolder() + u'/' + SketchNames::FileName(pt, part);
         if (!FileBytes::Read(file, SketchFiles::MaxFileSize, sketches[part], &error)) {
             ReportExportFailure(file, error);
             return;
         }
-        total += quint64(sketches[part].size()) + ExchangeArchive::EntryCost;
-        if (tooLarge(file))
+        if (!weight.Add(quint64(sketches[part].size()))) {
+            tooLarge(file);
             return;
+        }
     }
 
     try {
