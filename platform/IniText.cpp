@@ -6,11 +6,12 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 // Bytes decoded at once: whole lines, so that a multi-byte character never
-// straddles two pieces (no GB18030 sequence holds a CR or LF byte).
+// straddles two blocks (no GB18030 sequence holds a CR or LF byte).
 constexpr qsizetype DecodeBlock = 1 << 20;
 
 bool isBreak(char c) { return c == '\r' || c == '\n'; }
@@ -126,6 +127,7 @@ IniText::Line IniText::parse(QByteArrayView raw, QStringView line) {
         if (close > 0) {
             l.type = Line::Section;
             l.name = text.sliced(1, close - 1).trimmed();
+            l.hash = nameHash(l.name);
         }
         return l;
     }
@@ -138,6 +140,7 @@ IniText::Line IniText::parse(QByteArrayView raw, QStringView line) {
     if (l.name.isEmpty())
         return l;
     l.type = Line::Key;
+    l.hash = nameHash(l.name);
     QStringView v = text.sliced(eq + 1).trimmed();
     if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
         v = v.sliced(1, v.size() - 2);
@@ -162,6 +165,31 @@ QByteArray IniText::bytes() const {
         out += "\r\n";
     }
     return out;
+}
+
+qsizetype IniText::HeldBytes() const {
+    qsizetype held = 0;
+    for (const QByteArray &raw : rawStore_)
+        held += qsizetype(sizeof raw + sizeof(QString)) + raw.size();
+    for (const QString &text : textStore_)
+        held += text.size() * qsizetype(sizeof(QChar));
+    return held;
+}
+
+void IniText::settle() {
+    qsizetype used = 0;
+    for (const Line &l : lines_)
+        used += l.raw.size() + 2;
+    qsizetype stored = 0;
+    for (const QByteArray &raw : std::as_const(rawStore_))
+        stored += raw.size();
+    // The text of a store is never longer than its bytes. Each write adds a
+    // store, so the number of stores is bounded as well as their bytes.
+    constexpr qsizetype Slack = 4096;
+    if (stored > 2 * used + Slack || rawStore_.size() > qsizetype(lines_.size()) + Slack / 64)
+        *this = IniText(bytes());
+    else
+        reindex();
 }
 
 bool IniText::same(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
@@ -202,9 +230,9 @@ void IniText::reindex() {
         l.first = false;
         if (l.type == Line::Section) {
             header = i;
-            sections_.push_back({nameHash(l.name), -1, i});
+            sections_.push_back({l.hash, -1, i});
         } else if (l.type == Line::Key && header >= 0) {
-            keys_.push_back({nameHash(l.name), header, i});
+            keys_.push_back({l.hash, header, i});
         }
     }
     // Within each run of one block and hash (lines in file order), a line
@@ -342,7 +370,7 @@ bool IniText::WriteString(const QString &section, const QString &ident, const QS
             --at;
         lines_.insert(lines_.begin() + at, own(raw));
     }
-    reindex();
+    settle();
     return true;
 }
 
@@ -364,7 +392,7 @@ bool IniText::EraseSection(const QString &section) {
             kept.push_back(l);
     }
     lines_.swap(kept);
-    reindex();
+    settle();
     return true;
 }
 
@@ -394,6 +422,6 @@ bool IniText::DeleteKey(const QString &section, const QString &ident) {
             kept.push_back(l);
     }
     lines_.swap(kept);
-    reindex();
+    settle();
     return true;
 }

@@ -30,6 +30,9 @@ public:
     // bytes is kept as it is (shared, never changed).
     explicit IniText(const QByteArray &bytes);
     QByteArray bytes() const;
+    // The memory the text takes for its lines, in bytes (also what it still
+    // keeps of lines since replaced or removed).
+    qsizetype HeldBytes() const;
 
     // The key's value, or def when the section or key is missing.
     QString ReadString(const QString &section, const QString &ident, const QString &def) const;
@@ -71,12 +74,14 @@ public:
 private:
     // One line: its bytes as they stand, and what they mean. The views point
     // into the stores below, which hold every byte and character the lines
-    // were made of and are never changed, so copies of the text share them.
+    // were made of (until settle drops what is no longer used) and are never
+    // changed, so copies of the text share them.
     struct Line {
         enum Type : quint8 { Other, Section, Key };
         QByteArrayView raw;
         QStringView name;  // section or key name, trimmed
         QStringView value; // key value, trimmed and unquoted
+        size_t hash = 0;   // nameHash of name (sections and keys)
         Type type = Other;
         // The first header of its name, or the first key of its name in its
         // block: the one that counts.
@@ -101,6 +106,11 @@ private:
     static size_t nameHash(QStringView name);
     // Rebuilds the index and the lines' first marks after the lines changed.
     void reindex();
+    // What follows every change of the lines: reindex, or parse the lines
+    // afresh once the stores hold well more than the lines still use, so
+    // that a text's memory, and the cost of copying it, stay in proportion
+    // to its content however many lines were written before.
+    void settle();
     // The first of the index entries of block with the name's hash whose line
     // is named so, or -1.
     qsizetype firstNamed(const std::vector<Named> &index, qsizetype block, QStringView name) const;

@@ -1,4 +1,6 @@
 #include "Gb18030.h"
+#include "IniText.h"
+#include "IniTextCache.h"
 #include "ProcessorTime.h"
 #include "SanitizedBuild.h"
 #include "TIniFile.h"
@@ -12,6 +14,7 @@
 
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 
 
@@ -418,4 +421,62 @@ TEST_F(IniFileTest, BytesThatAreNoGb18030StayWithinTheirLine) {
     QStringList keys;
     ini.ReadSection("B", keys);
     EXPECT_EQ(keys, (QStringList{"v", "w", "x", "y"}));
+}
+
+// Each write copies the kept text of the file and changes a line of the
+// copy. Every line ever written stayed in the text, also when it was since
+// replaced or removed: after 20,000 writes of one key the text held all
+// 20,000 lines, and each write copied the list of them. What a text holds
+// now stays in proportion to what it says, however it came to be.
+TEST_F(IniFileTest, ATextHoldsMemoryInProportionToItsContent) {
+    QByteArray big = "[Keep]\r\nk=0\r\n[Big]\r\n";
+    for (int i = 0; i < 100'000; ++i)
+        big += "key" + QByteArray::number(i) + "=value\r\n";
+    const QString longValue(100, u'值');
+    const struct {
+        const char *edits;
+        QByteArray start;
+        int steps;
+        std::function<bool(IniText &, int)> edit;
+        QByteArray end;
+    } cases[] = {
+        {"one key written 20,000 times", "; note\n[S]\rk=\r\n odd \xff line \r\n", 20'000,
+         [](IniText &t, int i) { return t.WriteString("S", "k", QString::number(i)); },
+         "; note\r\n[S]\r\nk=19999\r\n odd \xff line \r\n"},
+        {"a long value written 2,000 times", "[S]\r\nk=0\r\n", 2'000,
+         [&](IniText &t, int i) { return t.WriteString("S", "k", longValue + QString::number(i)); },
+         "[S]\r\nk=" + Gb18030::encode(longValue + "1999") + "\r\n"},
+        {"10,000 keys written and deleted", "[S]\r\n", 20'000,
+         [](IniText &t, int i) {
+             const QString key = QStringLiteral("k%1").arg(i / 2);
+             return i % 2 == 0 ? t.WriteString("S", key, "v") : t.DeleteKey("S", key);
+         },
+         "[S]\r\n"},
+        {"a large section erased", big, 1, [](IniText &t, int) { return t.EraseSection("Big"); },
+         "[Keep]\r\nk=0\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.edits);
+        auto text = std::make_shared<const IniText>(c.start);
+        for (int i = 0; i < c.steps; ++i) {
+            IniText next(*text);
+            ASSERT_TRUE(c.edit(next, i));
+            text = std::make_shared<const IniText>(std::move(next));
+        }
+        EXPECT_EQ(text->bytes(), c.end);
+        const qsizetype content = text->bytes().size();
+        EXPECT_LE(text->HeldBytes(), 8 * content + 64 * 1024) << "content " << content;
+    }
+}
+
+// The same through the file: the text kept of it after many writes.
+TEST_F(IniFileTest, ManyWritesToOneFileKeepItsTextSmall) {
+    TIniFile ini(path());
+    const QString value(100, u'x');
+    for (int i = 0; i < 1'000; ++i)
+        ini.WriteString("S", "k", value + QString::number(i));
+    EXPECT_EQ(ini.ReadString("S", "k", ""), value + "999");
+    const std::shared_ptr<const IniText> text = IniTextCache::Current(path());
+    EXPECT_EQ(text->bytes(), readRaw());
+    EXPECT_LE(text->HeldBytes(), 8 * readRaw().size() + 64 * 1024);
 }
