@@ -131,6 +131,15 @@ void buildLibrary(const QString &lib) {
     library.Commit();
 }
 
+// Closes the project shown in tree and frees it (its working folder goes
+// then).
+void closeAndFree(std::unique_ptr<ProjectFile> &project, QTreeWidget &tree) {
+    FreeTreeData(&tree);
+    project->treeView = nullptr;
+    project->Close();
+    project.reset();
+}
+
 // The program's folders and one project of 1,000 worksheets saved to a file.
 struct Setup {
     QTemporaryDir home;
@@ -165,9 +174,7 @@ struct Setup {
         });
         project->Save(false);
         Modal::setAnswerer({});
-        FreeTreeData(&tree);
-        project->treeView = nullptr;
-        project->Close();
+        closeAndFree(project, tree);
     }
 };
 
@@ -183,19 +190,12 @@ std::unique_ptr<ProjectFile> openProject(QTreeWidget *tree) {
     return project;
 }
 
-// Closes the project and frees it (its working folder goes then).
-void closeProject(std::unique_ptr<ProjectFile> project) {
-    FreeTreeData(project->treeView);
-    project->treeView = nullptr;
-    project->Close();
-}
-
 void BM_Reopen(benchmark::State &state) {
     QTreeWidget tree;
     for (auto _ : state) {
         std::unique_ptr<ProjectFile> project = openProject(&tree);
         state.PauseTiming();
-        closeProject(std::move(project));
+        closeAndFree(project, tree);
         state.ResumeTiming();
     }
 }
@@ -206,7 +206,7 @@ void BM_Close(benchmark::State &state) {
         state.PauseTiming();
         std::unique_ptr<ProjectFile> project = openProject(&tree);
         state.ResumeTiming();
-        closeProject(std::move(project));
+        closeAndFree(project, tree);
     }
 }
 
@@ -219,7 +219,7 @@ void BM_BuildTree(benchmark::State &state) {
     for (QTreeWidgetItemIterator it(&tree); *it; ++it)
         ++nodes;
     state.counters["nodes"] = nodes;
-    closeProject(std::move(project));
+    closeAndFree(project, tree);
 }
 
 void BM_Save(benchmark::State &state) {
@@ -231,7 +231,7 @@ void BM_Save(benchmark::State &state) {
         project->Save(workingCopyOnly);
     }
     project->SetModified(false);
-    closeProject(std::move(project));
+    closeAndFree(project, tree);
 }
 
 void BM_PlainExtraction(benchmark::State &state) {
@@ -278,10 +278,8 @@ struct SizedProject {
     ~SizedProject() {
         if (!project)
             return;
-        FreeTreeData(&tree);
-        project->treeView = nullptr;
         project->SetModified(false);
-        project->Close();
+        closeAndFree(project, tree);
     }
 
     void AddSketch(double pt) {
@@ -416,18 +414,8 @@ std::string checkReopened(const QString &path, const QMap<QString, QByteArray> &
             cell.GetCellString(2, 3, 0) != editedText)
             why = "the edited cell does not hold its edit";
     }
-    FreeTreeData(&tree);
-    project->treeView = nullptr;
-    project->Close();
+    closeAndFree(project, tree);
     return why;
-}
-
-// Closes the project and frees it (its working folder goes then).
-void closeAndFree(std::unique_ptr<ProjectFile> &project, QTreeWidget &tree) {
-    FreeTreeData(&tree);
-    project->treeView = nullptr;
-    project->Close();
-    project.reset();
 }
 
 int rounds() {
