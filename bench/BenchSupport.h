@@ -1,11 +1,13 @@
 #pragma once
 // Helpers the benchmark programs share: running the registered benchmarks
 // under a Qt application, copying a folder tree, starting another program
-// quietly and the median of samples.
+// quietly (and timing it), and the median of samples.
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -13,9 +15,12 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace BenchSupport {
@@ -72,6 +77,39 @@ inline pid_t spawnQuiet(const QStringList &command, const QString &folder = QStr
     const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     return failed ? -1 : pid;
+}
+
+// Milliseconds since clock started.
+inline double msSince(const QElapsedTimer &clock) { return double(clock.nsecsElapsed()) / 1e6; }
+
+// Runs program with arguments in folder (the current one when empty), its
+// output thrown away; milliseconds from its start to its end, or -1 with the
+// reason in *failure (not started, not waited for, failed or killed).
+inline double timeProgram(const QString &program, const QStringList &arguments, QString *failure,
+                          const QString &folder = QString()) {
+    const QString name = QFileInfo(program).fileName();
+    QElapsedTimer clock;
+    clock.start();
+    const pid_t pid = spawnQuiet(QStringList{program} + arguments, folder);
+    if (pid < 0) {
+        *failure = QStringLiteral("%1 could not be started").arg(name);
+        return -1;
+    }
+    int status = 0;
+    pid_t done = -1;
+    while ((done = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (done != pid) {
+        *failure = QStringLiteral("%1 could not be waited for: %2").arg(name, QString::fromLocal8Bit(std::strerror(errno)));
+        return -1;
+    }
+    const double ms = msSince(clock);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        *failure = WIFEXITED(status) ? QStringLiteral("%1 failed with exit code %2").arg(name).arg(WEXITSTATUS(status))
+                                     : QStringLiteral("%1 was ended by signal %2").arg(name).arg(WTERMSIG(status));
+        return -1;
+    }
+    return ms;
 }
 
 // The median of samples; 0 when there are none.

@@ -35,7 +35,6 @@
 #include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -188,39 +187,11 @@ int writeCutArchive(const QString &file, qint64 mib, qint64 *dirBytes) {
     return count;
 }
 
-// Milliseconds since clock started.
-double msSince(const QElapsedTimer &clock) {
-    return double(clock.nsecsElapsed()) / 1e6;
-}
-
-// Runs program with arguments in folder (the current one when empty), its
-// output thrown away; milliseconds from its start to its end, or -1 with
-// the reason in *failure.
-double timeProgram(const QString &program, const QStringList &arguments, QString *failure,
-                   const QString &folder = QString()) {
-    QElapsedTimer clock;
-    clock.start();
-    const pid_t pid = BenchSupport::spawnQuiet(QStringList{program} + arguments, folder);
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) {
-        *failure = QString("%1 could not be started").arg(QFileInfo(program).fileName());
-        return -1;
-    }
-    const double ms = msSince(clock);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        const QString name = QFileInfo(program).fileName();
-        *failure = WIFEXITED(status) ? QString("%1 failed with exit code %2").arg(name).arg(WEXITSTATUS(status))
-                                     : QString("%1 was ended by signal %2").arg(name).arg(WTERMSIG(status));
-        return -1;
-    }
-    return ms;
-}
-
 // Makes archive (a path in the data folder) of every file in folder with zip
 // at level 1; milliseconds, or -1 with the reason in data->zipMissing.
 double timeZip(const QString &archive, const QString &folder) {
     QFile::remove(archive);
-    return timeProgram(data->zip, {"-q", "-1", "-r", archive, "."}, &data->zipMissing, folder);
+    return BenchSupport::timeProgram(data->zip, {"-q", "-1", "-r", archive, "."}, &data->zipMissing, folder);
 }
 
 // A zip archive of every file in folder, made by zip at level 1; empty when
@@ -324,7 +295,7 @@ std::vector<double> tinyExtract, tinyUnzip, tinyUnzipStart;
 // reason in data->unzipMissing.
 double unzipInto(const QString &archive, const QString &outDir) {
     QDir(outDir).removeRecursively();
-    return timeProgram(data->unzip, {"-q", "-o", archive, "-d", outDir}, &data->unzipMissing);
+    return BenchSupport::timeProgram(data->unzip, {"-q", "-o", archive, "-d", outDir}, &data->unzipMissing);
 }
 
 // One round of a peer: its time for the job and, right after, for the same
@@ -351,7 +322,7 @@ double extractInto(const QString &archive, const QString &outDir) {
     QElapsedTimer clock;
     clock.start();
     extractArchive(archive, outDir);
-    return msSince(clock);
+    return BenchSupport::msSince(clock);
 }
 
 // Adding the file set, in turns with deflating its files at level 1 in
@@ -362,10 +333,10 @@ void BM_Set_Add(benchmark::State &state) {
         clock.start();
         for (const QByteArray &b : data->setFiles)
             benchmark::DoNotOptimize(deflate1(b));
-        setDeflate.push_back(msSince(clock));
+        setDeflate.push_back(BenchSupport::msSince(clock));
         clock.restart();
         makeArchive("set.kpj", data->setDir);
-        const double ms = msSince(clock);
+        const double ms = BenchSupport::msSince(clock);
         setAdd.push_back(ms);
         state.SetIterationTime(ms / 1000);
         if (zipRuns())
@@ -385,7 +356,7 @@ void BM_Set_Extract(benchmark::State &state) {
         clock.start();
         for (const QByteArray &deflated : data->setDeflated)
             inflateInto(out, deflated);
-        setInflate.push_back(msSince(clock));
+        setInflate.push_back(BenchSupport::msSince(clock));
         const double ms = extractInto(archive, data->dir.filePath("set-out"));
         setExtract.push_back(ms);
         state.SetIterationTime(ms / 1000);
@@ -403,7 +374,7 @@ void BM_Tiny_Add(benchmark::State &state) {
         QElapsedTimer clock;
         clock.start();
         makeArchive("tiny-add.kpj", data->tinyDir);
-        const double ms = msSince(clock);
+        const double ms = BenchSupport::msSince(clock);
         tinyAdd.push_back(ms);
         state.SetIterationTime(ms / 1000);
         if (zipRuns())

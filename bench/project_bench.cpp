@@ -66,7 +66,6 @@
 #include <memory>
 #include <vector>
 
-#include <sys/wait.h>
 
 namespace {
 
@@ -132,6 +131,15 @@ void buildLibrary(const QString &lib) {
     library.Commit();
 }
 
+// Closes the project shown in tree and frees it (its working folder goes
+// then).
+void closeAndFree(std::unique_ptr<ProjectFile> &project, QTreeWidget &tree) {
+    FreeTreeData(&tree);
+    project->treeView = nullptr;
+    project->Close();
+    project.reset();
+}
+
 // The program's folders and one project of 1,000 worksheets saved to a file.
 struct Setup {
     QTemporaryDir home;
@@ -166,9 +174,7 @@ struct Setup {
         });
         project->Save(false);
         Modal::setAnswerer({});
-        FreeTreeData(&tree);
-        project->treeView = nullptr;
-        project->Close();
+        closeAndFree(project, tree);
     }
 };
 
@@ -184,19 +190,12 @@ std::unique_ptr<ProjectFile> openProject(QTreeWidget *tree) {
     return project;
 }
 
-// Closes the project and frees it (its working folder goes then).
-void closeProject(std::unique_ptr<ProjectFile> project) {
-    FreeTreeData(project->treeView);
-    project->treeView = nullptr;
-    project->Close();
-}
-
 void BM_Reopen(benchmark::State &state) {
     QTreeWidget tree;
     for (auto _ : state) {
         std::unique_ptr<ProjectFile> project = openProject(&tree);
         state.PauseTiming();
-        closeProject(std::move(project));
+        closeAndFree(project, tree);
         state.ResumeTiming();
     }
 }
@@ -207,7 +206,7 @@ void BM_Close(benchmark::State &state) {
         state.PauseTiming();
         std::unique_ptr<ProjectFile> project = openProject(&tree);
         state.ResumeTiming();
-        closeProject(std::move(project));
+        closeAndFree(project, tree);
     }
 }
 
@@ -220,7 +219,7 @@ void BM_BuildTree(benchmark::State &state) {
     for (QTreeWidgetItemIterator it(&tree); *it; ++it)
         ++nodes;
     state.counters["nodes"] = nodes;
-    closeProject(std::move(project));
+    closeAndFree(project, tree);
 }
 
 void BM_Save(benchmark::State &state) {
@@ -232,7 +231,7 @@ void BM_Save(benchmark::State &state) {
         project->Save(workingCopyOnly);
     }
     project->SetModified(false);
-    closeProject(std::move(project));
+    closeAndFree(project, tree);
 }
 
 void BM_PlainExtraction(benchmark::State &state) {
@@ -279,10 +278,8 @@ struct SizedProject {
     ~SizedProject() {
         if (!project)
             return;
-        FreeTreeData(&tree);
-        project->treeView = nullptr;
         project->SetModified(false);
-        project->Close();
+        closeAndFree(project, tree);
     }
 
     void AddSketch(double pt) {
@@ -295,9 +292,11 @@ struct SizedProject {
 // Milliseconds per worksheet by series and size.
 std::map<std::string, std::map<int, double>> perWorksheet;
 
-// One size's save times beside zip's on the same folder (medians, ms).
+// One size's save times beside zip's on the same folder (medians, ms); why
+// zip could not be timed, when it could not.
 struct AgainstZip {
     double firstSave = 0, firstZip = 0, editSave = 0, editZip = 0;
+    QString zipFailure;
 };
 std::map<int, AgainstZip> againstZip;
 // Whether the project saved at each size opened again whole, and if not why.
@@ -309,26 +308,23 @@ QString zipProgram() {
 }
 
 // `zip -1 -r` of folder into a fresh archive outside it, timed from start
-// to end as the command; 0 when zip is missing or fails.
-double zipFolder(const QString &folder, const QString &zipPath) {
-    if (zipProgram().isEmpty())
-        return 0;
+// to end as the command, into times. When zip is missing or fails nothing
+// is added, and the first reason is kept in *failure.
+void zipFolder(const QString &folder, const QString &zipPath, std::vector<double> &times, QString *failure) {
+    if (!failure->isEmpty())
+        return;
+    if (zipProgram().isEmpty()) {
+        *failure = QStringLiteral("zip is not installed");
+        return;
+    }
     QFile::remove(zipPath);
-    QElapsedTimer clock;
-    clock.start();
-    const pid_t pid = BenchSupport::spawnQuiet({zipProgram(), QStringLiteral("-1"), QStringLiteral("-r"),
-                                                QStringLiteral("-q"), zipPath, QStringLiteral(".")},
-                                               folder);
-    if (pid < 0)
-        return 0;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    const double ms = BenchSupport::timeProgram(
+        zipProgram(), {QStringLiteral("-1"), QStringLiteral("-r"), QStringLiteral("-q"), zipPath, QStringLiteral(".")},
+        failure, folder);
     QFile::remove(zipPath);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : 0;
+    if (ms >= 0)
+        times.push_back(ms);
 }
-
-double elapsedMs(const QElapsedTimer &clock) { return double(clock.nsecsElapsed()) / 1e6; }
 
 // Opens the project file at path as the navigator does, into tree.
 std::unique_ptr<ProjectFile> openProjectAt(const QString &path, QTreeWidget *tree) {
@@ -418,18 +414,8 @@ std::string checkReopened(const QString &path, const QMap<QString, QByteArray> &
             cell.GetCellString(2, 3, 0) != editedText)
             why = "the edited cell does not hold its edit";
     }
-    FreeTreeData(&tree);
-    project->treeView = nullptr;
-    project->Close();
+    closeAndFree(project, tree);
     return why;
-}
-
-// Closes the project and frees it (its working folder goes then).
-void closeAndFree(std::unique_ptr<ProjectFile> &project, QTreeWidget &tree) {
-    FreeTreeData(&tree);
-    project->treeView = nullptr;
-    project->Close();
-    project.reset();
 }
 
 int rounds() {
@@ -447,11 +433,12 @@ void BM_ProjectLife(benchmark::State &state) {
         const QString path = files.filePath(QStringLiteral("规模工程.kpj"));
         const QString zipPath = files.filePath(QStringLiteral("peer.zip"));
         std::vector<double> firstSave, firstZip, open, editSave, editZip, close;
+        QString zipFailure;
         QList<double> worksheets;
         {
             auto made = std::make_unique<SizedProject>(n);
             worksheets = made->worksheets;
-            firstZip.push_back(zipFolder(made->project->GetWorkFolder(), zipPath));
+            zipFolder(made->project->GetWorkFolder(), zipPath, firstZip, &zipFailure);
             Modal::setAnswerer([&path](const Modal::Question &) {
                 Modal::Answer a;
                 a.accepted = true;
@@ -461,16 +448,16 @@ void BM_ProjectLife(benchmark::State &state) {
             QElapsedTimer clock;
             clock.start();
             const int saved = made->project->Save(false);
-            firstSave.push_back(elapsedMs(clock));
+            firstSave.push_back(BenchSupport::msSince(clock));
             Modal::setAnswerer({});
             if (saved != 1) {
                 state.SkipWithError("the first save wrote nothing");
                 return;
             }
-            firstZip.push_back(zipFolder(made->project->GetWorkFolder(), zipPath));
+            zipFolder(made->project->GetWorkFolder(), zipPath, firstZip, &zipFailure);
             clock.restart();
             closeAndFree(made->project, made->tree);
-            close.push_back(elapsedMs(clock));
+            close.push_back(BenchSupport::msSince(clock));
         }
         // A clerk's project is older than the coarsest step of file times
         // when it is opened again; a save compresses anew every file
@@ -485,7 +472,7 @@ void BM_ProjectLife(benchmark::State &state) {
             QElapsedTimer clock;
             clock.start();
             std::unique_ptr<ProjectFile> project = openProjectAt(path, &tree);
-            open.push_back(elapsedMs(clock));
+            open.push_back(BenchSupport::msSince(clock));
             if (!project) {
                 state.SkipWithError("the saved project did not open");
                 return;
@@ -498,17 +485,17 @@ void BM_ProjectLife(benchmark::State &state) {
             }
             clock.restart();
             const int saved = project->Save(false);
-            editSave.push_back(elapsedMs(clock));
+            editSave.push_back(BenchSupport::msSince(clock));
             if (saved != 1) {
                 state.SkipWithError("the save after one edit wrote nothing");
                 return;
             }
-            editZip.push_back(zipFolder(project->GetWorkFolder(), zipPath));
+            zipFolder(project->GetWorkFolder(), zipPath, editZip, &zipFailure);
             if (r == rounds() - 1)
                 lastSaved = folderContents(project->GetWorkFolder());
             clock.restart();
             closeAndFree(project, tree);
-            close.push_back(elapsedMs(clock));
+            close.push_back(BenchSupport::msSince(clock));
         }
         state.SetIterationTime((BenchSupport::median(firstSave) + BenchSupport::median(editSave)) / 1000);
         const std::string why = checkReopened(path, lastSaved, editedPt, editedText);
@@ -518,7 +505,7 @@ void BM_ProjectLife(benchmark::State &state) {
         perWorksheet["save after one edit"][n] = BenchSupport::median(editSave) / n;
         perWorksheet["close right after a save"][n] = BenchSupport::median(close) / n;
         againstZip[n] = {BenchSupport::median(firstSave), BenchSupport::median(firstZip), BenchSupport::median(editSave),
-                         BenchSupport::median(editZip)};
+                         BenchSupport::median(editZip), zipFailure};
         state.counters["archive_MB"] = QFileInfo(path).size() / 1048576.0;
     }
 }
@@ -539,7 +526,7 @@ void BM_ImportWorksheets(benchmark::State &state) {
         clock.start();
         const WorksheetImportResult result =
             ImportWorksheets(target.project.get(), table, source.project->GetWorksheetPassword(), source.worksheets);
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        const double ms = BenchSupport::msSince(clock);
         state.SetIterationTime(ms / 1000);
         imported = result.imported;
         if (imported != source.worksheets.size()) {
@@ -574,7 +561,7 @@ void BM_EmptyRecycleBin(benchmark::State &state) {
         QElapsedTimer clock;
         clock.start();
         const int removed = bin.project->EmptyRecycleBin();
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        const double ms = BenchSupport::msSince(clock);
         state.SetIterationTime(ms / 1000);
         if (removed != recycled) {
             state.SkipWithError("the recycle bin was not emptied");
@@ -618,7 +605,7 @@ void BM_ContentSearch(benchmark::State &state) {
         ContentSearch search(QStringLiteral("没有一个单元格写着这段文字"), 1);
         search.Locate(*sized.project, nodes);
         outcome = search.Run(QThread::idealThreadCount(), [](int) { return true; });
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        const double ms = BenchSupport::msSince(clock);
         state.SetIterationTime(ms / 1000);
         auto &best = perWorksheet["content search"];
         if (!best.count(n) || ms / n < best[n])
@@ -665,12 +652,14 @@ int main(int argc, char **argv) {
     std::printf("\nPer worksheet, a tenth sketched (medians of %d rounds where the work repeats):\n", rounds());
     for (const auto &[work, sizes] : perWorksheet)
         WorksheetSeries::Print(work, sizes);
-    if (!againstZip.empty() && zipProgram().isEmpty())
-        std::printf("Against zip -1 -r: not measured, zip is not installed\n");
     // The targets hold at the largest size.
     for (const auto &[n, times] : againstZip) {
-        if (times.firstZip <= 0 || times.editZip <= 0)
+        if (!times.zipFailure.isEmpty() || times.firstZip <= 0 || times.editZip <= 0) {
+            const QString why = times.zipFailure.isEmpty() ? QStringLiteral("zip took no time") : times.zipFailure;
+            std::printf("%d worksheets against zip -1 -r of the same working folder: not measured, %s\n", n,
+                        why.toLocal8Bit().constData());
             continue;
+        }
         const double edit = times.editSave / times.editZip, first = times.firstSave / times.firstZip;
         std::printf("%d worksheets against zip -1 -r of the same working folder: save after one edit %.0f ms / %.0f "
                     "ms = %.2f x; first save %.0f ms / %.0f ms = %.2f x",

@@ -19,7 +19,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -50,26 +55,38 @@ QByteArray phraseFile(int phrases) {
 
 // The file written anew (a new file in the name's place, changed an hour
 // ago as a settings file left by an earlier run, its first line a comment
-// that no file before had): nothing read before counts for it.
-QString written(const QTemporaryDir &dir, const QByteArray &bytes) {
+// that no file before had): nothing read before counts for it. Empty, with
+// the reason in *failure, when it cannot be written or dated back.
+QString written(const QTemporaryDir &dir, const QByteArray &bytes, std::string *failure) {
     static int files = 0;
     const QString path = dir.filePath(QStringLiteral("lists.ini"));
     QFile::remove(path);
     QFile f(path);
     const QByteArray comment = "; " + QByteArray::number(++files) + "\r\n";
-    if (!f.open(QIODevice::WriteOnly) || f.write(comment) != comment.size() || f.write(bytes) != bytes.size())
+    if (!f.open(QIODevice::WriteOnly) || f.write(comment) != comment.size() || f.write(bytes) != bytes.size()) {
+        *failure = "the settings file could not be written: " + f.errorString().toStdString();
         return QString();
+    }
     f.close();
     const time_t then = ::time(nullptr) - 3600;
     const struct timespec times[2] = {{then, 0}, {then, 0}};
-    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+    if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) != 0) {
+        *failure = std::string("the settings file could not be dated an hour back: ") + std::strerror(errno);
+        return QString();
+    }
     return path;
 }
 
 void BM_ReadListNames(benchmark::State &state) {
     const QTemporaryDir dir;
     const QByteArray bytes = listFile(int(state.range(0)));
-    const TIniFile ini(written(dir, bytes));
+    std::string failure;
+    const QString path = written(dir, bytes, &failure);
+    if (path.isEmpty()) {
+        state.SkipWithError(failure.c_str());
+        return;
+    }
+    const TIniFile ini(path);
     QStringList names;
     for (auto _ : state)
         ini.ReadSections(names);
@@ -88,7 +105,13 @@ BENCHMARK(BM_ReadListNames)
 void BM_ReadLargeSection(benchmark::State &state) {
     const QTemporaryDir dir;
     const QByteArray bytes = phraseFile(int(state.range(0)));
-    const TIniFile ini(written(dir, bytes));
+    std::string failure;
+    const QString path = written(dir, bytes, &failure);
+    if (path.isEmpty()) {
+        state.SkipWithError(failure.c_str());
+        return;
+    }
+    const TIniFile ini(path);
     QStringList keys;
     for (auto _ : state)
         ini.ReadSection(QStringLiteral("常用短语"), keys);
@@ -121,20 +144,24 @@ QByteArray settingsFile(Shape shape) {
 }
 
 // What a start reads: keys of small sections one by one, most of them
-// missing (their defaults count), and one of the large section.
-void StartupReads(const TIniFile &ini) {
+// missing (their defaults count), and one of the large section; the number
+// of keys read.
+int StartupReads(const TIniFile &ini) {
     const QString view = QStringLiteral("View"), sys = QStringLiteral("SysProperty");
-    int found = 0;
-    for (int i = 0; i < 10; ++i) {
+    int found = 0, reads = 0;
+    for (int i = 0; i < 10; ++i, reads += 3) {
         found += ini.ReadBool(view, QStringLiteral("ShowTips"), true) ? 0 : 1;
         found += ini.ReadString(sys, QStringLiteral("地区"), QString()).isEmpty() ? 0 : 1;
         found += ini.ReadInteger(view, QStringLiteral("Missing%1").arg(i), -1) == -1 ? 0 : 1;
     }
     found += ini.ReadString(QStringLiteral("Junk"), QStringLiteral("k999999"), QString()).isEmpty() ? 0 : 1;
+    ++reads;
     benchmark::DoNotOptimize(found);
+    return reads;
 }
 
-constexpr int StartupReadCount = 31;
+// The keys the start's reads took, once they have run.
+int startupKeys = 0;
 
 // One read of a key, the file read afresh for each iteration; and the
 // start's reads, likewise.
@@ -143,10 +170,16 @@ void FreshReads(benchmark::State &state, bool startup) {
     const QByteArray bytes = settingsFile(Shape(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        const TIniFile ini(written(dir, bytes));
+        std::string failure;
+        const QString path = written(dir, bytes, &failure);
         state.ResumeTiming();
+        if (path.isEmpty()) {
+            state.SkipWithError(failure.c_str());
+            break;
+        }
+        const TIniFile ini(path);
         if (startup)
-            StartupReads(ini);
+            startupKeys = StartupReads(ini);
         else
             benchmark::DoNotOptimize(ini.ReadBool(QStringLiteral("View"), QStringLiteral("ShowTips"), true));
     }
@@ -157,16 +190,25 @@ void BM_OneRead(benchmark::State &state) { FreshReads(state, false); }
 void BM_StartupReads(benchmark::State &state) { FreshReads(state, true); }
 
 // The memory the start's reads of a shape take at their peak, in MiB, the
-// file's own size left out; -1 when it cannot be measured.
-double StartupPeakMiB(Shape shape) {
+// file's own size left out; none when it cannot be measured.
+std::optional<double> StartupPeakMiB(Shape shape) {
     const QTemporaryDir dir;
     const QByteArray bytes = settingsFile(shape);
-    const QString path = written(dir, bytes);
+    std::string failure;
+    const QString path = written(dir, bytes, &failure);
+    if (path.isEmpty())
+        return std::nullopt;
     const long before = PeakMemory::restart();
     StartupReads(TIniFile(path));
     const long peak = PeakMemory::statusKb("VmHWM");
-    return before < 0 || peak < 0 ? -1 : (peak - before) / 1024.0;
+    if (before < 0 || peak < 0)
+        return std::nullopt;
+    return (peak - before) / 1024.0;
 }
+
+// The most reads of the whole ordinary file the start's reads may cost: a
+// quarter of its keys, well below one read for every key.
+double OrdinaryBound(int keys) { return keys / 4.0; }
 
 } // namespace
 
@@ -187,7 +229,10 @@ int main(int argc, char **argv) {
     TimeCollector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\nThe reads of a start (%d keys), against one read of the same file:\n", StartupReadCount);
+    if (startupKeys > 0)
+        std::printf("\nThe reads of a start (%d keys), against one read of the same file:\n", startupKeys);
+    else
+        std::printf("\nThe reads of a start, against one read of the same file:\n");
     const char *names[] = {"ordinary settings", "one 20 MB line", "1,000,000 keys in one section"};
     const auto figure = [&](const char *bench, Shape shape) {
         return reporter.seconds(std::string(bench) + "/" + std::to_string(int(shape)) + "/") * 1000;
@@ -199,11 +244,18 @@ int main(int argc, char **argv) {
             std::printf("  %-30s not measured: a case did not run (--benchmark_filter, or its error above)\n", names[shape]);
             continue;
         }
-        const double peak = StartupPeakMiB(shape);
-        std::printf("  %-30s one read %8.2f ms, the start's reads %9.2f ms, peak memory %+.0f MiB", names[shape], one,
-                    start, peak);
+        const std::optional<double> peak = StartupPeakMiB(shape);
+        char memory[32] = "not measured";
+        if (peak)
+            std::snprintf(memory, sizeof memory, "%+.0f MiB", *peak);
+        std::printf("  %-30s one read %8.2f ms, the start's reads %9.2f ms, peak memory %s", names[shape], one,
+                    start, memory);
         if (shape == Ordinary) {
-            std::printf(" (looking at a small file costs about as much as reading it)\n");
+            // A small file: what the start costs against one read, where
+            // one read for every key would cost about as many reads as keys.
+            const double reads = start / one, bound = OrdinaryBound(startupKeys);
+            std::printf(" = %.1f reads of the file (target: at most %.1f for %d keys): %s\n", reads, bound,
+                        startupKeys, reads <= bound ? "met" : "MISSED");
             continue;
         }
         // What the start costs beyond an ordinary file's, in reads of the
