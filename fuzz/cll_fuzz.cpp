@@ -6,7 +6,6 @@
 #define PALVEN_FUZZ_WORKBOOK
 #include "FuzzSupport.h"
 
-#include "ByteReader.h"
 #include "CllCrypto.h"
 #include "DocumentPassword.h"
 
@@ -18,7 +17,7 @@ CllCrypto::KeyRun *keyRun = nullptr;
 // A protected header may ask for up to CllCrypto::MaxIterations rounds of
 // key derivation, a second or more each; such inputs are read without a
 // password only.
-constexpr quint32 MaxFuzzIterations = 20000;
+constexpr int MaxFuzzIterations = 20000;
 
 } // namespace
 
@@ -34,10 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Workbook book;
     const int rc = CllCodec::decode(bytes, QString(), book);
     FuzzCheckRead(rc, book);
-    ByteReader head(bytes);
-    head.seek(12);
-    const quint32 iterations = head.u32();
-    if (rc != CllCodec::WrongPassword || !head.ok() || iterations > MaxFuzzIterations)
+    CllCrypto::KeyParams params;
+    if (rc != CllCodec::WrongPassword || !CllCodec::keyParams(bytes.left(CllCodec::HeadSize), params) ||
+        params.iterations > MaxFuzzIterations)
         return 0;
     Workbook sealed;
     FuzzCheckRead(CllCodec::decode(bytes, documentPassword, sealed), sealed);

@@ -16,6 +16,7 @@ namespace {
 
 struct Entry {
     QString section, key, value;
+    bool operator==(const Entry &) const = default;
 };
 
 const QString missing = QStringLiteral("\x01missing");
@@ -59,17 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const IniText ini(edited.WriteString(section, key, value) ? edited.bytes() : bytes);
     if (ini.ReadString(section, key, missing) != value)
         FuzzFail("the written key does not read back");
-    QStringList editedSections, parsedSections;
-    const std::vector<Entry> inEdited = ReadAll(edited, editedSections), inParsed = ReadAll(ini, parsedSections);
-    if (editedSections != parsedSections || inEdited.size() != inParsed.size())
+    QStringList editedSections, sectionsAfter;
+    const std::vector<Entry> inEdited = ReadAll(edited, editedSections), after = ReadAll(ini, sectionsAfter);
+    if (editedSections != sectionsAfter || inEdited != after)
         FuzzFail("the edited text and its bytes parsed again differ");
-    for (size_t i = 0; i < inEdited.size(); ++i)
-        if (inEdited[i].section != inParsed[i].section || inEdited[i].key != inParsed[i].key ||
-            inEdited[i].value != inParsed[i].value)
-            FuzzFail("the edited text and its bytes parsed again differ");
 
-    QStringList sectionsAfter;
-    const std::vector<Entry> after = ReadAll(ini, sectionsAfter);
     for (const Entry &e : before) {
         if (Same(e.section, section) && Same(e.key, key))
             continue;

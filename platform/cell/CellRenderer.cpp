@@ -535,14 +535,14 @@ QString wrappingText(const QString &text) {
         return text;
     constexpr QChar Joiner(0x2060), BreakHere(0x200B); // word joiner, zero-width space
     QString laid;
-    for (int part = 1; part <= 3; ++part) {
-        const QString piece = match.captured(part);
-        if (part > 1 && !piece.startsWith(u' '))
+    for (int group = 1; group <= 3; ++group) {
+        const QString field = match.captured(group);
+        if (group > 1 && !field.startsWith(u' '))
             laid += BreakHere;
-        for (qsizetype i = 0; i < piece.size(); ++i) {
-            if (i > 0 && piece[i - 1] != u' ')
+        for (qsizetype i = 0; i < field.size(); ++i) {
+            if (i > 0 && field[i - 1] != u' ')
                 laid += Joiner;
-            laid += piece[i];
+            laid += field[i];
         }
     }
     return laid;
@@ -719,24 +719,21 @@ void drawText(Context &cx, const Cell &cell, int c, int r, int styleId, const QR
         // a digit, whatever their colours.
         const double devicePixel = 1 / deviceScale;
         const double rim = std::max(QFontMetricsF(placedFont, cx.p.device()).lineWidth(), 2 * devicePixel);
-        if (clearAround(cx.p, cellRect, deviceScale, halo, rim, paintText)) {
-            paintText(cx.p);
-            cx.p.restore();
-            return;
-        }
-        cx.p.setPen(halo);
-        for (const double radius : {rim, rim / 2}) {
-            for (int k = 0; k < 8; ++k) {
-                const double a = k * std::numbers::pi / 4;
-                cx.p.save();
-                cx.p.translate(radius * std::cos(a), radius * std::sin(a));
-                paintText(cx.p);
-                cx.p.restore();
+        if (!clearAround(cx.p, cellRect, deviceScale, halo, rim, paintText)) {
+            cx.p.setPen(halo);
+            for (const double radius : {rim, rim / 2}) {
+                for (int k = 0; k < 8; ++k) {
+                    const double a = k * std::numbers::pi / 4;
+                    cx.p.save();
+                    cx.p.translate(radius * std::cos(a), radius * std::sin(a));
+                    paintText(cx.p);
+                    cx.p.restore();
+                }
+                if (rim / 2 < devicePixel)
+                    break;
             }
-            if (rim / 2 < devicePixel)
-                break;
+            cx.p.setPen(color);
         }
-        cx.p.setPen(color);
     }
     paintText(cx.p);
     cx.p.restore();

@@ -320,7 +320,7 @@ QString resultText(int result) {
     case ReadError: return QStringLiteral("文件无法读取");
     case NotWorkbook: return QStringLiteral("不是工作表文件");
     case Damaged: return QStringLiteral("文件已损坏");
-    case TooLarge: return QStringLiteral("文件已损坏：内容大于 64 MB");
+    case TooLarge: return QStringLiteral("文件已损坏：内容大于 %1 MB").arg(MaxPayload >> 20);
     case WrongPassword: return QStringLiteral("密码错误");
     case NewerVersion: return QStringLiteral("文件格式版本过新");
     case WriteError: return QStringLiteral("文件无法写入");

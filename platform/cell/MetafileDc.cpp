@@ -433,7 +433,7 @@ void MetafileDc::applyClip() {
     if (!clipDirty_)
         return;
     clipDirty_ = false;
-    raster_.setClip(raster_.baseClip());
+    raster_.resetClip();
     if (state_.hasClip) {
         raster_.setTransform(deviceToTarget_);
         raster_.intersectClip(state_.clip);
@@ -1155,17 +1155,6 @@ void MetafileDc::textOut(QPointF ref, const QString &text, const QVector<double>
         if (QPainter *painter = raster_.admit(box, false))
             painter->fillRect(box, state_.bkColor);
     }
-    bool clipped = false;
-    if ((options & etoClipped) && finiteRect(rect)) {
-        raster_.save();
-        clipped = true;
-        raster_.setTransform(m);
-        raster_.intersectClip(rect.normalized());
-        raster_.setTransform(ts);
-    }
-    raster_.setFont(font);
-    raster_.setPen(state_.textColor);
-    raster_.setBrush(Qt::NoBrush);
     // Glyphs beyond the record's share of pixels are left out.
     const double glyphPixels = qMax(1.0, em * em * hs);
     const double room = qMin(lineCells_ - recordCells_, playLineCellsLeft_);
@@ -1184,20 +1173,34 @@ void MetafileDc::textOut(QPointF ref, const QString &text, const QVector<double>
     }
     const QRectF run(left - em, baseline - fm.ascent() - em, right - left + 2 * em, fm.ascent() + fm.descent() + 2 * em);
     QPainter *painter = em < 0.5 || drawn == 0 ? nullptr : raster_.admit(run, false, qInf(), double(drawn));
+    // Characters laid out are charged as calls, those drawn by the admission.
+    raster_.spend(double(chars.size() - (painter ? drawn : 0)));
     if (!painter) {
         // Smaller than half a pixel on the target (nothing to see), or
-        // beyond what the playing may paint.
-    } else if (dx.isEmpty() && state_.charExtra == 0 && whole && drawn == chars.size()) {
-        painter->drawText(QPointF(x0, baseline), text);
+        // beyond what the playing may paint: no clip is set for nothing.
     } else {
-        x = x0;
-        for (qsizetype k = 0; k < drawn; ++k) {
-            painter->drawText(QPointF(x, baseline), chars[k]);
-            x += adv[k];
+        const bool clipped = (options & etoClipped) && finiteRect(rect);
+        if (clipped) {
+            raster_.save();
+            raster_.setTransform(m);
+            raster_.intersectClip(rect.normalized());
+            raster_.setTransform(ts);
         }
+        raster_.setFont(font);
+        raster_.setPen(state_.textColor);
+        raster_.setBrush(Qt::NoBrush);
+        if (dx.isEmpty() && state_.charExtra == 0 && whole && drawn == chars.size()) {
+            painter->drawText(QPointF(x0, baseline), text);
+        } else {
+            x = x0;
+            for (qsizetype k = 0; k < drawn; ++k) {
+                painter->drawText(QPointF(x, baseline), chars[k]);
+                x += adv[k];
+            }
+        }
+        if (clipped)
+            raster_.restore();
     }
-    if (clipped)
-        raster_.restore();
     if (updateCp && (state_.textAlign & 6) == 0)
         state_.cp = anchor + QPointF(width / yScale, 0);
 }

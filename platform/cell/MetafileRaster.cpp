@@ -27,18 +27,23 @@ QPaintDevice *MetafileRaster::device() const { return painter_.device(); }
 
 void MetafileRaster::setTransform(const QTransform &fromBase) { painter_.setWorldTransform(fromBase * base_); }
 
-void MetafileRaster::setClip(const QPainterPath &inBase) {
+void MetafileRaster::resetClip() {
     spend(1);
+    clipRects_ = 0;
     painter_.setWorldTransform(base_);
-    painter_.setClipPath(inBase, Qt::ReplaceClip);
+    painter_.setClipPath(baseClip_, Qt::ReplaceClip);
 }
 
 void MetafileRaster::intersectClip(const QRegion &region) {
     spend(1 + region.rectCount() / kRectsPerCall);
+    clipRects_ = std::max(clipRects_, qsizetype(region.rectCount()));
     painter_.setClipRegion(region, Qt::IntersectClip);
 }
 
-void MetafileRaster::intersectClip(const QRectF &rect) { painter_.setClipRect(rect, Qt::IntersectClip); }
+void MetafileRaster::intersectClip(const QRectF &rect) {
+    spend(1 + clipRects_ / kRectsPerCall);
+    painter_.setClipRect(rect, Qt::IntersectClip);
+}
 
 void MetafileRaster::setPen(const QPen &pen) { painter_.setPen(pen); }
 

@@ -38,16 +38,15 @@ public:
     const QTransform &base() const { return base_; }
     // The target on the device, in its pixels.
     const QRect &deviceTarget() const { return device_; }
-    // The painter's clip when playing began, within the target, in base
-    // coordinates.
-    const QPainterPath &baseClip() const { return baseClip_; }
     QPaintDevice *device() const;
 
     // State of the painter; none of it paints. A transform is given from
     // the base coordinates on.
     void setTransform(const QTransform &fromBase);
-    void setClip(const QPainterPath &inBase);
+    // Back to the painter's clip when playing began, within the target.
+    void resetClip();
     void intersectClip(const QRegion &region);
+    // Costs a call and the work on the clip it narrows.
     void intersectClip(const QRectF &rect);
     void setPen(const QPen &pen);
     void setBrush(const QBrush &brush);
@@ -91,6 +90,8 @@ private:
     QTransform base_;
     QRect device_;
     QPainterPath baseClip_;
+    // The most rectangles the clip has had since it was last reset.
+    qsizetype clipRects_ = 0;
     double callPixels_;
     double pixelsLeft_;
 };

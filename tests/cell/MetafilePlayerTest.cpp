@@ -792,6 +792,46 @@ TEST(MetafileDamage, RecordsOfMuchWorkDrawInBoundedTime) {
     }
 }
 
+// An EMF of 1200 x 900 pixels whose clip is cut into 500 slivers, then
+// `records` EMR_EXTTEXTOUTW records of 100 characters, each clipped to the
+// picture. With a tiny font the text is a quarter of a pixel high; without,
+// it is 300 pixels high, so that the first records spend what text may
+// paint and the rest have nothing left to draw.
+QByteArray clippedTextEmf(int records, bool tiny) {
+    EmfBuilder e;
+    for (int x = 0; x < 500; ++x)
+        e.rec(29, {x, x, x + 1, 1 << 30});  // EXCLUDECLIPRECT
+    e.recBytes(82, QByteArray("\x01\0\0\0", 4) + emfLogfont(tiny ? -1 : -300, QStringLiteral("宋体"), 134));
+    e.rec(37, {1});
+    if (tiny) {  // SETWORLDTRANSFORM, a quarter of the size
+        const qint32 quarter = std::bit_cast<qint32>(0.25f);
+        e.rec(35, {quarter, 0, 0, quarter, 0, 0});
+    }
+    QByteArray text = extTextOutW(QPoint(100, 100), QStringLiteral("合格").repeated(50));
+    QByteArray clipped;
+    for (int v : {4, 0, 0, 1200, 900})  // ETO_CLIPPED and its rectangle
+        put32(clipped, quint32(v));
+    text.replace(44, clipped.size(), clipped);
+    for (int i = 0; i < records; ++i)
+        e.recBytes(84, text);
+    return e.build(QRect(0, 0, 31750, 23813));
+}
+
+// Text records that paint nothing (beyond what text may paint, or too
+// small to see) still laid out their characters and clipped to their box,
+// uncharged: thousands of them took the three seconds a playing may take.
+TEST(MetafileDamage, TextThatPaintsNothingDrawsInBoundedTime) {
+    const qint64 limit = SanitizedBuild ? 10000 : 1000;  // each takes some 100 ms
+    for (const bool tiny : {false, true}) {
+        SCOPED_TRACE(tiny ? "tiny font" : "text beyond its share");
+        const CellPicture pic = CellPicture::fromData(clippedTextEmf(40000, tiny));
+        ASSERT_FALSE(pic.isNull());
+        const DrawTimes t = drawTimes(pic);
+        EXPECT_LT(t.most(), limit) << "raster copy " << t.copy << " ms, plain " << t.plain << " ms, antialiased "
+                                   << t.antialiased << " ms, print " << t.print << " ms";
+    }
+}
+
 // A busy picture of the kind people make still draws to its last record at
 // any size: a background, a photograph, scores of thin slanted bars and
 // long lines across the picture (whose boxes each cover most of it, while
