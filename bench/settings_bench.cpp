@@ -6,9 +6,10 @@
 //
 // Then the reads a start makes (a few dozen keys of small sections, one by
 // one) from a settings file that a crafted or damaged copy made large: one
-// 20 MB line, or 1,000,000 keys in one section. The figures are set against
+// line of nearly 4 MiB, or 300,000 keys in one section. The figures are set against
 // one read of the same file: the verdict says whether the start reads the
-// file about once or once per key.
+// file about once or once per key. (Files larger than TIniFile::MaxFileBytes
+// are not read at all; these stay just below it.)
 
 #include "Gb18030.h"
 #include "TIniFile.h"
@@ -97,7 +98,7 @@ void BM_ReadListNames(benchmark::State &state) {
 }
 BENCHMARK(BM_ReadListNames)
     ->RangeMultiplier(2)
-    ->Range(5000, 80000)
+    ->Range(5000, 40000)
     ->Unit(benchmark::kMillisecond)
     ->MinWarmUpTime(0.2)
     ->Complexity(benchmark::oN);
@@ -122,7 +123,7 @@ void BM_ReadLargeSection(benchmark::State &state) {
 }
 BENCHMARK(BM_ReadLargeSection)
     ->RangeMultiplier(2)
-    ->Range(25000, 400000)
+    ->Range(25000, 100000)
     ->Unit(benchmark::kMillisecond)
     ->MinWarmUpTime(0.2)
     ->Complexity(benchmark::oN);
@@ -134,10 +135,10 @@ QByteArray settingsFile(Shape shape) {
     QByteArray text = Gb18030::encode(QStringLiteral("[View]\r\nShowTips=0\r\n启动时显示提示=0\r\n[SysProperty]\r\n"
                                                      "地区=江苏\r\nDefaultProjectPath=/home/x\r\n"));
     if (shape == LongLine)
-        text += "[Junk]\r\nx=" + QByteArray(20'000'000, 'a') + "\r\n";
+        text += "[Junk]\r\nx=" + QByteArray(TIniFile::MaxFileBytes - 256, 'a') + "\r\n";
     if (shape == ManyKeys) {
         text += "[Junk]\r\n";
-        for (int i = 0; i < 1'000'000; ++i)
+        for (int i = 0; i < 300'000; ++i)
             text += "k" + QByteArray::number(i) + "=v\r\n";
     }
     return text;
@@ -154,7 +155,7 @@ int StartupReads(const TIniFile &ini) {
         found += ini.ReadString(sys, QStringLiteral("地区"), QString()).isEmpty() ? 0 : 1;
         found += ini.ReadInteger(view, QStringLiteral("Missing%1").arg(i), -1) == -1 ? 0 : 1;
     }
-    found += ini.ReadString(QStringLiteral("Junk"), QStringLiteral("k999999"), QString()).isEmpty() ? 0 : 1;
+    found += ini.ReadString(QStringLiteral("Junk"), QStringLiteral("k299999"), QString()).isEmpty() ? 0 : 1;
     ++reads;
     benchmark::DoNotOptimize(found);
     return reads;
@@ -233,7 +234,7 @@ int main(int argc, char **argv) {
         std::printf("\nThe reads of a start (%d keys), against one read of the same file:\n", startupKeys);
     else
         std::printf("\nThe reads of a start, against one read of the same file:\n");
-    const char *names[] = {"ordinary settings", "one 20 MB line", "1,000,000 keys in one section"};
+    const char *names[] = {"ordinary settings", "one line of nearly 4 MiB", "300,000 keys in one section"};
     const auto figure = [&](const char *bench, Shape shape) {
         return reporter.seconds(std::string(bench) + "/" + std::to_string(int(shape)) + "/") * 1000;
     };

@@ -44,7 +44,7 @@ public:
 
     // True when path names a readable file of text (no NUL byte, valid
     // GB18030) of at most maxBytes; else false with a reason in *why.
-    static bool IsIniText(const QString &path, QString *why, qint64 maxBytes = 16 << 20);
+    static bool IsIniText(const QString &path, QString *why, qint64 maxBytes = TIniFile::MaxFileBytes);
 
 private:
     QString target_;

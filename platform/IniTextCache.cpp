@@ -2,6 +2,13 @@
 
 #include "FileLook.h"
 #include "IniText.h"
+#include "MessageBoxFlags.h"
+#include "Modal.h"
+#include "TIniFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSet>
 
 #include <QFile>
 #include <QHash>
@@ -77,6 +84,28 @@ void forget(const QString &fileName) {
     kept.remove(fileName);
 }
 
+// Tells the clerk, once per file name, that the file is too large to be
+// read: its settings are not used and it is not written.
+void tellRefused(const QString &fileName, qint64 size) {
+    static QSet<QString> told;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (told.contains(fileName))
+            return;
+        told.insert(fileName);
+    }
+    const QString text = QStringLiteral("设置文件“%1”有 %2 MB，远大于程序写入的设置文件（最多 %3 MB），可能已经损坏，没有读取。\n"
+                                        "程序这次使用默认设置，也不会改写这个文件。")
+                             .arg(QDir::toNativeSeparators(fileName))
+                             .arg(double(size) / (1 << 20), 0, 'f', 1)
+                             .arg(TIniFile::MaxFileBytes >> 20);
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(
+        app, [text] { Modal::messageBox(nullptr, text, QString(), MB_OK | MB_ICONWARNING); }, Qt::QueuedConnection);
+}
+
 // The whole file open as fd, whose size was size when it was opened (and
 // whatever was added since).
 bool readAll(int fd, off_t size, QByteArray &bytes) {
@@ -120,6 +149,12 @@ std::shared_ptr<const IniText> IniTextCache::Current(const QString &fileName) {
         ::close(fd);
         return emptyText();
     }
+    if (st.st_size > TIniFile::MaxFileBytes) {
+        ::close(fd);
+        forget(fileName);
+        tellRefused(fileName, st.st_size);
+        return emptyText();
+    }
     const FileLook identity = FileLook::Of(st);
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -146,6 +181,15 @@ std::shared_ptr<const IniText> IniTextCache::Current(const QString &fileName) {
     // the time back changes the change time, which is part of the look.)
     keep(fileName, {identity, identity.SettledBefore(start), bytes, text});
     return text;
+}
+
+bool IniTextCache::Refused(const QString &fileName) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size <= TIniFile::MaxFileBytes)
+        return false;
+    tellRefused(fileName, st.st_size);
+    return true;
 }
 
 std::shared_ptr<const IniText> IniTextCache::Parsed(const QString &fileName, const QByteArray &bytes) {

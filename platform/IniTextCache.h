@@ -22,11 +22,16 @@ class IniText;
 class IniTextCache {
 public:
     // The text of the file as it is now. A missing or unreadable file gives
-    // an empty text.
+    // an empty text, as does a file larger than TIniFile::MaxFileBytes,
+    // which is not read; the first such file of each name is told to the
+    // clerk (once the event loop runs: a read may come at any moment).
     static std::shared_ptr<const IniText> Current(const QString &fileName);
     // The text of bytes, which fileName holds now (read under its lock by a
     // writer): a kept text of the same bytes, else the bytes parsed.
     static std::shared_ptr<const IniText> Parsed(const QString &fileName, const QByteArray &bytes);
+    // The file is there and larger than TIniFile::MaxFileBytes (one look
+    // at it); told to the clerk as a read tells it.
+    static bool Refused(const QString &fileName);
     // This process has replaced fileName with bytes, whose text is text.
     static void Wrote(const QString &fileName, const QByteArray &bytes, const std::shared_ptr<const IniText> &text);
 };

@@ -14,17 +14,27 @@
 namespace {
 
 // Runs edit on the parsed file under the lock; writes only when edit reports
-// a change. Any failure becomes EIniFileException.
+// a change. A file too large to be read is left as it is; a result too large
+// to be read again is not written. Any failure becomes EIniFileException.
 void change(const QString &fileName, const std::function<bool(IniText &)> &edit) {
+    if (IniTextCache::Refused(fileName))
+        return;
     QString error;
     QByteArray written;
     std::shared_ptr<const IniText> text;
+    bool tooLarge = false;
     const bool ok = SharedFileUpdate::apply(
         fileName,
         [&](const QByteArray &current, bool) -> std::optional<QByteArray> {
+            if (current.size() > TIniFile::MaxFileBytes)
+                return std::nullopt; // grown since it was looked at
             IniText ini(*IniTextCache::Parsed(fileName, current));
             if (!edit(ini))
                 return std::nullopt;
+            if (ini.bytes().size() > TIniFile::MaxFileBytes) {
+                tooLarge = true;
+                return std::nullopt;
+            }
             written = ini.bytes();
             text = std::make_shared<const IniText>(std::move(ini));
             return written;
@@ -32,6 +42,10 @@ void change(const QString &fileName, const std::function<bool(IniText &)> &edit)
         &error);
     if (!ok)
         throw EIniFileException(error);
+    if (tooLarge)
+        throw EIniFileException(QStringLiteral("设置没有写入：写入后“%1”会大于 %2 MB。")
+                                    .arg(QDir::toNativeSeparators(fileName))
+                                    .arg(TIniFile::MaxFileBytes >> 20));
     if (text)
         IniTextCache::Wrote(fileName, written, text);
 }

@@ -15,6 +15,11 @@
 //
 // Failed writes raise EIniFileException; reads never raise (a missing or
 // unreadable file reads as empty).
+//
+// No file is read or written beyond MaxFileBytes, far more than the program
+// ever writes into one: a larger file reads as empty (the callers' defaults
+// hold), its first read tells the clerk once, and no write replaces it (a
+// write then does nothing). A write whose result would be larger raises.
 
 #include "EIniFileException.h"
 
@@ -25,6 +30,8 @@
 
 class TIniFile {
 public:
+    static constexpr qint64 MaxFileBytes = 4 << 20;
+
     explicit TIniFile(const QString &fileName);
 
     QString FileName() const { return fileName_; }

@@ -2,12 +2,14 @@
 #include "IniText.h"
 #include "IniTextCache.h"
 #include "ProcessorTime.h"
+#include "ScriptedAnswerer.h"
 #include "SanitizedBuild.h"
 #include "TIniFile.h"
 #include "TestHome.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -311,22 +313,23 @@ TEST_F(IniFileTest, TwoObjectsOnOneFileSeeEachOthersWrites) {
 }
 
 // A start reads dozens of keys one by one. From a settings file that a
-// crafted or damaged copy made large (one 20 MB line, 1,000,000 keys in one
-// section) each read parsed the whole file: 19 s and 14 s to start. The
-// file is now read once while it is unchanged, each later read only looks
-// at it.
+// crafted or damaged copy made large (one line or many keys up to the
+// largest file read) each read parsed the whole file. The file is now read
+// once while it is unchanged, each later read only looks at it.
 TEST_F(IniFileTest, ManyReadsOfALargeFileReadItOnce) {
     const QByteArray head = "[View]\r\nShowTips=0\r\n[SysProperty]\r\n" + gb("地区=宜兴") + "\r\n";
     QByteArray manyKeys = head + "[Junk]\r\n";
-    for (int i = 0; i < 1'000'000; ++i)
+    for (int i = 0; manyKeys.size() < TIniFile::MaxFileBytes - 32; ++i)
         manyKeys += "k" + QByteArray::number(i) + "=v\r\n";
+    const QByteArray lastKey = manyKeys.mid(manyKeys.lastIndexOf("\r\nk") + 2).split('=').front();
     const struct {
         const char *shape;
         QByteArray bytes;
-        const char *lastKey;
+        QByteArray lastKey;
     } cases[] = {
-        {"one 20 MB line", head + "[Junk]\r\nx=" + QByteArray(20'000'000, 'a') + "\r\n", "x"},
-        {"1,000,000 keys in one section", manyKeys, "k999999"},
+        {"one line of nearly the largest file",
+         head + "[Junk]\r\nx=" + QByteArray(TIniFile::MaxFileBytes - head.size() - 16, 'a') + "\r\n", "x"},
+        {"keys in one section up to the largest file", manyKeys, lastKey},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.shape);
@@ -340,7 +343,7 @@ TEST_F(IniFileTest, ManyReadsOfALargeFileReadItOnce) {
                 wrong += ini.ReadString("SysProperty", QStringLiteral("地区"), "") == QStringLiteral("宜兴") ? 0 : 1;
                 wrong += ini.ReadInteger("View", QStringLiteral("Missing%1").arg(i), -1) == -1 ? 0 : 1;
             }
-            wrong += ini.ReadString("Junk", c.lastKey, "").isEmpty() ? 1 : 0;
+            wrong += ini.ReadString("Junk", QString::fromLatin1(c.lastKey), "").isEmpty() ? 1 : 0;
         });
         EXPECT_EQ(wrong, 0);
         EXPECT_LT(millis, SanitizedBuild ? 60000 : 10000); // some 0.5 s
@@ -479,4 +482,50 @@ TEST_F(IniFileTest, ManyWritesToOneFileKeepItsTextSmall) {
     const std::shared_ptr<const IniText> text = IniTextCache::Current(path());
     EXPECT_EQ(text->bytes(), readRaw());
     EXPECT_LE(text->HeldBytes(), 8 * readRaw().size() + 64 * 1024);
+}
+
+// A settings file far larger than the program writes is not read: every
+// read gives the default, the clerk is told once, and no write replaces the
+// file (a write does nothing, without raising). Up to the bound a file is
+// read whole, and a write that would pass it raises and leaves the file.
+TEST_F(IniFileTest, AFileBeyondTheBoundReadsAsDefaultsAndIsNeverReplaced) {
+    const QByteArray head = "[View]\r\nShowTips=0\r\n[Junk]\r\n";
+    const QByteArray line = "x=" + QByteArray(64, 'a') + "\r\n";
+    QByteArray atBound = head;
+    while (atBound.size() + line.size() <= TIniFile::MaxFileBytes)
+        atBound += line;
+    atBound += "y=" + QByteArray(TIniFile::MaxFileBytes - atBound.size() - 4, 'b') + "\r\n";
+    ASSERT_EQ(atBound.size(), TIniFile::MaxFileBytes);
+
+    // At the bound: read whole; a write that would pass it raises.
+    writeRaw(atBound);
+    TIniFile ini(path());
+    EXPECT_FALSE(ini.ReadBool("View", "ShowTips", true));
+    EXPECT_EQ(ini.ReadString("Junk", "y", "").size(), TIniFile::MaxFileBytes - atBound.lastIndexOf("y=") - 4);
+    EXPECT_THROW(ini.WriteString("View", "More", "1"), EIniFileException);
+    EXPECT_EQ(readRaw(), atBound);
+    ini.WriteString("View", "ShowTips", "1"); // same length: written
+    EXPECT_TRUE(ini.ReadBool("View", "ShowTips", false));
+    QCoreApplication::processEvents();
+
+    // One byte beyond: defaults, one message, no write.
+    const QByteArray beyond = atBound + "z";
+    writeRaw(beyond);
+    ScriptedAnswerer answers;
+    answers.expectMessageBox(QStringLiteral("设置文件“%1”有 4.0 MB，远大于程序写入的设置文件（最多 4 MB），可能已经损坏，没有读取。\n"
+                                            "程序这次使用默认设置，也不会改写这个文件。")
+                                 .arg(QDir::toNativeSeparators(path())))
+        .reply(1);
+    EXPECT_TRUE(ini.ReadBool("View", "ShowTips", true));
+    EXPECT_EQ(ini.ReadString("Junk", "y", "def"), "def");
+    QStringList sections{"stale"};
+    ini.ReadSections(sections);
+    EXPECT_TRUE(sections.isEmpty());
+    EXPECT_NO_THROW(ini.WriteString("View", "ShowTips", "0"));
+    EXPECT_NO_THROW(ini.EraseSection("Junk"));
+    EXPECT_NO_THROW(ini.DeleteKey("View", "ShowTips"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers.pending(), 0);
+    EXPECT_EQ(readRaw(), beyond);
+    EXPECT_FALSE(QFile::exists(path() + ".lock"));
 }
