@@ -6,6 +6,7 @@
 #include "SketchNames.h"
 
 #include "ArchivePrompter.h"
+#include "AttachmentDepth.h"
 #include "ByteReader.h"
 #include "DocumentPassword.h"
 #include "EKARException.h"
@@ -321,6 +322,8 @@ bool ProjectFile::ExtractArchive() {
     const KARNameMask attachmentFiles(attachments + QStringLiteral("/*.*"));
     const KARNameMask workbooks(QStringLiteral("*.cll"));
     QList<int> tableIndexes, otherIndexes;
+    QStringList tooDeep;
+    int deeper = 0;
     for (int i = 0; i < items.GetCount(); ++i) {
         const TDirItem &item = *items.GetItemPtr(i);
         QStringView name = item.Name;
@@ -330,6 +333,14 @@ bool ProjectFile::ExtractArchive() {
         const auto matches = [&](const KARNameMask &mask) { return mask.Matches(name) || mask.Matches(bare); };
         const bool attachment = matches(attachmentFiles);
         const bool tableFile = matches(tableFiles);
+        // Deeper than a save takes: left in the project file as it is.
+        if (attachment && !tableFile && AttachmentDepth::Of(name) > AttachmentDepth::MaxLevels) {
+            if (tooDeep.size() < 20)
+                tooDeep << (item.Name.size() > 160 ? item.Name.left(80) + QStringLiteral("……") + item.Name.right(80)
+                                                   : item.Name);
+            ++deeper;
+            continue;
+        }
         if (tableFile)
             tableIndexes << i;
         else if (attachment || matches(workbooks) ||
@@ -431,6 +442,13 @@ bool ProjectFile::ExtractArchive() {
         DiscardWorkFolder();
         throw;
     }
+    if (deeper > 0)
+        ShowMessageBox(QStringLiteral("警告"),
+                       QStringLiteral("工程文件“%1”的附件文件夹中有%2项嵌套超过 %3 层，没有解开。\n这些项保留在工程文件中，保存工程时不会改变。")
+                           .arg(fileName)
+                           .arg(deeper)
+                           .arg(AttachmentDepth::MaxLevels),
+                       mkWarning, mbOK, tooDeep.join(u'\n'));
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "ProjectFile.h"
 
 #include "AppFolder.h"
+#include "AttachmentDepth.h"
 #include "CenterController.h"
 #include "DateTimeNumber.h"
 #include "DbTreeView.h"
@@ -19,6 +20,7 @@
 #include "NameValueLines.h"
 #include "ProgramGlobals.h"
 #include "ProjectIdentity.h"
+#include "ProjectTarget.h"
 #include "RegistryKeys.h"
 #include "ReplaceFile.h"
 #include "SketchNames.h"
@@ -160,27 +162,138 @@ QList<FolderFile> readFolder(const QString &folder, const QString &prefix) {
     return found;
 }
 
+// Takes into files what the folder sub of the attachment folder holds (sub
+// is its stored name, ending in "/", level levels below the attachment
+// folder): every file, and a folder that holds nothing stored under a name
+// of its own (the name of any other folder is implied by what it holds, so
+// the archive never holds a name for every level of a deep path). A folder
+// at the deepest level taken is listed but not entered; one that holds
+// anything goes into beyond.
+void takeAttachmentFolder(const QString &folder, const QString &sub, int level, QList<FolderFile> &files,
+                          QStringList &beyond) {
+    const QList<FolderFile> inner = readFolder(folder + u'/' + sub, sub);
+    if (level >= AttachmentDepth::MaxLevels) {
+        if (!inner.isEmpty())
+            beyond << sub;
+        return;
+    }
+    for (const FolderFile &entry : inner) {
+        if (!entry.folder) {
+            files << entry;
+            continue;
+        }
+        const qsizetype before = files.size();
+        takeAttachmentFolder(folder, entry.name, level + 1, files, beyond);
+        if (files.size() == before)
+            files << entry;
+    }
+}
+
+// Tells the clerk, once for each folder of this working folder, that what
+// lies deeper in it than the attachment folder is taken was not saved.
+void tellBeyond(const QString &folder, const QStringList &beyond) {
+    static QSet<QString> told;
+    QStringList fresh;
+    for (const QString &sub : beyond)
+        if (!told.contains(folder + u'/' + sub)) {
+            told.insert(folder + u'/' + sub);
+            fresh << sub;
+        }
+    if (fresh.isEmpty())
+        return;
+    constexpr int Shown = 5;
+    constexpr int Chars = 120;
+    QStringList shown;
+    for (const QString &sub : fresh.mid(0, Shown))
+        shown << (sub.size() > Chars ? sub.left(Chars / 2) + QStringLiteral("……") + sub.right(Chars / 2) : sub);
+    QString text = QStringLiteral("附件文件夹中下列%1个文件夹里的内容嵌套超过 %2 层，更深的文件和文件夹没有保存到工程文件：\n")
+                       .arg(fresh.size())
+                       .arg(AttachmentDepth::MaxLevels) +
+                   shown.join(u'\n');
+    if (fresh.size() > Shown)
+        text += QStringLiteral("\n……");
+    ShowMessageBox(QStringLiteral("警告"), text, mkWarning, mbOK, fresh.join(u'\n'));
+}
+
+// A name for file beside it that no other name in taken (case-folded)
+// matches and no file of the folder has: "plan (2).txt" for "plan.txt", the
+// next number when that is used; a folder "sub (2)/"; a file of the tree
+// table ("T.DB") "T.DB (2)", which stays the table's.
+QString caseFreeName(const QString &folder, const FolderFile &file, const QString &tableBase,
+                     const QSet<QString> &taken) {
+    QString name = file.name;
+    if (file.folder)
+        name.chop(1);
+    const qsizetype start = name.lastIndexOf(u'/') + 1;
+    const bool tableFile = start == 0 && name.startsWith(tableBase + u'.', Qt::CaseInsensitive);
+    qsizetype dot = name.lastIndexOf(u'.');
+    if (file.folder || tableFile || dot <= start)
+        dot = name.size();
+    for (int n = 2;; ++n) {
+        QString candidate = name.left(dot) + QStringLiteral(" (%1)").arg(n) + name.mid(dot);
+        struct stat st {};
+        if (taken.contains((candidate + (file.folder ? QStringLiteral("/") : QString())).toCaseFolded()) ||
+            ::lstat(QFile::encodeName(folder + u'/' + candidate).constData(), &st) == 0)
+            continue;
+        return file.folder ? candidate + u'/' : candidate;
+    }
+}
+
+// The archive compares names ignoring case, so of two files whose names
+// differ only in case it would keep one. Each such file after the first is
+// renamed in the working folder (caseFreeName) before anything is stored,
+// and the clerk is told what became of it. A rename that fails fails the
+// save.
+void keepCaseApart(const QString &folder, QList<FolderFile> &files, const QString &tableBase) {
+    QSet<QString> taken;
+    for (const FolderFile &file : std::as_const(files))
+        taken.insert(file.name.toCaseFolded());
+    if (taken.size() == files.size())
+        return;
+    QSet<QString> seen;
+    QStringList renamed;
+    for (FolderFile &file : files) {
+        const QString key = file.name.toCaseFolded();
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            continue;
+        }
+        const QString fresh = caseFreeName(folder, file, tableBase, taken);
+        const QByteArray from = QFile::encodeName(folder + u'/' + file.name), to = QFile::encodeName(folder + u'/' + fresh);
+        struct stat st {};
+        if (::rename(from.constData(), to.constData()) != 0 || ::lstat(to.constData(), &st) != 0) {
+            const QString cause = QStringLiteral("工作文件夹中的“%1”和另一个文件的名称只差大小写，不能改名为“%2”。")
+                                      .arg(file.name, fresh);
+            throw EProjectError(cause + QString::fromLocal8Bit(std::strerror(errno)), cause);
+        }
+        renamed << QStringLiteral("“%1”改名为“%2”").arg(file.name, fresh);
+        file.name = fresh;
+        file.look = FileLook::Of(st);
+        taken.insert(fresh.toCaseFolded());
+        seen.insert(fresh.toCaseFolded());
+    }
+    constexpr int Shown = 10;
+    QString text = QStringLiteral("工作文件夹中有名称只差大小写的文件，工程文件不能把它们分开保存。为了都保存下来，已经把下列文件改名：\n") +
+                   renamed.mid(0, Shown).join(u'\n');
+    if (renamed.size() > Shown)
+        text += QStringLiteral("\n……");
+    ShowMessageBox(QStringLiteral("提示"), text, mkInformation, mbOK, renamed.join(u'\n'));
+}
+
 // What the archive takes of the working folder, from the listing of its
-// root (within the attachment folder, each folder is listed once): the
-// parts asked for.
+// root: the parts asked for. The attachment folder (named like the table,
+// in any case, as the archive matches it) is taken to AttachmentDepth's
+// levels; names that differ only in case are told apart first.
 QList<FolderFile> projectFiles(const QString &folder, const QList<FolderFile> &root, const QString &tableBase,
                                int parts) {
     QList<FolderFile> files;
+    QStringList beyond;
     for (const FolderFile &file : root) {
         const QString &name = file.name;
         if (file.folder) {
-            if (!(parts & AttachmentPart) || name.chopped(1) != tableBase)
-                continue;
             // The folder's own entry is not kept; what it holds is.
-            QList<QString> pending{name};
-            while (!pending.isEmpty()) {
-                const QString sub = pending.takeFirst();
-                for (const FolderFile &inner : readFolder(folder + u'/' + sub, sub)) {
-                    files << inner;
-                    if (inner.folder)
-                        pending << inner.name;
-                }
-            }
+            if ((parts & AttachmentPart) && name.chopped(1).compare(tableBase, Qt::CaseInsensitive) == 0)
+                takeAttachmentFolder(folder, name, 0, files, beyond);
             continue;
         }
         int part = 0;
@@ -193,6 +306,8 @@ QList<FolderFile> projectFiles(const QString &folder, const QList<FolderFile> &r
         if (part & parts)
             files << file;
     }
+    keepCaseApart(folder, files, tableBase);
+    tellBeyond(folder, beyond);
     return files;
 }
 
@@ -203,9 +318,10 @@ QList<FolderFile> projectFiles(const QString &folder, const QString &tableBase, 
 // The part of the folder an entry of the archive belongs to, for the parts
 // whose entries leave the archive with their file: attachments and sketches.
 int leavingPart(const TDirItem &item, const QString &tableBase) {
-    // The attachment folder's own entry (which no save writes) stays.
+    // The attachment folder's own entry (which no save writes) stays, and
+    // so does what lies deeper than a save takes.
     if (item.Name.size() > tableBase.size() + 1 && item.Name.startsWith(tableBase + u'/', Qt::CaseInsensitive))
-        return AttachmentPart;
+        return AttachmentDepth::Of(item.Name) <= AttachmentDepth::MaxLevels ? AttachmentPart : 0;
     QStringView name = item.Name;
     if (name.endsWith(u'/'))
         name.chop(1);
@@ -524,35 +640,27 @@ int ProjectFile::SaveFirstTime() {
                               ? ini.ReadString(section, QStringLiteral("LastProjectDir"), defaultPath)
                               : defaultPath;
     IMainWindow *main = ProgramGlobals::formMain();
-    QString proposed = QDir(start).filePath(GetProperty(QStringLiteral("工程名称")) + QStringLiteral(".kpj"));
-    QString path;
-    for (;;) {
-        path = Modal::getSaveFileName(main ? main->GetWidget() : nullptr, QStringLiteral("请指定文件名:"), proposed,
-                                      QStringLiteral("资料管理工程文件(*.kpj)|*.kpj|所有文件(*.*)|*.*"),
-                                      QStringLiteral("kpj"), true);
-        if (path.isEmpty()) {
-            SetModified(true);
-            lastSaveOutcome_ = SaveOutcome::Cancelled;
-            return 0;
-        }
-        ini.WriteString(section, QStringLiteral("LastProjectDir"), QFileInfo(path).absolutePath());
-        const QFileInfo chosen(path);
-        if (chosen.suffix().toUpper() != QLatin1String("KPJ"))
-            path = chosen.suffix().isEmpty() ? path + QStringLiteral(".kpj")
-                                             : path.left(path.size() - chosen.suffix().size()) + QStringLiteral("kpj");
-        // The archive of an open project, or a working copy, is never replaced;
-        // nor is a file marked read-only.
-        const CenterController *controller = ProgramGlobals::centerController();
-        const bool taken = (controller && controller->ProjectUsing(path, this)) || IsSameFile(path, tempFileName);
-        const bool readOnly = FileServices::IsReadOnlyFile(path);
-        if (!taken && !readOnly)
-            break;
-        ShowMessageBox(QStringLiteral("错误"),
-                       (taken ? QStringLiteral("文件“%1”属于另一个打开的工程，请指定其他文件名。")
-                              : QStringLiteral("文件“%1”是只读文件，请指定其他文件名。"))
-                           .arg(path),
-                       mkError, mbOK);
-        proposed = path;
+    const QString proposed = QDir(start).filePath(GetProperty(QStringLiteral("工程名称")) + QStringLiteral(".kpj"));
+    // The archive of an open project, or a working copy, is never replaced;
+    // nor is a file marked read-only.
+    const CenterController *controller = ProgramGlobals::centerController();
+    const QString path = ProjectTarget::Ask(
+        main ? main->GetWidget() : nullptr, QStringLiteral("请指定文件名:"), proposed,
+        [&](const QString &chosen) {
+            return (controller && controller->ProjectUsing(chosen, this)) || IsSameFile(chosen, tempFileName);
+        },
+        [&](const QString &chosen) {
+            ini.WriteString(section, QStringLiteral("LastProjectDir"), QFileInfo(chosen).absolutePath());
+            const QFileInfo info(chosen);
+            if (info.suffix().toUpper() == QLatin1String("KPJ"))
+                return chosen;
+            return info.suffix().isEmpty() ? chosen + QStringLiteral(".kpj")
+                                           : chosen.left(chosen.size() - info.suffix().size()) + QStringLiteral("kpj");
+        });
+    if (path.isEmpty()) {
+        SetModified(true);
+        lastSaveOutcome_ = SaveOutcome::Cancelled;
+        return 0;
     }
 
     const QString oldFileName = fileName;

@@ -5,6 +5,7 @@
 #include "FileServices.h"
 #include "Modal.h"
 #include "ProjectFile.h"
+#include "ProjectTarget.h"
 #include "RecoveryEntries.h"
 #include "ReplaceFile.h"
 #include "TformContent.h"
@@ -150,27 +151,10 @@ bool TformRecoveryProject::IsHeld(const QString &path) const {
     return RecoveryEntries::IsHeld(path);
 }
 
-namespace {
-
-const QString ProjectFilter = QStringLiteral("资料管理工程文件(*.kpj)|*.kpj|所有文件(*.*)|*.*");
-
-} // namespace
-
 QString TformRecoveryProject::ChooseTarget(QString proposed) {
-    for (;;) {
-        const QString path = Modal::getSaveFileName(this, QString(), proposed, ProjectFilter, QStringLiteral("kpj"), true);
-        if (path.isEmpty())
-            return QString();
-        const bool taken = IsHeld(path) || RecoveryEntries::IsOwnWorkingCopy(path);
-        if (!taken && !FileServices::IsReadOnlyFile(path))
-            return path;
-        ShowMessageBox(QStringLiteral("错误"),
-                       (taken ? QStringLiteral("文件“%1”属于另一个打开的工程，请指定其他文件名。")
-                              : QStringLiteral("文件“%1”是只读文件，请指定其他文件名。"))
-                           .arg(path),
-                       mkError, mbOK);
-        proposed = path;
-    }
+    return ProjectTarget::Ask(this, QString(), proposed, [this](const QString &path) {
+        return IsHeld(path) || RecoveryEntries::IsOwnWorkingCopy(path);
+    });
 }
 
 bool TformRecoveryProject::Restore(int row) {

@@ -23,6 +23,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -470,3 +471,182 @@ TEST_F(ProjectSaveTest, SymbolicLinksInTheWorkingFolderAreNeverPacked) {
 }
 
 } // namespace
+
+namespace {
+
+// Makes the folder `levels` levels of `step` below folder, and returns it.
+QString deepFolder(const QString &folder, int levels, const QString &step) {
+    QString path = folder;
+    for (int i = 0; i < levels; ++i)
+        path += u'/' + step;
+    EXPECT_TRUE(QDir().mkpath(path));
+    return path;
+}
+
+} // namespace
+
+// Folders nested deep in the attachment folder cost work in proportion to
+// the names they hold. A project file of the earlier form holds an entry
+// for every level of two branches 600 folders deep; the open unpacks them
+// to 64 levels and says what it left, the save keeps what lies deeper as it
+// was, writes no name for a folder that holds anything and never grows the
+// file, and a folder made deeper in the working folder is told once.
+TEST_F(ProjectSaveTest, DeepFoldersInTheAttachmentFolderAreBoundedAndNeverGrowTheFile) {
+    ProjectFile *project = savedProject(QStringLiteral("深层"), 1);
+    const QString base = QFileInfo(project->table->TableName()).completeBaseName();
+    const QString path = project->GetFileName();
+    ASSERT_EQ(env->controller->CloseProject(project), 1);
+    constexpr int Levels = 600;
+    {
+        QTemporaryDir unpacked;
+        TKArchiver reader;
+        reader.FileName = path;
+        reader.BaseDir = unpacked.path() + u'/';
+        reader.OpenArchive(KAR::fmOpenRead);
+        reader.ExtractFiles(QStringLiteral("*.*"), KAR::AllFilesAttr, QString());
+        reader.CloseArchive();
+        for (const QString &branch : {QStringLiteral("甲"), QStringLiteral("乙")})
+            ASSERT_TRUE(TestHome::writeBytes(deepFolder(unpacked.filePath(base + u'/' + branch), Levels - 1, QStringLiteral("a")) +
+                                                 QStringLiteral("/底.txt"),
+                                             branch.toUtf8()));
+        ASSERT_TRUE(TestHome::writeBytes(deepFolder(unpacked.filePath(base), 3, QStringLiteral("浅")) + QStringLiteral("/z.txt"), "z"));
+        deepFolder(unpacked.filePath(base), 1, QStringLiteral("空"));
+        makeAnHourOld(unpacked.path());
+        ASSERT_TRUE(QFile::remove(path));
+        TKArchiver writer;
+        writer.FileName = path;
+        writer.BaseDir = unpacked.path() + u'/';
+        writer.OpenArchive(KAR::fmCreate);
+        writer.AddFiles(QStringLiteral("*.*"), KAR::AllFilesAttr, QString());
+        writer.CloseArchive();
+    }
+    const auto level = [&](const QString &name) { return int(name.mid(base.size()).count(u'/')) - (name.endsWith(u'/') ? 1 : 0); };
+    const QMap<QString, QByteArray> before = storedRecords(path);
+    QMap<QString, QByteArray> deeper;
+    for (auto it = before.begin(); it != before.end(); ++it)
+        if (it.key().startsWith(base + u'/') && level(it.key()) > 64)
+            deeper.insert(it.key(), it.value());
+    ASSERT_EQ(deeper.size(), 2 * (Levels - 63)); // the folders past 64 levels and the two files
+    const qint64 sizeBefore = QFileInfo(path).size();
+
+    QElapsedTimer timer;
+    answers.expectMessageDialog(QStringLiteral("工程文件“%1”的附件文件夹中有%2项嵌套超过 64 层，没有解开。\n"
+                                               "这些项保留在工程文件中，保存工程时不会改变。")
+                                    .arg(path)
+                                    .arg(deeper.size()))
+        .reply(mrOk);
+    timer.start();
+    ProjectFile *reopened = env->OpenProject(path);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_LT(timer.elapsed(), 20000);
+    EXPECT_EQ(answers.pending(), 0);
+    const QString folder = reopened->GetWorkFolder() + u'/' + base;
+    const QString last = QStringLiteral("/甲") + QStringLiteral("/a").repeated(63);
+    EXPECT_TRUE(QFileInfo(folder + last).isDir());
+    EXPECT_FALSE(QFileInfo::exists(folder + last + QStringLiteral("/a")));
+    EXPECT_EQ(TestHome::readBytes(folder + QStringLiteral("/浅/浅/浅/z.txt")), "z");
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/空")).isDir());
+
+    // A chain made in the working folder, within the levels taken: one entry.
+    ASSERT_TRUE(TestHome::writeBytes(deepFolder(folder, 60, QStringLiteral("层")) + QStringLiteral("/f.txt"), "f"));
+    reopened->SetModified(true);
+    timer.restart();
+    ASSERT_EQ(reopened->Save(false), 1);
+    EXPECT_LT(timer.elapsed(), 20000);
+    const QMap<QString, QByteArray> after = storedRecords(path);
+    for (auto it = deeper.begin(); it != deeper.end(); ++it)
+        EXPECT_EQ(after.value(it.key()), it.value()) << "changed: " << it.key().left(40).toStdString();
+    QStringList shallow;
+    for (const QString &name : after.keys())
+        if (name.startsWith(base + u'/') && name != base + u'/' && level(name) <= 64)
+            shallow << name;
+    shallow.sort();
+    const QString chainEnd = QStringLiteral("/a").repeated(63) + u'/';
+    QStringList expected = {base + QStringLiteral("/乙") + chainEnd, base + QStringLiteral("/甲") + chainEnd,
+                            base + QStringLiteral("/浅/浅/浅/z.txt"), base + QStringLiteral("/空/"),
+                            base + QStringLiteral("/层").repeated(60) + QStringLiteral("/f.txt")};
+    expected.sort();
+    EXPECT_EQ(shallow, expected);
+    EXPECT_LE(QFileInfo(path).size(), sizeBefore);
+
+    // Deeper than taken, made in the working folder: told once, not saved.
+    const QString tooDeep = deepFolder(folder + QStringLiteral("/浅"), 70, QStringLiteral("b"));
+    ASSERT_TRUE(TestHome::writeBytes(tooDeep + QStringLiteral("/g.txt"), "g"));
+    answers.expect(Modal::Kind::MessageDialog)
+        .textContains(QStringLiteral("嵌套超过 64 层，更深的文件和文件夹没有保存到工程文件"))
+        .reply(mrOk);
+    reopened->SetModified(true);
+    ASSERT_EQ(reopened->Save(false), 1);
+    reopened->SetModified(true);
+    ASSERT_EQ(reopened->Save(false), 1);
+    EXPECT_EQ(answers.pending(), 0);
+    for (const QString &name : ArchiveEntries(path))
+        EXPECT_FALSE(name.endsWith(QLatin1String("g.txt"))) << name.left(40).toStdString();
+    timer.restart();
+    ASSERT_EQ(env->controller->CloseProject(reopened), 1);
+    EXPECT_LT(timer.elapsed(), 20000);
+}
+
+// The archive tells names apart without regard to case. Files of the
+// working folder whose names differ only in case (in the attachment folder,
+// its sub-folders, the workbooks) are all saved: each after the first is
+// renamed with a number, and the clerk is told once. The attachment folder
+// named in another case is the project's as the open takes it.
+TEST_F(ProjectSaveTest, NamesThatDifferOnlyInCaseAreAllSavedUnderNamesOfTheirOwn) {
+    ProjectFile *project = savedProject(QStringLiteral("大小写"), 1);
+    const QString base = QFileInfo(project->table->TableName()).completeBaseName();
+    const QString work = project->GetWorkFolder();
+    const struct {
+        const char *name, *renamed, *bytes;
+    } cases[] = {
+        {"/Plan.txt", nullptr, "A"},          {"/plan.txt", "/plan (2).txt", "B"},
+        {"/Docs/a.txt", nullptr, "C"},        {"/docs/a.txt", "/docs/a (2).txt", "D"},
+        {"/Empty", nullptr, nullptr},         {"/empty", "/empty (2)", nullptr},
+    };
+    for (const auto &c : cases) {
+        const QString file = work + u'/' + base + QString::fromUtf8(c.name);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+        if (c.bytes)
+            ASSERT_TRUE(TestHome::writeBytes(file, c.bytes));
+        else
+            ASSERT_TRUE(QDir().mkpath(file));
+    }
+    ASSERT_TRUE(TestHome::writeBytes(work + QStringLiteral("/Extra.cll"), "E"));
+    ASSERT_TRUE(TestHome::writeBytes(work + QStringLiteral("/extra.cll"), "F"));
+    ASSERT_TRUE(QDir().mkpath(work + u'/' + base.toLower()));
+    ASSERT_TRUE(TestHome::writeBytes(work + u'/' + base.toLower() + QStringLiteral("/note.txt"), "G"));
+
+    QString told;
+    answers.expect(Modal::Kind::MessageDialog).textContains(QStringLiteral("名称只差大小写")).handle([&](const Modal::Question &q) {
+        told = q.text;
+        Modal::Answer answer;
+        answer.result = mrOk;
+        return answer;
+    });
+    project->SetModified(true);
+    ASSERT_EQ(project->Save(false), 1);
+    project->SetModified(true);
+    ASSERT_EQ(project->Save(false), 1); // nothing left to rename: no word
+    EXPECT_EQ(answers.pending(), 0);
+    for (const QString &renamed : {QStringLiteral("“%1/plan.txt”改名为“%1/plan (2).txt”").arg(base),
+                                   QStringLiteral("“%1/docs/a.txt”改名为“%1/docs/a (2).txt”").arg(base),
+                                   QStringLiteral("“%1/empty/”改名为“%1/empty (2)/”").arg(base),
+                                   QStringLiteral("“extra.cll”改名为“extra (2).cll”")})
+        EXPECT_TRUE(told.contains(renamed)) << renamed.toStdString() << "\n" << told.toStdString();
+    const QString path = project->GetFileName();
+    ASSERT_EQ(env->controller->CloseProject(project), 1);
+
+    ProjectFile *reopened = env->OpenProject(path);
+    ASSERT_NE(reopened, nullptr);
+    const QString again = reopened->GetWorkFolder() + u'/' + base;
+    for (const auto &c : cases) {
+        const QString file = again + QString::fromUtf8(c.renamed ? c.renamed : c.name);
+        if (c.bytes)
+            EXPECT_EQ(TestHome::readBytes(file), c.bytes) << c.name;
+        else
+            EXPECT_TRUE(QFileInfo(file).isDir()) << c.name;
+    }
+    EXPECT_EQ(TestHome::readBytes(reopened->GetWorkFolder() + QStringLiteral("/Extra.cll")), "E");
+    EXPECT_EQ(TestHome::readBytes(reopened->GetWorkFolder() + QStringLiteral("/extra (2).cll")), "F");
+    EXPECT_EQ(TestHome::readBytes(reopened->GetWorkFolder() + u'/' + base.toLower() + QStringLiteral("/note.txt")), "G");
+}
