@@ -333,7 +333,9 @@ int leavingPart(const TDirItem &item, const QString &tableBase) {
 // Brings the archive's entries of the working folder in line with files
 // (the parts asked for): an entry whose file has not changed since the
 // entry took it (stamps, when given) stays as it is, a changed or new file
-// is added, and attachments and sketches whose file is gone leave. Entries
+// is added, and attachments and sketches whose file is gone leave, as does
+// any such entry after the first of its name ignoring case (the archive
+// answers for the first; its file was told apart by keepCaseApart). Entries
 // of the table and of workbooks stay when their file is gone, as an
 // earlier version of the project may still need them. The files added.
 QList<FolderFile> putWorkFolder(TKArchiver &archive, const QList<FolderFile> &files, const QString &tableBase,
@@ -343,10 +345,16 @@ QList<FolderFile> putWorkFolder(TKArchiver &archive, const QList<FolderFile> &fi
     for (const FolderFile &file : files)
         present.insert(file.name.toCaseFolded());
     QList<int> gone;
+    QSet<QString> staying;
     for (int i = 0; i < items.GetCount(); ++i) {
         const TDirItem &item = *items.GetItemPtr(i);
-        if ((leavingPart(item, tableBase) & parts) && !present.contains(item.Name.toCaseFolded()))
+        if (!(leavingPart(item, tableBase) & parts))
+            continue;
+        const QString key = item.Name.toCaseFolded();
+        if (!present.contains(key) || staying.contains(key))
             gone << i;
+        else
+            staying.insert(key);
     }
     if (!gone.isEmpty())
         archive.DeleteEntries(gone);

@@ -649,4 +649,32 @@ TEST_F(ProjectSaveTest, NamesThatDifferOnlyInCaseAreAllSavedUnderNamesOfTheirOwn
     EXPECT_EQ(TestHome::readBytes(reopened->GetWorkFolder() + QStringLiteral("/Extra.cll")), "E");
     EXPECT_EQ(TestHome::readBytes(reopened->GetWorkFolder() + QStringLiteral("/extra (2).cll")), "F");
     EXPECT_EQ(TestHome::readBytes(reopened->GetWorkFolder() + u'/' + base.toLower() + QStringLiteral("/note.txt")), "G");
+    ASSERT_EQ(env->controller->CloseProject(reopened), 1);
+
+    // A project file that holds two such names itself: both are unpacked,
+    // the save tells them apart and keeps no second entry of one name.
+    {
+        TKArchiver patcher;
+        patcher.FileName = path;
+        patcher.OpenArchive(KAR::fmOpenReadWrite);
+        patcher.RenameFile(base + QStringLiteral("/plan (2).txt"), base + QStringLiteral("/plan.txt"));
+        patcher.CloseArchive();
+    }
+    ASSERT_TRUE(ArchiveEntries(path).contains(base + QStringLiteral("/plan.txt")));
+    ProjectFile *twice = env->OpenProject(path);
+    ASSERT_NE(twice, nullptr);
+    answers.expect(Modal::Kind::MessageDialog)
+        .textContains(QStringLiteral("“%1/plan.txt”改名为“%1/plan (2).txt”").arg(base))
+        .reply(mrOk);
+    twice->SetModified(true);
+    ASSERT_EQ(twice->Save(false), 1);
+    EXPECT_EQ(answers.pending(), 0);
+    QMap<QString, QString> folded;
+    for (const QString &name : ArchiveEntries(path)) {
+        EXPECT_FALSE(folded.contains(name.toCaseFolded()))
+            << name.toStdString() << " beside " << folded.value(name.toCaseFolded()).toStdString();
+        folded.insert(name.toCaseFolded(), name);
+    }
+    EXPECT_EQ(ArchiveBytes(path, base + QStringLiteral("/Plan.txt")), "A");
+    EXPECT_EQ(ArchiveBytes(path, base + QStringLiteral("/plan (2).txt")), "B");
 }
