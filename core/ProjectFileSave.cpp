@@ -262,9 +262,10 @@ void keepCaseApart(const QString &folder, QList<FolderFile> &files, const QStrin
         const QByteArray from = QFile::encodeName(folder + u'/' + file.name), to = QFile::encodeName(folder + u'/' + fresh);
         struct stat st {};
         if (::rename(from.constData(), to.constData()) != 0 || ::lstat(to.constData(), &st) != 0) {
+            const int error = errno;
             const QString cause = QStringLiteral("工作文件夹中的“%1”和另一个文件的名称只差大小写，不能改名为“%2”。")
                                       .arg(file.name, fresh);
-            throw EProjectError(cause + QString::fromLocal8Bit(std::strerror(errno)), cause);
+            throw EProjectError(cause + QString::fromLocal8Bit(std::strerror(error)), cause);
         }
         renamed << QStringLiteral("“%1”改名为“%2”").arg(file.name, fresh);
         file.name = fresh;
