@@ -21,6 +21,14 @@
 // archive object alone (no target: what remains is the durable write of
 // each workbook).
 //
+// Opening a worksheet: in the maximized main window with that project open,
+// a double-click on a worksheet node as the clerk makes it (its first click
+// previews the worksheet, as the program is set up at first), timed from the
+// first press to the worksheet window's painted sheet. Target: at most
+// 250 ms, the first open after the project opened included. Run it on X
+// (QT_QPA_PLATFORM=xcb, with a window manager) and offscreen to compare the
+// real window with the test environment's.
+//
 // All print their medians and the ratios at the end.
 
 #include "AppFolder.h"
