@@ -516,11 +516,18 @@ int main(int argc, char **argv) {
         return std::all_of(names.begin(), names.end(), [&](const char *n) { return t(n) > 0; });
     };
     auto ratio = [&](const char *raw, const char *ours) { return t(raw) / t(ours); };
+    // A target and whether the figure meets it.
+    auto atLeast = [](double figure, double bound) {
+        return QStringLiteral("target: at least %1): %2").arg(bound).arg(figure >= bound ? "met" : "MISSED").toStdString();
+    };
+    auto atMost = [](double figure, double bound) {
+        return QStringLiteral("target: at most %1): %2").arg(bound).arg(figure <= bound ? "met" : "MISSED").toStdString();
+    };
     // Ours against a peer without its start: the medians of the peer's
     // times less the median of its times for one tiny file.
     auto peerLine = [&](const char *what, const std::vector<double> &ours, const char *peer,
                         const std::vector<double> &peerTimes, const std::vector<double> &peerStarts,
-                        const QString &missing, const char *target) {
+                        const QString &missing, double atMostBound) {
         if (ours.empty()) {
             std::printf("  %s: %s\n", what, notRun);
             return;
@@ -535,26 +542,31 @@ int main(int argc, char **argv) {
                     median(ours), peer, median(peerTimes), median(peerStarts));
         if (net <= 0)
             std::printf("; ours / %s without the start not measured: its start took all its time\n", peer);
+        else if (atMostBound <= 0)
+            std::printf("; ours / %s without the start: %.2f\n", peer, median(ours) / net);
         else
-            std::printf("; ours / %s without the start: %.2f%s\n", peer, median(ours) / net, target);
+            std::printf("; ours / %s without the start: %.2f (%s\n", peer, median(ours) / net,
+                        atMost(median(ours) / net, atMostBound).c_str());
     };
     std::printf("\nFile set (%zu files, %.1f MiB), medians of rounds in turns:\n", data->setFiles.size(),
                 data->setBytes / 1048576.0);
     if (setAdd.empty())
         std::printf("  add: %s\n", notRun);
     else
-        std::printf("  add throughput / raw zlib deflate level 1:     %.2f (%.0f ms against %.0f ms; target: at least 0.9)\n",
-                    median(setDeflate) / median(setAdd), median(setAdd), median(setDeflate));
-    peerLine("added", setAdd, "zip -1", setZipAdd, setZipStart, data->zipMissing, "");
+        std::printf("  add throughput / raw zlib deflate level 1:     %.2f (%.0f ms against %.0f ms; %s\n",
+                    median(setDeflate) / median(setAdd), median(setAdd), median(setDeflate),
+                    atLeast(median(setDeflate) / median(setAdd), 0.9).c_str());
+    peerLine("added", setAdd, "zip -1", setZipAdd, setZipStart, data->zipMissing, 0);
     if (setExtract.empty())
         std::printf("  extract: %s\n", notRun);
     else
-        std::printf("  extract throughput / raw zlib inflate:         %.2f (%.0f ms against %.0f ms; target: at least 0.8)\n",
-                    median(setInflate) / median(setExtract), median(setExtract), median(setInflate));
-    peerLine("extracted", setExtract, "unzip", setUnzip, setUnzipStart, data->unzipMissing, "");
+        std::printf("  extract throughput / raw zlib inflate:         %.2f (%.0f ms against %.0f ms; %s\n",
+                    median(setInflate) / median(setExtract), median(setExtract), median(setInflate),
+                    atLeast(median(setInflate) / median(setExtract), 0.8).c_str());
+    peerLine("extracted", setExtract, "unzip", setUnzip, setUnzipStart, data->unzipMissing, 0);
     std::printf("1,000 tiny files (20-200 bytes), medians of rounds in turns:\n");
-    peerLine("added", tinyAdd, "zip -1", tinyZipAdd, tinyZipStart, data->zipMissing, " (target: at most 1)");
-    peerLine("extracted", tinyExtract, "unzip", tinyUnzip, tinyUnzipStart, data->unzipMissing, "");
+    peerLine("added", tinyAdd, "zip -1", tinyZipAdd, tinyZipStart, data->zipMissing, 1);
+    peerLine("extracted", tinyExtract, "unzip", tinyUnzip, tinyUnzipStart, data->unzipMissing, 0);
     std::printf("50 MiB file:\n");
     if (ran({"RawDeflate_Big", "ArchiveAdd_Big"}))
         std::printf("  add throughput / raw zlib deflate level 1:     %.2f\n", ratio("RawDeflate_Big", "ArchiveAdd_Big"));
@@ -573,14 +585,15 @@ int main(int argc, char **argv) {
         const double mib4 = QFileInfo(data->cut4).size() / 1048576.0, mib64 = QFileInfo(data->cut64).size() / 1048576.0;
         const double perMib4 = t("RecoveryScan_4MiB") / mib4, perMib64 = t("RecoveryScan_64MiB") / mib64;
         std::printf("Listing without the end record (recovery scan), per MiB: %.2f ms at 4 MiB, %.2f ms at 64 MiB "
-                    "= %.2f x (target: at most 1.5)\n",
-                    perMib4 * 1000, perMib64 * 1000, perMib64 / perMib4);
+                    "= %.2f x (%s\n",
+                    perMib4 * 1000, perMib64 * 1000, perMib64 / perMib4, atMost(perMib64 / perMib4, 1.5).c_str());
     } else {
         std::printf("Listing without the end record (recovery scan): %s\n", notRun);
     }
     if (ran({"AddSmallFiles_4000", "AddSmallFiles_40000"}))
-        std::printf("Adding small files: %.2f s for 4,000, %.2f s for 40,000 = %.1f x (target: at most 12)\n",
-                    t("AddSmallFiles_4000"), t("AddSmallFiles_40000"), ratio("AddSmallFiles_40000", "AddSmallFiles_4000"));
+        std::printf("Adding small files: %.2f s for 4,000, %.2f s for 40,000 = %.1f x (%s\n",
+                    t("AddSmallFiles_4000"), t("AddSmallFiles_40000"), ratio("AddSmallFiles_40000", "AddSmallFiles_4000"),
+                    atMost(ratio("AddSmallFiles_40000", "AddSmallFiles_4000"), 12).c_str());
     else
         std::printf("Adding small files: %s\n", notRun);
     benchmark::Shutdown();

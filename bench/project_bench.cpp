@@ -6,10 +6,13 @@
 // archive object is printed at the end.
 //
 // Then the work of a clerk's day at 500, 2,000 and 5,000 worksheets, a
-// tenth of them with a sketch, reported per worksheet with the ratio of the
-// largest size to the smallest (WorksheetSeries): the first save of the new
+// tenth of them with a sketch, each worksheet's workbook saved once (so
+// each has a salt of its own, as a clerk's have), reported per worksheet as
+// medians of rounds (PROJECT_BENCH_ROUNDS, 3 by default), judged linear from
+// every pair of sizes (WorksheetSeries): the first save of the new
 // project, opening it, a save after one edit (one workbook and its record
-// changed), closing right after a save, importing every worksheet of such a
+// changed), closing right after a save (with the working folder written
+// to the disk first), importing every worksheet of such a
 // project into a new one (as "从其他工程导入工作表" does once they are
 // chosen), emptying a recycle bin that holds a fifth of them more and a
 // content search that reads every workbook. The
@@ -65,6 +68,8 @@
 #include <map>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 
 namespace {
@@ -254,12 +259,32 @@ void BM_PlainExtraction(benchmark::State &state) {
 
 // --- Work over many worksheets ----------------------------------------------------------
 
-// A new project of n worksheets, not saved: its working folder and table.
-// A tenth of the worksheets has a sketch.
+// Every worksheet's workbook opened and saved once, as a clerk's worksheets
+// are: each then has a salt of its own, where copies of a template share
+// the template's (and its keys, which a run would derive once). False when
+// a workbook could not be read or written.
+bool saveEachWorkbookOnce(ProjectFile *project) {
+    const QString password = project->GetWorksheetPassword();
+    TTable *table = project->table.get();
+    for (table->First(); !table->Eof(); table->Next()) {
+        if (table->FieldByName(QStringLiteral("Type"))->AsInteger() != ntWorksheet)
+            continue;
+        const QString path = project->GetWorkFolder() + u'/' + table->FieldByName(QStringLiteral("FileName"))->AsString() +
+                             QStringLiteral(".cll");
+        TCell cell;
+        if (cell.OpenFile(path, password) != 1 || cell.SaveFile(path, 0) <= 0)
+            return false;
+    }
+    return true;
+}
+
+// A new project of n worksheets, each saved once, not saved as a project:
+// its working folder and table. A tenth of the worksheets has a sketch.
 struct SizedProject {
     QTreeWidget tree;
     std::unique_ptr<ProjectFile> project;
     QList<double> worksheets;
+    bool saved = false; // every workbook saved once
 
     explicit SizedProject(int n) {
         project = std::make_unique<ProjectFile>(nullptr, &tree);
@@ -268,6 +293,7 @@ struct SizedProject {
         project->SetSysProperty(QStringLiteral("HasPassword"), QStringLiteral("y"));
         project->RefreshTree();
         BenchSupport::addLibraryWorksheets(project.get(), tree, n);
+        saved = saveEachWorkbookOnce(project.get());
         TTable *table = project->table.get();
         for (table->First(); !table->Eof(); table->Next())
             if (table->FieldByName(QStringLiteral("Type"))->AsInteger() == ntWorksheet)
@@ -423,9 +449,11 @@ int rounds() {
     return n > 0 ? n : 3;
 }
 
-// The work of a project's life at n worksheets: its first save (zip of the
-// same folder timed before it), closing it, then rounds of opening it, one
-// edit saved (with a zip of the folder after it) and closing it.
+// The work of a project's life at n worksheets: rounds of a new project's
+// first save (with a zip of the same folder after it) and its close, then
+// rounds of opening the last one, one edit saved (with a zip of the folder
+// after it) and closing it. Every close finds the working folder on the
+// disk.
 void BM_ProjectLife(benchmark::State &state) {
     const int n = int(state.range(0));
     for (auto _ : state) {
@@ -435,10 +463,15 @@ void BM_ProjectLife(benchmark::State &state) {
         std::vector<double> firstSave, firstZip, open, editSave, editZip, close;
         QString zipFailure;
         QList<double> worksheets;
-        {
+        // The first save in rounds, each of a project made anew.
+        for (int r = 0; r < rounds(); ++r) {
             auto made = std::make_unique<SizedProject>(n);
+            if (!made->saved) {
+                state.SkipWithError("a worksheet's workbook could not be saved once");
+                return;
+            }
             worksheets = made->worksheets;
-            zipFolder(made->project->GetWorkFolder(), zipPath, firstZip, &zipFailure);
+            QFile::remove(path);
             Modal::setAnswerer([&path](const Modal::Question &) {
                 Modal::Answer a;
                 a.accepted = true;
@@ -455,6 +488,9 @@ void BM_ProjectLife(benchmark::State &state) {
                 return;
             }
             zipFolder(made->project->GetWorkFolder(), zipPath, firstZip, &zipFailure);
+            // Closed with its working folder on the disk, as a clerk's is by
+            // the time the project closes.
+            ::sync();
             clock.restart();
             closeAndFree(made->project, made->tree);
             close.push_back(BenchSupport::msSince(clock));
@@ -493,6 +529,7 @@ void BM_ProjectLife(benchmark::State &state) {
             zipFolder(project->GetWorkFolder(), zipPath, editZip, &zipFailure);
             if (r == rounds() - 1)
                 lastSaved = folderContents(project->GetWorkFolder());
+            ::sync();
             clock.restart();
             closeAndFree(project, tree);
             close.push_back(BenchSupport::msSince(clock));
@@ -514,6 +551,7 @@ void BM_ImportWorksheets(benchmark::State &state) {
     const int n = int(state.range(0));
     SizedProject source(n);
     int imported = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         SizedProject target(0);
         TTable table;
@@ -533,8 +571,9 @@ void BM_ImportWorksheets(benchmark::State &state) {
             state.SkipWithError("not every worksheet was imported");
             return;
         }
-        perWorksheet["import"][n] = ms / imported;
+        times.push_back(ms / imported);
     }
+    perWorksheet["import"][n] = BenchSupport::median(times);
     state.counters["imported"] = imported;
 }
 
@@ -543,6 +582,7 @@ void BM_EmptyRecycleBin(benchmark::State &state) {
     SizedProject bin(n);
     TTable *table = bin.project->table.get();
     double next = 1e7;
+    std::vector<double> times;
     for (auto _ : state) {
         // A fifth more worksheets, recycled, each with a sketch.
         const int recycled = n / 5;
@@ -567,8 +607,9 @@ void BM_EmptyRecycleBin(benchmark::State &state) {
             state.SkipWithError("the recycle bin was not emptied");
             return;
         }
-        perWorksheet["recycle bin"][n] = ms / recycled;
+        times.push_back(ms / recycled);
     }
+    perWorksheet["recycle bin"][n] = BenchSupport::median(times);
 }
 
 BENCHMARK(BM_Reopen)->Unit(benchmark::kMillisecond)->MinTime(2);
@@ -577,8 +618,8 @@ BENCHMARK(BM_BuildTree)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_Save)->Arg(0)->Arg(1)->ArgName("workingCopyOnly")->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_Close)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_ProjectLife)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImportWorksheets)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EmptyRecycleBin)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportWorksheets)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmptyRecycleBin)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // --- Content search -----------------------------------------------------------------------
 

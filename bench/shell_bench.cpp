@@ -21,13 +21,26 @@
 // archive object alone (no target: what remains is the durable write of
 // each workbook).
 //
+// Opening a worksheet: in the maximized main window with that project open,
+// a double-click on a worksheet node as the clerk makes it (its first click
+// previews the worksheet, as the program is set up at first), timed from the
+// first press to the worksheet window's painted sheet. Target: at most
+// 250 ms, the first open after the project opened included. Run it on X
+// (QT_QPA_PLATFORM=xcb, with a window manager) and offscreen to compare the
+// real window with the test environment's.
+//
 // All print their medians and the ratios at the end.
 
 #include "AppFolder.h"
 #include "CenterController.h"
 #include "DbTreeView.h"
+#include "IDocumentWindow.h"
+#include "IEditWindow.h"
 #include "KArchiver.h"
 #include "Modal.h"
+#include "ProgramGlobals.h"
+#include "ProgramEntry.h"
+#include "WorksheetFactory.h"
 #include "NodeRec.h"
 #include "ProjectFile.h"
 #include "Specialities.h"
@@ -53,8 +66,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -326,6 +341,94 @@ void BM_ImportFromProject(benchmark::State &state) {
 
 BENCHMARK(BM_ImportFromProject)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// --- Opening a worksheet: from the double-click to the drawn sheet -------------------------
+
+// Tells when a sheet (a TCell widget) of a worksheet window has been
+// painted: the paint event's handler has run once the event loop returns
+// after the filter saw it. The preview's sheet does not count.
+class SheetPaintWatch : public QObject {
+public:
+    bool painted = false;
+    const QWidget *preview = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint && watched->inherits("TCell") &&
+            !(preview && preview->isAncestorOf(static_cast<QWidget *>(watched))))
+            painted = true;
+        return false;
+    }
+};
+
+std::vector<double> worksheetOpenTimes;
+double firstWorksheetOpen = -1;
+
+// The project opened through the navigator of the maximized main window;
+// worksheets opened in turn as the clerk does it, by a double-click on their
+// nodes (its first click previews the worksheet, as the program is set up
+// at first), each timed from the first press to its painted sheet, then
+// closed.
+void BM_OpenWorksheet(benchmark::State &state) {
+    if (!openSetup) {
+        state.SkipWithError("no project");
+        return;
+    }
+    TformMain *main = openSetup->main.get();
+    main->showMaximized();
+    TformContent *navigator = main->contentForm;
+    CenterController *controller = main->centerController;
+    if (!navigator->OpenProject(openSetup->path)) {
+        state.SkipWithError("the project did not open");
+        return;
+    }
+    ProjectFile *project = controller->GetProject(0);
+    QTreeWidget *tree = project->treeView;
+    QList<QTreeWidgetItem *> nodes;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if (const NodeRec *rec = GetNodeRec(*it); rec && rec->Type == ntWorksheet && !rec->Deleted)
+            nodes << *it;
+    if (nodes.isEmpty()) {
+        state.SkipWithError("no worksheet node");
+        controller->CloseProject(project);
+        return;
+    }
+    SheetPaintWatch watch;
+    qApp->installEventFilter(&watch);
+    int next = 0;
+    for (auto _ : state) {
+        QTreeWidgetItem *node = nodes.at((next++ * 37) % nodes.size());
+        tree->scrollToItem(node);
+        QCoreApplication::processEvents();
+        const QPoint at = tree->visualItemRect(node).center();
+        watch.painted = false;
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        if (IDocumentWindow *preview = ProgramGlobals::formDocumentPreview())
+            watch.preview = preview->GetWindow();
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+        while (!watch.painted && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        if (!watch.painted || project->documents.isEmpty()) {
+            state.SkipWithError("the sheet was not drawn");
+            break;
+        }
+        state.SetIterationTime(ms / 1000);
+        if (firstWorksheetOpen < 0)
+            firstWorksheetOpen = ms;
+        else
+            worksheetOpenTimes.push_back(ms);
+        for (IEditWindow *window : QList<IEditWindow *>(project->documents))
+            window->DestroyWindow();
+        QCoreApplication::processEvents();
+    }
+    qApp->removeEventFilter(&watch);
+    controller->CloseProject(project);
+}
+
+BENCHMARK(BM_OpenWorksheet)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -334,6 +437,9 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     binDir = QCoreApplication::applicationDirPath();
     benchmark::Initialize(&argc, argv);
+    // The program's own set-up: its fonts, and worksheet windows.
+    ProgramEntry::SetupApplication(app);
+    WorksheetFactory worksheets;
     OpenSetup setup;
     if (setup.Make())
         openSetup = &setup;
@@ -362,5 +468,11 @@ int main(int argc, char **argv) {
                     "the first import %.1f ms, ratio %.2f\n",
                     Median(importSourceTimes), Median(importRemovalTimes), importTimes.front(),
                     importTimes.front() / importExtraction);
+    if (!worksheetOpenTimes.empty())
+        std::printf("opening a worksheet by a double-click to its drawn sheet (%s, median of %zu): %.1f ms, the "
+                    "first after the project opened %.1f ms (target: at most 250 ms): %s\n",
+                    qPrintable(QGuiApplication::platformName()), worksheetOpenTimes.size(),
+                    Median(worksheetOpenTimes), firstWorksheetOpen,
+                    Median(worksheetOpenTimes) <= 250 && firstWorksheetOpen <= 250 ? "met" : "MISSED");
     return 0;
 }

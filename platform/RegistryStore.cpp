@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -52,8 +53,20 @@ QString RegistryStore::fileName() {
            QStringLiteral("/palven/registry.ini");
 }
 
+// The file is small and read whole at every access; its parse is kept for
+// the same bytes, so a run of reads (a menu of recent entries, a window's
+// settings) parses it once.
 RegistryStore RegistryStore::load() {
-    return parse(SharedFileUpdate::read(fileName()).value_or(QByteArray()));
+    const QByteArray bytes = SharedFileUpdate::read(fileName()).value_or(QByteArray());
+    static QMutex mutex;
+    static QByteArray lastBytes;
+    static RegistryStore lastStore;
+    const QMutexLocker lock(&mutex);
+    if (bytes != lastBytes) {
+        lastStore = parse(bytes);
+        lastBytes = bytes;
+    }
+    return lastStore;
 }
 
 bool RegistryStore::update(const std::function<bool(RegistryStore &)> &edit, QString *error) {

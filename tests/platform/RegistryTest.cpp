@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 namespace {
@@ -142,6 +144,33 @@ TEST_F(RegistryTest, WritesFailWithoutAnOpenKeyOrOnADeletedKey) {
     ASSERT_TRUE(cleaner.DeleteKey(palvenKey + "\\RECENT\\DOCUMENTS"));
     EXPECT_THROW(reg.WriteString("docname", "x"), ERegistryException);
     EXPECT_FALSE(cleaner.KeyExists(palvenKey + "\\RECENT\\DOCUMENTS\\ABCD")); // not brought back
+}
+
+// Reads are served from the last parse only while the file holds the same
+// bytes: a file rewritten from outside with its size and time kept reads as
+// it is now.
+TEST_F(RegistryTest, AReadSeesTheFileAsItIsNowWhateverItsSizeAndTime) {
+    TRegistry reg(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(reg.OpenKey(palvenKey, true));
+    reg.WriteString("name", "aaaa");
+    EXPECT_EQ(reg.ReadString("name"), "aaaa");
+    QByteArray bytes = storeBytes();
+    const QDateTime time = QFileInfo(TRegistry::FileName()).lastModified();
+    bytes.replace("aaaa", "bbbb");
+    {
+        QFile f(TRegistry::FileName());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+        f.close();
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
+    }
+    EXPECT_EQ(reg.ReadString("name"), "bbbb");
+    TRegistry other(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(other.OpenKey(palvenKey, false));
+    EXPECT_EQ(other.ReadString("name"), "bbbb");
+    QFile::remove(TRegistry::FileName());
+    EXPECT_FALSE(other.ValueExists("name"));
 }
 
 TEST_F(RegistryTest, NamesAndTextsWithLineBreaksAndMarkupSurviveTheFile) {
