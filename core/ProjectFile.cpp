@@ -44,6 +44,7 @@
 #include <utility>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -80,6 +81,43 @@ protected:
             writeFailure = e;
         return fxaAbort;
     }
+};
+
+// The names the working folder can hold as files: no part of a name longer
+// than the file system takes (a file's with room for the hidden name its
+// data is first written under), no path longer than the system takes.
+class UsableNames {
+public:
+    explicit UsableNames(const QString &folder) {
+        const QByteArray path = QFile::encodeName(folder);
+        const long name = ::pathconf(path.constData(), _PC_NAME_MAX);
+        const long whole = ::pathconf(path.constData(), _PC_PATH_MAX);
+        nameMax_ = name > 0 ? name : 255;
+        pathMax_ = whole > 0 ? whole : 4096;
+    }
+    // Whether entry (a folder's with a final "/") can be made below folder.
+    bool Holds(const QString &folder, const QString &entry) const {
+        QString name = entry;
+        name.replace(u'\\', u'/');
+        const bool isFolder = name.endsWith(u'/');
+        if (isFolder)
+            name.chop(1);
+        if (QFile::encodeName(folder + u'/' + name).size() + HiddenSuffix >= pathMax_)
+            return false;
+        const QList<QStringView> parts = QStringView(name).split(u'/');
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            const bool file = !isFolder && i + 1 == parts.size();
+            if (QFile::encodeName(parts[i].toString()).size() + (file ? HiddenSuffix : 0) > nameMax_)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    // ReplaceFile writes to "." + name + ".~" + 8 hex digits beside it.
+    static constexpr long HiddenSuffix = 11;
+    long nameMax_ = 255;
+    long pathMax_ = 4096;
 };
 
 // An entry from this size on shows the progress of its unpacking.
@@ -308,19 +346,25 @@ bool ProjectFile::ExtractArchive() {
 
     // What the project takes, chosen in one pass: the tree table's files,
     // then the attachment folder, the workbooks and the sketch drawings (by
-    // exact name, from the root only). Every entry but the outside files of
-    // the attachment folder is one the program wrote itself; one that
-    // declares more than an entry read into memory may hold is damage,
-    // refused before anything is written. A project of the first format
-    // keeps its workbooks and outside files in its tree table, which may be
-    // larger then.
-    const QString version = GetSysProperty(QStringLiteral("version"));
-    const bool tableHoldsFiles = version.isEmpty() || version == QLatin1String("0") || version == QLatin1String("1");
+    // exact name, from the root only). All of it is unpacked to disk, never
+    // held in memory whole, so no size bounds it here: what a save wrote
+    // opens again, and a crafted entry gives no more than its compressed
+    // bytes decode to. An entry whose name cannot be a file here is left
+    // out (and kept in the project file by the saves); the tree table
+    // cannot be.
+    QDir().mkpath(workFoldersFolder());
+    const QString folder = freshName(workFoldersFolder() + u'/', QString(), 7, QString());
+    const UsableNames usable(workFoldersFolder());
+    if (!usable.Holds(folder, tableEntry)) {
+        ReportUnreadable(fileName, QStringLiteral("工程的表“%1”的名称太长，在这里不能建立为文件。").arg(tableEntry));
+        return false;
+    }
     const QString attachments = tableEntry.left(tableEntry.indexOf(u'.'));
     const KARNameMask tableFiles(tableEntry.left(tableEntry.size() - 3) + QStringLiteral(".*"));
     const KARNameMask attachmentFiles(attachments + QStringLiteral("/*.*"));
     const KARNameMask workbooks(QStringLiteral("*.cll"));
     QList<int> tableIndexes, otherIndexes;
+    leftOut_.clear();
     for (int i = 0; i < items.GetCount(); ++i) {
         const TDirItem &item = *items.GetItemPtr(i);
         QStringView name = item.Name;
@@ -328,26 +372,20 @@ bool ProjectFile::ExtractArchive() {
             name.chop(1);
         const QStringView bare = name.mid(name.lastIndexOf(u'/') + 1);
         const auto matches = [&](const KARNameMask &mask) { return mask.Matches(name) || mask.Matches(bare); };
-        const bool attachment = matches(attachmentFiles);
-        const bool tableFile = matches(tableFiles);
-        if (tableFile)
-            tableIndexes << i;
-        else if (attachment || matches(workbooks) ||
+        QList<int> *part = nullptr;
+        if (matches(tableFiles))
+            part = &tableIndexes;
+        else if (matches(attachmentFiles) || matches(workbooks) ||
                  (!name.contains(u'/') && SketchNames::IsSketchName(name.toString())))
-            otherIndexes << i;
+            part = &otherIndexes;
         else
             continue;
-        const bool outsideFiles = attachment || (tableFile && tableHoldsFiles);
-        if (!outsideFiles && !item.isFolder() && item.uncompressedSize() > TBaseArchiver::MaxInMemoryEntry) {
-            ShowMessageBox(QString(), ArchivePrompter::OversizedEntryText(QStringLiteral("工程文件"), item.Name), mkError,
-                           mbOK,
-                           fileName + QStringLiteral("\n“%1”声明解开后有 %2 字节。").arg(item.Name).arg(item.uncompressedSize()));
-            return false;
-        }
+        if (usable.Holds(folder, item.Name))
+            *part << i;
+        else
+            leftOut_ << item.Name;
     }
 
-    QDir().mkpath(workFoldersFolder());
-    const QString folder = freshName(workFoldersFolder() + u'/', QString(), 7, QString());
     if (!QDir().mkpath(folder))
         throw EKARException(20, {folder}).WithCause(QStringLiteral("不能建立工作文件夹“%1”。").arg(folder));
     workFolder = folder;
@@ -424,6 +462,8 @@ bool ProjectFile::ExtractArchive() {
             lostWorksheets_ = WorksheetsWithoutWorkbook();
         }
         RecordUnpacked(items, tableIndexes + otherIndexes);
+        for (const QString &name : std::as_const(leftOut_))
+            stamps_.Keep(name);
         archive.CloseArchive();
     } catch (...) {
         table->Close();
@@ -545,6 +585,15 @@ bool ProjectFile::Open() {
         if (sharing > Named)
             text += QStringLiteral("\n……");
         ShowMessageBox(QStringLiteral("警告"), text, mkWarning, mbOK, named.join(u'\n'));
+    }
+    if (!leftOut_.isEmpty()) {
+        QString text = QStringLiteral("工程文件“%1”中下列%2个文件的名称太长，在这里不能建立为文件，没有打开；"
+                                      "工程文件中的这些文件保持原样：\n")
+                           .arg(fileName, QString::number(leftOut_.size())) +
+                       leftOut_.mid(0, Named).join(u'\n');
+        if (leftOut_.size() > Named)
+            text += QStringLiteral("\n……");
+        ShowMessageBox(QStringLiteral("警告"), text, mkWarning, mbOK, leftOut_.join(u'\n'));
     }
     return true;
 }

@@ -87,7 +87,15 @@ private:
     TKArchiver archive_;
 };
 
+// The two lists, which the open reads into memory: one larger than an
+// entry read into memory may hold is refused before anything is written.
 void putLists(TKArchiver &archive, const QByteArray &props, const QByteArray &sys) {
+    for (const auto &[name, bytes] : {std::pair{QStringLiteral("工程属性"), &props}, {QStringLiteral("系统属性"), &sys}})
+        if (quint64(bytes->size()) > TBaseArchiver::MaxInMemoryEntry)
+            throw EProjectError(QStringLiteral("工程的%1列表有 %2 字节，大于 %3 MB，不能保存。")
+                                    .arg(name)
+                                    .arg(bytes->size())
+                                    .arg(TBaseArchiver::MaxInMemoryEntry >> 20));
     archive.AddFromString(QStringLiteral("properties"), props, 0x20);
     archive.AddFromString(QStringLiteral("sysProp"), sys, 0x20);
 }
@@ -217,9 +225,10 @@ int leavingPart(const TDirItem &item, const QString &tableBase) {
 // Brings the archive's entries of the working folder in line with files
 // (the parts asked for): an entry whose file has not changed since the
 // entry took it (stamps, when given) stays as it is, a changed or new file
-// is added, and attachments and sketches whose file is gone leave. Entries
-// of the table and of workbooks stay when their file is gone, as an
-// earlier version of the project may still need them. The files added.
+// is added, and attachments and sketches whose file is gone leave, but for
+// those the stamps keep (left out by the open). Entries of the table and of
+// workbooks stay when their file is gone, as an earlier version of the
+// project may still need them. The files added.
 QList<FolderFile> putWorkFolder(TKArchiver &archive, const QList<FolderFile> &files, const QString &tableBase,
                                 int parts, const ProjectFileStamps *stamps) {
     const TKARDirArray &items = archive.DirManager()->Items;
@@ -229,7 +238,8 @@ QList<FolderFile> putWorkFolder(TKArchiver &archive, const QList<FolderFile> &fi
     QList<int> gone;
     for (int i = 0; i < items.GetCount(); ++i) {
         const TDirItem &item = *items.GetItemPtr(i);
-        if ((leavingPart(item, tableBase) & parts) && !present.contains(item.Name.toCaseFolded()))
+        if ((leavingPart(item, tableBase) & parts) && !present.contains(item.Name.toCaseFolded()) &&
+            !(stamps && stamps->Kept(item.Name)))
             gone << i;
     }
     if (!gone.isEmpty())
