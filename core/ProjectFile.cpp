@@ -29,6 +29,7 @@
 #include "TRegistry.h"
 #include "TTable.h"
 #include "TableFiles.h"
+#include "UsableNames.h"
 #include "Utility.h"
 #include "WaitCursor.h"
 
@@ -44,7 +45,6 @@
 #include <utility>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -81,43 +81,6 @@ protected:
             writeFailure = e;
         return fxaAbort;
     }
-};
-
-// The names the working folder can hold as files: no part of a name longer
-// than the file system takes (a file's with room for the hidden name its
-// data is first written under), no path longer than the system takes.
-class UsableNames {
-public:
-    explicit UsableNames(const QString &folder) {
-        const QByteArray path = QFile::encodeName(folder);
-        const long name = ::pathconf(path.constData(), _PC_NAME_MAX);
-        const long whole = ::pathconf(path.constData(), _PC_PATH_MAX);
-        nameMax_ = name > 0 ? name : 255;
-        pathMax_ = whole > 0 ? whole : 4096;
-    }
-    // Whether entry (a folder's with a final "/") can be made below folder.
-    bool Holds(const QString &folder, const QString &entry) const {
-        QString name = entry;
-        name.replace(u'\\', u'/');
-        const bool isFolder = name.endsWith(u'/');
-        if (isFolder)
-            name.chop(1);
-        if (QFile::encodeName(folder + u'/' + name).size() + HiddenSuffix >= pathMax_)
-            return false;
-        const QList<QStringView> parts = QStringView(name).split(u'/');
-        for (qsizetype i = 0; i < parts.size(); ++i) {
-            const bool file = !isFolder && i + 1 == parts.size();
-            if (QFile::encodeName(parts[i].toString()).size() + (file ? HiddenSuffix : 0) > nameMax_)
-                return false;
-        }
-        return true;
-    }
-
-private:
-    // ReplaceFile writes to "." + name + ".~" + 8 hex digits beside it.
-    static constexpr long HiddenSuffix = 11;
-    long nameMax_ = 255;
-    long pathMax_ = 4096;
 };
 
 // An entry from this size on shows the progress of its unpacking.
@@ -350,12 +313,11 @@ bool ProjectFile::ExtractArchive() {
     // held in memory whole, so no size bounds it here: what a save wrote
     // opens again, and a crafted entry gives no more than its compressed
     // bytes decode to. An entry whose name cannot be a file here is left
-    // out (and kept in the project file by the saves); the tree table
-    // cannot be.
+    // out (the saves keep it); the tree table cannot be.
     QDir().mkpath(workFoldersFolder());
     const QString folder = freshName(workFoldersFolder() + u'/', QString(), 7, QString());
-    const UsableNames usable(workFoldersFolder());
-    if (!usable.Holds(folder, tableEntry)) {
+    const UsableNames usable(folder);
+    if (!usable.Holds(tableEntry)) {
         ReportUnreadable(fileName, QStringLiteral("工程的表“%1”的名称太长，在这里不能建立为文件。").arg(tableEntry));
         return false;
     }
@@ -380,7 +342,7 @@ bool ProjectFile::ExtractArchive() {
             part = &otherIndexes;
         else
             continue;
-        if (usable.Holds(folder, item.Name))
+        if (usable.Holds(item.Name))
             *part << i;
         else
             leftOut_ << item.Name;
@@ -462,8 +424,6 @@ bool ProjectFile::ExtractArchive() {
             lostWorksheets_ = WorksheetsWithoutWorkbook();
         }
         RecordUnpacked(items, tableIndexes + otherIndexes);
-        for (const QString &name : std::as_const(leftOut_))
-            stamps_.Keep(name);
         archive.CloseArchive();
     } catch (...) {
         table->Close();

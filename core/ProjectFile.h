@@ -148,7 +148,7 @@ public:
     // The worksheets whose workbook the damaged file no longer held.
     QStringList LostWorksheets() const { return lostWorksheets_; }
     // The entries of the project file the open left out, their names
-    // unusable as files here; the saves keep them as they are.
+    // unusable as files here (UsableNames); the saves keep them as they are.
     QStringList LeftOutEntries() const { return leftOut_; }
 
     // The three writers: into the project file and the working copy when

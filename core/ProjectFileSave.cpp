@@ -26,6 +26,7 @@
 #include "TIniFile.h"
 #include "TRegistry.h"
 #include "TTable.h"
+#include "UsableNames.h"
 #include "Utility.h"
 #include "WriteFailure.h"
 
@@ -225,21 +226,23 @@ int leavingPart(const TDirItem &item, const QString &tableBase) {
 // Brings the archive's entries of the working folder in line with files
 // (the parts asked for): an entry whose file has not changed since the
 // entry took it (stamps, when given) stays as it is, a changed or new file
-// is added, and attachments and sketches whose file is gone leave, but for
-// those the stamps keep (left out by the open). Entries of the table and of
-// workbooks stay when their file is gone, as an earlier version of the
-// project may still need them. The files added.
+// is added, and attachments and sketches whose file is gone leave. Entries
+// of the table and of workbooks stay when their file is gone, as an
+// earlier version of the project may still need them, and so does an entry
+// whose name cannot be a file in the folder (the open left it out). The
+// files added.
 QList<FolderFile> putWorkFolder(TKArchiver &archive, const QList<FolderFile> &files, const QString &tableBase,
                                 int parts, const ProjectFileStamps *stamps) {
     const TKARDirArray &items = archive.DirManager()->Items;
     QSet<QString> present;
     for (const FolderFile &file : files)
         present.insert(file.name.toCaseFolded());
+    const UsableNames usable(archive.BaseDir);
     QList<int> gone;
     for (int i = 0; i < items.GetCount(); ++i) {
         const TDirItem &item = *items.GetItemPtr(i);
         if ((leavingPart(item, tableBase) & parts) && !present.contains(item.Name.toCaseFolded()) &&
-            !(stamps && stamps->Kept(item.Name)))
+            usable.Holds(item.Name))
             gone << i;
     }
     if (!gone.isEmpty())

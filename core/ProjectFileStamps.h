@@ -13,7 +13,6 @@
 #include "FileLook.h"
 
 #include <QHash>
-#include <QSet>
 #include <QString>
 
 struct TDirItem;
@@ -28,10 +27,6 @@ public:
     bool Holds(const QString &name, const FileLook &now, const TDirItem &entry) const;
     void Forget(const QString &name) { stamps_.remove(name); }
     void Clear() { stamps_.clear(); }
-    // An entry with no file in the working folder (its name cannot be one
-    // here) that stays in the archive as it is.
-    void Keep(const QString &name) { kept_.insert(name); }
-    bool Kept(const QString &name) const { return kept_.contains(name); }
     int Count() const { return int(stamps_.size()); }
 
     // For tests: files whose change time does not follow their writes (as
@@ -47,5 +42,4 @@ private:
         quint64 compressed = 0;
     };
     QHash<QString, Stamp> stamps_;
-    QSet<QString> kept_;
 };

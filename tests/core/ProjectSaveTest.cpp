@@ -1,7 +1,8 @@
 // Saves that write what changed: one listing of the working folder, no name
 // index built per entry, unchanged entries taken over byte for byte, never a
-// changed file missed; the open in one pass; entries the program wrote
-// itself bounded before anything is unpacked; no symbolic link packed.
+// changed file missed; the open in one pass; what a save wrote opens
+// again, whatever its size, and an entry whose name cannot be a file here
+// is left out and kept; no symbolic link packed.
 
 #include "CoreTestSupport.h"
 
@@ -472,7 +473,7 @@ TEST_F(ProjectSaveTest, AnEntryDeclaringMoreThanItsBytesHoldIsToldAsDamaged) {
 // An entry whose name cannot be a file here (a part longer than the file
 // system takes, a path longer than the system takes) is left out by the
 // open, which names it; the rest of the project opens, and the saves that
-// follow keep the entry in the project file byte for byte.
+// follow (and a recovery pack) keep the entry byte for byte.
 TEST_F(ProjectSaveTest, AnEntryWhoseNameCannotBeAFileHereIsLeftOutAndKept) {
     ProjectFile *project = savedProject(QStringLiteral("长名"), 1);
     const QString base = QFileInfo(project->table->TableName()).completeBaseName();
@@ -513,6 +514,14 @@ TEST_F(ProjectSaveTest, AnEntryWhoseNameCannotBeAFileHereIsLeftOutAndKept) {
         EXPECT_EQ(after.value(longPart), before.value(longPart));
         EXPECT_EQ(after.value(deep), before.value(deep));
         EXPECT_TRUE(after.contains(base + QStringLiteral("/新%1.txt").arg(open)));
+        // As the working folder of a run that died is packed for recovery.
+        QTemporaryDir dir;
+        const QString packed = dir.filePath(QStringLiteral("packed.kpt"));
+        ASSERT_TRUE(QFile::copy(reopened->tempFileName, packed));
+        ASSERT_TRUE(QFile(packed).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        ASSERT_TRUE(ProjectFile::PackWorkFolder(reopened->GetWorkFolder(), packed));
+        EXPECT_EQ(storedRecords(packed).value(longPart), before.value(longPart));
+        EXPECT_EQ(storedRecords(packed).value(deep), before.value(deep));
         ASSERT_EQ(env->controller->CloseProject(reopened), 1);
     }
 }
