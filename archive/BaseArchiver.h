@@ -151,9 +151,10 @@ public:
     // EKARException::OversizedEntry).
     void ExtractToBuffer(const QString &name, char *buffer, qint64 size);
     void ExtractToString(const QString &name, QByteArray &text);
-    // The most an entry read into memory may hold: far above anything a
-    // project keeps in one entry, so that a small hostile file cannot make
-    // the program take gigabytes.
+    // The most an entry read into memory may hold, so that a small hostile
+    // file cannot make the program take gigabytes. Whoever writes entries
+    // that are read this way refuses larger ones; entries extracted to files
+    // are not bound by it.
     static constexpr quint64 MaxInMemoryEntry = 64ull * 1024 * 1024;
     void DeleteFiles(const QString &mask, int attr, const QString &exclusion);
     void DeleteFiles();

@@ -30,6 +30,7 @@
 #include "TRegistry.h"
 #include "TTable.h"
 #include "TableFiles.h"
+#include "UsableNames.h"
 #include "Utility.h"
 #include "WaitCursor.h"
 
@@ -309,14 +310,18 @@ bool ProjectFile::ExtractArchive() {
 
     // What the project takes, chosen in one pass: the tree table's files,
     // then the attachment folder, the workbooks and the sketch drawings (by
-    // exact name, from the root only). Every entry but the outside files of
-    // the attachment folder is one the program wrote itself; one that
-    // declares more than an entry read into memory may hold is damage,
-    // refused before anything is written. A project of the first format
-    // keeps its workbooks and outside files in its tree table, which may be
-    // larger then.
-    const QString version = GetSysProperty(QStringLiteral("version"));
-    const bool tableHoldsFiles = version.isEmpty() || version == QLatin1String("0") || version == QLatin1String("1");
+    // exact name, from the root only). All of it is unpacked to disk, never
+    // held in memory whole, so no size bounds it here: what a save wrote
+    // opens again, and a crafted entry gives no more than its compressed
+    // bytes decode to. An entry whose name cannot be a file here is left
+    // out (the saves keep it); the tree table cannot be.
+    QDir().mkpath(workFoldersFolder());
+    const QString folder = freshName(workFoldersFolder() + u'/', QString(), 7, QString());
+    const UsableNames usable(folder);
+    if (!usable.Holds(tableEntry)) {
+        ReportUnreadable(fileName, QStringLiteral("工程的表“%1”的名称太长，在这里不能建立为文件。").arg(tableEntry));
+        return false;
+    }
     const QString attachments = tableEntry.left(tableEntry.indexOf(u'.'));
     const KARNameMask tableFiles(tableEntry.left(tableEntry.size() - 3) + QStringLiteral(".*"));
     const KARNameMask attachmentFiles(attachments + QStringLiteral("/*.*"));
@@ -324,6 +329,7 @@ bool ProjectFile::ExtractArchive() {
     QList<int> tableIndexes, otherIndexes;
     QStringList tooDeep;
     int deeper = 0;
+    leftOut_.clear();
     for (int i = 0; i < items.GetCount(); ++i) {
         const TDirItem &item = *items.GetItemPtr(i);
         QStringView name = item.Name;
@@ -341,24 +347,20 @@ bool ProjectFile::ExtractArchive() {
             ++deeper;
             continue;
         }
+        QList<int> *part = nullptr;
         if (tableFile)
-            tableIndexes << i;
+            part = &tableIndexes;
         else if (attachment || matches(workbooks) ||
                  (!name.contains(u'/') && SketchNames::IsSketchName(name.toString())))
-            otherIndexes << i;
+            part = &otherIndexes;
         else
             continue;
-        const bool outsideFiles = attachment || (tableFile && tableHoldsFiles);
-        if (!outsideFiles && !item.isFolder() && item.uncompressedSize() > TBaseArchiver::MaxInMemoryEntry) {
-            ShowMessageBox(QString(), ArchivePrompter::OversizedEntryText(QStringLiteral("工程文件"), item.Name), mkError,
-                           mbOK,
-                           fileName + QStringLiteral("\n“%1”声明解开后有 %2 字节。").arg(item.Name).arg(item.uncompressedSize()));
-            return false;
-        }
+        if (usable.Holds(item.Name))
+            *part << i;
+        else
+            leftOut_ << item.Name;
     }
 
-    QDir().mkpath(workFoldersFolder());
-    const QString folder = freshName(workFoldersFolder() + u'/', QString(), 7, QString());
     if (!QDir().mkpath(folder))
         throw EKARException(20, {folder}).WithCause(QStringLiteral("不能建立工作文件夹“%1”。").arg(folder));
     workFolder = folder;
@@ -563,6 +565,15 @@ bool ProjectFile::Open() {
         if (sharing > Named)
             text += QStringLiteral("\n……");
         ShowMessageBox(QStringLiteral("警告"), text, mkWarning, mbOK, named.join(u'\n'));
+    }
+    if (!leftOut_.isEmpty()) {
+        QString text = QStringLiteral("工程文件“%1”中下列%2个文件的名称太长，在这里不能建立为文件，没有打开；"
+                                      "工程文件中的这些文件保持原样：\n")
+                           .arg(fileName, QString::number(leftOut_.size())) +
+                       leftOut_.mid(0, Named).join(u'\n');
+        if (leftOut_.size() > Named)
+            text += QStringLiteral("\n……");
+        ShowMessageBox(QStringLiteral("警告"), text, mkWarning, mbOK, leftOut_.join(u'\n'));
     }
     return true;
 }

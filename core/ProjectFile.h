@@ -147,6 +147,9 @@ public:
     bool IsReadOnlyFile() const;
     // The worksheets whose workbook the damaged file no longer held.
     QStringList LostWorksheets() const { return lostWorksheets_; }
+    // The entries of the project file the open left out, their names
+    // unusable as files here (UsableNames); the saves keep them as they are.
+    QStringList LeftOutEntries() const { return leftOut_; }
 
     // The three writers: into the project file and the working copy when
     // workingCopyOnly is off and the project has a file, else into the
@@ -386,6 +389,8 @@ private:
     QString pageCaption_;
     QString damagedFile_;
     QStringList lostWorksheets_;
+    // The entries the open left out, their names unusable as files here.
+    QStringList leftOut_;
     // The files of the working folder as the working copy's entries hold
     // them: what a save can take over without reading the file.
     ProjectFileStamps stamps_;

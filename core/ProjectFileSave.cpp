@@ -28,6 +28,7 @@
 #include "TIniFile.h"
 #include "TRegistry.h"
 #include "TTable.h"
+#include "UsableNames.h"
 #include "Utility.h"
 #include "WriteFailure.h"
 
@@ -89,7 +90,15 @@ private:
     TKArchiver archive_;
 };
 
+// The two lists, which the open reads into memory: one larger than an
+// entry read into memory may hold is refused before anything is written.
 void putLists(TKArchiver &archive, const QByteArray &props, const QByteArray &sys) {
+    for (const auto &[name, bytes] : {std::pair{QStringLiteral("工程属性"), &props}, {QStringLiteral("系统属性"), &sys}})
+        if (quint64(bytes->size()) > TBaseArchiver::MaxInMemoryEntry)
+            throw EProjectError(QStringLiteral("工程的%1列表有 %2 字节，大于 %3 MB，不能保存。")
+                                    .arg(name)
+                                    .arg(bytes->size())
+                                    .arg(TBaseArchiver::MaxInMemoryEntry >> 20));
     archive.AddFromString(QStringLiteral("properties"), props, 0x20);
     archive.AddFromString(QStringLiteral("sysProp"), sys, 0x20);
 }
@@ -338,18 +347,21 @@ int leavingPart(const TDirItem &item, const QString &tableBase) {
 // any such entry after the first of its name ignoring case (the archive
 // answers for the first; its file was told apart by keepCaseApart). Entries
 // of the table and of workbooks stay when their file is gone, as an
-// earlier version of the project may still need them. The files added.
+// earlier version of the project may still need them, and so does an entry
+// whose name cannot be a file in the folder (the open left it out). The
+// files added.
 QList<FolderFile> putWorkFolder(TKArchiver &archive, const QList<FolderFile> &files, const QString &tableBase,
                                 int parts, const ProjectFileStamps *stamps) {
     const TKARDirArray &items = archive.DirManager()->Items;
     QSet<QString> present;
     for (const FolderFile &file : files)
         present.insert(file.name.toCaseFolded());
+    const UsableNames usable(archive.BaseDir);
     QList<int> gone;
     QSet<QString> staying;
     for (int i = 0; i < items.GetCount(); ++i) {
         const TDirItem &item = *items.GetItemPtr(i);
-        if (!(leavingPart(item, tableBase) & parts))
+        if (!(leavingPart(item, tableBase) & parts) || !usable.Holds(item.Name))
             continue;
         const QString key = item.Name.toCaseFolded();
         if (!present.contains(key) || staying.contains(key))

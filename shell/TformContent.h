@@ -239,6 +239,11 @@ public:
     void mnuGenTotalContentListClick();
 
     // --- Outside files ---------------------------------------------------------------------
+    // The largest file 引入文件 embeds: its bytes are read whole into memory
+    // and into the tree table. The readers of an embedded file take any size
+    // (an earlier version embedded without a bound), and the tree table is
+    // unpacked to disk, never read whole.
+    static constexpr qint64 MaxEmbeddedFile = 64ll << 20;
     // "引入文件(&L)..." on a folder of outside files: "引入文档", then a new
     // child node of type 50 + link + 2 × kind whose LinkResource holds the
     // file's bytes (embedded) or its path (linked). A file that cannot be

@@ -4,8 +4,10 @@
 
 #include "TformContent.h"
 
+#include "CllCodec.h"
 #include "DbTreeView.h"
 #include "EDatabaseError.h"
+#include "FileBytes.h"
 #include "IEditWindow.h"
 #include "IWorksheetFactory.h"
 #include "Modal.h"
@@ -42,18 +44,26 @@ int OutsideType(const IWorksheetFactory::LinkDocChoice &choice) {
 
 // What LinkResource is to hold for the choice: the file's bytes
 // (embedded) or its absolute path (linked, as GB18030 text). An embedded
-// file that cannot be read is reported (with the reason) and gives false.
+// file larger than MaxEmbeddedFile is refused with its name and size before
+// anything is read; one that cannot be read is reported (with the reason).
+// Both give false.
 bool ReadResource(const IWorksheetFactory::LinkDocChoice &choice, QByteArray &resource, QString &path) {
     path = QFileInfo(choice.file).absoluteFilePath();
     if (choice.linkType == 0)
         return true;
-    QFile in(path);
-    if (in.open(QIODevice::ReadOnly)) {
-        resource = in.readAll();
-        if (in.error() == QFileDevice::NoError)
-            return true;
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() > TformContent::MaxEmbeddedFile) {
+        ShowMessageBox(QStringLiteral("错误"),
+                       QStringLiteral("文件“%1”有 %2，大于 %3 MB，不能嵌入工程。可以用链接的方式引入它。")
+                           .arg(info.fileName(), CllCodec::sizeText(info.size()))
+                           .arg(TformContent::MaxEmbeddedFile >> 20),
+                       mkError, mbOK, path);
+        return false;
     }
-    ShowMessageBox(QStringLiteral("错误"), LinkFailed, mkError, mbOK, path + u'\n' + in.errorString());
+    QString why;
+    if (FileBytes::Read(path, TformContent::MaxEmbeddedFile, resource, &why))
+        return true;
+    ShowMessageBox(QStringLiteral("错误"), LinkFailed, mkError, mbOK, why);
     return false;
 }
 

@@ -495,7 +495,7 @@ private:
     void LoadTips(double originPt, QString &templateFile);
     // Why a workbook could not be opened (an OpenFile result), and the
     // message that says so for this window's worksheet.
-    static QString OpenFailureReason(int result);
+    static QString OpenFailureReason(int result, const QString &path = QString());
     void ReportOpenFailure(int result, const QString &path);
     void LoadSampleFlags();
     // After a change of the sheet list: the sample flags as a fresh load

@@ -32,6 +32,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QLineEdit>
 #include <QPushButton>
@@ -319,21 +320,23 @@ bool TformDocument::LoadDocument() {
     return true;
 }
 
-QString TformDocument::OpenFailureReason(int result) {
+QString TformDocument::OpenFailureReason(int result, const QString &path) {
     switch (result) {
     case CllCodec::NotFound: return QStringLiteral("工作表文件不存在。");
     case CllCodec::WrongPassword: return QStringLiteral("工作表文件的密码不正确。");
     case CllCodec::NewerVersion: return QStringLiteral("工作表文件是由较新版本的程序保存的，请升级程序后再打开。");
     case CllCodec::ReadError: return QStringLiteral("工作表文件不能读取。");
     case CllCodec::TooLarge:
-        return QStringLiteral("工作表文件已经损坏：其中的内容解开后大于 %1 MB，不能读取。").arg(CllCodec::MaxPayload >> 20);
+        return QStringLiteral("工作表文件有 %1，它或其中的内容大于 %2 MB，不能读取。")
+            .arg(CllCodec::sizeText(QFileInfo(path).size()))
+            .arg(CllCodec::MaxPayload >> 20);
     default: return QStringLiteral("工作表文件已经损坏。");
     }
 }
 
 void TformDocument::ReportOpenFailure(int result, const QString &path) {
     ShowMessageBox(QStringLiteral("错误"),
-                   QStringLiteral("不能打开工作表“%1”：").arg(title) + OpenFailureReason(result), mkError, mbOK,
+                   QStringLiteral("不能打开工作表“%1”：").arg(title) + OpenFailureReason(result, path), mkError, mbOK,
                    QStringLiteral("errorcode=") + QString::number(result) + QStringLiteral("\r\nfilename=") + path);
 }
 

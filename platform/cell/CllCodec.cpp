@@ -313,6 +313,12 @@ int inflateBody(const char *data, qsizetype size, QByteArray &payload) {
 
 } // namespace
 
+QString sizeText(qint64 bytes) {
+    if (bytes < 1024 * 1024)
+        return QStringLiteral("%1 字节").arg(bytes);
+    return QStringLiteral("%1 MB（%2 字节）").arg(double(bytes) / (1024 * 1024), 0, 'f', 1).arg(bytes);
+}
+
 QString resultText(int result) {
     switch (result) {
     case Ok: return QStringLiteral("成功");
@@ -320,7 +326,7 @@ QString resultText(int result) {
     case ReadError: return QStringLiteral("文件无法读取");
     case NotWorkbook: return QStringLiteral("不是工作表文件");
     case Damaged: return QStringLiteral("文件已损坏");
-    case TooLarge: return QStringLiteral("文件已损坏：内容大于 %1 MB").arg(MaxPayload >> 20);
+    case TooLarge: return QStringLiteral("文件或其内容大于 %1 MB，不能读取").arg(MaxPayload >> 20);
     case WrongPassword: return QStringLiteral("密码错误");
     case NewerVersion: return QStringLiteral("文件格式版本过新");
     case WriteError: return QStringLiteral("文件无法写入");
@@ -564,14 +570,20 @@ int save(const QString &path, const QString &password, const Workbook &book, QSt
     if (path.isEmpty())
         return WriteError;
     const QByteArray raw = encodePayload(book);
-    if (raw.size() > qsizetype(MaxPayload)) {
+    const auto tooLarge = [why](const QString &what, qint64 size, qint64 bound) {
         if (why)
-            *why = QStringLiteral("工作表的内容大于 %1 MB，不能保存。请删去一些图片再保存。").arg(MaxPayload >> 20);
+            *why = QStringLiteral("%1有 %2，大于 %3 MB，不能保存。请删去一些图片再保存。")
+                       .arg(what, sizeText(size))
+                       .arg(bound >> 20);
         return WriteError;
-    }
+    };
+    if (raw.size() > qsizetype(MaxPayload))
+        return tooLarge(QStringLiteral("工作表的内容"), raw.size(), MaxPayload);
     const QByteArray bytes = filed(raw, password);
     if (bytes.isEmpty())
         return WriteError;
+    if (bytes.size() > MaxFileSize)
+        return tooLarge(QStringLiteral("工作表文件"), bytes.size(), MaxFileSize);
     return ReplaceFile::Write(path, bytes, why) ? Ok : WriteError;
 }
 

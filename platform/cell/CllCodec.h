@@ -28,7 +28,7 @@ enum Result {
     WrongPassword = -5,  // encrypted, and the password does not fit (or none was given)
     NewerVersion = -6,   // written by a newer version of the format
     WriteError = -7,     // the file cannot be written
-    TooLarge = -8,       // damaged: its content would be larger than MaxPayload
+    TooLarge = -8,       // its file is larger than MaxFileSize, or its content than MaxPayload
 };
 
 // Version 2 added the text a number cell shows; version-1 files read as before.
@@ -47,11 +47,16 @@ int decodePayload(const QByteArray &payload, Workbook &out, quint16 version = Ve
 QByteArray encode(const Workbook &book, const QString &password);
 int decode(const QByteArray &file, const QString &password, Workbook &out);
 
-// The largest workbook payload, as for every other entry of a project read
-// into memory, and the largest file load reads: more than any workbook file
-// can hold. A larger workbook is neither read nor written.
+// The bounds of a workbook, each on one quantity and checked by save and by
+// every reader: its payload (the model serialised), and its file, which
+// holds a payload of MaxPayload with room to spare. A workbook beyond either
+// is neither written nor read into memory; one written by an earlier
+// version under a larger bound is refused as TooLarge, and only that
+// workbook.
 constexpr quint32 MaxPayload = 64u << 20;
 constexpr qint64 MaxFileSize = qint64(MaxPayload) + (1 << 20);
+// A size as the messages give it ("812 字节", "65.0 MB（68157440 字节）").
+QString sizeText(qint64 bytes);
 
 // Reads a workbook file; out is replaced only on success.
 int load(const QString &path, const QString &password, Workbook &out);
@@ -65,7 +70,8 @@ bool keyParams(const QByteArray &head, CllCrypto::KeyParams &out);
 bool fileKeyParams(const QString &path, CllCrypto::KeyParams &out);
 
 // Writes a workbook file through the file routine: complete or not at all.
-// On failure *why says why ("磁盘空间不足，不能写入“…”。").
+// On failure *why says why ("磁盘空间不足，不能写入“…”。"); a workbook
+// beyond MaxPayload or MaxFileSize is refused with its size.
 int save(const QString &path, const QString &password, const Workbook &book, QString *why = nullptr);
 
 } // namespace CllCodec

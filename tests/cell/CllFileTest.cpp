@@ -427,11 +427,12 @@ TEST_F(CllFile, AHugeDeclaredPayloadIsRefusedQuicklyInLittleMemory) {
         }
         expectEmptyWorkbook(t);
     }
-    EXPECT_EQ(CllCodec::resultText(CllCodec::TooLarge), QStringLiteral("文件已损坏：内容大于 64 MB"));
+    EXPECT_EQ(CllCodec::resultText(CllCodec::TooLarge), QStringLiteral("文件或其内容大于 64 MB，不能读取"));
 }
 
 // What could not be read back is not written: a workbook whose content
-// passes the payload's bound is refused with the reason, the old file kept.
+// passes the payload's bound is refused with the reason and its size, the
+// old file kept.
 TEST_F(CllFile, SaveRefusesAWorkbookTooLargeToReadBack) {
     TCell t;
     t.S(1, 1, 0, QStringLiteral("张工"));
@@ -439,7 +440,10 @@ TEST_F(CllFile, SaveRefusesAWorkbookTooLargeToReadBack) {
     ASSERT_GT(t.SaveFile(file, 0), 0);
     const QByteArray saved = readAll(file);
     t.workbook().setPictures({WorkbookPicture(QByteArray(CllCodec::MaxPayload, 'p'))});
+    const qsizetype payload = CllCodec::encodePayload(t.workbook()).size();
     EXPECT_LE(t.SaveFile(file, 0), 0);
-    EXPECT_EQ(t.SaveErrorText(), QStringLiteral("工作表的内容大于 64 MB，不能保存。请删去一些图片再保存。"));
+    EXPECT_EQ(t.SaveErrorText(), QStringLiteral("工作表的内容有 64.0 MB（%1 字节），大于 64 MB，不能保存。"
+                                                "请删去一些图片再保存。")
+                                     .arg(payload));
     EXPECT_EQ(readAll(file), saved);
 }

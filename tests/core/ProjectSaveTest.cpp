@@ -1,25 +1,32 @@
 // Saves that write what changed: one listing of the working folder, no name
 // index built per entry, unchanged entries taken over byte for byte, never a
-// changed file missed; the open in one pass; entries the program wrote
-// itself bounded before anything is unpacked; no symbolic link packed.
+// changed file missed; the open in one pass; what a save wrote opens
+// again, whatever its size, and an entry whose name cannot be a file here
+// is left out and kept; no symbolic link packed.
 
 #include "CoreTestSupport.h"
 
 #include "EProjectError.h"
 
+#include "ArchivePrompter.h"
 #include "BaseArchiver.h"
+#include "CllCodec.h"
 #include "ByteReader.h"
 #include "KArchiver.h"
 #include "KARStreamIO.h"
+#include "NameValueLines.h"
 #include "ProjectFile.h"
 #include "ProjectFileStamps.h"
 #include "ReplaceFile.h"
 #include "ScriptedAnswerer.h"
 #include "SketchNames.h"
+#include "TBlobField.h"
 #include "TDirItem.h"
+#include "TField.h"
 #include "TTable.h"
 #include "TestHome.h"
 #include "Utility.h"
+#include "Workbook.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -27,6 +34,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -357,22 +365,9 @@ TEST_F(ProjectSaveTest, AnOpenTakesTheEntriesInOnePass) {
     EXPECT_EQ(passes.value(2), passes.value(10));
 }
 
-// A project file of a table and a few entries, one of which declares
-// `declared` bytes unpacked (its data holds a few).
-QString projectDeclaring(const QString &path, const QString &name, quint64 declared) {
-    {
-        TKArchiver writer;
-        writer.FileName = path;
-        writer.OpenArchive(KAR::fmCreate);
-        writer.AddFromString(QStringLiteral("properties"), QByteArray("name=huge\r\n"), 0x20);
-        writer.AddFromString(QStringLiteral("sysProp"), QByteArray("version=2\r\n"), 0x20);
-        QStringList entries = {QStringLiteral("ABCDEFGH.DB"), QStringLiteral("W1.cll")};
-        if (!entries.contains(name))
-            entries << name;
-        for (const QString &entry : std::as_const(entries))
-            writer.AddFromString(entry, QByteArray("small"), 0x20);
-        writer.CloseArchive();
-    }
+// Makes the entry name of the archive at path declare `declared` bytes
+// unpacked (its data stays as it is).
+void declareSize(const QString &path, const QString &name, quint64 declared) {
     TKArchiver patcher;
     patcher.FileName = path;
     patcher.OpenArchive(KAR::fmOpenReadWrite);
@@ -385,29 +380,185 @@ QString projectDeclaring(const QString &path, const QString &name, quint64 decla
     item.Operation = poChangeAttr;
     patcher.EndUpdate();
     patcher.CloseArchive();
-    return path;
 }
 
 int workFolders() {
     return int(QDir(GetTempFolder() + QStringLiteral("project")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
-// An entry the program writes itself (the tree table, a workbook, a sketch)
-// that declares more than an entry read into memory may hold is damage: the
-// open refuses it before anything is written.
-TEST_F(ProjectSaveTest, AnOwnEntryDeclaringMoreThan64MBIsRefusedBeforeAnythingIsWritten) {
-    for (const QString &name : {QStringLiteral("W2.cll"), QStringLiteral("ABCDEFGH.DB"), QStringLiteral("12!0!B2"),
-                                QStringLiteral("ABCDEFGH.MB")}) {
-        SCOPED_TRACE(name.toStdString());
-        const QString path = projectDeclaring(files.filePath(name + QStringLiteral(".kpj")), name, 1ull << 30);
-        const int folders = workFolders();
-        answers.expectMessageDialog(QStringLiteral("工程文件已损坏：其中的“%1”解开后大于 64 MB，不能读取。").arg(name))
-            .icon(mkError)
-            .reply(mrOk);
-        EXPECT_EQ(env->OpenProject(path), nullptr);
-        EXPECT_EQ(answers.pending(), 0);
-        EXPECT_EQ(workFolders(), folders);
+// Everything the open takes is unpacked to disk, so no bound on what is
+// read into memory turns a saved project away: a tree table holding an
+// embedded file larger than 64 MB, a workbook of 100 MB as an earlier
+// version wrote it, and a workbook holding a picture that does not
+// compress, as large as a workbook's content may be, all open again and
+// stay as they were through a second save. The workbook reads back whole.
+TEST_F(ProjectSaveTest, EntriesLargerThanAnyReadIntoMemoryAreSavedAndOpenAgain) {
+    QList<double> worksheets;
+    ProjectFile *project = savedProject(QStringLiteral("大表"), 2, &worksheets);
+    constexpr qint64 Embedded = 65 * 1024 * 1024, Earlier = 100 * 1024 * 1024;
+    TTable *table = project->table.get();
+    table->Open();
+    ASSERT_TRUE(table->FindKey({worksheets.at(0)}));
+    table->Edit();
+    static_cast<TBlobField *>(table->FieldByName(QStringLiteral("LinkResource")))->SetAsBytes(QByteArray(Embedded, 'e'));
+    table->Post();
+    const QString earlier = WorksheetFile(project, worksheets.at(0));
+    {
+        QFile out(earlier);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.resize(Earlier));  // sparse
     }
+    Workbook book;
+    ASSERT_EQ(CllCodec::load(WorksheetFile(project, worksheets.at(1)), project->GetWorksheetPassword(), book),
+              CllCodec::Ok);
+    QByteArray picture(qsizetype(CllCodec::MaxPayload) - 4096, Qt::Uninitialized);
+    QRandomGenerator(56).fillRange(reinterpret_cast<quint32 *>(picture.data()), picture.size() / 4);
+    book.setPictures({WorkbookPicture(picture)});
+    QString why;
+    ASSERT_EQ(CllCodec::save(WorksheetFile(project, worksheets.at(1)), project->GetWorksheetPassword(), book, &why),
+              CllCodec::Ok)
+        << why.toStdString();
+    const qint64 workbookSize = QFileInfo(WorksheetFile(project, worksheets.at(1))).size();
+    ASSERT_GT(workbookSize, qint64(TBaseArchiver::MaxInMemoryEntry));
+    project->SetModified(true);
+    ASSERT_EQ(project->Save(false), 1);
+    const QString path = project->GetFileName();
+    const qint64 tableSize = QFileInfo(table->TablePath()).size();
+    ASSERT_GT(tableSize, Embedded);
+    ASSERT_EQ(env->controller->CloseProject(project), 1);
+
+    for (int open = 0; open < 2; ++open) {
+        SCOPED_TRACE(open);
+        ProjectFile *reopened = env->OpenProject(path);
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_EQ(answers.pending(), 0);
+        EXPECT_GE(QFileInfo(reopened->table->TablePath()).size(), tableSize);
+        TTable *records = reopened->table.get();
+        records->SetFiltered(false);
+        ASSERT_TRUE(records->FindKey({worksheets.at(0)}));
+        EXPECT_EQ(static_cast<TBlobField *>(records->FieldByName(QStringLiteral("LinkResource")))->BlobSize(), Embedded);
+        EXPECT_EQ(QFileInfo(WorksheetFile(reopened, worksheets.at(0))).size(), Earlier);
+        Workbook back;
+        ASSERT_EQ(CllCodec::load(WorksheetFile(reopened, worksheets.at(1)), reopened->GetWorksheetPassword(), back),
+                  CllCodec::Ok);
+        ASSERT_EQ(back.pictures().size(), 1);
+        EXPECT_EQ(back.pictures().at(0).data(), picture);
+        reopened->SetModified(true);
+        ASSERT_EQ(reopened->Save(false), 1);
+        ASSERT_EQ(env->controller->CloseProject(reopened), 1);
+    }
+}
+
+// A crafted entry declaring a gigabyte in a few bytes gives no more than
+// those bytes decode to: it is told as damaged by name, 中止 opens
+// nothing, and no working folder stays.
+TEST_F(ProjectSaveTest, AnEntryDeclaringMoreThanItsBytesHoldIsToldAsDamaged) {
+    QList<double> worksheets;
+    ProjectFile *project = savedProject(QStringLiteral("声明"), 1, &worksheets);
+    const QString path = project->GetFileName();
+    ASSERT_EQ(env->controller->CloseProject(project), 1);
+    const QString name = SketchNames::FileName(worksheets.at(0), QStringLiteral("0!B2"));
+    declareSize(path, name, 1ull << 30);
+    TKARPrompter::SetDefault(&ArchivePrompter::Instance());
+    struct Restore {
+        ~Restore() { TKARPrompter::SetDefault(nullptr); }
+    } restore;
+    const int folders = workFolders();
+    answers.expect(Modal::Kind::SystemMessageBox)
+        .textContains(QStringLiteral("工程文件中的“%1”已损坏，不能读取。").arg(name))
+        .reply(IDABORT);
+    EXPECT_THROW(env->OpenProject(path), EProjectError);
+    EXPECT_EQ(answers.pending(), 0);
+    EXPECT_EQ(workFolders(), folders);
+}
+
+// An entry whose name cannot be a file here (a part longer than the file
+// system takes, a path longer than the system takes) is left out by the
+// open, which names it; the rest of the project opens, and the saves that
+// follow (and a recovery pack) keep the entry byte for byte.
+TEST_F(ProjectSaveTest, AnEntryWhoseNameCannotBeAFileHereIsLeftOutAndKept) {
+    ProjectFile *project = savedProject(QStringLiteral("长名"), 1);
+    const QString base = QFileInfo(project->table->TableName()).completeBaseName();
+    const QString path = project->GetFileName();
+    ASSERT_EQ(env->controller->CloseProject(project), 1);
+    const QString longPart = base + u'/' + QString(300, u'长') + QStringLiteral(".doc");
+    QString deep = base;
+    for (int i = 0; i < 20; ++i)
+        deep += u'/' + QString(200, u'd');
+    deep += QStringLiteral("/深.txt");
+    const QString fine = base + QStringLiteral("/说明.txt");
+    {
+        TKArchiver writer;
+        writer.FileName = path;
+        writer.OpenArchive(KAR::fmOpenReadWrite);
+        for (const QString &name : {longPart, deep, fine})
+            writer.AddFromString(name, name.toUtf8().right(16), 0x20);
+        writer.CloseArchive();
+    }
+    const QMap<QString, QByteArray> before = storedRecords(path);
+    ASSERT_TRUE(before.contains(longPart) && before.contains(deep));
+    const QString told = QStringLiteral("工程文件“%1”中下列2个文件的名称太长，在这里不能建立为文件，没有打开；"
+                                        "工程文件中的这些文件保持原样：\n%2\n%3")
+                             .arg(path, longPart, deep);
+    for (int open = 0; open < 2; ++open) {
+        SCOPED_TRACE(open);
+        answers.expectMessageDialog(told).icon(mkWarning).reply(mrOk);
+        ProjectFile *reopened = env->OpenProject(path);
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_EQ(answers.pending(), 0);
+        EXPECT_EQ(reopened->LeftOutEntries(), (QStringList{longPart, deep}));
+        EXPECT_EQ(TestHome::readBytes(reopened->GetWorkFolder() + u'/' + fine), fine.toUtf8().right(16));
+        ASSERT_TRUE(TestHome::writeBytes(reopened->GetWorkFolder() + u'/' + base + QStringLiteral("/新%1.txt").arg(open),
+                                         "new"));
+        reopened->SetModified(true);
+        ASSERT_EQ(reopened->Save(false), 1);
+        const QMap<QString, QByteArray> after = storedRecords(path);
+        EXPECT_EQ(after.value(longPart), before.value(longPart));
+        EXPECT_EQ(after.value(deep), before.value(deep));
+        EXPECT_TRUE(after.contains(base + QStringLiteral("/新%1.txt").arg(open)));
+        // As the working folder of a run that died is packed for recovery.
+        QTemporaryDir dir;
+        const QString packed = dir.filePath(QStringLiteral("packed.kpt"));
+        ASSERT_TRUE(QFile::copy(reopened->tempFileName, packed));
+        ASSERT_TRUE(QFile(packed).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        ASSERT_TRUE(ProjectFile::PackWorkFolder(reopened->GetWorkFolder(), packed));
+        EXPECT_EQ(storedRecords(packed).value(longPart), before.value(longPart));
+        EXPECT_EQ(storedRecords(packed).value(deep), before.value(deep));
+        ASSERT_EQ(env->controller->CloseProject(reopened), 1);
+    }
+}
+
+// The property lists are read into memory by the open: a list as large as
+// an entry read into memory may be is saved and opens again; one byte more
+// is refused by the save with its size, and the project file stays.
+TEST_F(ProjectSaveTest, APropertyListIsBoundedByTheSaveAsTheOpenBoundsIt) {
+    ProjectFile *project = savedProject(QStringLiteral("大属性"), 1);
+    const QString path = project->GetFileName();
+    QString value;
+    const auto sized = [&](qint64 size) {
+        project->SetProperty(QStringLiteral("备注"), QStringLiteral("x"));
+        const qint64 rest = NameValueLines::ToBytes(project->properties).size() - 1;
+        value = QString(rest > size ? 0 : size - rest, u'x');
+        project->SetProperty(QStringLiteral("备注"), value);
+        EXPECT_EQ(NameValueLines::ToBytes(project->properties).size(), size);
+        project->SetModified(true);
+    };
+    constexpr qint64 Largest = qint64(TBaseArchiver::MaxInMemoryEntry);
+    sized(Largest + 1);
+    const QByteArray kept = TestHome::readBytes(path);
+    try {
+        project->Save(false);
+        ADD_FAILURE() << "saved";
+    } catch (const EProjectError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("工程的工程属性列表有 %1 字节，大于 64 MB，不能保存。").arg(Largest + 1));
+    }
+    EXPECT_EQ(TestHome::readBytes(path), kept);
+
+    sized(Largest);
+    ASSERT_EQ(project->Save(false), 1);
+    ASSERT_EQ(env->controller->CloseProject(project), 1);
+    ProjectFile *reopened = env->OpenProject(path);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->GetProperty(QStringLiteral("备注")), value);
 }
 
 // An outside file of the attachment folder may be larger; its unpacking

@@ -239,6 +239,49 @@ TEST_F(OutsideFilesTest, AFailedExportWriteIsReported) {
         EXPECT_NE(asked.text, QStringLiteral("成功导出文件。"));
 }
 
+// An embedded file is read whole into memory and into the tree table: one
+// of the largest size embedding takes goes in, and the project saved with
+// it opens again (the table, larger than any entry read into memory, is
+// unpacked to disk); one byte more is refused by name and size before
+// anything is read, and nothing is added. The files are sparse.
+TEST_F(OutsideFilesTest, AnEmbeddedFileIsBoundedWhereItIsBroughtInAndOpensAgain) {
+    const auto sparse = [&](const QString &name, qint64 size) {
+        const QString file = bench.home.file(name);
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.resize(size));
+        return file;
+    };
+    const QString over = sparse(QStringLiteral("大图纸.dwg"), TformContent::MaxEmbeddedFile + 1);
+    ASSERT_TRUE(bench.Select(folder));
+    AnswerLinkDialog(QStringLiteral("大图纸"), over, 3, 1);
+    answers.expectMessageDialog(QStringLiteral("文件“大图纸.dwg”有 64.0 MB（67108865 字节），大于 64 MB，不能嵌入工程。"
+                                               "可以用链接的方式引入它。"))
+        .caption(QStringLiteral("错误"))
+        .icon(1)
+        .reply(1);
+    project->SetModified(false);
+    bench.navigator()->mnuLinkDocClick();
+    EXPECT_EQ(answers.pending(), 0);
+    EXPECT_EQ(NodeOf(bench.tree(), folder)->childCount(), 0);
+    EXPECT_FALSE(project->modified);
+
+    const QString largest = sparse(QStringLiteral("图纸.dwg"), TformContent::MaxEmbeddedFile);
+    AnswerLinkDialog(QStringLiteral("图纸"), largest, 3, 1);
+    bench.navigator()->mnuLinkDocClick();
+    QTreeWidgetItem *node = ChildNamed(NodeOf(bench.tree(), folder), QStringLiteral("图纸"));
+    ASSERT_NE(node, nullptr);
+    const double pt = GetNodeRec(node)->Pt;
+    const QString path = bench.home.file(QStringLiteral("嵌入.kpj"));
+    bench.SaveAs(project, path);
+    bench.CloseWithoutSaving();
+    ASSERT_TRUE(bench.navigator()->OpenProject(path));
+    ProjectFile *reopened = bench.active();
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_GT(QFileInfo(reopened->table->TablePath()).size(), TformContent::MaxEmbeddedFile);
+    EXPECT_EQ(RecordField(reopened, pt, QStringLiteral("LinkResource")).toByteArray().size(),
+              TformContent::MaxEmbeddedFile);
+}
+
 // A new project shows the library's folder of outside files at the end of
 // every speciality it shows. Through the navigator's own menu a text file
 // is brought in there embedded and another linked; both open with a double

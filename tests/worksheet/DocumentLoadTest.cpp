@@ -269,7 +269,7 @@ TEST_F(DocumentLoadTest, ADamagedWorkbookIsReadOnceAndReportedOnce) {
     ASSERT_TRUE(QFile::remove(file));
     write(huge, then);
     answers.always(Modal::Kind::MessageDialog)
-        .text(QStringLiteral("不能打开工作表“土方开挖一段”：工作表文件已经损坏：其中的内容解开后大于 64 MB，不能读取。"))
+        .text(QStringLiteral("不能打开工作表“土方开挖一段”：工作表文件有 28 字节，它或其中的内容大于 64 MB，不能读取。"))
         .reply(mrOk);
     EXPECT_FALSE(env.Preview(project, 3, worksheet)->loaded);
     EXPECT_EQ(answers.questions().size(), 3);
