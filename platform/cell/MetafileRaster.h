@@ -26,9 +26,9 @@ class QPainter;
 class QPen;
 class QRegion;
 
-// What one playing admitted, counted whatever the meter allowed: the work
-// of a hostile file is bounded by these figures, which do not depend on the
-// machine, rather than by the time it takes.
+// The work one playing's meters admitted. Unlike the time a playing takes,
+// these figures do not depend on the machine: tests bound the work of a
+// hostile file by them.
 struct MetafileWork {
     // The target's device pixels.
     double targetPixels = 0;
