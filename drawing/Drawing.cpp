@@ -488,7 +488,11 @@ void Drawing::takeShapes(std::vector<std::unique_ptr<OGLShape>> shapes, int pinn
     pinnedCount = std::clamp(pinned, 0, shapeCount());
     currentIndex = 0;
     pickedShown = false;
+    // A new group never takes the number of one the shapes came with.
     groupCounter = 0;
+    for (const auto &s : shapes_)
+        if (s->grouped && s->groupId >= groupCounter)
+            groupCounter = s->groupId + 1;
     if (zoomFactor != 1.0) {
         for (auto &s : shapes_)
             s->ZoomShape(zoomFactor);

@@ -149,6 +149,7 @@ public:
     int writtenPinnedCount() const;
 
     int pinnedCount = 0;
+    // The number the next group takes: past those of the groups loaded.
     int groupCounter = 0;
     int currentIndex = 0;
     bool pickedShown = false;

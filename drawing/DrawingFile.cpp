@@ -9,6 +9,7 @@
 #include "OGLTexture.h"
 #include "TwoByteTable.h"
 
+#include <QHash>
 #include <QList>
 #include <QtEndian>
 #include <cmath>
@@ -243,9 +244,40 @@ bool widthOk(float w) {
     return std::isfinite(w) && w >= 0.5f && w <= 100.0f;
 }
 
+// The group number a record image gives its shape: -1 for none, also when
+// grouped is neither 0 nor 1 or the number is out of range.
+qint32 fileGroup(ByteReader r) {
+    r.skip(7);
+    const quint8 grouped = r.u8();
+    r.skip(4);
+    const qint32 id = r.i32();
+    return grouped == 1 && id >= 0 && id <= DrawingFile::MaxGroupId ? id : -1;
+}
+
+// Groups the shapes whose file numbers (-1 for none) name the same group:
+// a number held by one shape alone groups nothing; the groups are numbered
+// from 0 in the order of their first shapes.
+void takeGroups(const std::vector<std::unique_ptr<OGLShape>> &shapes, const std::vector<qint32> &numbers) {
+    QHash<qint32, int> members;
+    for (const qint32 n : numbers)
+        if (n >= 0)
+            ++members[n];
+    QHash<qint32, int> renumbered;
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        const qint32 n = numbers[i];
+        if (n < 0 || members.value(n) < 2)
+            continue;
+        const auto at = renumbered.constFind(n);
+        shapes[i]->grouped = true;
+        shapes[i]->groupId = at != renumbered.constEnd() ? *at : int(renumbered.size());
+        if (at == renumbered.constEnd())
+            renumbered.insert(n, shapes[i]->groupId);
+    }
+}
+
 // Checks the taken fields of a record image (of the size its tag gives) and
 // builds its shape; null with the damage (after "the n-th shape") in why.
-// The fields before offset 20 (grouping) are not taken.
+// The fields before offset 20 are the grouping (fileGroup).
 std::unique_ptr<OGLShape> buildShape(int tag, ByteReader r, Drawing *owner, NameCache &names, QString &why) {
     const auto damage = [&why](const QString &what) {
         why = what;
@@ -403,6 +435,8 @@ bool DrawingFile::Read(const QByteArray &bytes, Drawing *owner, Contents &conten
 
     // The shapes are used only when all of the file is valid.
     contents.shapes.reserve(size_t(n));
+    std::vector<qint32> groups;
+    groups.reserve(size_t(n));
     NameCache names;
     for (qint32 i = 0; i < n; ++i) {
         if (records.atEnd())
@@ -419,6 +453,7 @@ bool DrawingFile::Read(const QByteArray &bytes, Drawing *owner, Contents &conten
         if (!shape)
             return fail(QStringLiteral("第 %1 个图形").arg(i + 1) + why);
         contents.shapes.push_back(std::move(shape));
+        groups.push_back(fileGroup(image));
     }
     // The records must fill the file exactly.
     if (!records.atEnd())
@@ -426,6 +461,7 @@ bool DrawingFile::Read(const QByteArray &bytes, Drawing *owner, Contents &conten
     if (pinned < 0 || pinned > n)
         return fail(QStringLiteral("置顶图形个数不正确。"));
     contents.pinnedCount = pinned;
+    takeGroups(contents.shapes, groups);
     if (reason)
         reason->clear();
     return true;

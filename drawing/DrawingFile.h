@@ -2,7 +2,7 @@
 // The drawing file (".kdg"): a fixed little-endian layout with no signature.
 // The writer is canonical (every free field has one value); the reader
 // validates the whole file before anything of it is used and takes only the
-// fields that define a shape.
+// fields that define a shape and its group.
 
 #include "Drawing.h"
 
@@ -18,6 +18,8 @@ public:
     static constexpr int EmptySize = 58;
     static constexpr int MaxShapes = 100000;
     static constexpr int MaxCoordinate = 1 << 24;
+    // The largest group number a file holds; a larger one is damage.
+    static constexpr qint32 MaxGroupId = (1 << 24) - 1;
 
     // What a valid file holds.
     struct Contents {
@@ -38,6 +40,9 @@ public:
     // geometry, the pinned count among them.
     static QByteArray Write(const Drawing &drawing);
     // Parses and validates bytes; shapes are built with owner. False with a
-    // reason when the file is damaged.
+    // reason when the file is damaged. The groups come back numbered from 0
+    // in the order of their first shapes; a grouping that is damaged (a
+    // number out of range, a grouped flag that is neither 0 nor 1, a group
+    // of one shape) is left out, and the shape is read ungrouped.
     static bool Read(const QByteArray &bytes, Drawing *owner, Contents &contents, QString *reason);
 };

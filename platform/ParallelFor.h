@@ -11,13 +11,19 @@ class QThreadPool;
 // threads of the global pool, at most maxThreads at a time, and returns
 // when every call has returned. This thread works too, so the steps are
 // done even when the pool has no thread to spare.
+// A step may throw anything, on any thread: no further step starts, the
+// steps under way on other threads finish, and then the exception leaves
+// here on this thread (the first one thrown on another thread when this
+// thread's own steps threw none). Once this returns or throws, no other
+// thread is in a step.
 void ParallelFor(int count, int maxThreads, const std::function<void(int)> &work);
 
 // As ParallelFor, for a long run this thread must not go silent in: after
 // each step it does itself, and now and then while it waits for the other
 // threads' last steps, this thread calls poll(); once poll answers false no
 // further step starts. Answers how many steps ran; they are always
-// the first ones, [0, answer), each of them finished.
+// the first ones, [0, answer), each of them finished. poll may throw as a
+// step may: the run stops in the same way and the exception leaves here.
 int ParallelForPolled(int count, int maxThreads, const std::function<void(int)> &work,
                       const std::function<bool()> &poll);
 

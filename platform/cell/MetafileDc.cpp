@@ -632,6 +632,7 @@ MetafileDc::Share MetafileDc::share(const Edges &edges, bool fill, bool stroke) 
         return Share::Nothing;
     recordCells_ += cells;
     playLineCellsLeft_ -= cells;
+    raster_.countShare(cells, 0);
     // A wide pen's outline has twice the edges and their cells in each row.
     double weight = fill && state_.brush.style != 1 ? 1 : 0;
     if (stroke) {
@@ -646,6 +647,7 @@ MetafileDc::Share MetafileDc::share(const Edges &edges, bool fill, bool stroke) 
         return Share::Outline;
     recordFillCost_ += cost;
     playFillCostLeft_ -= cost;
+    raster_.countShare(0, cost);
     return Share::AsIs;
 }
 
@@ -1173,6 +1175,8 @@ void MetafileDc::textOut(QPointF ref, const QString &text, const QVector<double>
     }
     const QRectF run(left - em, baseline - fm.ascent() - em, right - left + 2 * em, fm.ascent() + fm.descent() + 2 * em);
     QPainter *painter = em < 0.5 || drawn == 0 ? nullptr : raster_.admit(run, false, qInf(), double(drawn));
+    if (painter)
+        raster_.countShare(double(drawn) * glyphPixels, 0);
     // Characters laid out are charged as calls, those drawn by the admission.
     raster_.spend(double(chars.size() - (painter ? drawn : 0)));
     if (!painter) {

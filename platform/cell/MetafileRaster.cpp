@@ -6,6 +6,14 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+thread_local MetafileWorkLog *workLog = nullptr;
+}
+
+MetafileWorkLog::MetafileWorkLog() : outer_(workLog) { workLog = this; }
+
+MetafileWorkLog::~MetafileWorkLog() { workLog = outer_; }
+
 // The target on the device is kept within a range whose area stays exact in
 // a double, whatever the target.
 MetafileRaster::MetafileRaster(QPainter &painter, const QRectF &target) : painter_(painter) {
@@ -16,12 +24,17 @@ MetafileRaster::MetafileRaster(QPainter &painter, const QRectF &target) : painte
     const double area = double(device_.width()) * device_.height();
     pixelsLeft_ = kTargetsPerPlay * area + kExtraPixels;
     callPixels_ = std::max(kLeastCallPixels, area / kCallsPerTarget);
+    work_.targetPixels = area;
     QPainterPath targetPath;
     targetPath.addRect(target);
     baseClip_ = painter_.hasClipping() ? painter_.clipPath().intersected(targetPath) : targetPath;
 }
 
-MetafileRaster::~MetafileRaster() { painter_.restore(); }
+MetafileRaster::~MetafileRaster() {
+    painter_.restore();
+    if (workLog)
+        workLog->plays_.push_back(work_);
+}
 
 QPaintDevice *MetafileRaster::device() const { return painter_.device(); }
 
@@ -93,11 +106,14 @@ qsizetype MetafileRaster::callsLeft() const {
 }
 
 QPainter *MetafileRaster::admit(const QRectF &bounds, bool stroked, double pixels, double calls) {
-    const double cost = calls * callPixels_ + std::min(coveredPixels(bounds, stroked), pixels);
+    const double painted = std::min(coveredPixels(bounds, stroked), pixels);
+    const double cost = calls * callPixels_ + painted;
     if (!(cost <= pixelsLeft_)) {
         spend(1);
         return nullptr;
     }
     pixelsLeft_ -= cost;
+    work_.pixels += painted;
+    work_.calls += calls;
     return &painter_;
 }

@@ -17,6 +17,7 @@
 #include <QTransform>
 
 #include <limits>
+#include <vector>
 
 class QBrush;
 class QFont;
@@ -24,6 +25,38 @@ class QPaintDevice;
 class QPainter;
 class QPen;
 class QRegion;
+
+// The work one playing's meters admitted. Unlike the time a playing takes,
+// these figures do not depend on the machine: tests bound the work of a
+// hostile file by them.
+struct MetafileWork {
+    // The target's device pixels.
+    double targetPixels = 0;
+    // The device pixels painting calls were admitted for.
+    double pixels = 0;
+    // The painting calls admitted, the work beside painting and the
+    // attempts refused, all in calls.
+    double calls = 0;
+    // The device cells the edges and glyphs admitted cross, and the cost of
+    // the fills admitted (MetafileDc's shares of each record).
+    double cells = 0, fillWork = 0;
+};
+
+// Keeps the work of each playing on this thread that ends while it lives
+// (for tests). Logs may nest; the innermost one keeps.
+class MetafileWorkLog {
+public:
+    MetafileWorkLog();
+    ~MetafileWorkLog();
+    MetafileWorkLog(const MetafileWorkLog &) = delete;
+    MetafileWorkLog &operator=(const MetafileWorkLog &) = delete;
+    const std::vector<MetafileWork> &plays() const { return plays_; }
+
+private:
+    friend class MetafileRaster;
+    std::vector<MetafileWork> plays_;
+    MetafileWorkLog *outer_;
+};
 
 class MetafileRaster {
 public:
@@ -63,7 +96,16 @@ public:
     QPainter *admit(const QRectF &bounds, bool stroked,
                     double pixels = std::numeric_limits<double>::infinity(), double calls = 1);
     // Charges work done beside painting, counted in calls.
-    void spend(double calls) { pixelsLeft_ -= calls * callPixels_; }
+    void spend(double calls) {
+        pixelsLeft_ -= calls * callPixels_;
+        work_.calls += calls;
+    }
+    // Counts the work beside the painted area a caller's own share admitted
+    // (see MetafileWork).
+    void countShare(double cells, double fillWork) {
+        work_.cells += cells;
+        work_.fillWork += fillWork;
+    }
     // How many more calls the playing may make at the least.
     qsizetype callsLeft() const;
     // The device pixels bounds cover within the target; the same for a
@@ -94,4 +136,5 @@ private:
     qsizetype clipRects_ = 0;
     double callPixels_;
     double pixelsLeft_;
+    MetafileWork work_;
 };

@@ -3,6 +3,7 @@
 // Chinese text, the text helpers, and damaged and hostile files.
 
 #include "CellPicture.h"
+#include "MetafileRaster.h"
 #include "MetafileText.h"
 #include "PictureTestSupport.h"
 #include "ProcessorTime.h"
@@ -21,6 +22,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 using namespace PictureTestSupport;
 
@@ -647,6 +651,36 @@ QByteArray manyCharactersEmf(int characters) {
     return e.build(QRect(0, 0, 31750, 23813));
 }
 
+// Draws once with draw(): its processor milliseconds, and the work each
+// playing it made admitted added to plays.
+qint64 timedPlays(const std::function<void()> &draw, std::vector<MetafileWork> &plays) {
+    MetafileWorkLog log;
+    const qint64 millis = processorMillis(draw);
+    plays.insert(plays.end(), log.plays().begin(), log.plays().end());
+    return millis;
+}
+
+// A playing admits, whatever the machine, at most 40 times its target's
+// pixels painted, 12 times crossed by edges and glyphs and 3 times of fill
+// work (each 8 Mi more on a small target), and 200,000 calls. The meter
+// lets it spend 32, 8 and 2 times and some 147,000 calls at 1200 x 900.
+void expectBoundedWork(const std::vector<MetafileWork> &plays, const std::string &way) {
+    EXPECT_FALSE(plays.empty()) << way << " played nothing";
+    for (const MetafileWork &w : plays) {
+        const auto within = [&w](double work, double times) { return work <= times * w.targetPixels + (1 << 23); };
+        EXPECT_TRUE(within(w.pixels, 40)) << way << ": " << w.pixels / w.targetPixels << " times the target painted";
+        EXPECT_TRUE(within(w.cells, 12)) << way << ": " << w.cells / w.targetPixels << " times the target crossed";
+        EXPECT_TRUE(within(w.fillWork, 3)) << way << ": " << w.fillWork / w.targetPixels
+                                           << " times the target of fill work";
+        EXPECT_LE(w.calls, 200000) << way << ": " << w.calls << " calls";
+    }
+}
+
+// The processor time a drawing may take: far above the some 100 ms each
+// takes, so that a busy machine does not fail it; the work bound is what
+// catches a playing the meter does not hold.
+const qint64 kDrawLimit = SanitizedBuild ? 30000 : 5000;
+
 QByteArray seedFile(const char *name) {
     QFile f(QStringLiteral(PALVEN_SOURCE_DIR "/fuzz/seeds/") + QLatin1String(name));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -661,7 +695,6 @@ QByteArray seedFile(const char *name) {
 // outline, or left out when that too is beyond it, and characters beyond it
 // are left out.
 TEST(MetafileDamage, RecordsOfManyEdgesOrCharactersDrawInBoundedTime) {
-    const qint64 limit = SanitizedBuild ? 10000 : 1000;  // each takes some 100 ms
     const struct {
         const char *seed;
         QByteArray bytes;
@@ -681,10 +714,15 @@ TEST(MetafileDamage, RecordsOfManyEdgesOrCharactersDrawInBoundedTime) {
         }
         const CellPicture pic = CellPicture::fromData(p.bytes);
         ASSERT_FALSE(pic.isNull());
-        EXPECT_LT(processorMillis([&] { pic.toImage(QSize(1200, 900)); }), limit) << "raster copy";
-        for (const bool antialias : {false, true})
-            EXPECT_LT(processorMillis([&] { render(pic, QSize(1200, 900), antialias); }), limit)
+        std::vector<MetafileWork> plays;
+        EXPECT_LT(timedPlays([&] { pic.toImage(QSize(1200, 900)); }, plays), kDrawLimit) << "raster copy";
+        expectBoundedWork(plays, "raster copy");
+        for (const bool antialias : {false, true}) {
+            plays.clear();
+            EXPECT_LT(timedPlays([&] { render(pic, QSize(1200, 900), antialias); }, plays), kDrawLimit)
                 << "antialias " << antialias;
+            expectBoundedWork(plays, antialias ? "antialiased" : "plain");
+        }
     }
 }
 
@@ -723,27 +761,37 @@ TEST(MetafileDamage, AFillBeyondItsShareShowsItsOutline) {
 // ---- records that each do much work ----
 
 // The milliseconds of processor time each way of drawing a picture at
-// 1200 x 900 device pixels takes: the raster copy (the .xlsx export), the
-// window paint with and without antialiasing, and print (a PDF at 300 dpi).
+// 1200 x 900 device pixels takes, and the work its playings admitted: the
+// raster copy (the .xlsx export), the window paint with and without
+// antialiasing, and print (a PDF at 300 dpi).
 struct DrawTimes {
     qint64 copy, plain, antialiased, print;
+    std::vector<MetafileWork> copyPlays, plainPlays, antialiasedPlays, printPlays;
     qint64 most() const { return std::max({copy, plain, antialiased, print}); }
+    void expectWorkBounded() const {
+        expectBoundedWork(copyPlays, "raster copy");
+        expectBoundedWork(plainPlays, "plain");
+        expectBoundedWork(antialiasedPlays, "antialiased");
+        expectBoundedWork(printPlays, "print");
+    }
 };
 
 DrawTimes drawTimes(const CellPicture &pic) {
     DrawTimes t{};
-    t.copy = processorMillis([&] { pic.toImage(QSize(1200, 900)); });
-    t.plain = processorMillis([&] { render(pic, QSize(1200, 900), false); });
-    t.antialiased = processorMillis([&] { render(pic, QSize(1200, 900), true); });
+    t.copy = timedPlays([&] { pic.toImage(QSize(1200, 900)); }, t.copyPlays);
+    t.plain = timedPlays([&] { render(pic, QSize(1200, 900), false); }, t.plainPlays);
+    t.antialiased = timedPlays([&] { render(pic, QSize(1200, 900), true); }, t.antialiasedPlays);
     QByteArray pdf;
     QBuffer buffer(&pdf);
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
     writer.setResolution(300);
-    t.print = processorMillis([&] {
-        QPainter painter(&writer);
-        pic.draw(painter, QRectF(100, 100, 1200, 900));
-    });
+    t.print = timedPlays(
+        [&] {
+            QPainter painter(&writer);
+            pic.draw(painter, QRectF(100, 100, 1200, 900));
+        },
+        t.printPlays);
     return t;
 }
 
@@ -755,7 +803,6 @@ DrawTimes drawTimes(const CellPicture &pic) {
 // charged by the device pixels it covers, and the work on clips and saved
 // paths is charged there too. The small forms are fuzz seeds.
 TEST(MetafileDamage, RecordsOfMuchWorkDrawInBoundedTime) {
-    const qint64 limit = SanitizedBuild ? 10000 : 1000;  // each takes some 100 ms
     const struct {
         BusyRecord kind;
         bool emf;
@@ -768,7 +815,7 @@ TEST(MetafileDamage, RecordsOfMuchWorkDrawInBoundedTime) {
         {BusyRecord::HatchedPatBlt, false, "wmf/hatched-patblt.wmf", 30, 20000},
         {BusyRecord::HatchedPatBlt, true, "emf/hatched-patblt.emf", 30, 20000},
         {BusyRecord::Pixel, false, "wmf/pixels.wmf", 50, 1000000},
-        {BusyRecord::Pixel, true, "emf/pixels.emf", 50, 200000},
+        {BusyRecord::Pixel, true, "emf/pixels.emf", 50, 1000000},
         {BusyRecord::DottedEllipse, false, "wmf/dotted-ellipses.wmf", 30, 20000},
         {BusyRecord::DottedEllipse, true, "emf/dotted-ellipses.emf", 30, 20000},
         {BusyRecord::OpaqueTextBox, false, "wmf/opaque-text-boxes.wmf", 30, 20000},
@@ -787,8 +834,9 @@ TEST(MetafileDamage, RecordsOfMuchWorkDrawInBoundedTime) {
         const CellPicture pic = CellPicture::fromData(make(c.count));
         ASSERT_FALSE(pic.isNull());
         const DrawTimes t = drawTimes(pic);
-        EXPECT_LT(t.most(), limit) << "raster copy " << t.copy << " ms, plain " << t.plain << " ms, antialiased "
-                                   << t.antialiased << " ms, print " << t.print << " ms";
+        t.expectWorkBounded();
+        EXPECT_LT(t.most(), kDrawLimit) << "raster copy " << t.copy << " ms, plain " << t.plain
+                                        << " ms, antialiased " << t.antialiased << " ms, print " << t.print << " ms";
     }
 }
 
@@ -821,14 +869,14 @@ QByteArray clippedTextEmf(int records, bool tiny) {
 // small to see) still laid out their characters and clipped to their box,
 // uncharged: thousands of them took the three seconds a playing may take.
 TEST(MetafileDamage, TextThatPaintsNothingDrawsInBoundedTime) {
-    const qint64 limit = SanitizedBuild ? 10000 : 1000;  // each takes some 100 ms
     for (const bool tiny : {false, true}) {
         SCOPED_TRACE(tiny ? "tiny font" : "text beyond its share");
         const CellPicture pic = CellPicture::fromData(clippedTextEmf(40000, tiny));
         ASSERT_FALSE(pic.isNull());
         const DrawTimes t = drawTimes(pic);
-        EXPECT_LT(t.most(), limit) << "raster copy " << t.copy << " ms, plain " << t.plain << " ms, antialiased "
-                                   << t.antialiased << " ms, print " << t.print << " ms";
+        t.expectWorkBounded();
+        EXPECT_LT(t.most(), kDrawLimit) << "raster copy " << t.copy << " ms, plain " << t.plain
+                                        << " ms, antialiased " << t.antialiased << " ms, print " << t.print << " ms";
     }
 }
 

@@ -15,6 +15,7 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -265,12 +266,13 @@ TEST(DrawingFileTest, ExtremesRoundTrip) {
 }
 
 // Every byte a reader does not take, per tag: common words, pointers,
-// derived values, handles, origins and padding.
+// derived values, handles, origins and padding. Every tag's grouping (7,
+// 12-15) is taken.
 std::vector<std::pair<int, int>> takenRanges(int tag) {
     switch (tag) {
-    case 1: return {{275, 285}, {336, 341}, {344, 352}};  // text and name handled apart
-    case 2: return {{20, 44}};
-    default: return {{20, 37}, {40, 52}};
+    case 1: return {{7, 8}, {12, 16}, {275, 285}, {336, 341}, {344, 352}};  // text and name handled apart
+    case 2: return {{7, 8}, {12, 16}, {20, 44}};
+    default: return {{7, 8}, {12, 16}, {20, 37}, {40, 52}};
     }
 }
 
@@ -360,6 +362,110 @@ TEST(DrawingFileTest, LoadReplacesAndResetsEverything) {
     EXPECT_EQ(d->groupCounter, 0);
     d->PasteShapes();
     EXPECT_EQ(d->shapeCount(), 1);
+}
+
+// The group of each shape: its number, -1 when it is in none.
+std::vector<int> groupsOf(const Drawing &d) {
+    std::vector<int> groups;
+    for (int i = 0; i < d.shapeCount(); ++i)
+        groups.push_back(d.shape(i)->grouped ? d.shape(i)->groupId : -1);
+    return groups;
+}
+
+// Groups made, dissolved and made again (numbers 1 and 2 by then), saved
+// and loaded: the same shapes are grouped, numbered from 0, whole groups
+// are selected, and a group made after the load stays apart from them.
+TEST(DrawingFileTest, GroupsComeBackAndNewOnesStayApart) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("grouped.kdg"));
+    auto d = testDrawing();
+    for (int y = 0; y < 7; ++y)
+        d->CreateLine({0, 10 * y}, {100, 10 * y}, 0, 1.0f);
+    const auto group = [](Drawing &on, std::initializer_list<int> members) {
+        on.DeselectAll();
+        for (int i : members)
+            on.shape(i)->selected = true;
+        return on.GroupSelected();
+    };
+    ASSERT_TRUE(group(*d, {0, 1}));
+    d->UngroupSelected();
+    ASSERT_TRUE(group(*d, {1, 4}));
+    ASSERT_TRUE(group(*d, {0, 2, 3}));
+    ASSERT_EQ(groupsOf(*d), (std::vector<int>{2, 1, 2, 2, 1, -1, -1}));
+    ASSERT_TRUE(d->SaveToFile(path));
+
+    auto back = testDrawing();
+    ASSERT_TRUE(back->LoadFromFile(path));
+    EXPECT_EQ(groupsOf(*back), (std::vector<int>{0, 1, 0, 0, 1, -1, -1}));
+    EXPECT_FALSE(back->modified);
+    back->SelectInRect({50, 20}, {50, 20});
+    for (int i = 0; i < back->shapeCount(); ++i)
+        EXPECT_EQ(back->shape(i)->selected, i == 0 || i == 2 || i == 3) << i;
+    ASSERT_FALSE(group(*back, {1, 5}));  // 1 is grouped already
+    ASSERT_TRUE(group(*back, {5, 6}));
+    EXPECT_EQ(groupsOf(*back), (std::vector<int>{0, 1, 0, 0, 1, 2, 2}));
+    back->DeselectAll();
+    back->shape(0)->selected = true;
+    back->UngroupSelected();
+    EXPECT_EQ(groupsOf(*back), (std::vector<int>{-1, 1, -1, -1, 1, 2, 2}));
+    ASSERT_TRUE(back->SaveToFile(path));
+
+    auto third = testDrawing();
+    ASSERT_TRUE(third->LoadFromFile(path));
+    EXPECT_EQ(groupsOf(*third), (std::vector<int>{-1, 0, -1, -1, 0, 1, 1}));
+}
+
+// Groupings a file holds that the editor never writes are left out, the
+// shapes read whole and ungrouped; numbers are keys only, however the
+// renumbering hands them out.
+TEST(DrawingFileTest, DamagedGroupingsAreLeftOut) {
+    const auto fileOf = [](std::vector<std::pair<int, qint32>> fields) {
+        auto d = testDrawing();
+        for (int y = 0; y < int(fields.size()); ++y)
+            d->CreateLine({0, 10 * y}, {100, 10 * y}, 0, 1.0f);
+        QByteArray b = DrawingFile::Write(*d);
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const int image = 54 + int(i) * 101 + 1;
+            b[image + 7] = char(fields[i].first);
+            putI32(b, image + 12, fields[i].second);
+        }
+        return b;
+    };
+    const struct {
+        const char *name;
+        std::vector<std::pair<int, qint32>> fields;  // grouped, number
+        std::vector<int> groups;
+    } cases[] = {
+        {"grouped as written", {{1, 7}, {1, 7}, {0, -1}, {1, 3}, {1, 3}}, {0, 0, -1, 1, 1}},
+        {"a lone grouped shape", {{1, 7}, {0, -1}, {1, 3}, {1, 3}}, {-1, -1, 0, 0}},
+        {"a negative number", {{1, -2}, {1, -2}, {1, 4}, {1, 4}}, {-1, -1, 0, 0}},
+        {"numbers beyond any", {{1, 1 << 24}, {1, 1 << 24}, {1, 2147483647}, {1, 2147483647}}, {-1, -1, -1, -1}},
+        {"the largest number", {{1, (1 << 24) - 1}, {1, (1 << 24) - 1}}, {0, 0}},
+        {"a grouped flag of 2", {{2, 5}, {2, 5}, {1, 5}}, {-1, -1, -1}},
+        {"a number without the flag", {{0, 5}, {0, 5}, {1, 5}, {1, 5}}, {-1, -1, 0, 0}},
+        {"numbers the renumbering hands out", {{1, 1}, {1, 0}, {1, 1}, {1, 0}, {1, 2}, {1, 2}}, {0, 1, 0, 1, 2, 2}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = fileOf(c.fields);
+        auto d = testDrawing();
+        DrawingFile::Contents contents;
+        QString why;
+        ASSERT_TRUE(DrawingFile::Read(bytes, d.get(), contents, &why)) << why.toStdString();
+        d->replaceShapes(std::move(contents.shapes), contents.pinnedCount);
+        EXPECT_EQ(groupsOf(*d), c.groups);
+        // A new group takes none of the numbers read.
+        const int most = *std::max_element(c.groups.begin(), c.groups.end());
+        EXPECT_EQ(d->groupCounter, most + 1);
+        // What is written reads back as it was.
+        const QByteArray again = DrawingFile::Write(*d);
+        auto e = testDrawing();
+        DrawingFile::Contents second;
+        ASSERT_TRUE(DrawingFile::Read(again, e.get(), second, &why));
+        e->replaceShapes(std::move(second.shapes), second.pinnedCount);
+        EXPECT_EQ(groupsOf(*e), c.groups);
+        EXPECT_EQ(DrawingFile::Write(*e), again);
+    }
 }
 
 struct Damage {

@@ -492,6 +492,51 @@ TEST(EditorPerson, EveryRoadOutAsksAboutAChange) {
     }
 }
 
+// Two lines grouped, 保存退出, and the sketch opened again as a worksheet
+// opens it: a click on one of them takes both, a drag moves both and not
+// the third line, and 取消组合 lets each be taken alone again.
+TEST(EditorPerson, AGroupingIsSavedAndComesBack) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("sketch.kdg"));
+    {
+        Editor e;
+        e.form.SetDrawingFile(file);
+        e.form.btnLine->click();
+        for (int y : {50, 150, 250})
+            e.drag({20, y}, {200, y});
+        e.form.btnSelect->click();
+        e.click({100, 50});
+        e.click({100, 150}, Qt::ControlModifier);
+        e.rightClick({400, 350}, QStringLiteral("组合"));
+        ASSERT_TRUE(e.line(0)->grouped);
+        e.form.btnSaveExit->click();
+        ASSERT_EQ(e.form.result(), 1);
+    }
+    Editor e;
+    e.form.SetDrawingFile(file);
+    ASSERT_TRUE(e.surface().LoadFromFile(file));
+    e.surface().ZoomTo(1.0);
+    e.click({100, 150});
+    EXPECT_TRUE(e.line(0)->selected);
+    EXPECT_TRUE(e.line(1)->selected);
+    EXPECT_FALSE(e.line(2)->selected);
+    e.drag({100, 150}, {100, 170});
+    EXPECT_EQ(e.line(0)->GetStartPoint(), QPoint(20, 70));
+    EXPECT_EQ(e.line(1)->GetStartPoint(), QPoint(20, 170));
+    EXPECT_EQ(e.line(2)->GetStartPoint(), QPoint(20, 250));
+
+    e.rightClick({400, 350}, QStringLiteral("取消组合"));
+    EXPECT_FALSE(e.line(0)->grouped);
+    e.click({400, 350});  // empty paper
+    e.click({100, 170});
+    EXPECT_FALSE(e.line(0)->selected);
+    EXPECT_TRUE(e.line(1)->selected);
+    ScriptedAnswerer answers;
+    answers.expectMessageBox(QStringLiteral("图形已经修改，是否需要保存？")).reply(IDNO);
+    e.form.btnCancel->click();
+    EXPECT_EQ(answers.pending(), 0);
+}
+
 // A text being typed when another tool is chosen becomes a text shape, and
 // the keys go to the canvas again: Esc afterwards throws nothing away, and
 // leaving asks about the text.

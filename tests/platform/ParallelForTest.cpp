@@ -1,5 +1,6 @@
 // Steps run at once on the pool's threads: each exactly once; a polled run
-// that is stopped has finished exactly its first steps and started no other.
+// that is stopped has finished exactly its first steps and started no other;
+// a step or poll that throws leaves only once no other thread is in a step.
 
 #include "ParallelFor.h"
 
@@ -9,7 +10,11 @@
 #include <QSet>
 #include <QThread>
 
+#include <QElapsedTimer>
+
 #include <atomic>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -85,6 +90,84 @@ TEST(ParallelFor, AStoppedRunHasFinishedExactlyItsFirstSteps) {
         EXPECT_LE(ran, 8);
         EXPECT_TRUE(log.RanExactlyFirst(ran)) << "round " << round << ", " << ran << " ran";
     }
+}
+
+// Waits up to five seconds for done().
+template <class Done>
+void waitFor(Done done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 5000)
+        QThread::yieldCurrentThread();
+}
+
+// A step or the poll throws while other threads are in their steps (or a
+// helper's step throws): the exception reaches the caller only once every
+// other step has finished, and no step starts after it has.
+TEST(ParallelFor, AThrowLeavesOnlyOnceNoOtherThreadIsInAStep) {
+    enum Thrower { StepHere, StepHerePolled, Poll, StepOfAHelper };
+    const struct {
+        const char *name;
+        Thrower thrower;
+    } cases[] = {
+        {"a step on the calling thread", StepHere},
+        {"a step on the calling thread of a polled run", StepHerePolled},
+        {"the poll", Poll},
+        {"a step on another thread", StepOfAHelper},
+    };
+    QThread *caller = QThread::currentThread();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> inStep{0}, helperSteps{0}, lateSteps{0};
+        std::atomic<bool> returned{false}, helperThrew{false};
+        const std::function<void(int)> step = [&](int) {
+            if (returned.load())
+                lateSteps.fetch_add(1);
+            const bool here = QThread::currentThread() == caller;
+            if (here && (c.thrower == StepHere || c.thrower == StepHerePolled)) {
+                waitFor([&] { return inStep.load() > 0; });
+                throw std::runtime_error("step");
+            }
+            if (!here && c.thrower == StepOfAHelper && !helperThrew.exchange(true))
+                throw std::runtime_error("helper");
+            inStep.fetch_add(1);
+            if (!here)
+                helperSteps.fetch_add(1);
+            QThread::msleep(20);
+            inStep.fetch_sub(1);
+        };
+        const std::function<bool()> poll = [&] {
+            if (c.thrower == Poll) {
+                waitFor([&] { return inStep.load() > 0; });
+                throw std::runtime_error("poll");
+            }
+            return true;
+        };
+        std::string thrown;
+        int stillInStep = -1;
+        try {
+            if (c.thrower == StepHere || c.thrower == StepOfAHelper)
+                ParallelFor(200, 4, step);
+            else
+                ParallelForPolled(200, 4, step, poll);
+        } catch (const std::runtime_error &e) {
+            stillInStep = inStep.load();
+            thrown = e.what();
+        }
+        returned.store(true);
+        EXPECT_EQ(thrown, c.thrower == StepOfAHelper ? "helper" : c.thrower == Poll ? "poll" : "step");
+        EXPECT_GT(helperSteps.load() + int(helperThrew.load()), 0) << "no other thread took part";
+        EXPECT_EQ(stillInStep, 0);
+        QThread::msleep(100);
+        EXPECT_EQ(lateSteps.load(), 0);
+        EXPECT_EQ(inStep.load(), 0);
+    }
+    // The pools are whole afterwards.
+    StepLog plain(100), polled(100);
+    ParallelFor(100, 4, [&](int i) { plain.Ran(i); });
+    EXPECT_EQ(ParallelForPolled(100, 4, [&](int i) { polled.Ran(i); }, [] { return true; }), 100);
+    EXPECT_TRUE(plain.RanExactlyFirst(100));
+    EXPECT_TRUE(polled.RanExactlyFirst(100));
 }
 
 } // namespace
