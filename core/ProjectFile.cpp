@@ -10,6 +10,7 @@
 #include "DocumentPassword.h"
 #include "EKARException.h"
 #include "EProjectError.h"
+#include "FolderRemoval.h"
 #include "IEditWindow.h"
 #include "IMainWindow.h"
 #include "INavigator.h"
@@ -132,7 +133,7 @@ void ProjectFile::ReleaseWindow(IEditWindow *window) { holders_.removeAll(window
 
 void ProjectFile::DiscardWorkFolder() {
     workLock_.reset();
-    if (!workFolder.isEmpty() && DeleteFolderTree(workFolder))
+    if (!workFolder.isEmpty() && (FolderRemoval::Start(workFolder) || DeleteFolderTree(workFolder)))
         workFolder.clear();
 }
 

@@ -355,6 +355,9 @@ private:
     // The node of pt once windows have asked their questions: looked up
     // again in the project's tree (node itself without a tree).
     QTreeWidgetItem *NodeAfterQuestions(QTreeWidgetItem *node, double pt) const;
+    // Releases the working folder's lock and has the folder removed in the
+    // background (FolderRemoval), or here when it cannot be renamed; the
+    // project has no working folder afterwards unless it could not go.
     void DiscardWorkFolder();
     void LockWorkFolder();
     // Copies the project table pattern, with the files beside it, into
