@@ -89,7 +89,9 @@ TEST(CloseProject, ACancelledCloseKeepsTheWorksheetsMark) {
         TypeIntoCell(cell, at.x(), at.y(), Typed);
         ASSERT_EQ(cell->GetCellString(at.x(), at.y(), 0), Typed);
         ASSERT_TRUE(window->IsDocModified());
-        project->SetModified(true); // as a changed record or property leaves it
+        // A second worksheet changes the project itself.
+        ASSERT_GT(bench.AddWorksheet(BackfillTemplate, QStringLiteral("二层")), 0);
+        ASSERT_TRUE(project->modified);
 
         {
             ScriptedAnswerer answers;
