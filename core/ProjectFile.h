@@ -165,8 +165,10 @@ public:
     void SetModified(bool value);
     // Closes the project with its questions (unsaved worksheets, unsaved
     // project). 1: closed, and its owner frees it now (the working folder
-    // goes with it); 0: it stays open. A project the controller holds is
-    // closed through CenterController::CloseProject.
+    // goes with it, in the background); 0: it stays open, every window as it
+    // was but for worksheets saved at their question. A project busy with
+    // other work is not closed and the clerk is told. A project the
+    // controller holds is closed through CenterController::CloseProject.
     int Close();
 
     // The recovery entry under "OPENDINGPROJECT": written at open or
