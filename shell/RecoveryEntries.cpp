@@ -1,7 +1,6 @@
 #include "RecoveryEntries.h"
 
 #include "FolderRemoval.h"
-
 #include "ProgramInstances.h"
 #include "ProjectFile.h"
 #include "RegistryKeys.h"
