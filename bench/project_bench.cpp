@@ -11,8 +11,9 @@
 // medians of rounds (PROJECT_BENCH_ROUNDS, 3 by default), judged linear from
 // every pair of sizes (WorksheetSeries): the first save of the new
 // project, opening it, a save after one edit (one workbook and its record
-// changed), closing right after a save (with the working folder written
-// to the disk first), importing every worksheet of such a
+// changed), closing right after a save (its files synced to the disk and
+// its tree shown expanded; the longest close at the largest size at most
+// 300 ms), importing every worksheet of such a
 // project into a new one (as "从其他工程导入工作表" does once they are
 // chosen), emptying a recycle bin that holds a fifth of them more and a
 // content search that reads every workbook. The
@@ -34,6 +35,7 @@
 #include "DbTreeView.h"
 #include "ContentSearch.h"
 #include "DocumentPassword.h"
+#include "FolderRemoval.h"
 #include "KArchiver.h"
 #include "Modal.h"
 #include "NodeRec.h"
@@ -75,6 +77,8 @@
 namespace {
 
 constexpr int Worksheets = 1000;
+// The longest close right after a save at the largest size, ms.
+constexpr double CloseTargetMs = 300;
 
 // A library of 18 roots, each with 3 folders of 10 templates; each template
 // a workbook of one filled sheet with notes, saved with the built-in
@@ -143,6 +147,16 @@ void closeAndFree(std::unique_ptr<ProjectFile> &project, QTreeWidget &tree) {
     project->treeView = nullptr;
     project->Close();
     project.reset();
+}
+
+// Before a timed close: the tree shown and expanded as the navigator shows
+// it, and every file written to the disk (the folder no longer only in
+// memory, as it is once a clerk has worked on).
+void settleBeforeClose(QTreeWidget &tree) {
+    tree.show();
+    tree.expandAll();
+    QCoreApplication::processEvents();
+    ::sync();
 }
 
 // The program's folders and one project of 1,000 worksheets saved to a file.
@@ -325,6 +339,12 @@ struct AgainstZip {
     QString zipFailure;
 };
 std::map<int, AgainstZip> againstZip;
+// Closing right after a save, the folder on disk and the tree shown: the
+// median and the longest, ms, by size.
+struct CloseTimes {
+    double median = 0, longest = 0;
+};
+std::map<int, CloseTimes> closeMs;
 // Whether the project saved at each size opened again whole, and if not why.
 std::map<int, std::string> reopenedWhole;
 
@@ -488,12 +508,11 @@ void BM_ProjectLife(benchmark::State &state) {
                 return;
             }
             zipFolder(made->project->GetWorkFolder(), zipPath, firstZip, &zipFailure);
-            // Closed with its working folder on the disk, as a clerk's is by
-            // the time the project closes.
-            ::sync();
+            settleBeforeClose(made->tree);
             clock.restart();
             closeAndFree(made->project, made->tree);
             close.push_back(BenchSupport::msSince(clock));
+            FolderRemoval::Wait();
         }
         // A clerk's project is older than the coarsest step of file times
         // when it is opened again; a save compresses anew every file
@@ -529,10 +548,11 @@ void BM_ProjectLife(benchmark::State &state) {
             zipFolder(project->GetWorkFolder(), zipPath, editZip, &zipFailure);
             if (r == rounds() - 1)
                 lastSaved = folderContents(project->GetWorkFolder());
-            ::sync();
+            settleBeforeClose(tree);
             clock.restart();
             closeAndFree(project, tree);
             close.push_back(BenchSupport::msSince(clock));
+            FolderRemoval::Wait();
         }
         state.SetIterationTime((BenchSupport::median(firstSave) + BenchSupport::median(editSave)) / 1000);
         const std::string why = checkReopened(path, lastSaved, editedPt, editedText);
@@ -541,6 +561,7 @@ void BM_ProjectLife(benchmark::State &state) {
         perWorksheet["open"][n] = BenchSupport::median(open) / n;
         perWorksheet["save after one edit"][n] = BenchSupport::median(editSave) / n;
         perWorksheet["close right after a save"][n] = BenchSupport::median(close) / n;
+        closeMs[n] = {BenchSupport::median(close), *std::max_element(close.begin(), close.end())};
         againstZip[n] = {BenchSupport::median(firstSave), BenchSupport::median(firstZip), BenchSupport::median(editSave),
                          BenchSupport::median(editZip), zipFailure};
         state.counters["archive_MB"] = QFileInfo(path).size() / 1048576.0;
@@ -707,6 +728,16 @@ int main(int argc, char **argv) {
                     n, times.editSave, times.editZip, edit, times.firstSave, times.firstZip, first);
         if (n == againstZip.rbegin()->first)
             std::printf(" (targets at most 0.5 x: %s, at most 1.5 x: %s)", verdict(edit <= 0.5), verdict(first <= 1.5));
+        std::printf("\n");
+    }
+    // The window waits neither for the removal of the working folder nor
+    // for the tree: a close at the largest size stays far below a second.
+    for (const auto &[n, times] : closeMs) {
+        std::printf("Close right after a save at %d worksheets, folder on disk, tree shown: median %.0f ms, longest "
+                    "%.0f ms",
+                    n, times.median, times.longest);
+        if (n == closeMs.rbegin()->first)
+            std::printf(" (target: longest at most %.0f ms: %s)", CloseTargetMs, verdict(times.longest <= CloseTargetMs));
         std::printf("\n");
     }
     for (const auto &[n, why] : reopenedWhole)

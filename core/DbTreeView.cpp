@@ -10,6 +10,7 @@
 
 #include <QRandomGenerator>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -101,6 +102,14 @@ void freeItems(const QList<QTreeWidgetItem *> &items) {
     }
 }
 
+// Frees the records of node and of everything below it.
+void freeRecords(QTreeWidgetItem *node) {
+    delete GetNodeRec(node);
+    SetNodeRec(node, nullptr);
+    for (int i = 0; i < node->childCount(); ++i)
+        freeRecords(node->child(i));
+}
+
 double drawFraction() { return double(RandomAbove6552()) / 32767.0; }
 
 bool alphaSortDown() {
@@ -158,17 +167,19 @@ void FreeSubtreeData(QTreeWidget *tree, QTreeWidgetItem *node) {
     Q_UNUSED(tree);
     if (!node)
         return;
-    delete GetNodeRec(node);
-    SetNodeRec(node, nullptr);
-    for (int i = 0; i < node->childCount(); ++i)
-        FreeSubtreeData(tree, node->child(i));
+    // The record is no data the view shows: the model keeps quiet about its
+    // going, or a shown tree would measure its rows again at every node.
+    QAbstractItemModel *model = node->treeWidget() ? node->treeWidget()->model() : nullptr;
+    const QSignalBlocker quiet(model);
+    freeRecords(node);
 }
 
 void FreeTreeData(QTreeWidget *tree) {
     if (!tree)
         return;
+    const QSignalBlocker quiet(tree->model());
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        FreeSubtreeData(tree, tree->topLevelItem(i));
+        freeRecords(tree->topLevelItem(i));
 }
 
 void DeleteNode(QTreeWidgetItem *node) {

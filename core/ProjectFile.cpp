@@ -11,6 +11,7 @@
 #include "DocumentPassword.h"
 #include "EKARException.h"
 #include "EProjectError.h"
+#include "FolderRemoval.h"
 #include "IEditWindow.h"
 #include "IMainWindow.h"
 #include "INavigator.h"
@@ -134,7 +135,7 @@ void ProjectFile::ReleaseWindow(IEditWindow *window) { holders_.removeAll(window
 
 void ProjectFile::DiscardWorkFolder() {
     workLock_.reset();
-    if (!workFolder.isEmpty() && DeleteFolderTree(workFolder))
+    if (!workFolder.isEmpty() && (FolderRemoval::Start(workFolder) || DeleteFolderTree(workFolder)))
         workFolder.clear();
 }
 

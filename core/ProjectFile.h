@@ -168,8 +168,10 @@ public:
     void SetModified(bool value);
     // Closes the project with its questions (unsaved worksheets, unsaved
     // project). 1: closed, and its owner frees it now (the working folder
-    // goes with it); 0: it stays open. A project the controller holds is
-    // closed through CenterController::CloseProject.
+    // goes with it, in the background); 0: it stays open, every window as it
+    // was but for worksheets saved at their question. A project busy with
+    // other work is not closed and the clerk is told. A project the
+    // controller holds is closed through CenterController::CloseProject.
     int Close();
 
     // The recovery entry under "OPENDINGPROJECT": written at open or
@@ -358,6 +360,9 @@ private:
     // The node of pt once windows have asked their questions: looked up
     // again in the project's tree (node itself without a tree).
     QTreeWidgetItem *NodeAfterQuestions(QTreeWidgetItem *node, double pt) const;
+    // Releases the working folder's lock and has the folder removed in the
+    // background (FolderRemoval), or here when it cannot be renamed; the
+    // project has no working folder afterwards unless it could not go.
     void DiscardWorkFolder();
     void LockWorkFolder();
     // Copies the project table pattern, with the files beside it, into

@@ -729,10 +729,25 @@ void ProjectFile::CloseWindows(bool ask) {
 }
 
 int ProjectFile::Close() {
-    if (IsBusy())
+    if (IsBusy()) {
+        // Reached from inside other work on the project (the close box during
+        // a save): the clerk is told, and closes again once it is over.
+        ShowMessageBox(QString(), ProjectIdentity(this) + QStringLiteral("正在进行其他操作，现在不能关闭。请等操作完成后再关闭工程。"),
+                       mkWarning, mbOK);
         return 0;
+    }
     {
         BusyScope busy(this);
+        // Worksheets whose changes the clerk chose to drop: their windows keep
+        // their marks until the close goes ahead, so a cancel leaves them as
+        // they were.
+        QList<IEditWindow *> dropped;
+        const auto dropChanges = [this, &dropped] {
+            for (IEditWindow *window : std::as_const(dropped))
+                if (documents.contains(window))
+                    if (IDocumentWindow *document = window->AsDocument())
+                        document->SetDocModified(false);
+        };
         const QList<IEditWindow *> windows = documents;
         for (IEditWindow *window : windows) {
             IDocumentWindow *document = window->AsDocument();
@@ -752,9 +767,13 @@ int ProjectFile::Close() {
                 continue;
             // A worksheet that could not be written (it has said why) keeps
             // the project open with its changes.
-            if (answer == mrYes && document->SaveDocument(false) == 0)
-                return 0;
-            document->SetDocModified(false);
+            if (answer == mrYes) {
+                if (document->SaveDocument(false) == 0)
+                    return 0;
+                document->SetDocModified(false);
+            } else {
+                dropped.append(window);
+            }
         }
 
         if (modified) {
@@ -762,6 +781,7 @@ int ProjectFile::Close() {
                                               mkWarning, mbYes | mbNo | mbCancel);
             LongWork::LetPaint();
             if (answer == mrYes) {
+                dropChanges();
                 CloseWindows(true);
                 int saved = 0;
                 try {
@@ -772,11 +792,13 @@ int ProjectFile::Close() {
                 if (saved == 0)
                     return 0;
             } else if (answer == mrNo) {
+                dropChanges();
                 CloseWindows(true);
             } else {
                 return 0;
             }
         } else {
+            dropChanges();
             CloseWindows(false);
         }
 

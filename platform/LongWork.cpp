@@ -1,5 +1,6 @@
 #include "LongWork.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
@@ -90,4 +91,12 @@ LongWork::~LongWork() {
 
 bool LongWork::Running() { return depth > 0; }
 
-void LongWork::LetPaint() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+// The input held back here waits for the next turn of the event loop; the
+// loop is woken for it, as some platforms (xcb) keep held input where a
+// sleeping loop does not look until other events arrive, and a key pressed
+// meanwhile would act only with the next key, twice at once.
+void LongWork::LetPaint() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->wakeUp();
+}

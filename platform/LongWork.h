@@ -17,6 +17,7 @@ public:
     LongWork &operator=(const LongWork &) = delete;
 
     static bool Running();
-    // Lets pending paints and timers run, never the person's input.
+    // Lets pending paints and timers run, never the person's input, which
+    // is handled at the next turn of the event loop.
     static void LetPaint();
 };

@@ -2,6 +2,7 @@
 
 #include "AppFolder.h"
 #include "ArchivePrompter.h"
+#include "FolderRemoval.h"
 #include "MessageBoxFlags.h"
 #include "MissingQtTexts.h"
 #include "Modal.h"
@@ -132,5 +133,8 @@ int ProgramEntry::WinMain(int argc, char **argv) {
     Q_UNUSED(result);
     if (atom != 0)
         ProgramInstances::GlobalDeleteAtom(atom);
+    // The windows are gone; working folders still being removed get a few
+    // seconds, and what is left then is swept by the next start.
+    FolderRemoval::Wait(5000);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "RecoveryEntries.h"
 
+#include "FolderRemoval.h"
 #include "ProgramInstances.h"
 #include "ProjectFile.h"
 #include "RegistryKeys.h"
@@ -151,8 +152,15 @@ int RecoveryEntries::RemoveAbandonedWorkFolders() {
         if (!entry.workFolder.isEmpty())
             named.append(Canonical(entry.workFolder));
     int removed = 0;
-    const QFileInfoList folders = QDir(parent).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    const QFileInfoList folders =
+        QDir(parent).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
     for (const QFileInfo &folder : folders) {
+        // What a run that ended had begun to remove.
+        if (FolderRemoval::IsBeingRemovedName(folder.fileName())) {
+            if (QDir(folder.filePath()).removeRecursively())
+                ++removed;
+            continue;
+        }
         if (!WorkFolderName().match(folder.fileName()).hasMatch() || named.contains(Canonical(folder.filePath())))
             continue;
         if (ProjectFile::IsWorkFolderHeld(folder.filePath()))

@@ -59,6 +59,7 @@ public:
     // is what a restore gives back.
     static QString WorkFolderToPack(const RecoveryEntry &entry);
     // Removes the working folders under the program's temporary folder that
-    // no recovery entry names and no running copy holds; the number removed.
+    // no recovery entry names and no running copy holds, and those a run
+    // had begun to remove (FolderRemoval); the number removed.
     static int RemoveAbandonedWorkFolders();
 };

@@ -317,7 +317,8 @@ TEST_F(CenterControllerTest, ATickInsideLongWorkWaitsForTheNext) {
 }
 
 // A save, close or auto-save that arrives while a save or close of the same
-// project lets messages run is skipped, never run inside it.
+// project lets messages run is skipped, never run inside it; a skipped
+// close tells the clerk.
 TEST_F(CenterControllerTest, OperationsArrivingDuringASaveOrCloseAreSkipped) {
     FakeDocumentWindow *window = nullptr;
     ProjectFile *project = savedProject(QStringLiteral("忙"), &window);
@@ -335,6 +336,10 @@ TEST_F(CenterControllerTest, OperationsArrivingDuringASaveOrCloseAreSkipped) {
         nestedSave = project->LastSaveOutcome();
         nestedClose = env->controller->CloseProject(project);
     };
+    // The close is refused, and says so.
+    answers.expectMessageDialog(ProjectIdentity(project) +
+                                QStringLiteral("正在进行其他操作，现在不能关闭。请等操作完成后再关闭工程。"))
+        .reply(mrOk);
     EXPECT_EQ(project->Save(false), 1);
     EXPECT_EQ(nestedAutoSaves, 0);
     EXPECT_EQ(nestedSave, ProjectFile::SaveOutcome::Busy);

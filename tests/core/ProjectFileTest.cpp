@@ -273,10 +273,12 @@ TEST_F(ProjectFileTest, CloseFollowsTheAnswers) {
             EXPECT_TRUE(recoveryKeys().contains(key));
             EXPECT_TRUE(env->controller->Projects().contains(project));
             EXPECT_TRUE(project->modified);
-            // The worksheet's mark was cleared by its question; the window
-            // itself stays open on Cancel.
+            // The window stays open on Cancel as it was: a saved worksheet
+            // without its mark, a worksheet whose changes were to go with
+            // them and its mark.
             EXPECT_EQ(project->documents.size(), 1);
-            EXPECT_FALSE(window->IsDocModified());
+            EXPECT_EQ(window->IsDocModified(), !c.worksheetSaved);
+            window->SetDocModified(false);
             project->SetModified(false);
             EXPECT_EQ(env->controller->CloseProject(project), 1);
         }

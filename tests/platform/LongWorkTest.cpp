@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -66,6 +67,25 @@ TEST(LongWork, InputReachesOnlyTheWorksOwnDialogAndItsPopups) {
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(edit->text(), QStringLiteral("ab"));
     EXPECT_EQ(clicks.count(), 1);
+}
+
+// Input held back while the work paints is taken at the loop's next turn,
+// not left until some other event wakes the loop (then a key pressed during
+// a save would act only with the next key, both at once): the loop does not
+// sleep after LetPaint.
+TEST(LongWork, TheLoopIsAwakeForInputHeldBack) {
+    QCoreApplication::processEvents();
+    bool slept = false;
+    QTimer wakeAnyway;
+    wakeAnyway.setSingleShot(true);
+    QObject::connect(&wakeAnyway, &QTimer::timeout, [&] { slept = true; });
+    wakeAnyway.start(10000);
+    {
+        const LongWork work;
+        LongWork::LetPaint();
+    }
+    QAbstractEventDispatcher::instance()->processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_FALSE(slept);
 }
 
 } // namespace

@@ -1,0 +1,23 @@
+#pragma once
+// Folders removed without holding the window. A folder is first renamed, in
+// its own parent, to a name that says it is being removed (".removing-"
+// and eight capitals, hidden), then deleted on a thread of its own. A run
+// that ends before a removal is over leaves the renamed folder behind; the
+// next start's sweep of the working folders removes it (IsBeingRemovedName).
+
+#include <QString>
+
+namespace FolderRemoval {
+
+// Renames folder and deletes it in the background. Only a real folder below
+// the program's temporary folder (no link, not the folder itself) is taken.
+// False when it was not taken or could not be renamed: nothing started, the
+// folder as it was.
+bool Start(const QString &folder);
+// Whether name (a file name, no path) is that of a folder being removed.
+bool IsBeingRemovedName(const QString &name);
+// Waits until no removal is running, at most timeoutMs (negative: as long
+// as it takes); true when none is left running.
+bool Wait(int timeoutMs = -1);
+
+} // namespace FolderRemoval
