@@ -21,7 +21,7 @@
 
 namespace {
 
-const QString kFilter = QStringLiteral("岚衡列表导出文件(*.dpd)|*.dpd|所有文件(*.*)|*.*");
+const QString kDropDownListFilter = QStringLiteral("岚衡列表导出文件(*.dpd)|*.dpd|所有文件(*.*)|*.*");
 
 bool samePath(const QString &a, const QString &b) {
     const QString ca = QFileInfo(a).canonicalFilePath();
@@ -283,7 +283,7 @@ void TformDropDownListSet::btnExportClick() { ExportLists(); }
 void TformDropDownListSet::btnImportClick() { ImportLists(); }
 
 bool TformDropDownListSet::ExportLists() {
-    QString file = Modal::getSaveFileName(this, QStringLiteral("请指定保存的文件名"), QString(), kFilter,
+    QString file = Modal::getSaveFileName(this, QStringLiteral("请指定保存的文件名"), QString(), kDropDownListFilter,
                                           QStringLiteral("dpd"), true);
     if (file.isEmpty())
         return false;
@@ -305,7 +305,7 @@ bool TformDropDownListSet::ExportLists() {
 // The chosen file replaces the list file in one atomic write; a file that is
 // no list file, or a write that fails, leaves the old file and the lists.
 bool TformDropDownListSet::ImportLists() {
-    const QString file = Modal::getOpenFileName(this, QStringLiteral("请指定文件名"), QString(), kFilter);
+    const QString file = Modal::getOpenFileName(this, QStringLiteral("请指定文件名"), QString(), kDropDownListFilter);
     if (file.isEmpty())
         return false;
     QString why;

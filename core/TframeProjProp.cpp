@@ -30,7 +30,7 @@
 
 namespace {
 
-const QString kFilter = QStringLiteral("工程属性输出文件(*.prp)|*.prp|所有文件(*.*)|*.*");
+const QString kPropertyFileFilter = QStringLiteral("工程属性输出文件(*.prp)|*.prp|所有文件(*.*)|*.*");
 
 QString errorText(const std::exception &e) {
     if (const auto *k = dynamic_cast<const EKARException *>(&e))
@@ -344,7 +344,7 @@ void TframeProjProp::toolbtnExportClick() { ExportPropertyFile(); }
 void TframeProjProp::toolbtnImportClick() { ImportPropertyFile(); }
 
 bool TframeProjProp::ExportPropertyFile() {
-    QString file = Modal::getSaveFileName(this, QStringLiteral("选择导出的文件名"), QString(), kFilter,
+    QString file = Modal::getSaveFileName(this, QStringLiteral("选择导出的文件名"), QString(), kPropertyFileFilter,
                                           QStringLiteral("prp"), true);
     if (file.isEmpty())
         return false;
@@ -370,7 +370,7 @@ bool TframeProjProp::ExportPropertyFile() {
 }
 
 bool TframeProjProp::ImportPropertyFile() {
-    const QString file = Modal::getOpenFileName(this, QStringLiteral("选择导入的文件"), QString(), kFilter);
+    const QString file = Modal::getOpenFileName(this, QStringLiteral("选择导入的文件"), QString(), kPropertyFileFilter);
     if (file.isEmpty())
         return false;
     QString why;
