@@ -10,6 +10,7 @@
 #include "DocumentPassword.h"
 #include "EKARException.h"
 #include "EProjectError.h"
+#include "FileServices.h"
 #include "IEditWindow.h"
 #include "IMainWindow.h"
 #include "INavigator.h"
@@ -577,6 +578,12 @@ bool ProjectFile::HoldFile() {
     // Marked already (by the conversion that made the file).
     if (fileLock_ && fileLock_->Holds(fileName))
         return true;
+    // A file marked read-only is never written from here: its mark is left
+    // to a copy that may write it.
+    if (FileServices::IsReadOnlyFile(fileName)) {
+        fileLock_.reset();
+        return true;
+    }
     auto lock = std::make_unique<ProjectLock>();
     ProjectLock::Holder holder;
     ProjectLock::Outcome outcome = lock->Take(fileName, &holder);

@@ -74,7 +74,7 @@ public:
     // running copy holds is put to the clerk, who opens it read-only
     // (IsOpenedReadOnly) or not at all (false), or, when the holder is on
     // another machine and said to be gone, takes the mark over. A folder
-    // that takes no mark opens the file as before.
+    // that takes no mark, and a file marked read-only, open as before.
     bool Open();
     // Reads "properties" and "sysProp" from fileName without changing the
     // file. Raises EKARException when it is no archive or lacks an entry,
