@@ -47,7 +47,8 @@ QString foreignHolder() {
 
 // Open command, recent list and command line: each puts the holder to the
 // clerk (只读打开, 解除锁定, 取消). Read-only, 保存工程 offers 另存为 and the
-// file stays; 取消 opens nothing; 解除锁定 makes the file this copy's.
+// file stays, and 工程另存为 writes only a file no other copy holds; 取消
+// opens nothing; 解除锁定 makes the file this copy's until it closes.
 TEST(OneWriterRoads, EveryRoadThatOpensAProjectMeetsTheMarkOfAnotherCopy) {
     ShellHome home;
     const QString file = home.file(QStringLiteral("共用.kpj"));
@@ -114,6 +115,28 @@ TEST(OneWriterRoads, EveryRoadThatOpensAProjectMeetsTheMarkOfAnotherCopy) {
             main->FileSaveAction->trigger();
             EXPECT_EQ(Bytes(file), saved);
             EXPECT_EQ(Bytes(markOf(file)), ForeignMark);
+
+            // 工程另存为: never onto a file another copy holds; another file
+            // is this copy's from then on.
+            const QString held = home.file(QStringLiteral("占用%1.kpj").arg(c.road));
+            const QString free = home.file(QStringLiteral("另存%1.kpj").arg(c.road));
+            ASSERT_TRUE(TestHome::writeBytes(held, "held elsewhere"));
+            ASSERT_TRUE(TestHome::writeBytes(markOf(held), ForeignMark));
+            answers.expectSaveFile().replyFile(held);
+            answers
+                .expectMessageDialog(QStringLiteral("文件“%1”已经在另一个运行中的程序中打开，不能保存到这个文件：\n%2\n\n"
+                                                    "请另存为其他文件。")
+                                         .arg(held, foreignHolder()))
+                .reply(mrOk);
+            main->FileSaveAsAction->trigger();
+            EXPECT_EQ(Bytes(held), QByteArray("held elsewhere"));
+            EXPECT_EQ(project->GetFileName(), file);
+            answers.expectSaveFile().replyFile(free);
+            main->FileSaveAsAction->trigger();
+            EXPECT_EQ(project->GetFileName(), free);
+            EXPECT_FALSE(project->modified);
+            EXPECT_EQ(pidIn(markOf(free)), QCoreApplication::applicationPid());
+            EXPECT_EQ(Bytes(file), saved);
         } else {
             main->FileSaveAction->trigger();
             EXPECT_FALSE(project->modified);
@@ -122,6 +145,7 @@ TEST(OneWriterRoads, EveryRoadThatOpensAProjectMeetsTheMarkOfAnotherCopy) {
         ScriptedAnswerer answers;
         answers.always(Modal::Kind::MessageDialog).reply(mrNo);
         main->centerController->CloseAll();
+        EXPECT_EQ(Bytes(markOf(file)) == ForeignMark, c.reply != mrNo);
     }
 }
 
