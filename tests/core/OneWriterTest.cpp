@@ -7,6 +7,7 @@
 
 #include "CoreTestSupport.h"
 
+#include "EProjectError.h"
 #include "MessageDialogTypes.h"
 #include "ProjectFile.h"
 #include "ReadOnlyFolder.h"
@@ -316,4 +317,35 @@ TEST_F(OneWriterTest, ASaveFindingTheFileChangedSinceAsksAndNeverReplacesItSilen
         project->SetModified(false);
         EXPECT_EQ(env->controller->CloseProject(project), 1);
     }
+}
+
+// Replaced by another copy while a save writes the working copy: the save
+// fails with the reason and leaves that copy's file; the next save asks.
+TEST_F(OneWriterTest, AFileChangedWhileTheSaveRunsIsNotReplaced) {
+    const QString theirs = savedProject(QStringLiteral("另一份"));
+    const QString path = savedProject(QStringLiteral("保存中"));
+    ProjectFile *project = env->OpenProject(path);
+    ASSERT_NE(project, nullptr);
+    edit(project, "this copy's edit");
+    ProjectFile::WatchCommitsForTests([&](const QString &archive) {
+        if (archive == project->tempFileName) {
+            QString why;
+            EXPECT_TRUE(ReplaceFile::Copy(theirs, path, &why)) << why.toStdString();
+        }
+    });
+    struct Unwatch {
+        ~Unwatch() { ProjectFile::WatchCommitsForTests({}); }
+    } unwatch;
+    try {
+        project->Save(false);
+        ADD_FAILURE() << "the save replaced a file changed meanwhile";
+    } catch (const EProjectError &e) {
+        EXPECT_EQ(e.Cause(), QStringLiteral("工程文件“%1”在保存的过程中被其他程序改变了，没有替换它。").arg(path));
+    }
+    ProjectFile::WatchCommitsForTests({});
+    EXPECT_EQ(TestHome::readBytes(path), TestHome::readBytes(theirs));
+    EXPECT_TRUE(project->modified);
+    answers.expect(Modal::Kind::MessageDialog).textContains(QStringLiteral("在本工程打开或上次保存之后已被其他程序改变")).reply(mrCancel);
+    EXPECT_EQ(project->Save(false), 0);
+    EXPECT_EQ(TestHome::readBytes(path), TestHome::readBytes(theirs));
 }
