@@ -191,8 +191,9 @@ public:
     void SetModified(bool value);
     // Closes the project with its questions (unsaved worksheets, unsaved
     // project). 1: closed (the mark on its file released), and its owner
-    // frees it now (the working folder goes with it); 0: it stays open. A project the controller holds is
-    // closed through CenterController::CloseProject.
+    // frees it now (the working folder goes with it); 0: it stays open. A
+    // project the controller holds is closed through
+    // CenterController::CloseProject.
     int Close();
 
     // The recovery entry under "OPENDINGPROJECT": written at open or
