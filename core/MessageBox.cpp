@@ -12,6 +12,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 int ShowMessageBox(const QString &caption, const QString &text, quint8 kind, quint16 buttons,
                    const QString &detail) {
@@ -29,6 +30,22 @@ int ShowMessageBox(const QString &caption, const QString &text, quint8 kind, qui
         form.SetMessageType(kind);
         form.SetDetail(detail);
         form.SetButtons(buttons);
+        return form.exec();
+    });
+}
+
+int ShowChoiceBox(const QString &caption, const QString &text, quint8 kind, quint16 buttons,
+                  const QStringList &captions, const QString &detail) {
+    return Modal::messageDialog(caption, text, kind, buttons, detail, [&] {
+        TFormShowMessage form(AskingWindow());
+        KeepAboveOwner(&form);
+        form.SetTitle(caption);
+        form.SetText(text);
+        form.SetMessageType(kind);
+        form.SetDetail(detail);
+        form.SetButtons(buttons);
+        for (int i = 0; i < form.Buttons().size() && i < captions.size(); ++i)
+            form.Buttons().at(i)->setText(captions.at(i));
         return form.exec();
     });
 }

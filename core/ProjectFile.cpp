@@ -12,6 +12,7 @@
 #include "EKARException.h"
 #include "EProjectError.h"
 #include "FolderRemoval.h"
+#include "FileServices.h"
 #include "IEditWindow.h"
 #include "IMainWindow.h"
 #include "INavigator.h"
@@ -23,6 +24,7 @@
 #include "ProgramInstances.h"
 #include "ProgramGlobals.h"
 #include "ProjectIdentity.h"
+#include "ProjectLock.h"
 #include "RegistryKeys.h"
 #include "RegistryStore.h"
 #include "ReplaceFile.h"
@@ -488,6 +490,18 @@ bool ProjectFile::Open() {
         ShowMessageBox(QString(), QStringLiteral("严重错误：没有找到项目文件！"), mkError, mbOK);
         return false;
     }
+    if (!HoldFile())
+        return false;
+    // A project that does not open leaves no mark on its file.
+    struct ReleaseUnlessOpened {
+        ProjectFile *project;
+        ~ReleaseUnlessOpened() {
+            if (!project->opened)
+                project->fileLock_.reset();
+        }
+    } release{this};
+    // Taken before the file is read: a change after it shows at the save.
+    RecordFileLook();
     BusyScope busy(this);
     IMainWindow *main = ProgramGlobals::formMain();
     struct Progress {
@@ -577,6 +591,72 @@ bool ProjectFile::Open() {
         ShowMessageBox(QStringLiteral("警告"), text, mkWarning, mbOK, leftOut_.join(u'\n'));
     }
     return true;
+}
+
+QString ProjectFile::HeldFileQuestion(const QString &path, const QString &holder, bool elsewhere) {
+    QString text = QStringLiteral("工程文件“%1”已经在另一个运行中的程序中打开：\n%2\n\n"
+                                  "可以只读打开这个工程（改动只能另存为其他文件），或者不打开。")
+                       .arg(path, holder);
+    if (elsewhere)
+        text += QStringLiteral("\n如果确认那台电脑上的程序已经退出（例如那台电脑死机或断电），可以解除锁定，正常打开。");
+    return text;
+}
+
+bool ProjectFile::HoldFile() {
+    heldFile_.clear();
+    heldBy_.clear();
+    // Marked already (by the conversion that made the file).
+    if (fileLock_ && fileLock_->Holds(fileName))
+        return true;
+    // A file marked read-only is never written from here: its mark is left
+    // to a copy that may write it.
+    if (FileServices::IsReadOnlyFile(fileName)) {
+        fileLock_.reset();
+        return true;
+    }
+    auto lock = std::make_unique<ProjectLock>();
+    ProjectLock::Holder holder;
+    ProjectLock::Outcome outcome = lock->Take(fileName, &holder);
+    if (outcome == ProjectLock::Outcome::Held) {
+        // A holder on this machine is alive (a gone one was taken over);
+        // one elsewhere may be gone, and only the clerk can tell.
+        const bool elsewhere = !holder.thisMachine;
+        const QString who = ProjectLock::Describe(holder);
+        const int answer = ShowChoiceBox(
+            QStringLiteral("工程已经打开"), HeldFileQuestion(fileName, who, elsewhere), mkWarning,
+            elsewhere ? mbYes | mbNo | mbCancel : mbYes | mbCancel,
+            elsewhere ? QStringList{QStringLiteral("只读打开(&R)"), QStringLiteral("解除锁定(&U)"), QStringLiteral("取消(&C)")}
+                      : QStringList{QStringLiteral("只读打开(&R)"), QStringLiteral("取消(&C)")},
+            ProjectLock::PathFor(fileName));
+        if (answer == mrYes) {
+            heldFile_ = fileName;
+            heldBy_ = who;
+            fileLock_.reset();
+            return true;
+        }
+        if (answer != mrNo || !elsewhere)
+            return false;
+        outcome = lock->TakeOver(fileName, &holder);
+        if (outcome == ProjectLock::Outcome::Held) {
+            ShowMessageBox(QStringLiteral("错误"),
+                           QStringLiteral("不能解除工程文件“%1”的锁定，它仍在另一个运行中的程序中打开：\n%2")
+                               .arg(fileName, ProjectLock::Describe(holder)),
+                           mkError, mbOK, ProjectLock::PathFor(fileName));
+            return false;
+        }
+    }
+    // A folder that takes no mark (read-only) opens the file unmarked, as
+    // before; a save there fails with its reason.
+    if (outcome == ProjectLock::Outcome::Taken)
+        fileLock_ = std::move(lock);
+    else
+        fileLock_.reset();
+    return true;
+}
+
+void ProjectFile::RecordFileLook() {
+    lookedFile_ = fileName;
+    fileLook_ = FileLook::At(fileName);
 }
 
 void ProjectFile::CopyTablePattern(const QString &folder, const QString &tableName) {

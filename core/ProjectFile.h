@@ -19,6 +19,7 @@
 // building) mark the project busy; a save or close of the same project that
 // arrives meanwhile (a timer, a command) is skipped, never run inside.
 
+#include "FileLook.h"
 #include "LongWork.h"
 #include "NodeRec.h"
 #include "ProjectFileStamps.h"
@@ -31,8 +32,10 @@
 #include <QStringList>
 
 #include <exception>
+#include <optional>
 
 class IEditWindow;
+class ProjectLock;
 class QLockFile;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -67,6 +70,11 @@ public:
     // that cannot carry the project; nothing is left behind then and
     // `opened` stays false. Worksheets whose record names a workbook outside
     // the working folder are reported, and the project opens without them.
+    // The file is first marked as this copy's (ProjectLock); a file another
+    // running copy holds is put to the clerk, who opens it read-only
+    // (IsOpenedReadOnly) or not at all (false), or, when the holder is on
+    // another machine and said to be gone, takes the mark over. A folder
+    // that takes no mark, and a file marked read-only, open as before.
     bool Open();
     // Reads "properties" and "sysProp" from fileName without changing the
     // file. Raises EKARException when it is no archive or lacks an entry,
@@ -89,7 +97,9 @@ public:
     // archive is written beside target and renamed over it. True with
     // fileName = target and the lists as written; false after a message,
     // with every file as it was. No working folder stays behind: the caller
-    // opens the converted file with Open.
+    // opens the converted file with Open. A target another running copy
+    // holds is refused (after a message naming it) before anything is
+    // written; the mark taken on it stays for the open.
     bool ConvertFromVersion1(const QString &target);
 
     // The first line's value of a name (no case), empty when absent; the
@@ -124,10 +134,14 @@ public:
     // its table, worksheets, attachment folder and lists: into the working
     // copy alone (workingCopyOnly, auto-save: the project stays modified) or
     // into the working copy and the project file, asking for a file first
-    // when the project has none. 1 when written, 0 when nothing was written
-    // (not modified, the file dialog cancelled, the project busy, or a
-    // worksheet that could not be written, which has said so). A file that
-    // cannot be written raises; the project then stays modified.
+    // when the project has none. A full save never replaces a project file
+    // another running copy holds (it says who), and asks first (另存为, 覆盖,
+    // 取消) when the file changed since this copy read or wrote it; a file
+    // changed while the save ran is not replaced (it raises). Auto-save
+    // asks nothing. 1 when written, 0 when nothing was written (not
+    // modified, the file dialog or a question cancelled, the project busy,
+    // or a worksheet that could not be written, which has said so). A file
+    // that cannot be written raises; the project then stays modified.
     int Save(bool workingCopyOnly);
     // Why the last Save wrote nothing.
     enum class SaveOutcome { Written, NotModified, Cancelled, Busy, Failed };
@@ -141,10 +155,21 @@ public:
     // not replaced: a save asks first and offers 另存为, and the writers
     // that would write it write the working copy alone.
     bool IsDamagedFileOpen() const;
-    // The project file is marked read-only (its owner may not write it). It
-    // is never replaced: a save says so and offers 另存为, and the writers
-    // that would write it write the working copy alone.
+    // The project file is marked read-only (its owner may not write it), or
+    // was opened read-only (IsOpenedReadOnly). It is never replaced: a save
+    // says so and offers 另存为, and the writers that would write it write
+    // the working copy alone.
     bool IsReadOnlyFile() const;
+    // The project file was opened read-only because another running copy
+    // held it; HolderOfFile names that copy for the clerk.
+    bool IsOpenedReadOnly() const;
+    QString HolderOfFile() const { return heldBy_; }
+    // The project file is no longer as this copy last read or wrote it
+    // (another program replaced or wrote it). A save then asks first
+    // (另存为, 覆盖, 取消), and the writers that would write it write the
+    // working copy alone. A file gone since counts as unchanged: a save
+    // writes it anew.
+    bool IsFileChangedElsewhere() const;
     // The worksheets whose workbook the damaged file no longer held.
     QStringList LostWorksheets() const { return lostWorksheets_; }
     // The entries of the project file the open left out, their names
@@ -152,8 +177,9 @@ public:
     QStringList LeftOutEntries() const { return leftOut_; }
 
     // The three writers: into the project file and the working copy when
-    // workingCopyOnly is off and the project has a file, else into the
-    // working copy alone. WriteProperties sets "version=2" in "sysProp".
+    // workingCopyOnly is off and the project has a file it may write (not
+    // damaged, read-only or changed elsewhere), else into the working copy
+    // alone. WriteProperties sets "version=2" in "sysProp".
     // WriteTableAndDocuments leaves the tree table closed.
     void WriteProperties(bool workingCopyOnly);
     void WriteTableAndDocuments(bool workingCopyOnly);
@@ -167,11 +193,12 @@ public:
     // (0 clean, 1 modified).
     void SetModified(bool value);
     // Closes the project with its questions (unsaved worksheets, unsaved
-    // project). 1: closed, and its owner frees it now (the working folder
-    // goes with it, in the background); 0: it stays open, every window as it
-    // was but for worksheets saved at their question. A project busy with
-    // other work is not closed and the clerk is told. A project the
-    // controller holds is closed through CenterController::CloseProject.
+    // project). 1: closed (the mark on its file released), and its owner
+    // frees it now (the working folder goes with it, in the background); 0:
+    // it stays open, every window as it was but for worksheets saved at
+    // their question. A project busy with other work is not closed and the
+    // clerk is told. A project the controller holds is closed through
+    // CenterController::CloseProject.
     int Close();
 
     // The recovery entry under "OPENDINGPROJECT": written at open or
@@ -185,6 +212,13 @@ public:
     // The lock file an open project holds in its working folder; a working
     // folder whose lock can be taken belongs to no running copy.
     static QString WorkFolderLockName();
+    // The question put when another running copy holds the project file:
+    // mrYes opens it read-only, mrNo (offered only for a holder on another
+    // machine) takes its mark over, anything else opens nothing.
+    static QString HeldFileQuestion(const QString &path, const QString &holder, bool elsewhere);
+    // The question of a save that finds the project file changed since
+    // this copy read or wrote it: mrYes 另存为, mrNo 覆盖, else 取消.
+    static QString ChangedFileQuestion(const QString &path);
     // The one message for a project file that cannot be read, with the
     // file's name (and the reason) in its details: an archive cut short or
     // damaged (IsIncompleteArchive) is called incomplete, any other file
@@ -365,6 +399,16 @@ private:
     // project has no working folder afterwards unless it could not go.
     void DiscardWorkFolder();
     void LockWorkFolder();
+    // Marks fileName as this copy's before the open reads it, asking the
+    // clerk when another copy holds it; false when nothing is to be opened.
+    bool HoldFile();
+    // Before a save writes a project file at path the clerk chose: true
+    // with its mark in *lock (none when this copy holds it already or the
+    // folder takes no mark); false, after a message naming the holder,
+    // when another copy holds it.
+    bool ClaimFile(const QString &path, std::unique_ptr<ProjectLock> *lock);
+    // The look of fileName now, as this copy's own.
+    void RecordFileLook();
     // Copies the project table pattern, with the files beside it, into
     // folder as tableName; EProjectError with the reason when one does not
     // come.
@@ -389,6 +433,17 @@ private:
     QList<IEditWindow *> holders_;
     quint16 recoveryAtom_ = 0;
     std::unique_ptr<QLockFile> workLock_;
+    // The mark on the project file while this copy may write it.
+    std::unique_ptr<ProjectLock> fileLock_;
+    // The file opened read-only because another copy held it, and who.
+    QString heldFile_;
+    QString heldBy_;
+    // The project file as this copy last read or wrote it (lookedFile_ is
+    // the path it was looked at under), and the look a save running now
+    // agreed to replace.
+    QString lookedFile_;
+    std::optional<FileLook> fileLook_;
+    std::optional<FileLook> replacing_;
     QMetaObject::Connection doubleClick_;
     SaveOutcome lastSaveOutcome_ = SaveOutcome::NotModified;
     QString pageCaption_;

@@ -12,6 +12,7 @@
 #include "NameValueLines.h"
 #include "NodeRec.h"
 #include "ProgramGlobals.h"
+#include "ProjectLock.h"
 #include "ReplaceFile.h"
 #include "SysDataDef.h"
 #include "TBlobField.h"
@@ -92,6 +93,11 @@ QString progressText(int percent) {
 } // namespace
 
 bool ProjectFile::ConvertFromVersion1(const QString &target) {
+    // The target is marked as this copy's before anything is written to it;
+    // the open that follows keeps the mark.
+    std::unique_ptr<ProjectLock> claimed;
+    if (!ClaimFile(target, &claimed))
+        return false;
     BusyScope busy(this);
     IMainWindow *main = ProgramGlobals::formMain();
     const QString source = fileName;
@@ -260,6 +266,8 @@ bool ProjectFile::ConvertFromVersion1(const QString &target) {
         }
         cleanUp();
         SetFileName(target);
+        if (claimed)
+            fileLock_ = std::move(claimed);
         return true;
     } catch (const std::exception &e) {
         cleanUp();

@@ -21,6 +21,7 @@
 #include "ProgramGlobals.h"
 #include "ProjectIdentity.h"
 #include "ProjectTarget.h"
+#include "ProjectLock.h"
 #include "RegistryKeys.h"
 #include "ReplaceFile.h"
 #include "SketchNames.h"
@@ -406,7 +407,8 @@ void recordWritten(ProjectFileStamps &stamps, const TKARDirArray &items, const Q
 } // namespace
 
 QStringList ProjectFile::TargetArchives(bool workingCopyOnly) const {
-    if (!workingCopyOnly && hasFile && fileName != tempFileName && !IsDamagedFileOpen() && !IsReadOnlyFile())
+    if (!workingCopyOnly && hasFile && fileName != tempFileName && !IsDamagedFileOpen() && !IsReadOnlyFile() &&
+        !IsFileChangedElsewhere())
         return {fileName, tempFileName};
     return {tempFileName};
 }
@@ -416,7 +418,45 @@ bool ProjectFile::IsDamagedFileOpen() const {
 }
 
 bool ProjectFile::IsReadOnlyFile() const {
-    return hasFile && fileName != tempFileName && FileServices::IsReadOnlyFile(fileName);
+    return hasFile && fileName != tempFileName && (IsOpenedReadOnly() || FileServices::IsReadOnlyFile(fileName));
+}
+
+bool ProjectFile::IsOpenedReadOnly() const { return hasFile && !heldFile_.isEmpty() && fileName == heldFile_; }
+
+bool ProjectFile::IsFileChangedElsewhere() const {
+    if (!hasFile || fileName == tempFileName || lookedFile_ != fileName || !fileLook_)
+        return false;
+    const std::optional<FileLook> now = FileLook::At(fileName);
+    return now && *now != *fileLook_;
+}
+
+QString ProjectFile::ChangedFileQuestion(const QString &path) {
+    return QStringLiteral("工程文件“%1”在本工程打开或上次保存之后已被其他程序改变，可能是另一台电脑或另一个程序保存了它。"
+                          "如果覆盖，那些改动将会丢失。\n\n"
+                          "另存为：保存到其他文件，这个文件保持不变。\n覆盖：用本工程现在的内容替换这个文件。\n取消：不保存。")
+        .arg(path);
+}
+
+bool ProjectFile::ClaimFile(const QString &path, std::unique_ptr<ProjectLock> *lock) {
+    lock->reset();
+    if (fileLock_ && fileLock_->Holds(path))
+        return true;
+    auto taken = std::make_unique<ProjectLock>();
+    ProjectLock::Holder holder;
+    switch (taken->Take(path, &holder)) {
+    case ProjectLock::Outcome::Taken:
+        *lock = std::move(taken);
+        return true;
+    case ProjectLock::Outcome::NotMade:
+        return true;
+    case ProjectLock::Outcome::Held:
+        break;
+    }
+    ShowMessageBox(QStringLiteral("错误"),
+                   QStringLiteral("文件“%1”已经在另一个运行中的程序中打开，不能保存到这个文件：\n%2\n\n请另存为其他文件。")
+                       .arg(path, ProjectLock::Describe(holder)),
+                   mkError, mbOK, ProjectLock::PathFor(path));
+    return false;
 }
 
 QString ProjectFile::TableBaseName() const {
@@ -441,11 +481,13 @@ void ProjectFile::WriteProperties(bool workingCopyOnly) {
     SetVersion2();
     const QByteArray props = NameValueLines::ToBytes(properties);
     const QByteArray sys = NameValueLines::ToBytes(sysProperties);
-    // A damaged or read-only project file gets the lists with the next save
-    // it is allowed; until then the project has changes.
-    if (!workingCopyOnly && (IsDamagedFileOpen() || IsReadOnlyFile()))
+    // A project file that may not be written now (damaged, read-only,
+    // changed elsewhere) gets the lists with the next save it is allowed;
+    // until then the project has changes.
+    const QStringList targets = TargetArchives(workingCopyOnly);
+    if (!workingCopyOnly && !targets.contains(fileName))
         SetModified(true);
-    for (const QString &target : TargetArchives(workingCopyOnly)) {
+    for (const QString &target : targets) {
         // A working copy removed from outside gets the lists when the next
         // save makes it anew.
         if (target == tempFileName && target != fileName && !QFileInfo::exists(target))
@@ -454,6 +496,8 @@ void ProjectFile::WriteProperties(bool workingCopyOnly) {
         putLists(*archive, props, sys);
         archive.Commit();
     }
+    if (targets.contains(fileName) && fileName != tempFileName)
+        RecordFileLook();
 }
 
 // The writers below take what they write from the folder as it is now and
@@ -464,22 +508,28 @@ void ProjectFile::WriteTableAndDocuments(bool workingCopyOnly) {
     table->FlushBuffers();
     table->Close();
     const QList<FolderFile> files = projectFiles(workFolder, base, TablePart | WorkbookPart);
-    for (const QString &target : TargetArchives(workingCopyOnly)) {
+    const QStringList targets = TargetArchives(workingCopyOnly);
+    for (const QString &target : targets) {
         ArchiveUpdate archive(target, workFolder + u'/');
         putWorkFolder(*archive, files, base, TablePart | WorkbookPart, nullptr);
         archive.Commit();
     }
+    if (targets.contains(fileName) && fileName != tempFileName)
+        RecordFileLook();
     stamps_.Clear();
 }
 
 void ProjectFile::WriteAttachmentFolder(bool workingCopyOnly) {
     const QString base = TableBaseName();
     const QList<FolderFile> files = projectFiles(workFolder, base, AttachmentPart);
-    for (const QString &target : TargetArchives(workingCopyOnly)) {
+    const QStringList targets = TargetArchives(workingCopyOnly);
+    for (const QString &target : targets) {
         ArchiveUpdate archive(target, workFolder + u'/');
         putWorkFolder(*archive, files, base, AttachmentPart, nullptr);
         archive.Commit();
     }
+    if (targets.contains(fileName) && fileName != tempFileName)
+        RecordFileLook();
     stamps_.Clear();
 }
 
@@ -508,15 +558,21 @@ bool ProjectFile::PackWorkFolder(const QString &folder, const QString &archivePa
 }
 
 // Replaces the project file with a copy of the working copy in one step
-// (the file routine), so the project file is always the last complete save.
+// (the file routine), so the project file is always the last complete save,
+// provided it still looks as the save agreed to replace (replacing_); the
+// look of the file written is this copy's from then on.
 void ProjectFile::PublishWorkingCopy() {
     // Marked read-only since the save began: it stays as it is.
     if (IsReadOnlyFile())
         throw EProjectError(QStringLiteral("不能写入工程文件：%1").arg(fileName),
                             QStringLiteral("工程文件“%1”是只读文件。").arg(fileName));
+    if (FileLook::At(fileName) != replacing_)
+        throw EProjectError(QStringLiteral("不能写入工程文件：%1").arg(fileName),
+                            QStringLiteral("工程文件“%1”在保存的过程中被其他程序改变了，没有替换它。").arg(fileName));
     QString why;
     if (!ReplaceFile::Copy(tempFileName, fileName, &why))
         throw EProjectError(QStringLiteral("不能写入工程文件：%1").arg(fileName), why);
+    RecordFileLook();
 }
 
 // Everything goes into the working copy in one commit, so that a save cut
@@ -605,12 +661,16 @@ int ProjectFile::SaveInternal(bool workingCopyOnly) {
         return 0;
     }
     if (hasFile || workingCopyOnly) {
-        // A file marked read-only stays as it is, and read-only.
+        // A file marked read-only stays as it is, and read-only; so does
+        // one opened read-only while another copy holds it.
         if (!workingCopyOnly && IsReadOnlyFile()) {
-            const int answer = ShowMessageBox(
-                QStringLiteral("警告"),
-                QStringLiteral("工程文件“%1”是只读文件，不能保存到这个文件。\n\n是否另存为其他文件？").arg(fileName),
-                mkWarning, mbYes | mbNo);
+            const QString why =
+                IsOpenedReadOnly()
+                    ? QStringLiteral("工程文件“%1”已经在另一个运行中的程序中打开，本工程是只读打开的，不能保存到这个文件：\n%2")
+                          .arg(fileName, heldBy_)
+                    : QStringLiteral("工程文件“%1”是只读文件，不能保存到这个文件。").arg(fileName);
+            const int answer =
+                ShowMessageBox(QStringLiteral("警告"), why + QStringLiteral("\n\n是否另存为其他文件？"), mkWarning, mbYes | mbNo);
             if (answer == mrYes)
                 return SaveFirstTime();
             SetModified(true);
@@ -632,6 +692,32 @@ int ProjectFile::SaveInternal(bool workingCopyOnly) {
                 return 0;
             }
         }
+        // The file is this copy's (a file the clerk chose since, held by
+        // another copy, is not), and is as this copy read or wrote it, or
+        // the clerk agrees to replace what it holds now.
+        std::unique_ptr<ProjectLock> claimed;
+        if (!workingCopyOnly && hasFile && fileName != tempFileName) {
+            if (!ClaimFile(fileName, &claimed)) {
+                SetModified(true);
+                lastSaveOutcome_ = SaveOutcome::Cancelled;
+                return 0;
+            }
+            replacing_ = FileLook::At(fileName);
+            if (IsFileChangedElsewhere()) {
+                const int answer = ShowChoiceBox(
+                    QStringLiteral("警告"), ChangedFileQuestion(fileName), mkWarning, mbYes | mbNo | mbCancel,
+                    {QStringLiteral("另存为(&A)"), QStringLiteral("覆盖(&O)"), QStringLiteral("取消(&C)")});
+                if (answer == mrYes)
+                    return SaveFirstTime(); // the file stays as the other copy left it
+                if (answer != mrNo) {
+                    SetModified(true);
+                    lastSaveOutcome_ = SaveOutcome::Cancelled;
+                    return 0;
+                }
+                // 覆盖: what the file holds now is replaced, and nothing newer.
+                replacing_ = FileLook::At(fileName);
+            }
+        }
         try {
             WriteEverything(workingCopyOnly);
         } catch (...) {
@@ -639,6 +725,8 @@ int ProjectFile::SaveInternal(bool workingCopyOnly) {
             SetModified(true);
             throw;
         }
+        if (claimed)
+            fileLock_ = std::move(claimed);
         if (!workingCopyOnly)
             damagedFile_.clear(); // replaced, as the clerk agreed
         lastSaveOutcome_ = SaveOutcome::Written;
@@ -684,10 +772,19 @@ int ProjectFile::SaveFirstTime() {
         return 0;
     }
 
+    // A file another running copy holds is not replaced.
+    std::unique_ptr<ProjectLock> claimed;
+    if (!ClaimFile(path, &claimed)) {
+        SetModified(true);
+        lastSaveOutcome_ = SaveOutcome::Cancelled;
+        return 0;
+    }
     const QString oldFileName = fileName;
     const bool oldHasFile = hasFile;
     fileName = path;
     hasFile = true;
+    // What the chosen file holds now is what the clerk agreed to replace.
+    replacing_ = FileLook::At(path);
     try {
         WriteEverything(false);
     } catch (...) {
@@ -696,6 +793,8 @@ int ProjectFile::SaveFirstTime() {
         SetModified(true);
         throw;
     }
+    if (claimed)
+        fileLock_ = std::move(claimed);
     ApplyPageCaption();
     TRegistry reg(HKEY_LOCAL_MACHINE);
     try {
@@ -814,6 +913,7 @@ int ProjectFile::Close() {
             RecordRecentProject();
         UnregisterOpenProject();
         QFile::remove(tempFileName);
+        fileLock_.reset();
         table->Close();
         lookupTable->Close();
     }

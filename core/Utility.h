@@ -9,6 +9,7 @@
 #include "MessageDialogTypes.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 class QMenu;
@@ -120,6 +121,11 @@ QString LastErrorText();
 // returns 6 without being shown.
 int ShowMessageBox(const QString &caption, const QString &text, quint8 kind, quint16 buttons,
                    const QString &detail = QString());
+// The same dialog with its buttons (by bits, left to right) captioned
+// anew, one caption a button; always shown, whatever the information
+// switch. Answerers see the message dialog with those bits.
+int ShowChoiceBox(const QString &caption, const QString &text, quint8 kind, quint16 buttons,
+                  const QStringList &captions, const QString &detail = QString());
 // One line of text; true when confirmed with OK, and then value holds the
 // text as typed; false and value unchanged otherwise.
 bool InputQueryDlg(const QString &caption, const QString &prompt, QString &value);

@@ -6,6 +6,7 @@
 #include "Modal.h"
 #include "ProjectFile.h"
 #include "ProjectTarget.h"
+#include "ProjectLock.h"
 #include "RecoveryEntries.h"
 #include "ReplaceFile.h"
 #include "TformContent.h"
@@ -205,6 +206,18 @@ bool TformRecoveryProject::Restore(int row) {
             return false;
     }
 
+    // Nor over a file another running copy holds, here or on another
+    // machine: the mark is this run's until the restored file opens.
+    ProjectLock mark;
+    ProjectLock::Holder holder;
+    if (mark.Take(target, &holder) == ProjectLock::Outcome::Held) {
+        ShowMessageBox(QStringLiteral("警告"),
+                       QStringLiteral("工程文件“%1”已经在另一个运行中的程序中打开，不能恢复到这个文件：\n%2")
+                           .arg(target, ProjectLock::Describe(holder)),
+                       mkWarning, mbOK, ProjectLock::PathFor(target));
+        return false;
+    }
+
     if (!QFileInfo::exists(entry.tempFileName)) {
         ShowMessageBox(QStringLiteral("警告"),
                        QStringLiteral("备份文件已经不存在，恢复工程") + Quote + name + Quote + QStringLiteral("没有成功。"),
@@ -270,6 +283,7 @@ bool TformRecoveryProject::Restore(int row) {
         ShowMessageBox(QString(), foreignFolder ? ForeignPathNote(entry.workFolder, true) : LivePathNote(entry.workFolder, true),
                        mkWarning, mbOK);
     hide();
+    mark.Release();
     if (main_ && main_->OpenProjectFile(target)) {
         main_->SetProjectActionsEnabled(true);
         main_->SetProjectPasswordMenuEnabled(true);

@@ -39,7 +39,7 @@ QTreeWidgetItem *ChildNamed(QTreeWidgetItem *folder, const QString &name) {
     return nullptr;
 }
 
-QStringList ChildTitles(QTreeWidgetItem *node) {
+QStringList OutsideChildTitles(QTreeWidgetItem *node) {
     QStringList titles;
     for (int i = 0; node && i < node->childCount(); ++i)
         titles.append(node->child(i)->text(0));
@@ -392,7 +392,7 @@ TEST(OutsideFilesInANewProject, TheLibrarysFolderTakesFilesThroughTheMenu) {
     bench.CloseWithoutSaving();
     ASSERT_TRUE(nav->OpenProject(file));
     project = bench.active();
-    QStringList held = ChildTitles(NodeOf(bench.tree(), folder));
+    QStringList held = OutsideChildTitles(NodeOf(bench.tree(), folder));
     held.sort();
     EXPECT_EQ(held, (QStringList{QStringLiteral("施工日志（三月）"), QStringLiteral("材料清单")}));
     EXPECT_EQ(RecordField(project, keys[0], QStringLiteral("LinkResource")).toByteArray(), Gb18030::encode(files[0].text));
