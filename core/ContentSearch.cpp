@@ -135,12 +135,16 @@ qint64 ContentSearch::Texts::Bytes() const {
 // --- Memory --------------------------------------------------------------------------------
 
 struct ContentSearch::Memory::Entry {
+    QString path;
     QString password;
     FileLook look;
     std::shared_ptr<const Texts> texts;
     qint64 bytes = 0;
     quint64 run = 0;
+    std::list<Entry *>::iterator place; // in order_
 };
+
+ContentSearch::Memory::~Memory() = default;
 
 std::shared_ptr<const ContentSearch::Texts> ContentSearch::Memory::Find(const QString &path, const QString &password,
                                                                         const FileLook &look) {
@@ -148,8 +152,10 @@ std::shared_ptr<const ContentSearch::Texts> ContentSearch::Memory::Find(const QS
     const auto it = entries_.constFind(path);
     if (it == entries_.cend() || (*it)->look != look || (*it)->password != password)
         return nullptr;
-    (*it)->run = run_;
-    return (*it)->texts;
+    Entry *entry = it->get();
+    entry->run = run_;
+    order_.splice(order_.end(), order_, entry->place);
+    return entry->texts;
 }
 
 void ContentSearch::Memory::Keep(const QString &path, const QString &password, const FileLook &look,
@@ -157,35 +163,31 @@ void ContentSearch::Memory::Keep(const QString &path, const QString &password, c
     if (!texts)
         return;
     auto entry = std::make_shared<Entry>();
+    entry->path = path;
     entry->password = password;
     entry->look = look;
-    entry->bytes = texts->Bytes() + 2 * (path.size() + password.size()) + qint64(sizeof(Entry)) + 64;
+    entry->bytes = texts->Bytes() + 2 * (path.size() + password.size()) + qint64(sizeof(Entry)) + 96;
     entry->texts = std::move(texts);
     const QMutexLocker lock(&mutex_);
     entry->run = run_;
     if (const auto old = entries_.constFind(path); old != entries_.cend()) {
         bytes_ -= (*old)->bytes;
+        order_.erase((*old)->place);
         entries_.erase(old);
     }
-    if (bytes_ + entry->bytes > budget_)
-        MakeRoom(entry->bytes);
+    // Room is made from the least recently used texts, as long as this run
+    // has not used them.
+    while (bytes_ + entry->bytes > budget_ && !order_.empty() && order_.front()->run != run_) {
+        Entry *dropped = order_.front();
+        bytes_ -= dropped->bytes;
+        order_.pop_front();
+        entries_.remove(dropped->path);
+    }
     if (bytes_ + entry->bytes > budget_)
         return;
     bytes_ += entry->bytes;
+    entry->place = order_.insert(order_.end(), entry.get());
     entries_.insert(path, std::move(entry));
-}
-
-// Drops texts no search used in this run until needed bytes fit; the
-// mutex is held.
-void ContentSearch::Memory::MakeRoom(qint64 needed) {
-    for (auto it = entries_.begin(); it != entries_.end() && bytes_ + needed > budget_;) {
-        if ((*it)->run == run_) {
-            ++it;
-            continue;
-        }
-        bytes_ -= (*it)->bytes;
-        it = entries_.erase(it);
-    }
 }
 
 void ContentSearch::Memory::BeginRun() {
@@ -314,6 +316,6 @@ int ContentSearch::MatchingSheets(const QString &path, const QString &password) 
             return 0;
         return Texts::Of(book)->MatchingSheets(value_, oper_);
     } catch (const std::exception &) {
-        return 0;
+        return 0; // too large to hold in memory: passed over like a damaged one
     }
 }

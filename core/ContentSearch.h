@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <list>
 #include <memory>
 
 class ProjectFile;
@@ -63,12 +64,14 @@ public:
     // read, each with the look of its file (and the password it was read
     // with) when that look was settled: an equal look later says the file
     // is unchanged, and its texts serve again. At most budget bytes are
-    // kept; to make room, texts no search used since BeginRun go first,
-    // and what still does not fit is not kept. Safe on any thread.
+    // kept; to make room, the least recently used texts go, but never ones
+    // used since BeginRun: what still does not fit is not kept. Safe on any
+    // thread.
     class Memory {
     public:
         static constexpr qint64 DefaultBudget = 64ll << 20;
         explicit Memory(qint64 budget = DefaultBudget) : budget_(budget) {}
+        ~Memory();
         Memory(const Memory &) = delete;
         Memory &operator=(const Memory &) = delete;
 
@@ -85,9 +88,10 @@ public:
 
     private:
         struct Entry;
-        void MakeRoom(qint64 needed);
         mutable QMutex mutex_;
         QHash<QString, std::shared_ptr<Entry>> entries_;
+        // The entries, least recently used first.
+        std::list<Entry *> order_;
         qint64 budget_;
         qint64 bytes_ = 0;
         quint64 run_ = 0;
