@@ -1,5 +1,6 @@
-// TformContent: the search panels and the search of the active project's
-// tree by title or by worksheet content.
+// TformContent: the search panels, the results each project page keeps,
+// and the search of the active project's tree by title or by worksheet
+// content.
 
 #include "TformContent.h"
 
@@ -19,13 +20,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QHash>
-#include <QPointer>
 #include <QGridLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLayout>
-#include <QSplitter>
 #include <QLineEdit>
+#include <QPointer>
+#include <QSplitter>
 #include <QThread>
 #include <QToolButton>
 #include <QTreeWidget>
