@@ -33,12 +33,14 @@
 #include "WorksheetSeries.h"
 #include "LibraryWorksheets.h"
 #include "DbTreeView.h"
+#include "CllCodec.h"
 #include "ContentSearch.h"
 #include "DocumentPassword.h"
 #include "FolderRemoval.h"
 #include "KArchiver.h"
 #include "Modal.h"
 #include "NodeRec.h"
+#include "ParallelFor.h"
 #include "ProjectFile.h"
 #include "ProjectFileStamps.h"
 #include "SketchNames.h"
@@ -49,6 +51,7 @@
 #include "TimeCollector.h"
 #include "TreeTable.h"
 #include "Utility.h"
+#include "Workbook.h"
 #include "WorksheetImport.h"
 
 #include <QApplication>
@@ -66,6 +69,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -278,18 +282,21 @@ void BM_PlainExtraction(benchmark::State &state) {
 // the template's (and its keys, which a run would derive once). False when
 // a workbook could not be read or written.
 bool saveEachWorkbookOnce(ProjectFile *project) {
-    const QString password = project->GetWorksheetPassword();
+    QStringList files;
     TTable *table = project->table.get();
-    for (table->First(); !table->Eof(); table->Next()) {
-        if (table->FieldByName(QStringLiteral("Type"))->AsInteger() != ntWorksheet)
-            continue;
-        const QString path = project->GetWorkFolder() + u'/' + table->FieldByName(QStringLiteral("FileName"))->AsString() +
-                             QStringLiteral(".cll");
-        TCell cell;
-        if (cell.OpenFile(path, password) != 1 || cell.SaveFile(path, 0) <= 0)
-            return false;
-    }
-    return true;
+    for (table->First(); !table->Eof(); table->Next())
+        if (table->FieldByName(QStringLiteral("Type"))->AsInteger() == ntWorksheet)
+            files.append(project->GetWorkFolder() + u'/' + table->FieldByName(QStringLiteral("FileName"))->AsString() +
+                         QStringLiteral(".cll"));
+    const QString password = project->GetWorksheetPassword();
+    std::atomic<int> failed{0};
+    ParallelFor(int(files.size()), QThread::idealThreadCount(), [&](int i) {
+        Workbook book;
+        if (CllCodec::load(files.at(i), password, book) != CllCodec::Ok ||
+            CllCodec::save(files.at(i), password, book) != CllCodec::Ok)
+            failed.fetch_add(1);
+    });
+    return failed.load() == 0;
 }
 
 // A new project of n worksheets, each saved once, not saved as a project:
@@ -644,13 +651,29 @@ BENCHMARK(BM_EmptyRecycleBin)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(3)->Us
 
 // --- Content search -----------------------------------------------------------------------
 
+// Figures of the content search at one size: what the project's memory
+// held after the first search, and how many workbooks the repeated search
+// read.
+struct SearchMemoryUse {
+    qint64 bytes = 0;
+    int kept = 0;
+    int reread = 0;
+};
+std::map<int, SearchMemoryUse> searchMemory;
+
 // The navigator's content search ("工作表内容", "包含") over every worksheet
-// of a project of n (a tenth sketched), for a text no cell holds, so that
-// every cell of every workbook is read: the best of three runs, per
-// worksheet, printed with the other series.
+// of a project of n (a tenth sketched, each workbook saved once and older
+// than the coarsest step of file times), for a text no cell holds, so that
+// every cell of every workbook is read: in each round the first search of
+// the project with a fresh memory (as after opening it), then the same
+// search repeated on the unchanged project. Medians per worksheet.
 void BM_ContentSearch(benchmark::State &state) {
     const int n = int(state.range(0));
     SizedProject sized(n);
+    if (!sized.saved) {
+        state.SkipWithError("a workbook could not be saved once");
+        return;
+    }
     // The nodes the navigator searches, in tree order.
     QList<ContentSearch::Node> nodes;
     for (QTreeWidgetItemIterator it(&sized.tree); *it; ++it)
@@ -660,25 +683,39 @@ void BM_ContentSearch(benchmark::State &state) {
         state.SkipWithError("the tree does not show every worksheet");
         return;
     }
-    ContentSearch::Outcome outcome;
-    for (auto _ : state) {
+    QThread::msleep(FileLook::TimeStep / 1'000'000 + 200);
+    const auto search = [&](ContentSearch::Memory &memory, std::vector<double> &times) {
         QElapsedTimer clock;
         clock.start();
-        ContentSearch search(QStringLiteral("没有一个单元格写着这段文字"), 1);
+        ContentSearch search(QStringLiteral("没有一个单元格写着这段文字"), 1, &memory);
         search.Locate(*sized.project, nodes);
-        outcome = search.Run(QThread::idealThreadCount(), [](int) { return true; });
-        const double ms = BenchSupport::msSince(clock);
-        state.SetIterationTime(ms / 1000);
-        auto &best = perWorksheet["content search"];
-        if (!best.count(n) || ms / n < best[n])
-            best[n] = ms / n;
+        const ContentSearch::Outcome outcome = search.Run(QThread::idealThreadCount(), [](int) { return true; });
+        times.push_back(BenchSupport::msSince(clock));
+        return outcome.Searched() == n && std::count(outcome.sheets.begin(), outcome.sheets.end(), 0) == n;
+    };
+    std::vector<double> first, repeated;
+    for (auto _ : state) {
+        for (int r = 0; r < rounds(); ++r) {
+            ContentSearch::Memory memory;
+            const bool whole = search(memory, first);
+            SearchMemoryUse use{memory.Bytes(), memory.Count(), 0};
+            const int loads = CllCodec::loadsForTests();
+            const bool again = search(memory, repeated);
+            use.reread = CllCodec::loadsForTests() - loads;
+            searchMemory[n] = use;
+            if (!whole || !again) {
+                state.SkipWithError("the search did not read every worksheet, or found a text no cell holds");
+                return;
+            }
+        }
+        state.SetIterationTime(BenchSupport::median(first) / 1000);
     }
-    if (outcome.Searched() != n || std::count(outcome.sheets.begin(), outcome.sheets.end(), 0) != n)
-        state.SkipWithError("the search did not read every worksheet, or found a text no cell holds");
+    perWorksheet["content search"][n] = BenchSupport::median(first) / n;
+    perWorksheet["content search repeated"][n] = BenchSupport::median(repeated) / n;
     state.counters["threads"] = QThread::idealThreadCount();
 }
 
-BENCHMARK(BM_ContentSearch)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContentSearch)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -739,6 +776,24 @@ int main(int argc, char **argv) {
         if (n == closeMs.rbegin()->first)
             std::printf(" (target: longest at most %.0f ms: %s)", CloseTargetMs, verdict(times.longest <= CloseTargetMs));
         std::printf("\n");
+    }
+    // A repeated search of an unchanged project costs a fraction of the first.
+    constexpr double RepeatedBound = 0.1;
+    if (perWorksheet.count("content search") && perWorksheet.count("content search repeated")) {
+        const auto &firstSearch = perWorksheet["content search"];
+        const auto &repeatedSearch = perWorksheet["content search repeated"];
+        for (const auto &[n, firstMs] : firstSearch) {
+            if (!repeatedSearch.count(n) || firstMs <= 0)
+                continue;
+            const double ratio = repeatedSearch.at(n) / firstMs;
+            const SearchMemoryUse &use = searchMemory[n];
+            std::printf("Content search of %d worksheets: first %.0f ms, repeated %.1f ms = %.3f x (target at most %.1f x: "
+                        "%s); %d workbooks read again; texts kept %.1f MB for %d workbooks (%.1f KB each, budget %.0f MB)\n",
+                        n, firstMs * n, repeatedSearch.at(n) * n, ratio, RepeatedBound,
+                        verdict(ratio <= RepeatedBound && use.reread == 0), use.reread, use.bytes / 1048576.0, use.kept,
+                        use.kept > 0 ? use.bytes / 1024.0 / use.kept : 0.0,
+                        ContentSearch::Memory::DefaultBudget / 1048576.0);
+        }
     }
     for (const auto &[n, why] : reopenedWhole)
         std::printf("%d worksheets saved and opened again: %s\n", n, why.empty() ? "whole" : ("NOT whole: " + why).c_str());

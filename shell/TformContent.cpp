@@ -243,7 +243,9 @@ void TformContent::CreateComponents() {
     CreateBoxes();
     CreateSearchPanels();
     upperLayout->addWidget(pnlSearch);
-    upperLayout->addWidget(pnlSearchResult, 1);
+    // The results are a pane of their own, sharing the height below the
+    // upper panels with the pages.
+    Splitter1->addWidget(pnlSearchResult);
 
     auto *lower = new QStackedWidget(Splitter1);
     lower->setObjectName(QStringLiteral("panelPages"));
@@ -263,11 +265,13 @@ void TformContent::CreateComponents() {
     PageControl1->tabBar()->installEventFilter(this);
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
+    Splitter1->setStretchFactor(2, 1);
 
     ActionNewDoc = new QAction(QStringLiteral("增加文档(&A)"), this);
     ActionNewDoc->setObjectName(QStringLiteral("ActionNewDoc"));
     connect(ActionNewDoc, &QAction::triggered, this, [this] { ActionNewDocExecute(); });
     CreatePopups();
+    FitSearchPanes(false);
 }
 
 void TformContent::CreateToolStrip() {
@@ -601,6 +605,7 @@ void TformContent::SetCurrentPage(int index) {
     ++changingPages_;
     PageControl1->setCurrentIndex(index);
     --changingPages_;
+    ShowPageSearch();
 }
 
 // Drops a page whose project was refused: its project has gone already.
@@ -618,6 +623,8 @@ void TformContent::UpdateEmptyCaption() {
     auto *stack = static_cast<QStackedWidget *>(PageControl1->parentWidget());
     stack->setCurrentWidget(PageControl1->count() > 0 ? static_cast<QWidget *>(PageControl1)
                                                       : static_cast<QWidget *>(panelUserProject));
+    // The page shown may have changed, and its search results with it.
+    ShowPageSearch();
 }
 
 ProjectFile *TformContent::ActiveProject() const {
@@ -638,6 +645,7 @@ QTreeWidgetItem *TformContent::SelectedNode() const {
 void TformContent::PageControl1Change() {
     LoadCheckStatus();
     TakeAwayStalePreview();
+    ShowPageSearch();
 }
 
 void TformContent::PageControl1MouseUp(Qt::MouseButton button, const QPoint &pos) {
@@ -784,6 +792,7 @@ void TformContent::btnHideChkBoxClick() {
         btnHideChkBox->setIcon(ShellIcons::Get(QStringLiteral("arrowup")));
         btnHideChkBox->setToolTip(QStringLiteral("隐藏专业选择框"));
     }
+    FitSearchPanes(false);
 }
 
 void TformContent::btnLessSizeClick() {

@@ -278,8 +278,16 @@ public:
     void mnuMoveDownClick();
 
     // --- Search -------------------------------------------------------------------------
+    // The search criteria panel is the navigator's; the results belong to
+    // the page whose project was searched: each page shows its own (or the
+    // criteria while it has none), and they go with the page.
     void btnSearchClick();
+    // Searches the active project; a worksheet open in a window is searched
+    // as the window shows it, unsaved edits included (a cell being typed
+    // shows what is typed; nothing is committed).
     void btnStartSearchClick();
+    // Selects the result's node in its page's tree and shows it as a click
+    // on the node does.
     void tvSearchResultClick(QTreeWidgetItem *result);
     void btnSearchAgainClick();
     void btnCloseSearchResultClick();
@@ -426,12 +434,29 @@ private:
     // Worksheet commands.
     void RenameTemplateInLibrary(double originPt, const QString &title);
     void CopyReferenceValues(IDocumentWindow *target, const QString &referenceFile, const QString &password);
-    void AddSearchResult(const QString &caption, QTreeWidgetItem *node);
-    void AddSearchResult(const QString &caption, double pt, int image);
-    // The search by worksheet content; false when it could not start (after
-    // a message).
-    bool SearchContent(ProjectFile *project, QTreeWidget *tree, const QString &value, int oper, bool worksheetsOnly);
+    // A line of a page's search results: the key of the node it found (none
+    // for a note) and the node's picture.
+    struct SearchResult {
+        QString caption;
+        double pt = 0;
+        bool hasNode = false;
+        int image = -1;
+    };
+    // The search by worksheet content, its results added to results; false
+    // when it could not start (after a message).
+    bool SearchContent(ProjectFile *project, QTreeWidget *tree, const QString &value, int oper, bool worksheetsOnly,
+                       QList<SearchResult> &results);
     bool TitleMatches(const QString &text, const QString &value, int oper) const;
+    // The search state of a project page (a child of the page, so that it
+    // goes with it); made on first use when make.
+    class PageSearch;
+    static PageSearch *PageSearchOf(QWidget *page, bool make);
+    // The panels and results as the active page left them.
+    void ShowPageSearch();
+    // The upper panels take the height their content needs; results that
+    // appear take two fifths of the height below, the pages the rest, and
+    // both grow with the navigator from then on.
+    void FitSearchPanes(bool resultsAppearing);
 
     TformMain *main_;
     // The 18 boxes in bit order (Specialities.h) and the root member of each.
@@ -442,4 +467,9 @@ private:
     // The node whose title is being edited, and its title before.
     QTreeWidgetItem *editingNode_ = nullptr;
     QString editingTitle_;
+    // The search panels are open (from btnSearch to btnCloseSearchResult).
+    bool searchOpen_ = false;
+    // The page search state whose results the list shows, at which change.
+    QPointer<QObject> listedSearch_;
+    quint64 listedGeneration_ = 0;
 };
