@@ -4,6 +4,7 @@
 #include "ArchiveTestSupport.h"
 
 #include <QBuffer>
+#include <QMap>
 
 #include <gtest/gtest.h>
 
@@ -184,4 +185,82 @@ TEST(ArchiveUpdate, RetryingAFailedEntry) {
     a.EndUpdate();
     EXPECT_EQ(prompter.asked, 1);
     EXPECT_EQ(extract(a, "late.txt"), QByteArray("late"));
+}
+
+// The CRC of an entry's stored data is known once the entry is written or
+// read whole, the same either way. A commit checks each entry it takes over
+// that carries it: data altered since, before or after the first change,
+// fails the commit, which names the entry and leaves the archive as it was.
+TEST(ArchiveUpdate, ACommitChecksTheStoredDataItTakesOver) {
+    for (const char *damaged : {"", "one", "three"}) {
+        SCOPED_TRACE(damaged);
+        Folder f;
+        const QString file = f.path("checked.kpj");
+        QMap<QString, quint32> written;
+        {
+            TKArchiver w;
+            w.FileName = file;
+            w.OpenArchive(KAR::fmCreate);
+            w.BeginUpdate();
+            w.AddFromString("one", randomBytes(20000, 1), 0x20);
+            w.AddFromString("two", textBytes(30000, 2), 0x20);
+            w.AddFromString("three", textBytes(40000, 3), 0x20);
+            w.EndUpdate();
+            const TKARDirArray &items = w.DirManager()->Items;
+            for (int i = 0; i < items.GetCount(); ++i) {
+                ASSERT_TRUE(items.GetItemPtr(i)->StoredCrc) << i;
+                written.insert(items.GetItemPtr(i)->Name, *items.GetItemPtr(i)->StoredCrc);
+            }
+            w.CloseArchive();
+        }
+        {
+            TKArchiver r;
+            r.FileName = file;
+            r.OpenArchive(KAR::fmOpenRead);
+            for (const QString &name : written.keys()) {
+                extract(r, name);
+                int index = -1;
+                ASSERT_TRUE(r.DirManager()->Items.FileExists(name, index));
+                EXPECT_EQ(r.DirManager()->Items.GetItemPtr(index)->StoredCrc, written.value(name));
+            }
+        }
+        if (*damaged) {
+            qsizetype at = 0;
+            {
+                TKArchiver r;
+                r.FileName = file;
+                r.OpenArchive(KAR::fmOpenRead);
+                int index = -1;
+                ASSERT_TRUE(r.DirManager()->Items.FileExists(damaged, index));
+                const TDirItem &item = *r.DirManager()->Items.GetItemPtr(index);
+                at = qsizetype(item.localHeaderOffset()) + 30 + item.Name.size() + qsizetype(item.compressedSize() / 2);
+            }
+            QByteArray bytes = readFile(file);
+            for (qsizetype i = at; i < at + 8; ++i)
+                bytes[i] = char(~bytes[i]);
+            writeFile(file, bytes);
+        }
+        const QByteArray before = readFile(file);
+        TKArchiver u;
+        u.FileName = file;
+        u.OpenArchive(KAR::fmOpenReadWrite);
+        u.BeginUpdate();
+        TKARDirArray &items = u.DirManager()->Items;
+        for (int i = 0; i < items.GetCount(); ++i)
+            items.GetItemPtr(i)->StoredCrc = written.value(items.GetItemPtr(i)->Name);
+        u.AddFromString("two", "replaced", 0x20);
+        if (!*damaged) {
+            EXPECT_NO_THROW(u.EndUpdate());
+            EXPECT_EQ(extract(u, "three"), textBytes(40000, 3));
+            continue;
+        }
+        try {
+            u.EndUpdate();
+            ADD_FAILURE() << "the commit went through";
+        } catch (const EKARException &e) {
+            EXPECT_EQ(e.AlteredEntry(), QString::fromLatin1(damaged));
+        }
+        u.CloseArchive();
+        EXPECT_EQ(readFile(file), before);
+    }
 }
