@@ -61,6 +61,10 @@ public:
     QStringList FileMasks;
     QStringList ExclusionMasks;
     QStringList NoCompressionMasks;
+    // Sources whose bytes begin with one of these are written stored, as
+    // NoCompressionMasks leave them: their data is compressed already and
+    // would not shrink.
+    QList<QByteArray> StoredSignatures;
     bool InMemory() const { return inMemory_; }
     void SetInMemory(bool value);
     TKARCompressionAlgorithm CompressionAlgorithm = caZLIB;

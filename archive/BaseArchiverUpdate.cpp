@@ -363,6 +363,17 @@ bool TBaseArchiver::WriteNewEntry(int index, QIODevice *dest, TKARAction &action
                 throw EKARException(33, {item.SourceFileName}, Name);
             source = file.get();
         }
+        if (source && item.CompressionMode != 0 && !ZipSignatures && !StoredSignatures.isEmpty()) {
+            const QByteArray head = KARReadAt(source, item.SourceStream ? item.SourceStreamStart : 0, 64);
+            for (const QByteArray &signature : StoredSignatures)
+                if (!signature.isEmpty() && head.startsWith(signature)) {
+                    item.CompressionMode = 0;
+                    item.CentralDir.Method = compressionMethod_ == MethodStored || compressionMethod_ == MethodDeflate
+                                                 ? MethodStored
+                                                 : MethodBlocksStored;
+                    break;
+                }
+        }
         item.UseZip64 = false;
         item.setLocalHeaderOffset(static_cast<quint64>(entryStart), Zip64Mode == zmAlways);
         const qint64 sourceSize =

@@ -5,6 +5,7 @@
 
 #include "AppFolder.h"
 #include "CenterController.h"
+#include "CllCodec.h"
 #include "DateTimeNumber.h"
 #include "DbTreeView.h"
 #include "EProjectError.h"
@@ -67,6 +68,8 @@ public:
         archive_.FileName = fileName;
         if (!baseDir.isEmpty())
             archive_.BaseDir = baseDir;
+        // Workbooks are deflated or sealed already: stored, not deflated again.
+        archive_.StoredSignatures = {QByteArray(CllCodec::Signature, CllCodec::SignatureSize)};
         archive_.OpenArchive(KAR::fmOpenReadWrite);
         archive_.BeginUpdate();
     }

@@ -264,3 +264,52 @@ TEST(ArchiveUpdate, ACommitChecksTheStoredDataItTakesOver) {
         EXPECT_EQ(readFile(file), before);
     }
 }
+
+// A source that begins with one of the stored signatures is written as
+// stored blocks (method 0x00FF, mode 0), its bytes as they are, and reads
+// back as any entry does; another source is compressed as before.
+TEST(ArchiveUpdate, SourcesWithAStoredSignatureAreNotCompressedAgain) {
+    Folder f;
+    const QString file = f.path("stored.kpj");
+    const QByteArray sealed = QByteArray("SEALED\x1A", 7) + randomBytes(70000, 7);
+    const QByteArray text = textBytes(70000, 8);
+    const QByteArray lookalike = QByteArray("SEALE") + textBytes(70000, 9);
+    {
+        TKArchiver w;
+        w.FileName = file;
+        w.StoredSignatures = {QByteArray("SEALED\x1A", 7)};
+        w.OpenArchive(KAR::fmCreate);
+        w.BeginUpdate();
+        w.AddFromString("sealed.cll", sealed, 0x20);
+        w.AddFromString("text.cll", text, 0x20);
+        w.AddFromString("lookalike.cll", lookalike, 0x20);
+        w.EndUpdate();
+        w.CloseArchive();
+    }
+    const QByteArray bytes = readFile(file);
+    TKArchiver r;
+    r.FileName = file;
+    r.OpenArchive(KAR::fmOpenRead);
+    struct Case {
+        const char *name;
+        const QByteArray &data;
+        bool stored;
+    };
+    for (const Case &c : {Case{"sealed.cll", sealed, true}, Case{"text.cll", text, false},
+                          Case{"lookalike.cll", lookalike, false}}) {
+        SCOPED_TRACE(c.name);
+        int index = -1;
+        ASSERT_TRUE(r.DirManager()->Items.FileExists(c.name, index));
+        const TDirItem &item = *r.DirManager()->Items.GetItemPtr(index);
+        const qsizetype at = qsizetype(item.localHeaderOffset());
+        const qsizetype data = at + 30 + u16(bytes, at + 26) + u16(bytes, at + 28);
+        EXPECT_EQ(u16(bytes, at + 8) == KAR::MethodBlocksStored, c.stored);
+        EXPECT_EQ(item.CentralDir.Method == KAR::MethodBlocksStored, c.stored);
+        EXPECT_EQ(bytes.at(data + 21) == 0, c.stored); // the block header's mode
+        if (c.stored)
+            EXPECT_EQ(bytes.mid(data + 50 + 4, c.data.size()), c.data);
+        else
+            EXPECT_LT(item.compressedSize(), quint64(c.data.size()));
+        EXPECT_EQ(extract(r, c.name), c.data);
+    }
+}

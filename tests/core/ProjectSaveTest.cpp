@@ -388,6 +388,39 @@ TEST_F(ProjectSaveTest, AnEntryDamagedInTheWorkingCopyWithoutItsFileFailsTheSave
     project->SetModified(false);
 }
 
+// A save stores workbooks as they are (stored blocks): they are deflated or
+// sealed already. Everything else is compressed, and the project opens
+// with every workbook as it was saved.
+TEST_F(ProjectSaveTest, WorkbooksAreStoredWithoutBeingDeflatedAgain) {
+    QList<double> worksheets;
+    ProjectFile *project = savedProject(QStringLiteral("存储"), 3, &worksheets);
+    const QString path = project->GetFileName();
+    QMap<QString, QByteArray> workbooks;
+    for (const double pt : worksheets)
+        workbooks.insert(QFileInfo(WorksheetFile(project, pt)).fileName(), TestHome::readBytes(WorksheetFile(project, pt)));
+    ASSERT_EQ(env->controller->CloseProject(project), 1);
+    {
+        TKArchiver reader;
+        reader.FileName = path;
+        reader.OpenArchive(KAR::fmOpenRead);
+        const TKARDirArray &items = reader.DirManager()->Items;
+        int stored = 0;
+        for (int i = 0; i < items.GetCount(); ++i) {
+            const TDirItem &item = *items.GetItemPtr(i);
+            SCOPED_TRACE(item.Name.toStdString());
+            const bool workbook = workbooks.contains(item.Name);
+            EXPECT_EQ(item.CentralDir.Method == KAR::MethodBlocksStored, workbook);
+            stored += workbook;
+        }
+        EXPECT_EQ(stored, 3);
+        reader.CloseArchive();
+    }
+    ProjectFile *reopened = env->OpenProject(path);
+    ASSERT_NE(reopened, nullptr);
+    for (const double pt : worksheets)
+        EXPECT_EQ(TestHome::readBytes(WorksheetFile(reopened, pt)), workbooks.value(QFileInfo(WorksheetFile(reopened, pt)).fileName()));
+}
+
 // A working folder that cannot be read is no empty one: the save fails and
 // says why, and the working copy keeps the sketches it held.
 TEST_F(ProjectSaveTest, AWorkingFolderThatCannotBeReadFailsTheSave) {
