@@ -1,10 +1,9 @@
 #include "ProjectFileStamps.h"
 
 #include "KARStreamIO.h"
+#include "ParallelFor.h"
 #include "TDirItem.h"
 #include "TKARDirArray.h"
-
-#include "ParallelFor.h"
 
 #include <QFile>
 #include <QThread>
@@ -18,7 +17,6 @@
 namespace {
 
 std::atomic<bool> ignoreChangeTime{false};
-std::atomic<int> filesRead{0};
 
 bool sameLook(FileLook recorded, const FileLook &now) {
     if (ignoreChangeTime.load())
@@ -28,7 +26,6 @@ bool sameLook(FileLook recorded, const FileLook &now) {
 
 // True when the file at path holds size bytes of CRC-32 crc.
 bool fileHasBytes(const QString &path, quint64 size, quint32 crc) {
-    ++filesRead;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -132,5 +129,3 @@ void ProjectFileStamps::Arm(TKARDirArray &items) const {
 }
 
 void ProjectFileStamps::IgnoreChangeTimeForTests(bool ignore) { ignoreChangeTime = ignore; }
-
-int ProjectFileStamps::FilesReadForTests() { return filesRead.load(); }

@@ -60,8 +60,6 @@ public:
     // For tests: files whose change time does not follow their writes (as
     // on FAT, where it is the time of creation) are played by ignoring it.
     static void IgnoreChangeTimeForTests(bool ignore);
-    // For tests: how many files Holds has read to compare their bytes.
-    static int FilesReadForTests();
 
 private:
     struct Stamp {
