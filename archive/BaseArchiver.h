@@ -29,8 +29,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class KARWindow;
+struct KARRunningCrc;
 class ReplaceFile;
 
 class TBaseArchiver {
@@ -59,6 +61,10 @@ public:
     QStringList FileMasks;
     QStringList ExclusionMasks;
     QStringList NoCompressionMasks;
+    // Sources whose bytes begin with one of these are written stored, as
+    // NoCompressionMasks leave them: their data is compressed already and
+    // would not shrink.
+    QList<QByteArray> StoredSignatures;
     bool InMemory() const { return inMemory_; }
     void SetInMemory(bool value);
     TKARCompressionAlgorithm CompressionAlgorithm = caZLIB;
@@ -218,12 +224,15 @@ protected:
 private:
     // Codec (entry data).
     bool InternalCompressFile(QIODevice *source, QIODevice *dest, TDirItem &item);
+    // Reads an entry's data into dest; true when it checks out. storedCrc
+    // (when given) gets the CRC-32 of the stored data of an entry read whole.
     bool InternalDecompressFile(QIODevice *archive, QIODevice *dest, const TDirItem &item,
-                                QString &refusal);
+                                QString &refusal, std::optional<quint32> *storedCrc = nullptr);
     bool DecompressBlocks(QIODevice *archive, qint64 compressedSize, QIODevice *dest,
-                          const TDirItem &item, quint32 &crc, quint64 &produced, QString &refusal);
+                          const TDirItem &item, quint32 &crc, quint64 &produced, QString &refusal,
+                          KARRunningCrc &seen);
     bool InflateZipEntry(QIODevice *archive, qint64 compressedSize, QIODevice *dest,
-                         const TDirItem &item, quint32 &crc, quint64 &produced);
+                         const TDirItem &item, quint32 &crc, quint64 &produced, KARRunningCrc &seen);
 
     // Update writer.
     bool WriteNewEntry(int index, QIODevice *dest, TKARAction &action);
@@ -232,8 +241,20 @@ private:
         qint64 start = 0;   // the local header
         qint64 nameEnd = 0; // the end of header and name
         qint64 tail = 0;    // extra field, data and descriptor behind nameEnd
+        qint64 dataStart = 0, dataLength = 0; // the stored data
         TKARZipFileHeader local;
     };
+    // An unchanged entry's stored data, checked against its StoredCrc as it
+    // is copied.
+    struct StoredCheck {
+        qint64 start = 0, length = 0; // in the source
+        quint32 expected = 0;
+        QString name;
+    };
+    // Copies as KARCopyRange does, checking each of checks (ordered, lying
+    // within the range); raises when one does not check out.
+    void copyChecked(QIODevice *source, qint64 from, QIODevice *dest, qint64 length,
+                     const std::vector<StoredCheck> &checks);
     // Read through a window over the old archive, which holds its headers.
     OldRecord oldRecordOf(const TDirItem &old, KARWindow &headers) const;
     // The saved entry that entry index is taken over from (an updated entry
@@ -244,6 +265,7 @@ private:
     struct CopyRun {
         qint64 from = -1, to = -1; // the old records, in the source
         qint64 destStart = 0;      // where they go
+        std::vector<StoredCheck> checks;
         // Takes entry index over as it is: its place in the new archive is
         // set now, its bytes go with the run.
         void Add(TBaseArchiver &archiver, int index, QIODevice *source, KARWindow &headers, QIODevice *dest);

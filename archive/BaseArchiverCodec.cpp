@@ -37,6 +37,8 @@ bool TBaseArchiver::InternalCompressFile(QIODevice *source, QIODevice *dest, TDi
     quint64 stored = TKARBlockHeader::Size;
     quint32 crc = 0xFFFFFFFFu;
     const QString progressName = item.SourceFileName.isEmpty() ? item.Name : item.SourceFileName;
+    item.StoredCrc.reset();
+    KARRunningCrc blocks; // the stored data behind the block header
 
     if (!ZipSignatures) {
         const qint64 headerPos = dest->pos();
@@ -76,6 +78,8 @@ bool TBaseArchiver::InternalCompressFile(QIODevice *source, QIODevice *dest, TDi
             putU32(len, static_cast<quint32>(length));
             KARWriteAll(dest, len);
             KARWriteAll(dest, data, length);
+            blocks.add(len.constData(), len.size());
+            blocks.add(data, length);
             stored += 4 + static_cast<quint64>(length);
             processed += n;
             ++header.BlockCount;
@@ -86,9 +90,13 @@ bool TBaseArchiver::InternalCompressFile(QIODevice *source, QIODevice *dest, TDi
         const qint64 end = dest->pos();
         if (!dest->seek(headerPos))
             throw EKARException(46, Name);
-        KARWriteAll(dest, header.toBytes());
+        const QByteArray headerBytes = header.toBytes();
+        KARWriteAll(dest, headerBytes);
         if (!dest->seek(end))
             throw EKARException(46, Name);
+        KARRunningCrc whole;
+        whole.add(headerBytes.constData(), headerBytes.size());
+        item.StoredCrc = static_cast<quint32>(::crc32_combine(whole.crc, blocks.crc, static_cast<z_off_t>(blocks.length)));
     } else {
         stored = 0;
     }
@@ -111,7 +119,7 @@ bool TBaseArchiver::InternalCompressFile(QIODevice *source, QIODevice *dest, TDi
 }
 
 bool TBaseArchiver::InternalDecompressFile(QIODevice *archive, QIODevice *dest, const TDirItem &item,
-                                           QString &refusal) {
+                                           QString &refusal, std::optional<quint32> *storedCrc) {
     const qint64 fileSize = readSize_ >= 0 ? readSize_ : archive->size();
     const quint64 offset = item.localHeaderOffset();
     if (fileSize < TKARZipFileHeader::Size || offset > static_cast<quint64>(fileSize - TKARZipFileHeader::Size))
@@ -143,25 +151,31 @@ bool TBaseArchiver::InternalDecompressFile(QIODevice *archive, QIODevice *dest, 
     quint32 crc = 0xFFFFFFFFu;
     quint64 produced = 0;
     bool ok = false;
+    KARRunningCrc seen;
     const quint16 method = item.CentralDir.Method;
     if (method == MethodStored || method == MethodDeflate) {
-        ok = InflateZipEntry(archive, static_cast<qint64>(compressed), dest, item, crc, produced);
+        ok = InflateZipEntry(archive, static_cast<qint64>(compressed), dest, item, crc, produced, seen);
     } else if (method == MethodDeflate64) {
         throw EKARException(55, Name);
     } else if (item.CentralDir.VersionNeeded > 10) {
-        ok = DecompressBlocks(archive, static_cast<qint64>(compressed), dest, item, crc, produced, refusal);
+        ok = DecompressBlocks(archive, static_cast<qint64>(compressed), dest, item, crc, produced, refusal, seen);
     }
-    return ok && produced == item.uncompressedSize() && ~crc == item.CentralDir.Crc32;
+    ok = ok && produced == item.uncompressedSize() && ~crc == item.CentralDir.Crc32;
+    // Known only when every stored byte went through the check.
+    if (ok && storedCrc && seen.length == compressed)
+        *storedCrc = seen.crc;
+    return ok;
 }
 
 bool TBaseArchiver::DecompressBlocks(QIODevice *archive, qint64 compressedSize, QIODevice *dest,
                                      const TDirItem &item, quint32 &crc, quint64 &produced,
-                                     QString &refusal) {
+                                     QString &refusal, KARRunningCrc &seen) {
     if (compressedSize < TKARBlockHeader::Size)
         return false;
     QByteArray raw(TKARBlockHeader::Size, Qt::Uninitialized);
     if (!KARReadExact(archive, raw.data(), TKARBlockHeader::Size))
         return false;
+    seen.add(raw.constData(), raw.size());
     ByteReader rawReader(raw);
     const TKARBlockHeader header = TKARBlockHeader::fromBytes(rawReader);
     if (header.Cipher != -1) {
@@ -192,6 +206,7 @@ bool TBaseArchiver::DecompressBlocks(QIODevice *archive, qint64 compressedSize, 
         char lenBytes[4];
         if (!KARReadExact(archive, lenBytes, 4))
             return false;
+        seen.add(lenBytes, 4);
         remaining -= 4;
         const qint64 length = ByteReader(lenBytes, 4).u32();
         if (length > remaining || length > maxBlockData(header.BlockSize))
@@ -199,6 +214,7 @@ bool TBaseArchiver::DecompressBlocks(QIODevice *archive, qint64 compressedSize, 
         inBuffer_.resize(length);
         if (!KARReadExact(archive, inBuffer_.data(), length))
             return false;
+        seen.add(inBuffer_.constData(), length);
         remaining -= length;
         const bool last = b + 1 == header.BlockCount;
         const quint64 left = total - produced;
@@ -222,7 +238,8 @@ bool TBaseArchiver::DecompressBlocks(QIODevice *archive, qint64 compressedSize, 
 }
 
 bool TBaseArchiver::InflateZipEntry(QIODevice *archive, qint64 compressedSize, QIODevice *dest,
-                                    const TDirItem &item, quint32 &crc, quint64 &produced) {
+                                    const TDirItem &item, quint32 &crc, quint64 &produced,
+                                    KARRunningCrc &seen) {
     constexpr qint64 Chunk = 0x100000;
     const quint64 total = item.uncompressedSize();
     if (item.CentralDir.Method == MethodStored) {
@@ -234,6 +251,7 @@ bool TBaseArchiver::InflateZipEntry(QIODevice *archive, qint64 compressedSize, Q
             const qint64 n = qMin(left, Chunk);
             if (!KARReadExact(archive, inBuffer_.data(), n))
                 return false;
+            seen.add(inBuffer_.constData(), n);
             crc = CRC32Update(crc, inBuffer_.constData(), n);
             KARWriteAll(dest, inBuffer_.constData(), n);
             produced += static_cast<quint64>(n);
@@ -259,6 +277,7 @@ bool TBaseArchiver::InflateZipEntry(QIODevice *archive, qint64 compressedSize, Q
             const qint64 n = qMin(left, Chunk);
             if (!KARReadExact(archive, inBuffer_.data(), n))
                 return false;
+            seen.add(inBuffer_.constData(), n);
             left -= n;
             zs.next_in = reinterpret_cast<Bytef *>(inBuffer_.data());
             zs.avail_in = static_cast<uInt>(n);
@@ -290,7 +309,10 @@ bool TBaseArchiver::ExtractItem(int index, QIODevice *stream) {
     const TDirItem item = items.GetItem(index);
     QString refusal;
     SkipFile = false;
-    const bool ok = InternalDecompressFile(stream_, stream, item, refusal);
+    std::optional<quint32> storedCrc;
+    const bool ok = InternalDecompressFile(stream_, stream, item, refusal, &storedCrc);
+    if (storedCrc)
+        items.GetItemPtr(index)->StoredCrc = storedCrc;
     if (!ok && !refusal.isEmpty())
         throw EKARException(8, {}, Name, QStringLiteral("\"%1\": %2").arg(item.Name, refusal));
     if (!ok && !Cancelled && !ExtractCorruptedFiles && !SkipFile)

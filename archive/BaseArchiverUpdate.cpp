@@ -153,7 +153,9 @@ void TBaseArchiver::ForceUpdate() {
     // Entries still at their place and unchanged stay where they are.
     int first = 0;
     const int common = qMin(items.GetCount(), saved.GetCount());
-    while (first < common && items.GetItemPtr(first)->OriginIndex == first && !items.GetItemPtr(first)->Modified)
+    // An entry to be checked as it is copied ends it.
+    while (first < common && items.GetItemPtr(first)->OriginIndex == first && !items.GetItemPtr(first)->Modified &&
+           !items.GetItemPtr(first)->StoredCrc)
         ++first;
     const qint64 oldSize = stream_->size();
     qint64 cut = first < saved.GetCount() ? static_cast<qint64>(saved.GetItemPtr(first)->localHeaderOffset())
@@ -361,6 +363,17 @@ bool TBaseArchiver::WriteNewEntry(int index, QIODevice *dest, TKARAction &action
                 throw EKARException(33, {item.SourceFileName}, Name);
             source = file.get();
         }
+        if (source && item.CompressionMode != 0 && !ZipSignatures && !StoredSignatures.isEmpty()) {
+            const QByteArray head = KARReadAt(source, item.SourceStream ? item.SourceStreamStart : 0, 64);
+            for (const QByteArray &signature : StoredSignatures)
+                if (!signature.isEmpty() && head.startsWith(signature)) {
+                    item.CompressionMode = 0;
+                    item.CentralDir.Method = compressionMethod_ == MethodStored || compressionMethod_ == MethodDeflate
+                                                 ? MethodStored
+                                                 : MethodBlocksStored;
+                    break;
+                }
+        }
         item.UseZip64 = false;
         item.setLocalHeaderOffset(static_cast<quint64>(entryStart), Zip64Mode == zmAlways);
         const qint64 sourceSize =
@@ -478,6 +491,8 @@ TBaseArchiver::OldRecord TBaseArchiver::oldRecordOf(const TDirItem &old, KARWind
     const quint64 compressed = old.compressedSize();
     record.nameEnd = record.start + TKARZipFileHeader::Size + record.local.NameLength;
     record.tail = record.local.ExtraLength + static_cast<qint64>(compressed);
+    record.dataStart = record.nameEnd + record.local.ExtraLength;
+    record.dataLength = static_cast<qint64>(compressed);
     const qint64 dataEnd = record.nameEnd + record.tail;
     if (compressed > static_cast<quint64>(fileSize) || dataEnd > fileSize)
         throw EKARException(48, Name);
@@ -504,9 +519,47 @@ TBaseArchiver::OldRecord TBaseArchiver::takeOldEntry(int index, KARWindow &heade
     return oldRecordOf(old, headers);
 }
 
+void TBaseArchiver::copyChecked(QIODevice *source, qint64 from, QIODevice *dest, qint64 length,
+                                const std::vector<StoredCheck> &checks) {
+    if (checks.empty()) {
+        if (!KARCopyRange(source, from, dest, length))
+            throw EKARException(48, Name);
+        return;
+    }
+    if (!source->seek(from))
+        throw EKARException(48, Name);
+    std::vector<KARRunningCrc> seen(checks.size());
+    constexpr qint64 Piece = 1 << 20;
+    QByteArray buf(qMin(length, Piece), Qt::Uninitialized);
+    size_t next = 0;
+    for (qint64 pos = from, end = from + length; pos < end;) {
+        const qint64 n = qMin(end - pos, Piece);
+        if (!KARReadExact(source, buf.data(), n))
+            throw EKARException(48, Name);
+        for (size_t k = next; k < checks.size() && checks[k].start < pos + n; ++k) {
+            const qint64 lo = qMax(checks[k].start, pos), hi = qMin(checks[k].start + checks[k].length, pos + n);
+            if (hi > lo)
+                seen[k].add(buf.constData() + (lo - pos), hi - lo);
+        }
+        while (next < checks.size() && checks[next].start + checks[next].length <= pos + n)
+            ++next;
+        KARWriteAll(dest, buf.constData(), n);
+        pos += n;
+    }
+    for (size_t k = 0; k < checks.size(); ++k)
+        if (seen[k].crc != checks[k].expected || seen[k].length != static_cast<quint64>(checks[k].length))
+            throw EKARException(8, {}, Name,
+                                QStringLiteral("\"%1\": the stored data is not what was written").arg(checks[k].name))
+                .WithAlteredEntry(checks[k].name);
+}
+
 void TBaseArchiver::CopyOldEntry(int index, QIODevice *source, KARWindow &headers, QIODevice *dest) {
     TDirItem &item = *dirManager_->Items.GetItemPtr(index);
+    const std::optional<quint32> expected = item.StoredCrc;
     OldRecord record = takeOldEntry(index, headers);
+    std::vector<StoredCheck> checks;
+    if (expected)
+        checks.push_back({record.dataStart, record.dataLength, *expected, item.Name});
 
     assert(dest->pos() == dest->size());
     const qint64 newOffset = dest->pos();
@@ -516,16 +569,15 @@ void TBaseArchiver::CopyOldEntry(int index, QIODevice *source, KARWindow &header
         record.local.NameLength = static_cast<quint16>(qMin<qsizetype>(name.size(), 0xFFFF));
         KARWriteAll(dest, record.local.toBytes());
         KARWriteAll(dest, name.left(record.local.NameLength));
-        if (!KARCopyRange(source, record.nameEnd, dest, record.tail))
-            throw EKARException(48, Name);
+        copyChecked(source, record.nameEnd, dest, record.tail, checks);
     } else {
-        if (!KARCopyRange(source, record.start, dest, record.nameEnd - record.start + record.tail))
-            throw EKARException(48, Name);
+        copyChecked(source, record.start, dest, record.nameEnd - record.start + record.tail, checks);
     }
 }
 
 void TBaseArchiver::CopyRun::Add(TBaseArchiver &archiver, int index, QIODevice *source, KARWindow &headers,
                                  QIODevice *dest) {
+    const std::optional<quint32> expected = archiver.dirManager_->Items.GetItemPtr(index)->StoredCrc;
     const OldRecord record = archiver.takeOldEntry(index, headers);
     TDirItem &item = *archiver.dirManager_->Items.GetItemPtr(index);
     if (to != record.start)
@@ -537,12 +589,14 @@ void TBaseArchiver::CopyRun::Add(TBaseArchiver &archiver, int index, QIODevice *
     }
     item.setLocalHeaderOffset(static_cast<quint64>(destStart + (record.start - from)), archiver.Zip64Mode == zmAlways);
     to = record.nameEnd + record.tail;
+    if (expected)
+        checks.push_back({record.dataStart, record.dataLength, *expected, item.Name});
 }
 
 void TBaseArchiver::CopyRun::Flush(TBaseArchiver &archiver, QIODevice *source, QIODevice *dest) {
     if (from < 0)
         return;
-    if (!KARCopyRange(source, from, dest, to - from))
-        throw EKARException(48, archiver.Name);
+    archiver.copyChecked(source, from, dest, to - from, checks);
+    checks.clear();
     from = to = -1;
 }

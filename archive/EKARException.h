@@ -48,6 +48,15 @@ public:
         return *this;
     }
 
+    // The unchanged entry whose stored data a commit found other than what
+    // was written or read (TDirItem::StoredCrc); empty for every other
+    // failure.
+    const QString &AlteredEntry() const { return alteredEntry_; }
+    EKARException &WithAlteredEntry(const QString &entry) {
+        alteredEntry_ = entry;
+        return *this;
+    }
+
 private:
     void build(const QVariantList *args, const QString &component, const QString &detail);
 
@@ -58,6 +67,7 @@ private:
     QByteArray utf8_;
     QString cause_;
     QString oversizedEntry_;
+    QString alteredEntry_;
 };
 
 // The fixed message table (41 slots, 34 used) and the native-code map.

@@ -6,6 +6,8 @@
 #include <QBuffer>
 #include <QFileDevice>
 
+#include <zlib.h>
+
 QByteArray KARReadAt(QIODevice *dev, qint64 pos, qint64 length) {
     if (pos < 0 || length <= 0 || pos >= dev->size() || !dev->seek(pos))
         return QByteArray();
@@ -70,6 +72,16 @@ bool KARTruncate(QIODevice *dev, qint64 size) {
         return b->seek(pos);
     }
     return false;
+}
+
+void KARRunningCrc::add(const char *data, qint64 n) {
+    length += static_cast<quint64>(n);
+    while (n > 0) {
+        const uInt piece = static_cast<uInt>(qMin<qint64>(n, 1 << 30));
+        crc = static_cast<quint32>(::crc32(crc, reinterpret_cast<const Bytef *>(data), piece));
+        data += piece;
+        n -= piece;
+    }
 }
 
 KARWindow::KARWindow(QIODevice *dev, qint64 windowSize)

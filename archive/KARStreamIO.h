@@ -21,6 +21,13 @@ bool KARCopyRange(QIODevice *src, qint64 srcPos, QIODevice *dst, qint64 length);
 // Cuts a file or memory stream to `size` bytes.
 bool KARTruncate(QIODevice *dev, qint64 size);
 
+// The CRC-32 of bytes seen piece by piece, and how many there were.
+struct KARRunningCrc {
+    quint32 crc = 0;
+    quint64 length = 0;
+    void add(const char *data, qint64 n);
+};
+
 // A window of up to 1 MiB over a stream, reloaded as reads move forward, so
 // that scans touch every byte about once.
 class KARWindow {

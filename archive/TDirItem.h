@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // One extra-field block of a central entry: header ID, then its data.
@@ -50,6 +51,12 @@ struct TDirItem {
     QString SourceFileName;
     quint8 CompressionMode = 0;
     TKARProcessOperation Operation = poAdd;
+    // The CRC-32 of the entry's stored data (the bytes behind its local
+    // header, name and extra field), known in memory only: set when the
+    // entry is written or read whole, or by the owner from an earlier
+    // write or read. A commit checks an unchanged entry that has it against
+    // the bytes it copies.
+    std::optional<quint32> StoredCrc;
 
     // Sizes and offset with their Zip64 values where a field holds the marker.
     quint64 compressedSize() const {

@@ -6,6 +6,7 @@
 #include "AppFolder.h"
 #include "AttachmentDepth.h"
 #include "CenterController.h"
+#include "CllCodec.h"
 #include "DateTimeNumber.h"
 #include "DbTreeView.h"
 #include "EProjectError.h"
@@ -71,6 +72,8 @@ public:
         archive_.FileName = fileName;
         if (!baseDir.isEmpty())
             archive_.BaseDir = baseDir;
+        // Workbooks are deflated or sealed already: stored, not deflated again.
+        archive_.StoredSignatures = {QByteArray(CllCodec::Signature, CllCodec::SignatureSize)};
         archive_.OpenArchive(KAR::fmOpenReadWrite);
         archive_.BeginUpdate();
     }
@@ -378,7 +381,8 @@ QList<FolderFile> putWorkFolder(TKArchiver &archive, const QList<FolderFile> &fi
         int index = -1;
         if (items.FileExists(file.name, index)) {
             const TDirItem &item = *items.GetItemPtr(index);
-            if (file.folder ? item.isFolder() : (stamps && stamps->Holds(file.name, file.look, item)))
+            if (file.folder ? item.isFolder()
+                            : (stamps && stamps->Holds(file.name, file.look, item, archive.BaseDir + file.name)))
                 continue;
         }
         added << file;
@@ -393,6 +397,7 @@ QList<FolderFile> putWorkFolder(TKArchiver &archive, const QList<FolderFile> &fi
 // that took its bytes from it.
 void recordWritten(ProjectFileStamps &stamps, const TKARDirArray &items, const QList<FolderFile> &added,
                    qint64 takenAt) {
+    stamps.Confirm(takenAt);
     for (const FolderFile &file : added) {
         int index = -1;
         if (file.folder)
@@ -601,10 +606,36 @@ void ProjectFile::WriteEverything(bool workingCopyOnly) {
             fresh.OpenArchive(KAR::fmCreate);
             fresh.CloseArchive();
         }
-        ArchiveUpdate archive(tempFileName, workFolder + u'/');
-        putLists(*archive, NameValueLines::ToBytes(properties), NameValueLines::ToBytes(sysProperties));
-        const QList<FolderFile> added = putWorkFolder(*archive, files, base, AllParts, &stamps_);
-        archive.Commit([&](const TKARDirArray &items) { recordWritten(stamps_, items, added, takenAt); });
+        // An entry taken over whose stored data is no longer what was
+        // written or read is taken anew from its file; without one, the
+        // save fails and the project file stays as it was.
+        QList<QPair<QString, FileLook>> looks;
+        for (const FolderFile &file : files)
+            if (!file.folder)
+                looks.append({file.name, file.look});
+        for (;;) {
+            try {
+                stamps_.BeginSave(looks, workFolder + u'/');
+                ArchiveUpdate archive(tempFileName, workFolder + u'/');
+                putLists(*archive, NameValueLines::ToBytes(properties), NameValueLines::ToBytes(sysProperties));
+                const QList<FolderFile> added = putWorkFolder(*archive, files, base, AllParts, &stamps_);
+                stamps_.Arm(archive->DirManager()->Items);
+                archive.Commit([&](const TKARDirArray &items) { recordWritten(stamps_, items, added, takenAt); });
+                break;
+            } catch (const EKARException &e) {
+                const QString altered = e.AlteredEntry();
+                if (altered.isEmpty())
+                    throw;
+                const bool hasFile = std::any_of(files.begin(), files.end(), [&](const FolderFile &file) {
+                    return !file.folder && file.name == altered;
+                });
+                if (!hasFile)
+                    throw EProjectError(QStringLiteral("工作副本中的“%1”已损坏，工作文件夹中也没有它的文件，不能保存。"
+                                                       "工程文件没有改变。")
+                                            .arg(altered));
+                stamps_.Forget(altered);
+            }
+        }
         if (!workingCopyOnly && hasFile && fileName != tempFileName)
             PublishWorkingCopy();
     }

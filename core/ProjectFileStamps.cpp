@@ -1,8 +1,18 @@
 #include "ProjectFileStamps.h"
 
+#include "KARStreamIO.h"
+#include "ParallelFor.h"
 #include "TDirItem.h"
+#include "TKARDirArray.h"
+
+#include <QFile>
+#include <QThread>
 
 #include <atomic>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -14,6 +24,31 @@ bool sameLook(FileLook recorded, const FileLook &now) {
     return recorded == now;
 }
 
+// True when the file at path holds size bytes of CRC-32 crc.
+bool fileHasBytes(const QString &path, quint64 size, quint32 crc) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    KARRunningCrc seen;
+    QByteArray buf(qsizetype(qMin<quint64>(size + 1, 1 << 20)), Qt::Uninitialized);
+    bool failed = false;
+    for (;;) {
+        const ssize_t n = ::read(fd, buf.data(), size_t(buf.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        failed = n < 0;
+        if (n <= 0)
+            break;
+        seen.add(buf.constData(), n);
+        if (seen.length > size) {
+            failed = true;
+            break;
+        }
+    }
+    ::close(fd);
+    return !failed && seen.length == size && seen.crc == crc;
+}
+
 } // namespace
 
 void ProjectFileStamps::Record(const QString &name, const FileLook &look, qint64 takenAt, const TDirItem &entry) {
@@ -23,14 +58,74 @@ void ProjectFileStamps::Record(const QString &name, const FileLook &look, qint64
     stamp.crc = entry.CentralDir.Crc32;
     stamp.size = entry.uncompressedSize();
     stamp.compressed = entry.compressedSize();
+    stamp.stored = entry.StoredCrc;
     stamps_.insert(name, stamp);
+    confirmed_.remove(name);
+    readAhead_.remove(name);
 }
 
-bool ProjectFileStamps::Holds(const QString &name, const FileLook &now, const TDirItem &entry) const {
+bool ProjectFileStamps::isRecorded(const Stamp &stamp, const TDirItem &entry) const {
+    return stamp.crc == entry.CentralDir.Crc32 && stamp.size == entry.uncompressedSize() &&
+           stamp.compressed == entry.compressedSize();
+}
+
+bool ProjectFileStamps::Holds(const QString &name, const FileLook &now, const TDirItem &entry,
+                              const QString &path) const {
     const auto it = stamps_.constFind(name);
-    return it != stamps_.constEnd() && it->trusted && sameLook(it->look, now) && it->crc == entry.CentralDir.Crc32 &&
-           it->size == entry.uncompressedSize() && it->compressed == entry.compressedSize() &&
-           qint64(it->size) == now.size;
+    if (it == stamps_.constEnd() || !sameLook(it->look, now) || !isRecorded(*it, entry) || qint64(it->size) != now.size)
+        return false;
+    if (it->trusted)
+        return true;
+    const auto ahead = readAhead_.constFind(name);
+    if (!(ahead != readAhead_.constEnd() && *ahead == now) && !fileHasBytes(path, it->size, it->crc))
+        return false;
+    confirmed_.insert(name, now);
+    return true;
+}
+
+void ProjectFileStamps::BeginSave(const QList<QPair<QString, FileLook>> &files, const QString &folder) {
+    confirmed_.clear();
+    readAhead_.clear();
+    struct Candidate {
+        QString name;
+        FileLook look;
+        const Stamp *stamp;
+        bool holds = false;
+    };
+    std::vector<Candidate> candidates;
+    for (const auto &[name, look] : files) {
+        const auto it = stamps_.constFind(name);
+        if (it != stamps_.constEnd() && !it->trusted && sameLook(it->look, look) && qint64(it->size) == look.size)
+            candidates.push_back({name, look, &*it});
+    }
+    ParallelFor(int(candidates.size()), QThread::idealThreadCount(), [&](int i) {
+        Candidate &c = candidates[size_t(i)];
+        c.holds = fileHasBytes(folder + c.name, c.stamp->size, c.stamp->crc);
+    });
+    for (const Candidate &c : candidates)
+        if (c.holds)
+            readAhead_.insert(c.name, c.look);
+}
+
+void ProjectFileStamps::Confirm(qint64 takenAt) {
+    for (auto it = confirmed_.constBegin(); it != confirmed_.constEnd(); ++it) {
+        const auto stamp = stamps_.find(it.key());
+        if (stamp == stamps_.end())
+            continue;
+        stamp->look = it.value();
+        stamp->trusted = it.value().SettledBefore(takenAt);
+    }
+    confirmed_.clear();
+    readAhead_.clear();
+}
+
+void ProjectFileStamps::Arm(TKARDirArray &items) const {
+    for (int i = 0; i < items.GetCount(); ++i) {
+        TDirItem &item = *items.GetItemPtr(i);
+        const auto it = stamps_.constFind(item.Name);
+        if (!item.Modified && it != stamps_.constEnd() && it->stored && isRecorded(*it, item))
+            item.StoredCrc = it->stored;
+    }
 }
 
 void ProjectFileStamps::IgnoreChangeTimeForTests(bool ignore) { ignoreChangeTime = ignore; }

@@ -1,21 +1,29 @@
 #pragma once
 // What a project's working copy holds of the files of its working folder:
 // for each entry, how the file looked (device, inode, size, modification and
-// change times) when the entry took its bytes from it, or gave them to it.
-// A save takes an entry over as it is, without reading or compressing its
-// file again, only while the file still looks that way and the entry is
-// still the one recorded.
+// change times) when the entry took its bytes from it, or gave them to it,
+// and the CRC-32 of the entry's stored data then. A save takes an entry
+// over as it is, without compressing its file again, only while the file
+// still looks that way and the entry is still the one recorded; the commit
+// then checks the stored data it copies against the recorded CRC.
 //
 // A look is trusted only when it was settled (FileLook): a look taken within
-// the step of the clock of the file's last write is never trusted, and its
-// file is compressed again at the next save.
+// the step of the clock of the file's last write or change is never trusted
+// alone; while it stays unchanged, the file is read and its bytes compared
+// with the entry's (no compression), and the look is recorded again as of
+// that save.
 
 #include "FileLook.h"
 
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 
+#include <optional>
+
 struct TDirItem;
+class TKARDirArray;
 
 class ProjectFileStamps {
 public:
@@ -23,10 +31,30 @@ public:
     // `takenAt` (a moment before the look was taken).
     void Record(const QString &name, const FileLook &look, qint64 takenAt, const TDirItem &entry);
     // True when the entry (found under name) still holds the bytes of the
-    // file that now looks like `now`.
-    bool Holds(const QString &name, const FileLook &now, const TDirItem &entry) const;
-    void Forget(const QString &name) { stamps_.remove(name); }
-    void Clear() { stamps_.clear(); }
+    // file at path that now looks like `now`. A look not settled when it was
+    // recorded holds only when the file's bytes are the entry's; it is then
+    // recorded again by the next Confirm.
+    bool Holds(const QString &name, const FileLook &now, const TDirItem &entry, const QString &path) const;
+    // Records again, as taken at takenAt, the looks that Holds confirmed by
+    // reading since the last BeginSave (their save's moment).
+    void Confirm(qint64 takenAt);
+    // Starts a save of the working folder whose files (name, look) are
+    // given: confirmations of an earlier, failed one are dropped, and the
+    // files that Holds would read are read now, several at a time.
+    void BeginSave(const QList<QPair<QString, FileLook>> &files, const QString &folder);
+    // Gives each unchanged entry of items that is the one recorded the CRC of
+    // its stored data, for the commit to check as it copies it.
+    void Arm(TKARDirArray &items) const;
+    void Forget(const QString &name) {
+        stamps_.remove(name);
+        confirmed_.remove(name);
+        readAhead_.remove(name);
+    }
+    void Clear() {
+        stamps_.clear();
+        confirmed_.clear();
+        readAhead_.clear();
+    }
     int Count() const { return int(stamps_.size()); }
 
     // For tests: files whose change time does not follow their writes (as
@@ -40,6 +68,10 @@ private:
         quint32 crc = 0;
         quint64 size = 0;
         quint64 compressed = 0;
+        std::optional<quint32> stored;
     };
+    bool isRecorded(const Stamp &stamp, const TDirItem &entry) const;
     QHash<QString, Stamp> stamps_;
+    mutable QHash<QString, FileLook> confirmed_;
+    QHash<QString, FileLook> readAhead_; // files found to hold their entry's bytes, as they looked
 };

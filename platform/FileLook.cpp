@@ -2,12 +2,17 @@
 
 #include <QFile>
 
+#include <atomic>
 #include <ctime>
 #include <sys/stat.h>
 
 namespace {
 
+std::atomic<bool> wholeSeconds{false};
+
 qint64 sinceEpochNs(const struct timespec &t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+qint64 fileTime(const struct timespec &t) { return wholeSeconds.load() ? qint64(t.tv_sec) * 1'000'000'000 : sinceEpochNs(t); }
 
 } // namespace
 
@@ -16,8 +21,8 @@ FileLook FileLook::Of(const struct stat &st) {
     look.device = quint64(st.st_dev);
     look.inode = quint64(st.st_ino);
     look.size = qint64(st.st_size);
-    look.modified = sinceEpochNs(st.st_mtim);
-    look.changed = sinceEpochNs(st.st_ctim);
+    look.modified = fileTime(st.st_mtim);
+    look.changed = fileTime(st.st_ctim);
     return look;
 }
 
@@ -33,3 +38,5 @@ qint64 FileLook::Now() {
     ::clock_gettime(CLOCK_REALTIME, &t);
     return sinceEpochNs(t);
 }
+
+void FileLook::WholeSecondsForTests(bool whole) { wholeSeconds = whole; }

@@ -14,6 +14,7 @@
 #include "FileLook.h"
 #include "IMainWindow.h"
 #include "INavigator.h"
+#include "KARStreamIO.h"
 #include "MessageBoxFlags.h"
 #include "Modal.h"
 #include "PanelSplitter.h"
@@ -45,33 +46,61 @@ namespace {
 
 // The workbooks of this run that could not be read for what they hold: the
 // preview and then the window of a worksheet would each read a damaged file
-// (seconds for a large one), and tell the clerk twice.
+// (seconds for a large one), and tell the clerk twice. A failure is kept by
+// the file's look when that was settled (FileLook); a look taken within the
+// step of the clock of the file's last change says nothing alone, and the
+// failure is kept then by the CRC of the bytes that failed as well.
 struct KeptFailure {
     FileLook look;
+    std::optional<quint32> crc; // for a look not settled
     int result;
 };
 QHash<QString, KeptFailure> keptFailures;
+
+// The CRC-32 of the bytes of the file at path; none when it cannot be read.
+std::optional<quint32> bytesCrc(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return std::nullopt;
+    KARRunningCrc seen;
+    QByteArray buf(1 << 20, Qt::Uninitialized);
+    for (qint64 n; (n = file.read(buf.data(), buf.size())) != 0;) {
+        if (n < 0)
+            return std::nullopt;
+        seen.add(buf.constData(), n);
+    }
+    return seen.crc;
+}
 
 // Opens the workbook at path into cell, unless it failed so before and is
 // unchanged since: then nothing is read, cell is left as by a failed open,
 // and told is set (the failure was reported when it was read).
 int OpenOnce(TCell *cell, const QString &path, const QString &password, bool &told) {
     told = false;
+    const qint64 takenAt = FileLook::Now();
     const std::optional<FileLook> before = FileLook::At(path);
     const auto kept = keptFailures.constFind(path);
-    if (before && kept != keptFailures.constEnd() && kept->look == *before) {
+    if (before && kept != keptFailures.constEnd() && kept->look == *before &&
+        (!kept->crc || bytesCrc(path) == kept->crc)) {
         told = true;
         cell->OpenFile(QString(), QString());  // an empty name reads nothing
         return kept->result;
     }
+    const bool settled = before && before->SettledBefore(takenAt);
+    const std::optional<quint32> crc = before && !settled ? bytesCrc(path) : std::nullopt;
     const int result = cell->OpenFile(path, password);
     switch (result) {
     case CllCodec::NotWorkbook:
     case CllCodec::Damaged:
     case CllCodec::TooLarge:
     case CllCodec::NewerVersion:
-        if (before)
-            keptFailures.insert(path, {*before, result});
+        // Kept only when the bytes read are the bytes looked at.
+        if (settled)
+            keptFailures.insert(path, {*before, std::nullopt, result});
+        else if (crc && FileLook::At(path) == before && bytesCrc(path) == crc)
+            keptFailures.insert(path, {*before, crc, result});
+        else
+            keptFailures.remove(path);
         break;
     default: keptFailures.remove(path); break;
     }

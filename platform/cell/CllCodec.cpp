@@ -17,7 +17,7 @@ namespace CllCodec {
 
 namespace {
 
-const QByteArray Magic("PALVCLL\x1A", 8);
+const QByteArray Magic(Signature, SignatureSize);
 constexpr int PlainHeader = 20;
 constexpr int CryptHeader = HeadSize + CllCrypto::CheckSize + CllCrypto::NonceSize;
 // Cells a file may make us allocate over all its sheets (about 400 MB).

@@ -35,6 +35,11 @@ enum Result {
 constexpr quint16 Version = 2;
 constexpr int CompressionLevel = 6;
 
+// The bytes every workbook file begins with; what follows them is deflated,
+// or sealed.
+inline constexpr char Signature[] = "PALVCLL\x1A";
+inline constexpr int SignatureSize = 8;
+
 // A short Chinese text for a result, for messages.
 QString resultText(int result);
 

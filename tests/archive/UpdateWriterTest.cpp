@@ -4,6 +4,7 @@
 #include "ArchiveTestSupport.h"
 
 #include <QBuffer>
+#include <QMap>
 
 #include <gtest/gtest.h>
 
@@ -184,4 +185,131 @@ TEST(ArchiveUpdate, RetryingAFailedEntry) {
     a.EndUpdate();
     EXPECT_EQ(prompter.asked, 1);
     EXPECT_EQ(extract(a, "late.txt"), QByteArray("late"));
+}
+
+// The CRC of an entry's stored data is known once the entry is written or
+// read whole, the same either way. A commit checks each entry it takes over
+// that carries it: data altered since, before or after the first change,
+// fails the commit, which names the entry and leaves the archive as it was.
+TEST(ArchiveUpdate, ACommitChecksTheStoredDataItTakesOver) {
+    for (const char *damaged : {"", "one", "three"}) {
+        SCOPED_TRACE(damaged);
+        Folder f;
+        const QString file = f.path("checked.kpj");
+        QMap<QString, quint32> written;
+        {
+            TKArchiver w;
+            w.FileName = file;
+            w.OpenArchive(KAR::fmCreate);
+            w.BeginUpdate();
+            w.AddFromString("one", randomBytes(20000, 1), 0x20);
+            w.AddFromString("two", textBytes(30000, 2), 0x20);
+            w.AddFromString("three", textBytes(40000, 3), 0x20);
+            w.EndUpdate();
+            const TKARDirArray &items = w.DirManager()->Items;
+            for (int i = 0; i < items.GetCount(); ++i) {
+                ASSERT_TRUE(items.GetItemPtr(i)->StoredCrc) << i;
+                written.insert(items.GetItemPtr(i)->Name, *items.GetItemPtr(i)->StoredCrc);
+            }
+            w.CloseArchive();
+        }
+        {
+            TKArchiver r;
+            r.FileName = file;
+            r.OpenArchive(KAR::fmOpenRead);
+            for (const QString &name : written.keys()) {
+                extract(r, name);
+                int index = -1;
+                ASSERT_TRUE(r.DirManager()->Items.FileExists(name, index));
+                EXPECT_EQ(r.DirManager()->Items.GetItemPtr(index)->StoredCrc, written.value(name));
+            }
+        }
+        if (*damaged) {
+            qsizetype at = 0;
+            {
+                TKArchiver r;
+                r.FileName = file;
+                r.OpenArchive(KAR::fmOpenRead);
+                int index = -1;
+                ASSERT_TRUE(r.DirManager()->Items.FileExists(damaged, index));
+                const TDirItem &item = *r.DirManager()->Items.GetItemPtr(index);
+                at = qsizetype(item.localHeaderOffset()) + 30 + item.Name.size() + qsizetype(item.compressedSize() / 2);
+            }
+            QByteArray bytes = readFile(file);
+            for (qsizetype i = at; i < at + 8; ++i)
+                bytes[i] = char(~bytes[i]);
+            writeFile(file, bytes);
+        }
+        const QByteArray before = readFile(file);
+        TKArchiver u;
+        u.FileName = file;
+        u.OpenArchive(KAR::fmOpenReadWrite);
+        u.BeginUpdate();
+        TKARDirArray &items = u.DirManager()->Items;
+        for (int i = 0; i < items.GetCount(); ++i)
+            items.GetItemPtr(i)->StoredCrc = written.value(items.GetItemPtr(i)->Name);
+        u.AddFromString("two", "replaced", 0x20);
+        if (!*damaged) {
+            EXPECT_NO_THROW(u.EndUpdate());
+            EXPECT_EQ(extract(u, "three"), textBytes(40000, 3));
+            continue;
+        }
+        try {
+            u.EndUpdate();
+            ADD_FAILURE() << "the commit went through";
+        } catch (const EKARException &e) {
+            EXPECT_EQ(e.AlteredEntry(), QString::fromLatin1(damaged));
+        }
+        u.CloseArchive();
+        EXPECT_EQ(readFile(file), before);
+    }
+}
+
+// A source that begins with one of the stored signatures is written as
+// stored blocks (method 0x00FF, mode 0), its bytes as they are, and reads
+// back as any entry does; another source is compressed as before.
+TEST(ArchiveUpdate, SourcesWithAStoredSignatureAreNotCompressedAgain) {
+    Folder f;
+    const QString file = f.path("stored.kpj");
+    const QByteArray sealed = QByteArray("SEALED\x1A", 7) + randomBytes(70000, 7);
+    const QByteArray text = textBytes(70000, 8);
+    const QByteArray lookalike = QByteArray("SEALE") + textBytes(70000, 9);
+    {
+        TKArchiver w;
+        w.FileName = file;
+        w.StoredSignatures = {QByteArray("SEALED\x1A", 7)};
+        w.OpenArchive(KAR::fmCreate);
+        w.BeginUpdate();
+        w.AddFromString("sealed.cll", sealed, 0x20);
+        w.AddFromString("text.cll", text, 0x20);
+        w.AddFromString("lookalike.cll", lookalike, 0x20);
+        w.EndUpdate();
+        w.CloseArchive();
+    }
+    const QByteArray bytes = readFile(file);
+    TKArchiver r;
+    r.FileName = file;
+    r.OpenArchive(KAR::fmOpenRead);
+    struct Case {
+        const char *name;
+        const QByteArray &data;
+        bool stored;
+    };
+    for (const Case &c : {Case{"sealed.cll", sealed, true}, Case{"text.cll", text, false},
+                          Case{"lookalike.cll", lookalike, false}}) {
+        SCOPED_TRACE(c.name);
+        int index = -1;
+        ASSERT_TRUE(r.DirManager()->Items.FileExists(c.name, index));
+        const TDirItem &item = *r.DirManager()->Items.GetItemPtr(index);
+        const qsizetype at = qsizetype(item.localHeaderOffset());
+        const qsizetype data = at + 30 + u16(bytes, at + 26) + u16(bytes, at + 28);
+        EXPECT_EQ(u16(bytes, at + 8) == KAR::MethodBlocksStored, c.stored);
+        EXPECT_EQ(item.CentralDir.Method == KAR::MethodBlocksStored, c.stored);
+        EXPECT_EQ(bytes.at(data + 21) == 0, c.stored); // the block header's mode
+        if (c.stored)
+            EXPECT_EQ(bytes.mid(data + 50 + 4, c.data.size()), c.data);
+        else
+            EXPECT_LT(item.compressedSize(), quint64(c.data.size()));
+        EXPECT_EQ(extract(r, c.name), c.data);
+    }
 }

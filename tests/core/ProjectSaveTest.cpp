@@ -104,6 +104,32 @@ bool rewriteInPlaceKeepingTime(const QString &path, const QByteArray &bytes) {
     return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
+// Flips eight bytes amid the stored data of entry in the archive at path,
+// its directory left alone.
+bool damageStoredData(const QString &path, const QString &entry) {
+    TKArchiver reader;
+    reader.FileName = path;
+    reader.OpenArchive(KAR::fmOpenRead);
+    const TKARDirArray &items = reader.DirManager()->Items;
+    int index = -1;
+    if (!items.FileExists(entry, index))
+        return false;
+    const qint64 offset = qint64(items.GetItemPtr(index)->localHeaderOffset());
+    const qint64 stored = qint64(items.GetItemPtr(index)->compressedSize());
+    reader.CloseArchive();
+    QFile file(path);
+    if (stored < 16 || !file.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray header = KARReadAt(&file, offset + 26, 4);
+    ByteReader lengths(header);
+    const qint64 nameLength = lengths.u16(), extraLength = lengths.u16();
+    const qint64 at = offset + 30 + nameLength + extraLength + stored / 2 - 4;
+    QByteArray bytes = KARReadAt(&file, at, 8);
+    for (char &c : bytes)
+        c = char(~c);
+    return bytes.size() == 8 && file.seek(at) && file.write(bytes) == 8;
+}
+
 class ProjectSaveTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -250,24 +276,36 @@ TEST_F(ProjectSaveTest, ASaveAfterOneEditTakesUnchangedEntriesOverByteForByte) {
 
 // A file written again is always taken, however little its look changed:
 // by another file in its place, in place with its time given back (which
-// only its change time tells), or in place within the step of the clock of
-// its last save on a file system whose change time does not follow writes.
+// only its change time tells), in place within the step of the clock of
+// its last save on a file system whose change time does not follow writes,
+// or in place within the second of the open that unpacked it.
 TEST_F(ProjectSaveTest, ASaveNeverMissesAChangedFile) {
     struct Case {
         const char *name;
         bool savedJustAfterItsWrite; // the last save looked at it within a step of the clock
         bool ignoreChangeTime;
         bool replaced; // another file takes its place
+        bool reopened = false; // opened again just before the write
     };
     const Case cases[] = {
         {"replaced by a file of its size and time", false, true, true},
         {"rewritten in place, its time given back", false, false, false},
         {"rewritten in place in the same step of the clock", true, true, false},
+        // Unpacked by the open: an old modification time, a fresh change
+        // time, which a clock of whole seconds keeps through a rewrite in
+        // the same second.
+        {"rewritten in place in the second of the open, its time given back", false, true, false, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QList<double> worksheets;
         ProjectFile *project = savedProject(QString::fromUtf8(c.name).left(6), 2, &worksheets);
+        if (c.reopened) {
+            const QString path = project->GetFileName();
+            ASSERT_EQ(env->controller->CloseProject(project), 1);
+            project = env->OpenProject(path);
+            ASSERT_NE(project, nullptr);
+        }
         const QString file = WorksheetFile(project, worksheets.first());
         const QString entry = QFileInfo(file).fileName();
         const qint64 size = QFileInfo(file).size();
@@ -299,6 +337,97 @@ TEST_F(ProjectSaveTest, ASaveNeverMissesAChangedFile) {
         project->SetModified(false);
         ASSERT_EQ(env->controller->CloseProject(project), 1);
     }
+}
+
+// An entry of the working copy whose stored data was damaged since it was
+// read at the open or written by a save (its directory left alone) is never
+// carried into the project file: the save takes it anew from its file.
+TEST_F(ProjectSaveTest, AnEntryDamagedInTheWorkingCopyIsTakenAnewFromItsFile) {
+    for (const bool reopen : {true, false}) {
+        SCOPED_TRACE(reopen ? "read at the open" : "written by the last save");
+        QList<double> worksheets;
+        ProjectFile *project = savedProject(reopen ? QStringLiteral("读后损坏") : QStringLiteral("写后损坏"), 3, &worksheets);
+        const QString path = project->GetFileName();
+        if (reopen) {
+            ASSERT_EQ(env->controller->CloseProject(project), 1);
+            project = env->OpenProject(path);
+            ASSERT_NE(project, nullptr);
+        }
+        const QString damaged = WorksheetFile(project, worksheets.at(0));
+        const QString entry = QFileInfo(damaged).fileName();
+        ASSERT_TRUE(damageStoredData(project->tempFileName, entry));
+        ASSERT_TRUE(ReplaceFile::Write(WorksheetFile(project, worksheets.at(1)), "another edit"));
+        project->SetModified(true);
+        ASSERT_EQ(project->Save(false), 1);
+
+        TKArchiver checker;
+        checker.FileName = path;
+        checker.OpenArchive(KAR::fmOpenRead);
+        EXPECT_NO_THROW(checker.TestFiles(QStringLiteral("*.*"), KAR::AllFilesAttr, QString()));
+        checker.CloseArchive();
+        EXPECT_EQ(ArchiveBytes(path, entry), TestHome::readBytes(damaged));
+        EXPECT_EQ(ArchiveBytes(project->tempFileName, entry), TestHome::readBytes(damaged));
+        project->SetModified(false);
+        ASSERT_EQ(env->controller->CloseProject(project), 1);
+    }
+}
+
+// Such an entry whose file is gone from the working folder fails the save
+// with a message that names it, and the project file stays as it was.
+TEST_F(ProjectSaveTest, AnEntryDamagedInTheWorkingCopyWithoutItsFileFailsTheSave) {
+    QList<double> worksheets;
+    ProjectFile *project = savedProject(QStringLiteral("无文件损坏"), 3, &worksheets);
+    const QString path = project->GetFileName();
+    const QString gone = WorksheetFile(project, worksheets.at(0));
+    const QString entry = QFileInfo(gone).fileName();
+    ASSERT_TRUE(QFile::remove(gone));
+    ASSERT_TRUE(damageStoredData(project->tempFileName, entry));
+    const QByteArray before = TestHome::readBytes(path), copy = TestHome::readBytes(project->tempFileName);
+    ASSERT_TRUE(ReplaceFile::Write(WorksheetFile(project, worksheets.at(1)), "another edit"));
+    project->SetModified(true);
+    try {
+        project->Save(false);
+        ADD_FAILURE() << "the save went through";
+    } catch (const EProjectError &e) {
+        EXPECT_TRUE(e.Message().contains(entry)) << e.Message().toStdString();
+    }
+    EXPECT_EQ(TestHome::readBytes(path), before);
+    EXPECT_EQ(TestHome::readBytes(project->tempFileName), copy);
+    EXPECT_TRUE(project->modified);
+    project->SetModified(false);
+}
+
+// A save stores workbooks as they are (stored blocks): they are deflated or
+// sealed already. Everything else is compressed, and the project opens
+// with every workbook as it was saved.
+TEST_F(ProjectSaveTest, WorkbooksAreStoredWithoutBeingDeflatedAgain) {
+    QList<double> worksheets;
+    ProjectFile *project = savedProject(QStringLiteral("存储"), 3, &worksheets);
+    const QString path = project->GetFileName();
+    QMap<QString, QByteArray> workbooks;
+    for (const double pt : worksheets)
+        workbooks.insert(QFileInfo(WorksheetFile(project, pt)).fileName(), TestHome::readBytes(WorksheetFile(project, pt)));
+    ASSERT_EQ(env->controller->CloseProject(project), 1);
+    {
+        TKArchiver reader;
+        reader.FileName = path;
+        reader.OpenArchive(KAR::fmOpenRead);
+        const TKARDirArray &items = reader.DirManager()->Items;
+        int stored = 0;
+        for (int i = 0; i < items.GetCount(); ++i) {
+            const TDirItem &item = *items.GetItemPtr(i);
+            SCOPED_TRACE(item.Name.toStdString());
+            const bool workbook = workbooks.contains(item.Name);
+            EXPECT_EQ(item.CentralDir.Method == KAR::MethodBlocksStored, workbook);
+            stored += workbook;
+        }
+        EXPECT_EQ(stored, 3);
+        reader.CloseArchive();
+    }
+    ProjectFile *reopened = env->OpenProject(path);
+    ASSERT_NE(reopened, nullptr);
+    for (const double pt : worksheets)
+        EXPECT_EQ(TestHome::readBytes(WorksheetFile(reopened, pt)), workbooks.value(QFileInfo(WorksheetFile(reopened, pt)).fileName()));
 }
 
 // A working folder that cannot be read is no empty one: the save fails and

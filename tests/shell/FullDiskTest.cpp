@@ -567,8 +567,22 @@ TEST(FullDisk, TheCommitQuestionNamesTheProjectAndWhy) {
     const ArchiveQuestions questions;
     p.Type(QStringLiteral("12"));
     const QString copy = project->tempFileName;
-    // Room for half of the working copy: its one commit stops on the way.
-    ReplaceFile::SetSpaceForTests(QFileInfo(copy).size() / 2, QFileInfo(copy).absolutePath());
+    // Room for the working copy up to the middle of its last entry, the
+    // workbook: the unchanged entries before it are taken over, and its one
+    // commit stops while the typed workbook is written anew.
+    qint64 room = 0;
+    {
+        TKArchiver reader;
+        reader.FileName = copy;
+        reader.OpenArchive(KAR::fmOpenRead);
+        const TKARDirArray &items = reader.DirManager()->Items;
+        for (int i = 0; i < items.GetCount(); ++i) {
+            const TDirItem &item = *items.GetItemPtr(i);
+            room = qMax(room, qint64(item.localHeaderOffset() + 30 + item.CentralDir.NameLength + item.compressedSize() / 2));
+        }
+        reader.CloseArchive();
+    }
+    ReplaceFile::SetSpaceForTests(room, QFileInfo(copy).absolutePath());
     {
         ScriptedAnswerer answers;
         answers.expect(Modal::Kind::Custom)

@@ -9,6 +9,7 @@
 #include "CllCodec.h"
 #include "DocumentPassword.h"
 #include "EvaluationHook.h"
+#include "FileLook.h"
 #include "ProjectFile.h"
 #include "QxSpeedButton.h"
 #include "ScriptedAnswerer.h"
@@ -33,6 +34,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTime>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -273,6 +276,44 @@ TEST_F(DocumentLoadTest, ADamagedWorkbookIsReadOnceAndReportedOnce) {
         .reply(mrOk);
     EXPECT_FALSE(env.Preview(project, 3, worksheet)->loaded);
     EXPECT_EQ(answers.questions().size(), 3);
+}
+
+// On a file system of one-second times, a damaged workbook unpacked by the
+// open (an old modification time, a fresh change time) and put right in
+// place within the same second, its size and time given back, looks as it
+// did: its failure is not kept by that look alone, and the good file opens.
+TEST_F(DocumentLoadTest, AFailureIsNotKeptByALookThatIsNotSettled) {
+    const QString file = coretest::WorksheetFile(project, worksheet);
+    const QByteArray good = TestHome::readBytes(file);
+    ASSERT_GT(good.size(), 16);
+    QByteArray damaged = good;
+    damaged[damaged.size() - 1] = char(damaged.at(damaged.size() - 1) ^ 0x5A);
+    const QDateTime then = QDateTime::currentDateTime().addSecs(-3600);
+    const auto write = [&file, &then](const QByteArray &bytes) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.write(bytes) == bytes.size() && f.flush());
+        ASSERT_TRUE(f.setFileTime(then, QFileDevice::FileModificationTime));
+    };
+    FileLook::WholeSecondsForTests(true);
+    struct Restore {
+        ~Restore() { FileLook::WholeSecondsForTests(false); }
+    } restore;
+    // Both writes in one second of the clock, however slow the machine.
+    for (int tries = 0; tries < 5; ++tries) {
+        QThread::msleep(1000 - QTime::currentTime().msec() + 20);
+        const qint64 second = QDateTime::currentSecsSinceEpoch();
+        write(damaged);
+        answers.always(Modal::Kind::MessageDialog).text(QStringLiteral("不能打开工作表“土方开挖一段”：工作表文件已经损坏。")).reply(mrOk);
+        EXPECT_FALSE(env.Preview(project, 3, worksheet)->loaded);
+        write(good);
+        if (QDateTime::currentSecsSinceEpoch() == second)
+            break;
+    }
+    const int told = int(answers.questions().size());
+    TformDocument *doc = env.Open(project, worksheet);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(doc->loaded);
+    EXPECT_EQ(answers.questions().size(), told);
 }
 
 TEST_F(DocumentLoadTest, SheetsWithoutLabelsAreNumbered) {
