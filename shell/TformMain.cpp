@@ -466,6 +466,23 @@ void TformMain::SetProjectActionsEnabled(bool enabled) {
     for (QAction *action : {FileCloseAction, FileSaveAction, FileSaveAsAction, FileBackUpAction, ProjectPropertyAction,
                             actionFileImport})
         action->setEnabled(enabled);
+    if (!enabled && centerController && centerController->Projects().isEmpty())
+        DropLeftoverWindows();
+}
+
+// With no project open, no window may go on showing (or printing) one: the
+// shared preview goes, and with the last window its menus and the document
+// buttons.
+void TformMain::DropLeftoverWindows() {
+    if (IDocumentWindow *preview = ProgramGlobals::formDocumentPreview())
+        preview->DestroyWindow();
+    if (!mdiArea->subWindowList().isEmpty())
+        return;
+    MergeChildMenus({});
+    DetachDocumentActions();
+    SetZoomActionsEnabled(false);
+    SetZoomButtonsEnabled(false);
+    SetExportExcelEnabled(false);
 }
 
 void TformMain::SetProjectVariantMenuEnabled(bool enabled) { mnuProjectVariant->setEnabled(enabled); }

@@ -444,6 +444,7 @@ private:
                        const QKeySequence &shortcut = QKeySequence());
 
     void OpenLibraryTables();
+    void DropLeftoverWindows();
     void RestoreViewSettings();
     void ApplyToolbarSwitch(QAction *item, QWidget *control, const QString &key);
     void StartupTip();
