@@ -196,7 +196,34 @@ QString Modal::describe(const Question &q) {
     return s;
 }
 
+namespace {
+
+// Gives the focus back to the widget that had it when a question was asked,
+// if that widget is still there to take it: a dialog that closes leaves the
+// focus wherever the window system puts it, and a worksheet's shortcuts work
+// only while the focus is inside it.
+class FocusKeeper {
+public:
+    FocusKeeper() : widget_(QApplication::focusWidget()) {}
+    ~FocusKeeper() {
+        QWidget *widget = widget_.data();
+        if (!widget || QApplication::focusWidget() == widget || !widget->isVisible() || !widget->isEnabled())
+            return;
+        if (QWidget *window = widget->window(); window && QApplication::activeWindow() != window)
+            window->activateWindow();
+        widget->setFocus(Qt::OtherFocusReason);
+    }
+    FocusKeeper(const FocusKeeper &) = delete;
+    FocusKeeper &operator=(const FocusKeeper &) = delete;
+
+private:
+    QPointer<QWidget> widget_;
+};
+
+} // namespace
+
 Modal::Answer Modal::ask(const Question &question, const std::function<Answer()> &interactive) {
+    const FocusKeeper focus;
     const Answerer answerer = installed(); // a copy: the answerer may replace itself
     if (answerer)
         return answerer(question);
