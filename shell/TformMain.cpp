@@ -135,7 +135,7 @@ void TformMain::OpenLibraryTables() {
 void TformMain::FormCreate() {
     startupDone = false;
     RebuildRecentMenus();
-    ShowStatusProgress(0, QStringLiteral("就绪"));
+    ShowStatusProgress(0, ReadyText);
     setWindowState(windowState() | Qt::WindowMaximized);
 
     // The line styles of the border toolbar, each with its picture.

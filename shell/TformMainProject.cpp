@@ -10,6 +10,7 @@
 #include "ERegistryException.h"
 #include "MainSettings.h"
 #include "Modal.h"
+#include "ProjectIdentity.h"
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
 #include "ProjectPassword.h"
@@ -152,6 +153,18 @@ void TformMain::FileSaveActionExecut() {
     } catch (const std::exception &e) {
         ProjectFile::ShowSaveFailure(e);
     }
+    ReportProjectSaved(project);
+}
+
+// The status bar tells what the save did: the project written, or nothing
+// to write (the worksheets' own saves said so on the way).
+void TformMain::ReportProjectSaved(ProjectFile *project) {
+    if (!centerController || !centerController->Projects().contains(project))
+        return;
+    if (project->LastSaveOutcome() == ProjectFile::SaveOutcome::Written)
+        ShowStatusProgress(0, QStringLiteral("已保存工程“%1”。").arg(ProjectShortName(project)));
+    else if (project->LastSaveOutcome() == ProjectFile::SaveOutcome::NotModified)
+        ShowStatusProgress(0, QStringLiteral("工程“%1”没有改动，不需要保存。").arg(ProjectShortName(project)));
 }
 
 void TformMain::FileSaveAllActionExecute() {
@@ -182,6 +195,7 @@ void TformMain::FileSaveAsActionExecute() {
         } catch (const std::exception &e) {
             ProjectFile::ShowSaveFailure(e);
         }
+        ReportProjectSaved(project);
         return;
     }
     // The archive of another open project, or a working copy, is never replaced.
@@ -210,7 +224,9 @@ void TformMain::FileSaveAsActionExecute() {
         project->SetModified(true);
         return;
     }
-    project->SetPageCaption(QFileInfo(path).fileName());
+    // Named on its page as a project opened from the file is.
+    project->ApplyPageCaption();
+    ReportProjectSaved(project);
     // A crash from now on is recovered onto the new file.
     try {
         TRegistry reg(HKEY_LOCAL_MACHINE);
