@@ -255,6 +255,15 @@ void TformMain::StartupTip() {
     tips->show();
 }
 
+void TformMain::resizeEvent(QResizeEvent *event) {
+    QMainWindow::resizeEvent(event);
+    if (!navigatorWidthPending || !panelLeft->isVisible())
+        return;
+    resizeDocks({panelLeft}, {int(width() * 0.3)}, Qt::Horizontal);
+    if (isMaximized())
+        navigatorWidthPending = false;
+}
+
 void TformMain::closeEvent(QCloseEvent *event) {
     if (!FormClose()) {
         event->ignore();
@@ -340,6 +349,13 @@ void TformMain::ShowNavigationPanel(QDockWidget *panel, bool show, QWidget *navi
     if (show) {
         panel->show();
         resizeDocks({panel}, {int(width() * 0.3)}, Qt::Horizontal);
+        // Shown while the window is still starting (a project named on the
+        // command line), the panel takes its share again once the window
+        // has reached its maximized size (or a few seconds have passed).
+        if (panel == panelLeft && !startupDone) {
+            navigatorWidthPending = true;
+            QTimer::singleShot(3000, this, [this] { navigatorWidthPending = false; });
+        }
         if (navigator)
             navigator->show();
     } else {

@@ -435,6 +435,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
 
 private:
@@ -483,6 +484,8 @@ private:
     QList<QMetaObject::Connection> documentBindings;
     QStringList commandLine;
     QTimer *statusReportTimer = nullptr;
+    // The left panel waits for the window's final size to take its share.
+    bool navigatorWidthPending = false;
     QString reportedStatus;
     int freezeCount = 0;
     bool formDestroyed = false;

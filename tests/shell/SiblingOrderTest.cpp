@@ -31,7 +31,7 @@ using namespace shelltest;
 
 namespace {
 
-QStringList ChildTitles(QTreeWidgetItem *node) {
+QStringList SiblingTitles(QTreeWidgetItem *node) {
     QStringList titles;
     for (int i = 0; node && i < node->childCount(); ++i)
         titles.append(node->child(i)->text(0));
@@ -56,10 +56,10 @@ TEST(SiblingOrder, MoveDownHoldsAfterReopening) {
 
     ASSERT_TRUE(bench.Select(a));
     nav->mnuMoveUpClick();
-    EXPECT_EQ(ChildTitles(templateNode), (QStringList{firstTitle, secondTitle}));
+    EXPECT_EQ(SiblingTitles(templateNode), (QStringList{firstTitle, secondTitle}));
 
     nav->mnuMoveDownClick();
-    EXPECT_EQ(ChildTitles(templateNode), (QStringList{secondTitle, firstTitle}));
+    EXPECT_EQ(SiblingTitles(templateNode), (QStringList{secondTitle, firstTitle}));
     EXPECT_EQ(bench.tree()->currentItem()->text(0), firstTitle);
     EXPECT_EQ(GetNodeRec(templateNode->child(1))->Pt, b);
     EXPECT_EQ(RecordField(project, b, QStringLiteral("Title")).toString(), firstTitle);
@@ -79,7 +79,7 @@ TEST(SiblingOrder, MoveDownHoldsAfterReopening) {
     bench.SaveAs(project, file);
     bench.CloseWithoutSaving();
     ASSERT_TRUE(nav->OpenProject(file));
-    EXPECT_EQ(ChildTitles(NodeOf(bench.tree(), ExcavationTemplate)), (QStringList{secondTitle, firstTitle}));
+    EXPECT_EQ(SiblingTitles(NodeOf(bench.tree(), ExcavationTemplate)), (QStringList{secondTitle, firstTitle}));
 }
 
 // The move items are offered on worksheets only, not on templates or
@@ -140,7 +140,7 @@ TEST(SiblingOrder, AnotherWorksTransactionIsLeftAlone) {
     table->Commit();
     EXPECT_EQ(RecordField(project, a, QStringLiteral("Title")).toString(), QStringLiteral("甲"));
     EXPECT_EQ(RecordField(project, b, QStringLiteral("Title")).toString(), QStringLiteral("乙（导入）"));
-    EXPECT_EQ(ChildTitles(NodeOf(bench.tree(), ExcavationTemplate)),
+    EXPECT_EQ(SiblingTitles(NodeOf(bench.tree(), ExcavationTemplate)),
               (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
 }
 
@@ -193,11 +193,11 @@ TEST(SiblingOrder, MoveKeysAreTheirOwn) {
     const double zoom = zooms();
     QTest::keyClick(tree, Qt::Key_Equal, Qt::ControlModifier);
     EXPECT_GT(zooms(), zoom);
-    EXPECT_EQ(ChildTitles(templateNode), (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
+    EXPECT_EQ(SiblingTitles(templateNode), (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
     QTest::keyClick(tree, Qt::Key_PageDown, Qt::AltModifier);
-    EXPECT_EQ(ChildTitles(templateNode), (QStringList{QStringLiteral("乙"), QStringLiteral("甲")}));
+    EXPECT_EQ(SiblingTitles(templateNode), (QStringList{QStringLiteral("乙"), QStringLiteral("甲")}));
     QTest::keyClick(tree, Qt::Key_PageUp, Qt::AltModifier);
-    EXPECT_EQ(ChildTitles(templateNode), (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
+    EXPECT_EQ(SiblingTitles(templateNode), (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
 }
 
 // A click on a worksheet's node brings the worksheet forward with the
@@ -233,9 +233,9 @@ TEST(SiblingOrder, MoveKeysWorkFromTheWorksheetTheNodeBroughtForward) {
     QWidget *focus = QApplication::focusWidget();
     ASSERT_TRUE(focus && window->GetWindow()->isAncestorOf(focus)) << "the worksheet has the keyboard";
     press(Qt::Key_PageDown);
-    EXPECT_EQ(ChildTitles(templateNode), ba);
+    EXPECT_EQ(SiblingTitles(templateNode), ba);
     press(Qt::Key_PageUp);
-    EXPECT_EQ(ChildTitles(templateNode), ab);
+    EXPECT_EQ(SiblingTitles(templateNode), ab);
 
     // A cell being typed keeps the keys: the place beside 检验批部位.
     for (int c = 1; c < cell->GetCols(0); ++c)
@@ -249,12 +249,12 @@ TEST(SiblingOrder, MoveKeysWorkFromTheWorksheetTheNodeBroughtForward) {
     TypeText(cell, QStringLiteral("12"));
     ASSERT_TRUE(cell->isEditing());
     press(Qt::Key_PageDown);
-    EXPECT_EQ(ChildTitles(templateNode), ab);
+    EXPECT_EQ(SiblingTitles(templateNode), ab);
     EXPECT_TRUE(cell->isEditing());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     ASSERT_FALSE(cell->isEditing());
     press(Qt::Key_PageDown);
-    EXPECT_EQ(ChildTitles(templateNode), ba);
+    EXPECT_EQ(SiblingTitles(templateNode), ba);
 
 }
 
