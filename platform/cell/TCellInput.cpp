@@ -813,7 +813,9 @@ bool TCell::endEdit(bool commit) {
     }
     editing_ = false;
     committing_ = false;
-    if (editor_->hasFocus())
+    // The focus the editor had (or will have, once its window is active
+    // again after a question) goes to the sheet, not to the next widget.
+    if (editor_->hasFocus() || (window() && window()->focusWidget() == editor_))
         setFocus(Qt::OtherFocusReason);
     editor_->hide();
     updateCell(c, r, s);

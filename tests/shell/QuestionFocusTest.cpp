@@ -24,10 +24,17 @@
 
 using namespace shelltest;
 
+namespace {
+
+// What a closing question does to the focus, as window systems do it: the
+// focus lands on another widget of the main window, or no window is active
+// until the window system gives the activation back (a second question
+// then comes while none is).
+enum class Stray { ToNavigator, NoActiveWindow };
+
 // The clerk types into a cell bound to 施工单位 and answers 否 to both
-// questions; each closing question leaves the focus in the navigator, as a
-// window system may. Ctrl+S then saves the worksheet.
-TEST(QuestionFocus, CtrlSSavesRightAfterTheQuestionsOfABoundCell) {
+// questions; Ctrl+S then saves the worksheet.
+void CtrlSAfterTheQuestions(Stray stray) {
     Workbench bench;
     ASSERT_NE(bench.NewProject(QStringLiteral("焦点"), 0x1), nullptr);
     const double ws = bench.AddWorksheet(ExcavationTemplate, QStringLiteral("一层"));
@@ -67,21 +74,39 @@ TEST(QuestionFocus, CtrlSSavesRightAfterTheQuestionsOfABoundCell) {
     QApplication::setActiveWindow(bench.main.get());
     cell->setFocus(Qt::MouseFocusReason);
     ScriptedAnswerer answers;
-    const auto strayNo = [&bench](const Modal::Question &) {
-        bench.tree()->setFocus(Qt::ActiveWindowFocusReason);
+    const auto answerNo = [&bench, stray](const Modal::Question &) {
+        if (stray == Stray::ToNavigator) {
+            bench.tree()->setFocus(Qt::ActiveWindowFocusReason);
+        } else {
+            // The box takes the activation and goes, leaving none.
+            QWidget box;
+            box.show();
+            QApplication::setActiveWindow(&box);
+        }
         Modal::Answer a;
         a.result = mrNo;
         return a;
     };
-    answers.expect(Modal::Kind::MessageDialog).textContains(QStringLiteral("是否修改“工程属性”中")).handle(strayNo);
-    answers.expect(Modal::Kind::MessageDialog).textContains(QStringLiteral("是否锁定该单元格？")).handle(strayNo);
+    answers.expect(Modal::Kind::MessageDialog).textContains(QStringLiteral("是否修改“工程属性”中")).handle(answerNo);
+    answers.expect(Modal::Kind::MessageDialog).textContains(QStringLiteral("是否锁定该单元格？")).handle(answerNo);
     TypeIntoCell(cell, col, row, QStringLiteral("岚衡建设"));
     ASSERT_EQ(cell->GetCellString(col, row, 0), QStringLiteral("岚衡建设"));
     ASSERT_TRUE(doc->IsDocModified());
+    // The window system gives the activation back.
+    QApplication::setActiveWindow(bench.main.get());
 
     QWidget *focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);
     EXPECT_TRUE(doc->isAncestorOf(focus)) << focus->metaObject()->className();
     QTest::keyClick(focus, Qt::Key_S, Qt::ControlModifier);
     EXPECT_FALSE(doc->IsDocModified());
+}
+
+} // namespace
+
+TEST(QuestionFocus, CtrlSSavesRightAfterTheQuestionsOfABoundCell) {
+    for (const Stray stray : {Stray::ToNavigator, Stray::NoActiveWindow}) {
+        SCOPED_TRACE(stray == Stray::ToNavigator ? "focus left on the navigator" : "no window active meanwhile");
+        CtrlSAfterTheQuestions(stray);
+    }
 }
