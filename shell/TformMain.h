@@ -202,8 +202,9 @@ public:
     void FileCloseActionExecute();
     void FileSaveActionExecut();
     void FileSaveAllActionExecute();
-    // "已保存工程“name”。" after a save that wrote the project file.
-    void ReportProjectSaved(ProjectFile *project);
+    // "已保存工程“name”。" after a save that wrote the project file (result:
+    // what Save returned, -1 when it threw).
+    void ReportProjectSaved(ProjectFile *project, int result);
     // Saves the active project under a new name: the project works with the
     // new file from then on; the file it came from is left as it was. The
     // project's own file counts as a plain save; another open project's file

@@ -148,22 +148,24 @@ void TformMain::FileSaveActionExecut() {
     ProjectFile *project = ActiveProject();
     if (!project)
         return;
+    int result = -1;
     try {
-        project->Save(false);
+        result = project->Save(false);
     } catch (const std::exception &e) {
         ProjectFile::ShowSaveFailure(e);
     }
-    ReportProjectSaved(project);
+    ReportProjectSaved(project, result);
 }
 
 // The status bar tells what the save did: the project written, or nothing
-// to write (the worksheets' own saves said so on the way).
-void TformMain::ReportProjectSaved(ProjectFile *project) {
+// to write (the worksheets' own saves said so on the way). A failed save
+// (result -1 when it threw) leaves the failure's text.
+void TformMain::ReportProjectSaved(ProjectFile *project, int result) {
     if (!centerController || !centerController->Projects().contains(project))
         return;
-    if (project->LastSaveOutcome() == ProjectFile::SaveOutcome::Written)
+    if (result == 1)
         ShowStatusProgress(0, QStringLiteral("已保存工程“%1”。").arg(ProjectShortName(project)));
-    else if (project->LastSaveOutcome() == ProjectFile::SaveOutcome::NotModified)
+    else if (result == 0 && project->LastSaveOutcome() == ProjectFile::SaveOutcome::NotModified)
         ShowStatusProgress(0, QStringLiteral("工程“%1”没有改动，不需要保存。").arg(ProjectShortName(project)));
 }
 
@@ -190,12 +192,13 @@ void TformMain::FileSaveAsActionExecute() {
     // Its own file: the project is saved there as it is.
     if (project->hasFile && IsSameFile(path, project->GetFileName())) {
         project->SetModified(true);
+        int result = -1;
         try {
-            project->Save(false);
+            result = project->Save(false);
         } catch (const std::exception &e) {
             ProjectFile::ShowSaveFailure(e);
         }
-        ReportProjectSaved(project);
+        ReportProjectSaved(project, result);
         return;
     }
     // The archive of another open project, or a working copy, is never replaced.
@@ -226,7 +229,7 @@ void TformMain::FileSaveAsActionExecute() {
     }
     // Named on its page as a project opened from the file is.
     project->ApplyPageCaption();
-    ReportProjectSaved(project);
+    ReportProjectSaved(project, written);
     // A crash from now on is recovered onto the new file.
     try {
         TRegistry reg(HKEY_LOCAL_MACHINE);
