@@ -488,8 +488,12 @@ void TformMain::SetProjectActionsEnabled(bool enabled) {
 
 // With no project open, no window may go on showing (or printing) one: the
 // shared preview goes, and with the last window its menus and the document
-// buttons.
+// buttons. A report of an earlier action goes from the status bar too.
 void TformMain::DropLeftoverWindows() {
+    if (statusReportTimer && statusReportTimer->isActive() && statusPanel0->text() == reportedStatus) {
+        statusReportTimer->stop();
+        ShowStatusProgress(0, ReadyText);
+    }
     if (IDocumentWindow *preview = ProgramGlobals::formDocumentPreview())
         preview->DestroyWindow();
     if (!mdiArea->subWindowList().isEmpty())

@@ -21,6 +21,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QLabel>
 
 using namespace shelltest;
 
@@ -56,9 +57,12 @@ TEST(WindowsAfterClose, NoWorksheetCommandOrWindowOutlivesTheLastProject) {
     ASSERT_NE(preview, nullptr);
     ASSERT_FALSE(ReachableWorksheetCommands(bench.main.get()).isEmpty());
 
+    bench.main->ShowStatusProgress(0, QStringLiteral("打开完成。"));
     bench.CloseWithoutSaving();
     ASSERT_TRUE(bench.main->centerController->Projects().isEmpty());
     EXPECT_EQ(ReachableWorksheetCommands(bench.main.get()), QStringList());
+    // What the status bar reported of the project goes with it.
+    EXPECT_EQ(bench.main->statusPanel0->text(), TformMain::ReadyText);
     EXPECT_TRUE(bench.main->mdiArea->subWindowList().isEmpty());
     EXPECT_EQ(bench.main->ActiveEditWindow(), nullptr);
 
