@@ -59,7 +59,11 @@ void FileDialogColumns::Install(QFileDialog &dialog) {
     const QString longDate = QLocale().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
     // A size of three digits, two decimals and a unit ("999.99 MiB").
     const QString longSize = QLocale().formattedDataSize(qint64(999.99 * 1024 * 1024));
-    const int typeWidth = metrics.horizontalAdvance(QStringLiteral("纯文本文档")) + margin;
+    // Room for a common type and for each type the dialog names itself.
+    int typeWidth = metrics.horizontalAdvance(QStringLiteral("纯文本文档"));
+    for (const QString &name : std::as_const(columns->filterTypes_))
+        typeWidth = std::max(typeWidth, metrics.horizontalAdvance(name));
+    typeWidth += margin;
     const struct {
         int column, width;
     } wanted[] = {{SizeColumn, metrics.horizontalAdvance(longSize) + margin},

@@ -61,7 +61,7 @@ TEST(FileDialogColumns, NamesTheProgramsTypesAndShowsSizesWhole) {
     font.setPixelSize(12);
     QApplication::setFont(font);
     QFileDialog dialog(nullptr, QStringLiteral("打开"), dir.path(),
-                       QStringLiteral("工程清单(*.dpd);;所有文件(*.*)"));
+                       QStringLiteral("岚衡资料管理工程清单(*.dpd);;所有文件(*.*)"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setViewMode(QFileDialog::Detail);
     // Qt sizes the column for "128.88 GB" in the dialog's font, or takes the
@@ -78,10 +78,11 @@ TEST(FileDialogColumns, NamesTheProgramsTypesAndShowsSizesWhole) {
     } types[] = {
         {project, QStringLiteral("资料管理工程文件")},
         {worksheet, QStringLiteral("工作表文件")},
-        {list, QStringLiteral("工程清单")}, // as the dialog's own filter calls it
+        {list, QStringLiteral("岚衡资料管理工程清单")}, // as the dialog's own filter calls it
     };
     for (const auto &t : types)
         EXPECT_EQ(ListedText(dialog, t.file, 2), t.type) << t.file.toStdString();
+    EXPECT_GT(files->header()->sectionSize(2), files->fontMetrics().horizontalAdvance(QStringLiteral("岚衡资料管理工程清单")) + 12);
 
     const QString size = ListedText(dialog, project, 1);
     ASSERT_FALSE(size.isEmpty());
