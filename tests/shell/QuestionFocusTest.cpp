@@ -100,6 +100,9 @@ void CtrlSAfterTheQuestions(Stray stray) {
     EXPECT_TRUE(doc->isAncestorOf(focus)) << focus->metaObject()->className();
     QTest::keyClick(focus, Qt::Key_S, Qt::ControlModifier);
     EXPECT_FALSE(doc->IsDocModified());
+    // The Ctrl key is up again for the tests that follow.
+    QTest::keyRelease(bench.main.get(), Qt::Key_Control);
+    EXPECT_EQ(QGuiApplication::keyboardModifiers(), Qt::NoModifier);
 }
 
 } // namespace
