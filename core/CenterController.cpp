@@ -12,6 +12,7 @@
 #include "MessageDialogTypes.h"
 #include "NameValueLines.h"
 #include "ProgramGlobals.h"
+#include "ProjectIdentity.h"
 #include "ProjectFile.h"
 #include "QxSpeedButton.h"
 #include "RecentDocItem.h"
@@ -87,7 +88,8 @@ int CenterController::SaveAll(bool workingCopyOnly) {
         ProjectFile *project = list.at(i);
         if (IndexOf(project) < 0)
             continue; // closed meanwhile
-        showProgress(i * 100 / n, QStringLiteral("正在自动保存工程\"%1\"").arg(project->GetFileName()));
+        showProgress(i * 100 / n, (autoSaving_ ? QStringLiteral("正在自动保存工程“%1”") : QStringLiteral("正在保存工程“%1”"))
+                                      .arg(ProjectShortName(project)));
         int result = 0;
         try {
             result = project->Save(workingCopyOnly);
@@ -102,7 +104,7 @@ int CenterController::SaveAll(bool workingCopyOnly) {
             return result;
     }
     if (!autoSaving_ || tickFailures_.isEmpty())
-        showProgress(0, QStringLiteral("自动保存完成。"));
+        showProgress(0, autoSaving_ ? QStringLiteral("自动保存完成。") : QStringLiteral("已保存全部工程。"));
     return 1;
 }
 

@@ -954,9 +954,11 @@ int ProjectFile::Close() {
         main->RebuildRecentMenus();
     if (CenterController *controller = ProgramGlobals::centerController())
         controller->NotifyActiveWindow(nullptr, 0);
+    // A window left showing no project's worksheet shows nothing; another
+    // project's worksheet stays on the screen.
     if (main)
         if (IEditWindow *active = main->ActiveEditWindow())
-            if (IDocumentWindow *document = active->AsDocument())
+            if (IDocumentWindow *document = active->AsDocument(); document && !document->GetProjectFile())
                 document->SetSheetVisible(false);
     return 1;
 }

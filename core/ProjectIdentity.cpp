@@ -48,11 +48,15 @@ void CountAmongNamesakes(ProjectFile *project) {
         project->namesake = last + 1;
 }
 
+QString ProjectShortName(const ProjectFile *project) {
+    const QString name = ProjectShownName(project);
+    if (!name.isEmpty())
+        return name;
+    return project->hasFile ? QFileInfo(project->GetFileName()).completeBaseName() : project->PageCaption();
+}
+
 QString ProjectIdentity(const ProjectFile *project) {
-    QString name = ProjectShownName(project);
-    if (name.isEmpty())
-        name = project->hasFile ? QFileInfo(project->GetFileName()).completeBaseName() : project->PageCaption();
     return QStringLiteral("工程“%1”（%2）")
-        .arg(name, project->hasFile ? QDir::toNativeSeparators(project->GetFileName())
+        .arg(ProjectShortName(project), project->hasFile ? QDir::toNativeSeparators(project->GetFileName())
                                     : QStringLiteral("还没有保存为文件"));
 }

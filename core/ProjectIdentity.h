@@ -17,5 +17,8 @@ QString ProjectShownName(const ProjectFile *project);
 // it keeps its place while no other project of the name holds it, else it
 // comes after the last of them. A saved or nameless project is not counted.
 void CountAmongNamesakes(ProjectFile *project);
-// 工程“shown name”（file or 还没有保存为文件）.
+// The shown name, else the file's name without its folder and extension,
+// else the page's caption: short enough for the status bar.
+QString ProjectShortName(const ProjectFile *project);
+// 工程“short name”（file or 还没有保存为文件）.
 QString ProjectIdentity(const ProjectFile *project);

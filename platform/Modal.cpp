@@ -196,7 +196,47 @@ QString Modal::describe(const Question &q) {
     return s;
 }
 
+namespace {
+
+// Gives the focus back to the widget that had it when a question was asked,
+// if that widget is still there to take it: a dialog that closes leaves the
+// focus wherever the window system puts it, and a worksheet's shortcuts work
+// only while the focus is inside it.
+// A question asked right after another may find no window active yet (the
+// window system gives the activation back later): the focus the last
+// question gave back still counts as where the focus is.
+class FocusKeeper {
+public:
+    FocusKeeper() : widget_(QApplication::focusWidget()) {
+        if (!widget_ && !QApplication::activeWindow() && givenBack() && givenBack()->window()->focusWidget() == givenBack())
+            widget_ = givenBack();
+    }
+    ~FocusKeeper() {
+        QWidget *widget = widget_.data();
+        if (!widget || QApplication::focusWidget() == widget || !widget->isVisible() || !widget->isEnabled())
+            return;
+        if (QWidget *window = widget->window(); window && QApplication::activeWindow() != window)
+            window->activateWindow();
+        // In a window not active yet this makes it the window's focus, which
+        // it takes when the window comes back.
+        widget->setFocus(Qt::OtherFocusReason);
+        givenBack() = widget;
+    }
+    FocusKeeper(const FocusKeeper &) = delete;
+    FocusKeeper &operator=(const FocusKeeper &) = delete;
+
+private:
+    static QPointer<QWidget> &givenBack() {
+        static QPointer<QWidget> widget;
+        return widget;
+    }
+    QPointer<QWidget> widget_;
+};
+
+} // namespace
+
 Modal::Answer Modal::ask(const Question &question, const std::function<Answer()> &interactive) {
+    const FocusKeeper focus;
     const Answerer answerer = installed(); // a copy: the answerer may replace itself
     if (answerer)
         return answerer(question);

@@ -136,7 +136,9 @@ public:
     static QString kindName(Kind kind);
 
     // The generic entry: the answerer's answer when one is installed, else
-    // interactive() (in a headless run: cancelled()).
+    // interactive() (in a headless run: cancelled()). Every question, by
+    // whichever function, gives the focus back afterwards to the widget that
+    // had it, when that widget still exists and can take it.
     static Answer ask(const Question &question, const std::function<Answer()> &interactive);
 
     // The system message box: text, caption (empty: the application name),

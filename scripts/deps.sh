@@ -6,7 +6,7 @@ PALVEN_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libgl-dev
   zlib1g-dev libbz2-dev libjpeg-dev libsqlite3-dev libxlsxwriter-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-wqy-microhei poppler-utils zip unzip
+  fonts-wqy-zenhei fonts-wqy-microhei poppler-utils zip unzip
   clang libclang-rt-14-dev
 )
 

@@ -6,6 +6,7 @@
 #include "MessageBoxFlags.h"
 #include "MissingQtTexts.h"
 #include "Modal.h"
+#include "ProgramFont.h"
 #include "ProgramInstances.h"
 #include "ShellIcons.h"
 #include "TApplication.h"
@@ -14,7 +15,6 @@
 #include "TformMain.h"
 #include "TformRecoveryProject.h"
 
-#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTimer>
@@ -34,16 +34,7 @@ bool ProgramEntry::IsAnotherCopyRunning() {
            ProgramInstances::FindWindow(TformMain::RunningCopyCaption);
 }
 
-QString ProgramEntry::CjkFontFamily() {
-    const QStringList installed = QFontDatabase::families();
-    for (const QString &wanted : {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei"),
-                                  QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Serif CJK SC"),
-                                  QStringLiteral("AR PL UMing CN"), QStringLiteral("Droid Sans Fallback")})
-        if (installed.contains(wanted, Qt::CaseInsensitive))
-            return wanted;
-    const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
-    return chinese.isEmpty() ? QString() : chinese.first();
-}
+QString ProgramEntry::CjkFontFamily() { return ProgramFont::Family(); }
 
 bool ProgramEntry::LoadQtTranslations() {
     static QTranslator *translator = nullptr;
@@ -79,6 +70,10 @@ void ProgramEntry::SetupApplication(QApplication &app) {
     const QString family = CjkFontFamily();
     if (family.isEmpty())
         return;
+    // The windows' own "宋体" texts are drawn in the chosen family too.
+    for (const QString &named : {QStringLiteral("宋体"), QStringLiteral("SimSun")})
+        if (named.compare(family, Qt::CaseInsensitive) != 0)
+            QFont::insertSubstitution(named, family);
     QFont font = app.font();
     font.setFamilies({family});
     font.setPixelSize(12);

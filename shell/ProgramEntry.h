@@ -17,9 +17,9 @@ public:
     // ended abnormally left behind) refuses nothing.
     static bool IsAnotherCopyRunning();
 
-    // The family for the program's texts: "宋体" (or its Latin name SimSun)
-    // when installed, else an installed CJK family (WenQuanYi Micro Hei
-    // first), else the default family.
+    // The family for the program's texts (ProgramFont::Family): "宋体" (or
+    // SimSun) when installed, else an installed CJK family that draws every
+    // symbol construction records use, else the default family.
     static QString CjkFontFamily();
     // Qt's own Chinese translations (qtbase_zh_CN from the folder Qt
     // reports) with the few texts they lack, installed once for the

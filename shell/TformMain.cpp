@@ -135,7 +135,7 @@ void TformMain::OpenLibraryTables() {
 void TformMain::FormCreate() {
     startupDone = false;
     RebuildRecentMenus();
-    ShowStatusProgress(0, QStringLiteral("就绪"));
+    ShowStatusProgress(0, ReadyText);
     setWindowState(windowState() | Qt::WindowMaximized);
 
     // The line styles of the border toolbar, each with its picture.
@@ -255,6 +255,15 @@ void TformMain::StartupTip() {
     tips->show();
 }
 
+void TformMain::resizeEvent(QResizeEvent *event) {
+    QMainWindow::resizeEvent(event);
+    if (!navigatorWidthPending || !panelLeft->isVisible())
+        return;
+    resizeDocks({panelLeft}, {int(width() * 0.3)}, Qt::Horizontal);
+    if (isMaximized())
+        navigatorWidthPending = false;
+}
+
 void TformMain::closeEvent(QCloseEvent *event) {
     if (!FormClose()) {
         event->ignore();
@@ -340,6 +349,13 @@ void TformMain::ShowNavigationPanel(QDockWidget *panel, bool show, QWidget *navi
     if (show) {
         panel->show();
         resizeDocks({panel}, {int(width() * 0.3)}, Qt::Horizontal);
+        // Shown while the window is still starting (a project named on the
+        // command line), the panel takes its share again once the window
+        // has reached its maximized size (or a few seconds have passed).
+        if (panel == panelLeft && !startupDone) {
+            navigatorWidthPending = true;
+            QTimer::singleShot(3000, this, [this] { navigatorWidthPending = false; });
+        }
         if (navigator)
             navigator->show();
     } else {
@@ -466,6 +482,27 @@ void TformMain::SetProjectActionsEnabled(bool enabled) {
     for (QAction *action : {FileCloseAction, FileSaveAction, FileSaveAsAction, FileBackUpAction, ProjectPropertyAction,
                             actionFileImport})
         action->setEnabled(enabled);
+    if (!enabled && centerController && centerController->Projects().isEmpty())
+        DropLeftoverWindows();
+}
+
+// With no project open, no window may go on showing (or printing) one: the
+// shared preview goes, and with the last window its menus and the document
+// buttons. A report of an earlier action goes from the status bar too.
+void TformMain::DropLeftoverWindows() {
+    if (statusReportTimer && statusReportTimer->isActive() && statusPanel0->text() == reportedStatus) {
+        statusReportTimer->stop();
+        ShowStatusProgress(0, ReadyText);
+    }
+    if (IDocumentWindow *preview = ProgramGlobals::formDocumentPreview())
+        preview->DestroyWindow();
+    if (!mdiArea->subWindowList().isEmpty())
+        return;
+    MergeChildMenus({});
+    DetachDocumentActions();
+    SetZoomActionsEnabled(false);
+    SetZoomButtonsEnabled(false);
+    SetExportExcelEnabled(false);
 }
 
 void TformMain::SetProjectVariantMenuEnabled(bool enabled) { mnuProjectVariant->setEnabled(enabled); }

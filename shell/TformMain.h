@@ -129,6 +129,10 @@ public:
     void ShowContentActionExecute();
 
     // --- Status bar, progress and tips ------------------------------------------
+    // The status bar's text with nothing to report.
+    static const QString ReadyText;
+    // How long (ms) a report of a finished action stays in the status bar.
+    int statusReportLifetime = 15000;
     void DisplayHint(const QString &hint);
     void BusyTimerProc();
     void tmrProgressBarTimer();
@@ -198,6 +202,9 @@ public:
     void FileCloseActionExecute();
     void FileSaveActionExecut();
     void FileSaveAllActionExecute();
+    // "已保存工程“name”。" after a save that wrote the project file (result:
+    // what Save returned, -1 when it threw).
+    void ReportProjectSaved(ProjectFile *project, int result);
     // Saves the active project under a new name: the project works with the
     // new file from then on; the file it came from is left as it was. The
     // project's own file counts as a plain save; another open project's file
@@ -429,6 +436,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
 
 private:
@@ -444,6 +452,8 @@ private:
                        const QKeySequence &shortcut = QKeySequence());
 
     void OpenLibraryTables();
+    void ExpireStatusReport();
+    void DropLeftoverWindows();
     void RestoreViewSettings();
     void ApplyToolbarSwitch(QAction *item, QWidget *control, const QString &key);
     void StartupTip();
@@ -474,6 +484,10 @@ private:
     // The bindings of the document and edit buttons to its actions.
     QList<QMetaObject::Connection> documentBindings;
     QStringList commandLine;
+    QTimer *statusReportTimer = nullptr;
+    // The left panel waits for the window's final size to take its share.
+    bool navigatorWidthPending = false;
+    QString reportedStatus;
     int freezeCount = 0;
     bool formDestroyed = false;
 };

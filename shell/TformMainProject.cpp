@@ -10,6 +10,7 @@
 #include "ERegistryException.h"
 #include "MainSettings.h"
 #include "Modal.h"
+#include "ProjectIdentity.h"
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
 #include "ProjectPassword.h"
@@ -147,11 +148,25 @@ void TformMain::FileSaveActionExecut() {
     ProjectFile *project = ActiveProject();
     if (!project)
         return;
+    int result = -1;
     try {
-        project->Save(false);
+        result = project->Save(false);
     } catch (const std::exception &e) {
         ProjectFile::ShowSaveFailure(e);
     }
+    ReportProjectSaved(project, result);
+}
+
+// The status bar tells what the save did: the project written, or nothing
+// to write (the worksheets' own saves said so on the way). A failed save
+// (result -1 when it threw) leaves the failure's text.
+void TformMain::ReportProjectSaved(ProjectFile *project, int result) {
+    if (!centerController || !centerController->Projects().contains(project))
+        return;
+    if (result == 1)
+        ShowStatusProgress(0, QStringLiteral("已保存工程“%1”。").arg(ProjectShortName(project)));
+    else if (result == 0 && project->LastSaveOutcome() == ProjectFile::SaveOutcome::NotModified)
+        ShowStatusProgress(0, QStringLiteral("工程“%1”没有改动，不需要保存。").arg(ProjectShortName(project)));
 }
 
 void TformMain::FileSaveAllActionExecute() {
@@ -177,11 +192,13 @@ void TformMain::FileSaveAsActionExecute() {
     // Its own file: the project is saved there as it is.
     if (project->hasFile && IsSameFile(path, project->GetFileName())) {
         project->SetModified(true);
+        int result = -1;
         try {
-            project->Save(false);
+            result = project->Save(false);
         } catch (const std::exception &e) {
             ProjectFile::ShowSaveFailure(e);
         }
+        ReportProjectSaved(project, result);
         return;
     }
     // The archive of another open project, or a working copy, is never replaced.
@@ -210,7 +227,9 @@ void TformMain::FileSaveAsActionExecute() {
         project->SetModified(true);
         return;
     }
-    project->SetPageCaption(QFileInfo(path).fileName());
+    // Named on its page as a project opened from the file is.
+    project->ApplyPageCaption();
+    ReportProjectSaved(project, written);
     // A crash from now on is recovered onto the new file.
     try {
         TRegistry reg(HKEY_LOCAL_MACHINE);

@@ -20,10 +20,39 @@
 #include <QStatusBar>
 #include <QTimer>
 
+const QString TformMain::ReadyText = QStringLiteral("就绪");
+
 void TformMain::ShowStatusProgress(int position, const QString &text) {
     progressBar->setValue(qBound(0, position, 100));
     statusPanel0->setText(text);
+    // A text that reports a finished action (a sentence, with no progress
+    // left: "打开完成。") stays for a while; the next action's text replaces
+    // it sooner. What an action under way says ("正在…") stays with it.
+    if (position == 0 && text.endsWith(u'。')) {
+        if (!statusReportTimer) {
+            statusReportTimer = new QTimer(this);
+            statusReportTimer->setSingleShot(true);
+            connect(statusReportTimer, &QTimer::timeout, this, &TformMain::ExpireStatusReport);
+        }
+        reportedStatus = text;
+        statusReportTimer->start(statusReportLifetime);
+    } else if (statusReportTimer) {
+        statusReportTimer->stop();
+    }
     LongWork::LetPaint();
+}
+
+// Back to "就绪" unless the bar shows something newer, or an action is still
+// under way (then the text is looked at again later).
+void TformMain::ExpireStatusReport() {
+    if (statusPanel0->text() != reportedStatus)
+        return;
+    if (LongWork::Running() || busyTimerId != 0) {
+        statusReportTimer->start(statusReportLifetime);
+        return;
+    }
+    progressBar->setValue(0);
+    statusPanel0->setText(ReadyText);
 }
 
 void TformMain::StartBusyProgress(const QString &text) {

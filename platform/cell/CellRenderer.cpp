@@ -3,6 +3,7 @@
 #include "CellLabel.h"
 #include "CellPicture.h"
 #include "CellRenderCache.h"
+#include "ProgramFont.h"
 #include "SheetLayout.h"
 #include "Workbook.h"
 
@@ -45,7 +46,7 @@ struct Context {
             return it.value();
         const CellStyle &st = book.styles().at(styleId);
         QFont f;
-        f.setFamilies({st.font >= 0 ? book.fontName(st.font) : DefaultFont, QStringLiteral("WenQuanYi Micro Hei")});
+        f.setFamilies(ProgramFont::Families(st.font >= 0 ? book.fontName(st.font) : DefaultFont));
         f.setPointSizeF((st.fontSize > 0 ? st.fontSize : 10.0) * fontScale);
         f.setBold(st.fontStyle & 2);
         f.setItalic(st.fontStyle & 4);

@@ -1,5 +1,7 @@
 #include "MetafileDc.h"
 
+#include "ProgramFont.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QtMath>
@@ -1057,7 +1059,7 @@ QFont MetafileDc::makeFont(double yScale, double *emPixels) const {
     const Font &f = state_.font;
     QFont font;
     if (!f.face.isEmpty())
-        font.setFamily(f.face);
+        font.setFamilies(ProgramFont::Families(f.face));
     font.setWeight(QFont::Weight(qBound(1, f.weight > 0 ? f.weight : 400, 1000)));
     font.setItalic(f.italic);
     font.setUnderline(f.underline);

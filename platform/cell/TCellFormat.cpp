@@ -3,6 +3,7 @@
 #include "TCell.h"
 
 #include "Formula.h"
+#include "ProgramFont.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -338,8 +339,7 @@ int TCell::GetRowBestHeight(int row) const {
             continue;
         const CellStyle &st = book_.styleOf(curSheet_, c, row);
         QFont f;
-        f.setFamilies({st.font >= 0 ? book_.fontName(st.font) : QStringLiteral("宋体"),
-                       QStringLiteral("WenQuanYi Micro Hei")});
+        f.setFamilies(ProgramFont::Families(st.font >= 0 ? book_.fontName(st.font) : QStringLiteral("宋体")));
         f.setPointSizeF(st.fontSize > 0 ? st.fontSize : 10.0);
         const QFontMetricsF fm(f, &probe);
         QString text = book_.displayText(curSheet_, c, row);

@@ -5,6 +5,7 @@
 
 #include "CellDropList.h"
 #include "CellEditor.h"
+#include "ProgramFont.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -760,7 +761,7 @@ bool TCell::beginEdit(const QString &typed, bool typedMode) {
     const CellStyle &st = book_.styleOf(s, c, r);
     const CellViewGeometry g = viewGeometry();
     QFont f;
-    f.setFamilies({st.font >= 0 ? book_.fontName(st.font) : QStringLiteral("宋体"), QStringLiteral("WenQuanYi Micro Hei")});
+    f.setFamilies(ProgramFont::Families(st.font >= 0 ? book_.fontName(st.font) : QStringLiteral("宋体")));
     const double dpi = logicalDpiY() > 0 ? logicalDpiY() : 96.0;
     f.setPointSizeF(std::max(4.0, (st.fontSize > 0 ? st.fontSize : 10.0) * 96.0 / dpi * g.scale()));
     f.setBold(st.fontStyle & 2);
@@ -812,7 +813,9 @@ bool TCell::endEdit(bool commit) {
     }
     editing_ = false;
     committing_ = false;
-    if (editor_->hasFocus())
+    // The focus the editor had (or will have, once its window is active
+    // again after a question) goes to the sheet, not to the next widget.
+    if (editor_->hasFocus() || (window() && window()->focusWidget() == editor_))
         setFocus(Qt::OtherFocusReason);
     editor_->hide();
     updateCell(c, r, s);

@@ -6,6 +6,7 @@
 #include "MetafileRaster.h"
 #include "MetafileText.h"
 #include "PictureTestSupport.h"
+#include "ProgramFont.h"
 #include "ProcessorTime.h"
 #include "SanitizedBuild.h"
 #include "Gb18030.h"
@@ -198,7 +199,8 @@ QImage directText(const QString &text, QPoint topLeft) {
     QImage img(200, 60, QImage::Format_RGB32);
     img.fill(Qt::white);
     QPainter p(&img);
-    QFont f(QStringLiteral("宋体"));
+    QFont f;
+    f.setFamilies(ProgramFont::Families(QStringLiteral("宋体")));
     f.setPixelSize(40);
     p.setFont(f);
     p.setPen(Qt::black);
@@ -232,37 +234,6 @@ TEST(MetafileWmf, TextAlignmentPlacesTheInk) {
 }
 
 // ---- EMF ----
-
-QByteArray emfLogfont(int height, const QString &face, int charset) {
-    QByteArray f;
-    for (int v : {height, 0, 0, 0, 400})
-        put32(f, quint32(v));
-    f.append(char(0)).append(char(0)).append(char(0)).append(char(charset));
-    f.append(QByteArray(4, '\0'));
-    for (int i = 0; i < 32; ++i)
-        put16(f, i < face.size() ? face[i].unicode() : 0);
-    return f;
-}
-
-QByteArray extTextOutW(QPoint at, const QString &text) {
-    QByteArray p;
-    for (int i = 0; i < 4; ++i)
-        put32(p, 0);
-    put32(p, 1);
-    put32(p, 0);
-    put32(p, 0);
-    put32(p, quint32(at.x()));
-    put32(p, quint32(at.y()));
-    put32(p, quint32(text.size()));
-    put32(p, 76);
-    put32(p, 0);
-    for (int i = 0; i < 4; ++i)
-        put32(p, 0);
-    put32(p, 0);  // no advances
-    for (QChar c : text)
-        put16(p, c.unicode());
-    return p;
-}
 
 TEST(MetafileEmf, FrameWorldTransformAndShapes) {
     EmfBuilder b;

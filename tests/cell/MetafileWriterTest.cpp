@@ -7,6 +7,7 @@
 #include "MetafilePaintDevice.h"
 #include "MetafileTarget.h"
 #include "PictureTestSupport.h"
+#include "ProgramFont.h"
 #include "WmfWriter.h"
 #include "Gb18030.h"
 
@@ -45,7 +46,8 @@ void paintFigure(QPainter &p) {
     p.drawChord(QRect(80, 90, 50, 50), 0, 180 * 16);
     p.setBrush(Qt::NoBrush);
     p.drawArc(QRect(150, 120, 60, 30), 30 * 16, 120 * 16);
-    QFont f(QStringLiteral("宋体"));
+    QFont f;
+    f.setFamilies(ProgramFont::Families(QStringLiteral("宋体")));
     f.setPixelSize(18);
     p.setFont(f);
     p.setPen(Qt::black);
@@ -92,8 +94,9 @@ TEST_P(MetafileWriters, PlaybackMatchesDirectPainting) {
     const QImage played = render(pic, kSize);
     const QImage expected = direct();
     // Text and curve points land on whole logical units, so glyph and curve
-    // edges may fall on the next pixel; nothing else may differ.
-    EXPECT_LT(differingFraction(played, expected), 0.01) << GetParam().name;
+    // edges may fall on the next pixel (and each character's advance is a
+    // whole unit, so a line of text drifts by a pixel); nothing else may differ.
+    EXPECT_LT(differingFraction(played, expected), 0.015) << GetParam().name;
     // The comparison notices a missing piece: the figure without its text differs.
     QImage noText(kSize, QImage::Format_RGB32);
     noText.fill(Qt::white);
@@ -153,7 +156,8 @@ TEST_P(MetafileWriters, TargetInterfaceDrawsShapesAndChineseText) {
         p.drawRect(QRect(20, 20, 60, 40));
         p.setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawLine(10, 150, 230, 150);
-        QFont f(QStringLiteral("宋体"));
+        QFont f;
+        f.setFamilies(ProgramFont::Families(QStringLiteral("宋体")));
         f.setPixelSize(24);
         p.setFont(f);
         p.drawText(QPointF(100, 20 + QFontMetricsF(f, &expected).ascent()), QStringLiteral("合格"));

@@ -370,4 +370,35 @@ QByteArray busyEmf(BusyRecord kind, int count) {
     return e.build(QRect(0, 0, 31750, 23813));
 }
 
+QByteArray emfLogfont(int height, const QString &face, int charset) {
+    QByteArray f;
+    for (int v : {height, 0, 0, 0, 400})
+        put32(f, quint32(v));
+    f.append(char(0)).append(char(0)).append(char(0)).append(char(charset));
+    f.append(QByteArray(4, '\0'));
+    for (int i = 0; i < 32; ++i)
+        put16(f, i < face.size() ? face[i].unicode() : 0);
+    return f;
+}
+
+QByteArray extTextOutW(QPoint at, const QString &text) {
+    QByteArray p;
+    for (int i = 0; i < 4; ++i)
+        put32(p, 0);
+    put32(p, 1);
+    put32(p, 0);
+    put32(p, 0);
+    put32(p, quint32(at.x()));
+    put32(p, quint32(at.y()));
+    put32(p, quint32(text.size()));
+    put32(p, 76);
+    put32(p, 0);
+    for (int i = 0; i < 4; ++i)
+        put32(p, 0);
+    put32(p, 0); // no advances
+    for (QChar c : text)
+        put16(p, c.unicode());
+    return p;
+}
+
 } // namespace PictureTestSupport

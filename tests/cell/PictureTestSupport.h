@@ -86,4 +86,9 @@ QPoint spreadSpot(int i);
 QByteArray busyWmf(BusyRecord kind, int count);
 QByteArray busyEmf(BusyRecord kind, int count);
 
+// The parameters of an EMF font (a LOGFONTW of height, face and charset)
+// and of an EXTTEXTOUTW record of text at a point, without advances.
+QByteArray emfLogfont(int height, const QString &face, int charset);
+QByteArray extTextOutW(QPoint at, const QString &text);
+
 } // namespace PictureTestSupport

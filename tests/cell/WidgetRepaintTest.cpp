@@ -103,10 +103,16 @@ TEST(WidgetRepaint, ChangesRepaintTheirCellOrEverythingThatShowsThem) {
         t->removeEventFilter(&painted);
         const QRect cell = blockRect(*t, 2, 3);
         switch (c.repaint) {
-        case Repaint::Cell:
+        case Repaint::Cell: {
             EXPECT_TRUE(painted.region.contains(cell)) << c.what;
-            EXPECT_TRUE((painted.region - cell.adjusted(-3, -3, 3, 3)).isEmpty()) << c.what;
+            // A typed entry also uncovers where its editor stood (a line of
+            // a tall font may reach beyond the cell).
+            QRegion allowed(cell.adjusted(-3, -3, 3, 3));
+            if (const QWidget *editor = t->findChild<QWidget *>(QStringLiteral("cellEditor")))
+                allowed += editor->geometry();
+            EXPECT_TRUE((painted.region - allowed).isEmpty()) << c.what;
             break;
+        }
         case Repaint::Whole:
             EXPECT_TRUE(painted.region.contains(t->rect().adjusted(0, 0, -20, -20))) << c.what;
             break;

@@ -157,8 +157,9 @@ TEST_F(CenterControllerTest, SaveAllGoesOnPastUnmodifiedProjects) {
     changed->SetModified(true);
     EXPECT_EQ(env->controller->SaveAll(false), 1);
     EXPECT_FALSE(changed->modified);
-    EXPECT_TRUE(env->main.progress.contains(QStringLiteral("50 正在自动保存工程\"%1\"").arg(changed->GetFileName())));
-    EXPECT_EQ(env->main.progress.last(), QStringLiteral("0 自动保存完成。"));
+    // The project is named, not its file's whole path.
+    EXPECT_TRUE(env->main.progress.contains(QStringLiteral("50 正在保存工程“已改”"))) << env->main.progress.join(u'|').toStdString();
+    EXPECT_EQ(env->main.progress.last(), QStringLiteral("0 已保存全部工程。"));
 
     ProjectFile *unnamed = env->NewProject(QStringLiteral("新"));
     ProjectFile *after = savedProject(QStringLiteral("其后"));

@@ -5,9 +5,11 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 
 namespace {
@@ -229,3 +231,67 @@ TEST(ModalFilter, ConvertsPipeFiltersToQtFilters) {
 }
 
 #include "ModalTest.moc"
+
+// Each question gives the focus back to the widget that had it, wherever
+// the dialog left it; a widget gone meanwhile is left alone.
+TEST(ModalFocus, EveryQuestionGivesTheFocusBack) {
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *sheet = new QLineEdit(&window);
+    auto *elsewhere = new QLineEdit(&window);
+    layout->addWidget(sheet);
+    layout->addWidget(elsewhere);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    ScriptedAnswerer answers;
+    // A closing dialog lands the focus on another widget.
+    const auto strayFocus = [elsewhere](int result) {
+        return [elsewhere, result](const Modal::Question &) {
+            elsewhere->setFocus(Qt::OtherFocusReason);
+            Modal::Answer a;
+            a.result = result;
+            a.accepted = true;
+            a.text = QStringLiteral("地基");
+            return a;
+        };
+    };
+    answers.expect(Modal::Kind::SystemMessageBox).handle(strayFocus(IDYES));
+    answers.expect(Modal::Kind::MessageDialog).handle(strayFocus(6));
+    answers.expect(Modal::Kind::InputQuery).handle(strayFocus(1));
+    answers.expectForm(QStringLiteral("formName")).withForm([](QDialog *d) {
+        d->activateWindow();
+        d->findChild<QLineEdit *>(QStringLiteral("edtName"))->setFocus();
+        return int(QDialog::Accepted);
+    });
+
+    sheet->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), sheet);
+    EXPECT_EQ(Modal::messageBox(&window, QStringLiteral("是否锁定该单元格？"), QString(), MB_YESNO), IDYES);
+    EXPECT_EQ(QApplication::focusWidget(), sheet);
+    EXPECT_EQ(Modal::messageDialog(QStringLiteral("确认"), QStringLiteral("是否修改？"), 3, 0x3, QString(), [] { return 0; }), 6);
+    EXPECT_EQ(QApplication::focusWidget(), sheet);
+    QString name;
+    EXPECT_TRUE(Modal::inputQuery(QStringLiteral("工作表名称"), QStringLiteral("名称"), name));
+    EXPECT_EQ(QApplication::focusWidget(), sheet);
+    TformName form;
+    EXPECT_EQ(Modal::exec(&form), int(QDialog::Accepted));
+    QApplication::setActiveWindow(&window);
+    EXPECT_EQ(QApplication::focusWidget(), sheet);
+
+    // The widget that had the focus goes while the question is open.
+    auto *gone = new QLineEdit(&window);
+    layout->addWidget(gone);
+    gone->show();
+    gone->setFocus();
+    answers.expect(Modal::Kind::SystemMessageBox).handle([gone, elsewhere](const Modal::Question &) {
+        delete gone;
+        elsewhere->setFocus();
+        Modal::Answer a;
+        a.result = IDOK;
+        return a;
+    });
+    EXPECT_EQ(Modal::messageBox(&window, QStringLiteral("已删除。"), QString(), MB_OK), IDOK);
+    EXPECT_EQ(QApplication::focusWidget(), elsewhere);
+}

@@ -538,16 +538,18 @@ TEST(Navigator, ClicksPreviewAndHide) {
     EXPECT_EQ(preview->GetPt(), other);
 
     ASSERT_TRUE(preview->GetWindow()->isVisible());
+    // The preview, its title and hint leave the main window with the last project.
     bench.CloseWithoutSaving();
-    EXPECT_EQ(preview->GetProjectFile(), nullptr);
-    // The preview's title and hint leave the main window with the project.
-    EXPECT_FALSE(preview->GetWindow()->isVisible());
-    // The next project's preview shows it again.
+    EXPECT_EQ(ProgramGlobals::formDocumentPreview(), nullptr);
+    EXPECT_TRUE(bench.main->mdiArea->subWindowList().isEmpty());
+    // The next project's preview shows again.
     bench.NewProject(QStringLiteral("再预览"), 0x1);
     bench.main->mnuAutoPreviewTemplate->setChecked(true);
     bench.tree()->expandAll();
     ASSERT_TRUE(bench.Select(ExcavationTemplate));
     nav->tvSysStructureClick();
+    preview = ProgramGlobals::formDocumentPreview();
+    ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(preview->GetWindow()->isVisible());
 }
 

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QLocale>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -170,6 +171,18 @@ TEST(ProgramEntry, ChineseFontsForMenus) {
     const QFont menu = QApplication::font("QMenu");
     EXPECT_EQ(menu.family(), family);
     EXPECT_EQ(menu.pointSize(), 10);
+    // Symbols of construction records draw in a window's own texts.
+    for (const QString &symbol : {QStringLiteral("℃"), QStringLiteral("㎡"), QStringLiteral("Ⅴ")}) {
+        QLabel label(symbol);
+        label.setAlignment(Qt::AlignCenter);
+        label.resize(40, 30);
+        const QImage shot = label.grab().toImage();
+        int ink = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                ink += qGray(shot.pixel(x, y)) < 100 ? 1 : 0;
+        EXPECT_GT(ink, 0) << symbol.toStdString() << " in " << family.toStdString();
+    }
     QApplication::setFont(oldFont);
     QApplication::setFont(oldMenu, "QMenu");
     QApplication::setFont(oldMenu, "QMenuBar");

@@ -265,7 +265,8 @@ TEST(ProjectCommands, SaveAsKeepsTheSource) {
     EXPECT_EQ(Bytes(a), sourceBefore);
     EXPECT_EQ(project->GetFileName(), b);
     EXPECT_FALSE(project->modified);
-    EXPECT_EQ(bench.navigator()->PageControl1->tabText(1), QStringLiteral("b.kpj"));
+    // The page keeps the project's name, as when the new file is opened.
+    EXPECT_EQ(bench.navigator()->PageControl1->tabText(1), QStringLiteral("另存"));
     EXPECT_EQ(Tables(b), QStringList({table}));
     EXPECT_TRUE(ArchiveEntries(b).contains(base + QStringLiteral("/说明.txt")));
     EXPECT_TRUE(ArchiveEntries(b).contains(RecordField(project, ws, QStringLiteral("FileName")).toString() +

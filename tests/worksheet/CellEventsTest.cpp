@@ -109,10 +109,16 @@ MarkedText ReadMarkedText(const QImage &markOnly, const QImage &marked) {
                 continue;
             if (outside[size_t(y) * w + x])
                 ++read.outside;
+            // A neighbour of the mark still as drawn (in the mark's colour the
+            // text's own edge over a cleared stroke is no mark).
+            const auto markAsDrawn = [&](int nx, int ny) {
+                const QColor a = markOnly.pixelColor(nx, ny), b = marked.pixelColor(nx, ny);
+                return b.green() < 128 &&
+                       std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= 48;
+            };
             for (const QPoint step : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
                 const int nx = x + step.x(), ny = y + step.y();
-                if (nx >= 0 && ny >= 0 && nx < w && ny < h && markInk(nx, ny) &&
-                    marked.pixelColor(nx, ny).green() < 128)
+                if (nx >= 0 && ny >= 0 && nx < w && ny < h && markInk(nx, ny) && markAsDrawn(nx, ny))
                     ++read.touching;
             }
         }
