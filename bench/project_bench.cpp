@@ -522,9 +522,9 @@ void BM_ProjectLife(benchmark::State &state) {
             FolderRemoval::Wait();
         }
         // A clerk's project is older than the coarsest step of file times
-        // when it is opened again; a save compresses anew every file
-        // younger than that (it cannot tell a second write in the same
-        // step).
+        // when it is opened again; a save reads every file younger than
+        // that to compare it with its entry (its look cannot tell a second
+        // write in the same step).
         QThread::msleep(FileLook::TimeStep / 1'000'000 + 100);
         QMap<QString, QByteArray> lastSaved;
         double editedPt = 0;

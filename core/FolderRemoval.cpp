@@ -24,6 +24,8 @@ struct Running {
     std::mutex mutex;
     std::condition_variable done;
     int count = 0;
+    bool held = false; // HoldForTests
+    std::condition_variable released;
 };
 
 Running &running() {
@@ -76,6 +78,10 @@ bool Start(const QString &folder) {
     }
     try {
         std::thread([path, &state] {
+            {
+                std::unique_lock<std::mutex> lock(state.mutex);
+                state.released.wait(lock, [&state] { return !state.held; });
+            }
             removeAll(path);
             const std::lock_guard<std::mutex> lock(state.mutex);
             --state.count;
@@ -88,6 +94,13 @@ bool Start(const QString &folder) {
         --state.count;
     }
     return true;
+}
+
+void HoldForTests(bool held) {
+    Running &state = running();
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    state.held = held;
+    state.released.notify_all();
 }
 
 bool IsBeingRemovedName(const QString &name) {

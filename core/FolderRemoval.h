@@ -14,6 +14,8 @@ namespace FolderRemoval {
 // False when it was not taken or could not be renamed: nothing started, the
 // folder as it was.
 bool Start(const QString &folder);
+// For tests: while held, removals started are renamed but wait to delete.
+void HoldForTests(bool held);
 // Whether name (a file name, no path) is that of a folder being removed.
 bool IsBeingRemovedName(const QString &name);
 // Waits until no removal is running, at most timeoutMs (negative: as long

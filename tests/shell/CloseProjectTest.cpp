@@ -157,10 +157,13 @@ TEST(CloseProject, TheWorkingFolderIsRemovedInTheBackground) {
     }
     ASSERT_TRUE(BeingRemoved().isEmpty());
 
+    // Held, the removal shows whether the close waited for it.
+    FolderRemoval::HoldForTests(true);
     bench.main->FileCloseAction->trigger();
     EXPECT_EQ(bench.navigator()->PageCount(), 0);
     EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_EQ(BeingRemoved().size(), 1) << "the folder was removed while the window waited";
+    FolderRemoval::HoldForTests(false);
 
     FolderRemoval::Wait();
     EXPECT_EQ(BeingRemoved(), QStringList());
