@@ -14,28 +14,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-int ShowMessageBox(const QString &caption, const QString &text, quint8 kind, quint16 buttons,
-                   const QString &detail) {
-    if (IMainWindow *main = ProgramGlobals::formMain(); main && !main->IsInformationShown()) {
-        if (kind == mkInformation && (buttons & mbOK))
-            return mrOk;
-        if (kind == mkQuestion && (buttons & mbYes) && (buttons & mbNo))
-            return mrYes;
-    }
-    return Modal::messageDialog(caption, text, kind, buttons, detail, [&] {
-        TFormShowMessage form(AskingWindow());
-        KeepAboveOwner(&form);
-        form.SetTitle(caption);
-        form.SetText(text);
-        form.SetMessageType(kind);
-        form.SetDetail(detail);
-        form.SetButtons(buttons);
-        return form.exec();
-    });
-}
+namespace {
 
-int ShowChoiceBox(const QString &caption, const QString &text, quint8 kind, quint16 buttons,
-                  const QStringList &captions, const QString &detail) {
+// The program's message form with its buttons, captioned as given (in the
+// buttons' order) where captions are given.
+int showMessageForm(const QString &caption, const QString &text, quint8 kind, quint16 buttons, const QString &detail,
+                    const QStringList &captions) {
     return Modal::messageDialog(caption, text, kind, buttons, detail, [&] {
         TFormShowMessage form(AskingWindow());
         KeepAboveOwner(&form);
@@ -48,6 +32,24 @@ int ShowChoiceBox(const QString &caption, const QString &text, quint8 kind, quin
             form.Buttons().at(i)->setText(captions.at(i));
         return form.exec();
     });
+}
+
+} // namespace
+
+int ShowMessageBox(const QString &caption, const QString &text, quint8 kind, quint16 buttons,
+                   const QString &detail) {
+    if (IMainWindow *main = ProgramGlobals::formMain(); main && !main->IsInformationShown()) {
+        if (kind == mkInformation && (buttons & mbOK))
+            return mrOk;
+        if (kind == mkQuestion && (buttons & mbYes) && (buttons & mbNo))
+            return mrYes;
+    }
+    return showMessageForm(caption, text, kind, buttons, detail, {});
+}
+
+int ShowChoiceBox(const QString &caption, const QString &text, quint8 kind, quint16 buttons,
+                  const QStringList &captions, const QString &detail) {
+    return showMessageForm(caption, text, kind, buttons, detail, captions);
 }
 
 bool InputQueryDlg(const QString &caption, const QString &prompt, QString &value) {

@@ -87,6 +87,15 @@ protected:
     }
 };
 
+// The first shown of names, one a line, with "……" after them when there
+// are more than shown of all.
+QString firstNames(const QStringList &names, int shown, qsizetype all) {
+    QString text = names.mid(0, shown).join(u'\n');
+    if (all > shown)
+        text += QStringLiteral("\n……");
+    return text;
+}
+
 // An entry from this size on shows the progress of its unpacking.
 constexpr quint64 LargeEntry = 16ull * 1024 * 1024;
 
@@ -563,31 +572,26 @@ bool ProjectFile::Open() {
                                              : QStringLiteral("原来的文件没有改变，转换后的工程保存在“%1”。").arg(fileName));
     if (const QStringList foreign = WorksheetsWithForeignWorkbook(); !foreign.isEmpty()) {
         constexpr int Shown = 10;
-        QString text = QStringLiteral("工程文件“%1”已损坏：下列%2个工作表的文件名不能使用（会指向工程的工作文件夹之外、"
-                                      "含有控制字符或者太长），这些工作表不能打开：\n")
-                           .arg(fileName, QString::number(foreign.size())) +
-                       foreign.mid(0, Shown).join(u'\n');
-        if (foreign.size() > Shown)
-            text += QStringLiteral("\n……");
+        const QString text = QStringLiteral("工程文件“%1”已损坏：下列%2个工作表的文件名不能使用（会指向工程的工作文件夹之外、"
+                                            "含有控制字符或者太长），这些工作表不能打开：\n")
+                                 .arg(fileName, QString::number(foreign.size())) +
+                             firstNames(foreign, Shown, foreign.size());
         ShowMessageBox(QStringLiteral("警告"), text, mkWarning, mbOK, foreign.join(u'\n'));
     }
     constexpr int Named = 10;
     int sharing = 0;
     if (const QStringList named = WorksheetsSharingWorkbook(Named, &sharing); sharing > 0) {
-        QString text = QStringLiteral("工程文件“%1”已损坏：下列%2个工作表的文件已经属于另一个工作表，这些工作表不能打开：\n")
-                           .arg(fileName, QString::number(sharing)) +
-                       named.join(u'\n');
-        if (sharing > Named)
-            text += QStringLiteral("\n……");
+        const QString text =
+            QStringLiteral("工程文件“%1”已损坏：下列%2个工作表的文件已经属于另一个工作表，这些工作表不能打开：\n")
+                .arg(fileName, QString::number(sharing)) +
+            firstNames(named, Named, sharing);
         ShowMessageBox(QStringLiteral("警告"), text, mkWarning, mbOK, named.join(u'\n'));
     }
     if (!leftOut_.isEmpty()) {
-        QString text = QStringLiteral("工程文件“%1”中下列%2个文件的名称太长，在这里不能建立为文件，没有打开；"
-                                      "工程文件中的这些文件保持原样：\n")
-                           .arg(fileName, QString::number(leftOut_.size())) +
-                       leftOut_.mid(0, Named).join(u'\n');
-        if (leftOut_.size() > Named)
-            text += QStringLiteral("\n……");
+        const QString text = QStringLiteral("工程文件“%1”中下列%2个文件的名称太长，在这里不能建立为文件，没有打开；"
+                                            "工程文件中的这些文件保持原样：\n")
+                                 .arg(fileName, QString::number(leftOut_.size())) +
+                             firstNames(leftOut_, Named, leftOut_.size());
         ShowMessageBox(QStringLiteral("警告"), text, mkWarning, mbOK, leftOut_.join(u'\n'));
     }
     return true;
