@@ -350,7 +350,9 @@ QRegion MetafileDc::polygonRegion(const QPolygonF &dev, Qt::FillRule rule) {
     if (rows > allowed)
         return box;
     clipRowsLeft_ -= rows;
-    return QRegion(dev.toPolygon(), rule);
+    const QPolygon built = dev.toPolygon();
+    raster_.countClipPolygon(built);
+    return QRegion(built, rule);
 }
 
 QRegion MetafileDc::deviceRegion(const QPolygonF &logical) {
@@ -424,9 +426,10 @@ void MetafileDc::selectClipPath(quint32 mode) {
     const QTransform t = logicalToDevice();
     // One polygon for all figures: the figures are joined through their
     // starting points along lines drawn there and back, which fill nothing.
-    const QPolygonF outline = path.elementCount() <= kMaxClipPathElements
-                                  ? path.toFillPolygon(t)
-                                  : QPolygonF(t.map(path.controlPointRect()));
+    const bool flattened = path.elementCount() <= kMaxClipPathElements;
+    if (flattened)
+        raster_.countClipPath(double(path.elementCount()));
+    const QPolygonF outline = flattened ? path.toFillPolygon(t) : QPolygonF(t.map(path.controlPointRect()));
     const Qt::FillRule rule = state_.polyFillMode == 2 ? Qt::WindingFill : Qt::OddEvenFill;
     combineClipRegion(outline.size() < 3 ? QRegion() : polygonRegion(outline, rule), mode);
 }

@@ -105,6 +105,14 @@ qsizetype MetafileRaster::callsLeft() const {
     return qsizetype(std::clamp(std::floor(pixelsLeft_ / callPixels_), 0.0, 1e15));
 }
 
+void MetafileRaster::countClipPolygon(const QPolygon &polygon) {
+    double rows = 0;
+    for (qsizetype i = 0; i < polygon.size(); ++i)
+        rows += std::abs(double(polygon[i].y()) - polygon[(i + 1) % polygon.size()].y()) + 1;
+    work_.mostClipEdges = std::max(work_.mostClipEdges, double(polygon.size()));
+    work_.clipRows += rows;
+}
+
 QPainter *MetafileRaster::admit(const QRectF &bounds, bool stroked, double pixels, double calls) {
     const double painted = std::min(coveredPixels(bounds, stroked), pixels);
     const double cost = calls * callPixels_ + painted;

@@ -16,6 +16,7 @@
 #include <QRectF>
 #include <QTransform>
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -24,6 +25,7 @@ class QFont;
 class QPaintDevice;
 class QPainter;
 class QPen;
+class QPolygon;
 class QRegion;
 
 // The work one playing's meters admitted. Unlike the time a playing takes,
@@ -40,6 +42,10 @@ struct MetafileWork {
     // The device cells the edges and glyphs admitted cross, and the cost of
     // the fills admitted (MetafileDc's shares of each record).
     double cells = 0, fillWork = 0;
+    // Clips: the most elements of one clip path flattened, the most edges
+    // of one clip polygon scan-converted, and the rows the edges of those
+    // polygons cross (one for each edge at least), all told.
+    double mostClipPathElements = 0, mostClipEdges = 0, clipRows = 0;
 };
 
 // Keeps the work of each playing on this thread that ends while it lives
@@ -106,6 +112,13 @@ public:
         work_.cells += cells;
         work_.fillWork += fillWork;
     }
+    // Counts a clip path flattened, of so many elements.
+    void countClipPath(double elements) {
+        work_.mostClipPathElements = std::max(work_.mostClipPathElements, elements);
+    }
+    // Counts a clip polygon scan-converted: its edges and the rows they
+    // cross.
+    void countClipPolygon(const QPolygon &polygon);
     // How many more calls the playing may make at the least.
     qsizetype callsLeft() const;
     // The device pixels bounds cover within the target; the same for a

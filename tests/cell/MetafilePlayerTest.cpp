@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -465,6 +464,45 @@ TEST(MetafileEmf, ClipPathOfSeveralFiguresClipsToEachOfThem) {
         EXPECT_EQ(img.pixelColor(outside), kWhite) << outside.x() << "," << outside.y();
 }
 
+// Draws once with draw(): its processor milliseconds, and the work each
+// playing it made admitted added to plays.
+qint64 timedPlays(const std::function<void()> &draw, std::vector<MetafileWork> &plays) {
+    MetafileWorkLog log;
+    const qint64 millis = processorMillis(draw);
+    plays.insert(plays.end(), log.plays().begin(), log.plays().end());
+    return millis;
+}
+
+// A playing admits, whatever the machine, at most 40 times its target's
+// pixels painted, 12 times crossed by edges and glyphs and 3 times of fill
+// work (each 8 Mi more on a small target), and 200,000 calls. The meter
+// lets it spend 32, 8 and 2 times and some 147,000 calls at 1200 x 900.
+// Its clips flatten paths of at most 1,024 elements and scan-convert
+// polygons of at most 1,024 edges, which cross 64,000 rows all told: the
+// meter lets them cross 32,000, and a whole row more for each edge may be
+// rounded in.
+void expectBoundedWork(const std::vector<MetafileWork> &plays, const std::string &way) {
+    EXPECT_FALSE(plays.empty()) << way << " played nothing";
+    for (const MetafileWork &w : plays) {
+        const auto within = [&w](double work, double times) { return work <= times * w.targetPixels + (1 << 23); };
+        EXPECT_TRUE(within(w.pixels, 40)) << way << ": " << w.pixels / w.targetPixels << " times the target painted";
+        EXPECT_TRUE(within(w.cells, 12)) << way << ": " << w.cells / w.targetPixels << " times the target crossed";
+        EXPECT_TRUE(within(w.fillWork, 3)) << way << ": " << w.fillWork / w.targetPixels
+                                           << " times the target of fill work";
+        EXPECT_LE(w.calls, 200000) << way << ": " << w.calls << " calls";
+        EXPECT_LE(w.mostClipPathElements, 1024) << way << ": a clip path of " << w.mostClipPathElements
+                                                << " elements flattened";
+        EXPECT_LE(w.mostClipEdges, 1024) << way << ": a clip polygon of " << w.mostClipEdges
+                                         << " edges scan-converted";
+        EXPECT_LE(w.clipRows, 64000) << way << ": " << w.clipRows << " rows crossed by clip polygons";
+    }
+}
+
+// The processor time a drawing may take: far above the some 100 ms each
+// takes, so that a busy machine does not fail it; the work bound is what
+// catches a playing the meter does not hold.
+const qint64 kDrawLimit = SanitizedBuild ? 30000 : 5000;
+
 // A path of one PolyBezier through points scattered over 8000 device units,
 // made the clip: its fill has thousands of edges crossing every row.
 QByteArray scatteredBezierClipEmf(int points) {
@@ -484,29 +522,69 @@ QByteArray scatteredBezierClipEmf(int points) {
     return e.build(QRect(0, 0, 211667, 211667));
 }
 
-// Milliseconds of the quickest of three renders.
-qint64 quickestRender(const CellPicture &pic, QSize size, bool antialias) {
-    qint64 best = -1;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        render(pic, size, antialias);
-        best = best < 0 ? clock.elapsed() : std::min(best, clock.elapsed());
+// `paths` clip paths one after another, each one EMR_POLYGON (or another
+// record of points, such as EMR_POLYBEZIER 2) through points, in device
+// units.
+QByteArray clipPolygonsEmf(const QList<QPoint> &points, int paths, int type = 3) {
+    QByteArray params;
+    for (int v : {0, 0, 8000, 8000, int(points.size())})
+        put32(params, quint32(v));
+    for (const QPoint p : points) {
+        put32(params, quint32(p.x()));
+        put32(params, quint32(p.y()));
     }
-    return best;
+    EmfBuilder e;
+    for (int i = 0; i < paths; ++i) {
+        e.rec(59, {});           // BEGINPATH
+        e.recBytes(type, params);
+        e.rec(60, {});           // ENDPATH
+        e.rec(67, {5});          // SELECTCLIPPATH, copy
+    }
+    return e.build(QRect(0, 0, 211667, 211667));
 }
 
+// A clip path is flattened only while it has few elements, and its polygon
+// scan-converted only while it has few edges crossing few rows, within the
+// playing's rows; beyond that its box stands in. The scattered paths
+// flatten to thousands of edges, each crossing thousands of rows: their
+// regions, built as they stood, took seconds. A comb has few edges, but
+// every row crosses all of them; a flat coil of few curves flattens to many
+// edges crossing few rows; diamonds, each within the rows of one clip,
+// exceed the playing's. The work admitted is counted, and does not depend
+// on the machine or the target's size.
 TEST(MetafileDamage, ClipPathsOfManyEdgesAreBoundedBeforeTheyAreBuilt) {
-    const qint64 limit = SanitizedBuild ? 1000 : 100;  // instrumented code runs several times slower
     const QByteArray seed = scatteredBezierClipEmf(100);
     EXPECT_EQ(seed.size(), 964);
-    for (int points : {100, 400, 1000, 4000}) {
-        const CellPicture pic = CellPicture::fromData(points == 100 ? seed : scatteredBezierClipEmf(points));
-        ASSERT_FALSE(pic.isNull()) << points;
+    QList<QPoint> comb;
+    for (int tooth = 0; tooth < 200; ++tooth)
+        comb << QPoint(20 * tooth, 0) << QPoint(20 * tooth + 10, 8000);
+    QList<QPoint> coil{{0, 0}};
+    for (int turn = 0; turn < 150; ++turn)
+        coil << QPoint(4000, 4 * turn + 1) << QPoint(-4000, 4 * turn + 3) << QPoint(0, 4 * turn + 4);
+    const QList<QPoint> diamond{{950, 0}, {1900, 950}, {950, 1900}, {0, 950}};
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"100 scattered points", seed},
+        {"400 scattered points", scatteredBezierClipEmf(400)},
+        {"1000 scattered points", scatteredBezierClipEmf(1000)},
+        {"4000 scattered points", scatteredBezierClipEmf(4000)},
+        {"a comb of 200 teeth", clipPolygonsEmf(comb, 1)},
+        {"a coil of 150 turns", clipPolygonsEmf(coil, 1, 2)},
+        {"40 diamonds", clipPolygonsEmf(diamond, 40)},
+    };
+    for (const auto &c : cases) {
+        const CellPicture pic = CellPicture::fromData(c.bytes);
+        ASSERT_FALSE(pic.isNull()) << c.name;
         for (const QSize size : {QSize(120, 90), QSize(1600, 1200)})
-            for (const bool antialias : {false, true})
-                EXPECT_LT(quickestRender(pic, size, antialias), limit)
-                    << points << " points at " << size.width() << " px, antialias " << antialias;
+            for (const bool antialias : {false, true}) {
+                const std::string way = std::string(c.name) + " at " + std::to_string(size.width()) +
+                                        " px, antialias " + std::to_string(antialias);
+                std::vector<MetafileWork> plays;
+                EXPECT_LT(timedPlays([&] { render(pic, size, antialias); }, plays), kDrawLimit) << way;
+                expectBoundedWork(plays, way);
+            }
     }
 }
 
@@ -621,36 +699,6 @@ QByteArray manyCharactersEmf(int characters) {
     e.recBytes(84, text);
     return e.build(QRect(0, 0, 31750, 23813));
 }
-
-// Draws once with draw(): its processor milliseconds, and the work each
-// playing it made admitted added to plays.
-qint64 timedPlays(const std::function<void()> &draw, std::vector<MetafileWork> &plays) {
-    MetafileWorkLog log;
-    const qint64 millis = processorMillis(draw);
-    plays.insert(plays.end(), log.plays().begin(), log.plays().end());
-    return millis;
-}
-
-// A playing admits, whatever the machine, at most 40 times its target's
-// pixels painted, 12 times crossed by edges and glyphs and 3 times of fill
-// work (each 8 Mi more on a small target), and 200,000 calls. The meter
-// lets it spend 32, 8 and 2 times and some 147,000 calls at 1200 x 900.
-void expectBoundedWork(const std::vector<MetafileWork> &plays, const std::string &way) {
-    EXPECT_FALSE(plays.empty()) << way << " played nothing";
-    for (const MetafileWork &w : plays) {
-        const auto within = [&w](double work, double times) { return work <= times * w.targetPixels + (1 << 23); };
-        EXPECT_TRUE(within(w.pixels, 40)) << way << ": " << w.pixels / w.targetPixels << " times the target painted";
-        EXPECT_TRUE(within(w.cells, 12)) << way << ": " << w.cells / w.targetPixels << " times the target crossed";
-        EXPECT_TRUE(within(w.fillWork, 3)) << way << ": " << w.fillWork / w.targetPixels
-                                           << " times the target of fill work";
-        EXPECT_LE(w.calls, 200000) << way << ": " << w.calls << " calls";
-    }
-}
-
-// The processor time a drawing may take: far above the some 100 ms each
-// takes, so that a busy machine does not fail it; the work bound is what
-// catches a playing the meter does not hold.
-const qint64 kDrawLimit = SanitizedBuild ? 30000 : 5000;
 
 QByteArray seedFile(const char *name) {
     QFile f(QStringLiteral(PALVEN_SOURCE_DIR "/fuzz/seeds/") + QLatin1String(name));

@@ -1,5 +1,6 @@
 #include "CellFixture.h"
 #include "FileSizeLimit.h"
+#include "MetafileRaster.h"
 #include "PictureTestSupport.h"
 #include "ProcessorTime.h"
 #include "SanitizedBuild.h"
@@ -171,7 +172,8 @@ TEST(XlsxExport, AFileSizeLimitFailsTheExportAndKeepsTheOldFile) {
 
 // A picture in many cells of one size is drawn once for the export: a
 // picture of records that each do much work, in 400 cells, took its share
-// of work 400 times over.
+// of work 400 times over. The playings are counted; the time bound is far
+// above the some 100 ms the export takes.
 TEST(XlsxExport, APictureInManyCellsIsDrawnOnce) {
     TestHome home;
     const QString file = home.file(QStringLiteral("busy.wmf"));
@@ -186,10 +188,12 @@ TEST(XlsxExport, APictureInManyCellsIsDrawnOnce) {
     for (int r = 1; r <= 20; ++r)
         for (int c = 1; c <= 20; ++c)
             t.SetCellImage(c, r, 0, picture, 1, 1, 1);
-    const long long limit = SanitizedBuild ? 10000 : 1000;  // it takes some 100 ms
+    const long long limit = SanitizedBuild ? 30000 : 5000;
     int written = 0;
+    MetafileWorkLog log;
     EXPECT_LT(processorMillis([&] { written = t.ExportExcelFile(home.file(QStringLiteral("busy.xlsx"))); }), limit);
     EXPECT_EQ(written, 1);
+    EXPECT_EQ(log.plays().size(), 1u) << "playings of the picture";
     QFile f(home.file(QStringLiteral("busy.xlsx")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(ZipEntries(f.readAll()).contains(QStringLiteral("xl/media/image1.png")));
