@@ -35,6 +35,7 @@ Running &running() {
 
 // Deletes what a folder holds and the folder, going on past what cannot go
 // (the sweep of a later start tries again); links are removed as links.
+// Touches nothing of the program's, so a removal may outlast its exit.
 void removeAll(const std::filesystem::path &folder) {
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
@@ -55,12 +56,8 @@ void removeAll(const std::filesystem::path &folder) {
 namespace FolderRemoval {
 
 bool Start(const QString &folder) {
-    const QFileInfo info(folder);
-    if (folder.isEmpty() || !info.isDir() || info.isSymLink())
-        return false;
-    const QString canonical = info.canonicalFilePath();
-    const QString temp = QFileInfo(GetTempFolder()).canonicalFilePath();
-    if (canonical.isEmpty() || temp.isEmpty() || !canonical.startsWith(temp + u'/'))
+    const QString canonical = TempSubfolder(folder);
+    if (canonical.isEmpty())
         return false;
     const QString parent = QFileInfo(canonical).absolutePath();
     QString renamed;

@@ -87,15 +87,6 @@ protected:
     }
 };
 
-// The first shown of names, one a line, with "……" after them when there
-// are more than shown of all.
-QString firstNames(const QStringList &names, int shown, qsizetype all) {
-    QString text = names.mid(0, shown).join(u'\n');
-    if (all > shown)
-        text += QStringLiteral("\n……");
-    return text;
-}
-
 // An entry from this size on shows the progress of its unpacking.
 constexpr quint64 LargeEntry = 16ull * 1024 * 1024;
 
@@ -354,8 +345,7 @@ bool ProjectFile::ExtractArchive() {
         // Deeper than a save takes: left in the project file as it is.
         if (attachment && !tableFile && AttachmentDepth::Of(name) > AttachmentDepth::MaxLevels) {
             if (tooDeep.size() < 20)
-                tooDeep << (item.Name.size() > 160 ? item.Name.left(80) + QStringLiteral("……") + item.Name.right(80)
-                                                   : item.Name);
+                tooDeep << ElideMiddle(item.Name, 160);
             ++deeper;
             continue;
         }
@@ -486,9 +476,7 @@ void ProjectFile::ReportDamagedFile(const QString &damaged, const QString &endin
     } else {
         constexpr int Shown = 10;
         text += QStringLiteral("\n下列%1个工作表没有恢复：\n").arg(lostWorksheets_.size()) +
-                lostWorksheets_.mid(0, Shown).join(u'\n');
-        if (lostWorksheets_.size() > Shown)
-            text += QStringLiteral("\n……");
+                FirstNamesText(lostWorksheets_, Shown);
     }
     text += QStringLiteral("\n\n") + ending;
     ShowMessageBox(QStringLiteral("警告"), text, mkWarning, mbOK, lostWorksheets_.join(u'\n'));
@@ -575,7 +563,7 @@ bool ProjectFile::Open() {
         const QString text = QStringLiteral("工程文件“%1”已损坏：下列%2个工作表的文件名不能使用（会指向工程的工作文件夹之外、"
                                             "含有控制字符或者太长），这些工作表不能打开：\n")
                                  .arg(fileName, QString::number(foreign.size())) +
-                             firstNames(foreign, Shown, foreign.size());
+                             FirstNamesText(foreign, Shown);
         ShowMessageBox(QStringLiteral("警告"), text, mkWarning, mbOK, foreign.join(u'\n'));
     }
     constexpr int Named = 10;
@@ -584,14 +572,14 @@ bool ProjectFile::Open() {
         const QString text =
             QStringLiteral("工程文件“%1”已损坏：下列%2个工作表的文件已经属于另一个工作表，这些工作表不能打开：\n")
                 .arg(fileName, QString::number(sharing)) +
-            firstNames(named, Named, sharing);
+            FirstNamesText(named, Named, sharing);
         ShowMessageBox(QStringLiteral("警告"), text, mkWarning, mbOK, named.join(u'\n'));
     }
     if (!leftOut_.isEmpty()) {
         const QString text = QStringLiteral("工程文件“%1”中下列%2个文件的名称太长，在这里不能建立为文件，没有打开；"
                                             "工程文件中的这些文件保持原样：\n")
                                  .arg(fileName, QString::number(leftOut_.size())) +
-                             firstNames(leftOut_, Named, leftOut_.size());
+                             FirstNamesText(leftOut_, Named);
         ShowMessageBox(QStringLiteral("警告"), text, mkWarning, mbOK, leftOut_.join(u'\n'));
     }
     return true;

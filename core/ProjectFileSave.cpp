@@ -218,13 +218,11 @@ void tellBeyond(const QString &folder, const QStringList &beyond) {
     constexpr int Chars = 120;
     QStringList shown;
     for (const QString &sub : fresh.mid(0, Shown))
-        shown << (sub.size() > Chars ? sub.left(Chars / 2) + QStringLiteral("……") + sub.right(Chars / 2) : sub);
-    QString text = QStringLiteral("附件文件夹中下列%1个文件夹里的内容嵌套超过 %2 层，更深的文件和文件夹没有保存到工程文件：\n")
-                       .arg(fresh.size())
-                       .arg(AttachmentDepth::MaxLevels) +
-                   shown.join(u'\n');
-    if (fresh.size() > Shown)
-        text += QStringLiteral("\n……");
+        shown << ElideMiddle(sub, Chars);
+    const QString text = QStringLiteral("附件文件夹中下列%1个文件夹里的内容嵌套超过 %2 层，更深的文件和文件夹没有保存到工程文件：\n")
+                             .arg(fresh.size())
+                             .arg(AttachmentDepth::MaxLevels) +
+                         FirstNamesText(shown, Shown, fresh.size());
     ShowMessageBox(QStringLiteral("警告"), text, mkWarning, mbOK, fresh.join(u'\n'));
 }
 
@@ -287,10 +285,9 @@ void keepCaseApart(const QString &folder, QList<FolderFile> &files, const QStrin
         seen.insert(fresh.toCaseFolded());
     }
     constexpr int Shown = 10;
-    QString text = QStringLiteral("工作文件夹中有名称只差大小写的文件，工程文件不能把它们分开保存。为了都保存下来，已经把下列文件改名：\n") +
-                   renamed.mid(0, Shown).join(u'\n');
-    if (renamed.size() > Shown)
-        text += QStringLiteral("\n……");
+    const QString text =
+        QStringLiteral("工作文件夹中有名称只差大小写的文件，工程文件不能把它们分开保存。为了都保存下来，已经把下列文件改名：\n") +
+        FirstNamesText(renamed, Shown);
     ShowMessageBox(QStringLiteral("提示"), text, mkInformation, mbOK, renamed.join(u'\n'));
 }
 
@@ -381,8 +378,7 @@ QList<FolderFile> putWorkFolder(TKArchiver &archive, const QList<FolderFile> &fi
         int index = -1;
         if (items.FileExists(file.name, index)) {
             const TDirItem &item = *items.GetItemPtr(index);
-            if (file.folder ? item.isFolder()
-                            : (stamps && stamps->Holds(file.name, file.look, item, archive.BaseDir + file.name)))
+            if (file.folder ? item.isFolder() : (stamps && stamps->Holds(file.name, file.look, item)))
                 continue;
         }
         added << file;

@@ -69,15 +69,16 @@ bool ProjectFileStamps::isRecorded(const Stamp &stamp, const TDirItem &entry) co
            stamp.compressed == entry.compressedSize();
 }
 
-bool ProjectFileStamps::Holds(const QString &name, const FileLook &now, const TDirItem &entry,
-                              const QString &path) const {
+bool ProjectFileStamps::Holds(const QString &name, const FileLook &now, const TDirItem &entry) const {
     const auto it = stamps_.constFind(name);
     if (it == stamps_.constEnd() || !sameLook(it->look, now) || !isRecorded(*it, entry) || qint64(it->size) != now.size)
         return false;
     if (it->trusted)
         return true;
+    // Not settled: it holds when BeginSave found the file, looking so, to
+    // hold the entry's bytes.
     const auto ahead = readAhead_.constFind(name);
-    if (!(ahead != readAhead_.constEnd() && *ahead == now) && !fileHasBytes(path, it->size, it->crc))
+    if (ahead == readAhead_.constEnd() || *ahead != now)
         return false;
     confirmed_.insert(name, now);
     return true;

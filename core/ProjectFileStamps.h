@@ -31,16 +31,17 @@ public:
     // `takenAt` (a moment before the look was taken).
     void Record(const QString &name, const FileLook &look, qint64 takenAt, const TDirItem &entry);
     // True when the entry (found under name) still holds the bytes of the
-    // file at path that now looks like `now`. A look not settled when it was
-    // recorded holds only when the file's bytes are the entry's; it is then
-    // recorded again by the next Confirm.
-    bool Holds(const QString &name, const FileLook &now, const TDirItem &entry, const QString &path) const;
+    // file that now looks like `now`. A look not settled when it was
+    // recorded holds only when BeginSave found the file's bytes to be the
+    // entry's; it is then recorded again by the next Confirm.
+    bool Holds(const QString &name, const FileLook &now, const TDirItem &entry) const;
     // Records again, as taken at takenAt, the looks that Holds confirmed by
     // reading since the last BeginSave (their save's moment).
     void Confirm(qint64 takenAt);
     // Starts a save of the working folder whose files (name, look) are
     // given: confirmations of an earlier, failed one are dropped, and the
-    // files that Holds would read are read now, several at a time.
+    // files whose looks are not settled are read, several at a time, and
+    // compared with their entries.
     void BeginSave(const QList<QPair<QString, FileLook>> &files, const QString &folder);
     // Gives each unchanged entry of items that is the one recorded the CRC of
     // its stored data, for the commit to check as it copies it.

@@ -1,5 +1,7 @@
 #include "UsableNames.h"
 
+#include "ReplaceFile.h"
+
 #include <QFile>
 #include <QList>
 #include <QStringView>
@@ -8,8 +10,8 @@
 
 namespace {
 
-// ReplaceFile writes to "." + name + ".~" + 8 hex digits beside its target.
-constexpr long HiddenSuffix = 11;
+// A file is first written under ReplaceFile's hidden name beside it.
+constexpr long HiddenSuffix = ReplaceFile::NameBesideExtra;
 
 } // namespace
 

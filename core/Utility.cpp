@@ -66,21 +66,26 @@ bool removeTree(const QString &folder) {
 
 } // namespace
 
-bool DeleteFolderTree(const QString &folder) {
+QString TempSubfolder(const QString &folder) {
     QString path = folder.trimmed();
     path.replace(u'\\', u'/');
     while (path.size() > 1 && path.endsWith(u'/'))
         path.chop(1);
     if (path.isEmpty() || QDir(path).isRoot())
-        return false;
+        return QString();
     const QFileInfo info(path);
     if (!info.isDir() || info.isSymLink())
-        return false;
+        return QString();
     const QString canonical = info.canonicalFilePath();
     const QString temp = QFileInfo(GetTempFolder()).canonicalFilePath();
     if (canonical.isEmpty() || temp.isEmpty() || !canonical.startsWith(temp + u'/'))
-        return false;
-    return removeTree(canonical);
+        return QString();
+    return canonical;
+}
+
+bool DeleteFolderTree(const QString &folder) {
+    const QString canonical = TempSubfolder(folder);
+    return !canonical.isEmpty() && removeTree(canonical);
 }
 
 QString GetIniSysPropertyTail(const QString &key) {
@@ -105,6 +110,17 @@ void EnableToolBarControls(QWidget *bar, bool enabled) {
             EnableToolBarControls(widget, enabled);
         }
     }
+}
+
+QString FirstNamesText(const QStringList &names, int shown, qsizetype all) {
+    QString text = names.mid(0, shown).join(u'\n');
+    if ((all < 0 ? names.size() : all) > shown)
+        text += QStringLiteral("\n……");
+    return text;
+}
+
+QString ElideMiddle(const QString &name, int chars) {
+    return name.size() > chars ? name.left(chars / 2) + QStringLiteral("……") + name.right(chars / 2) : name;
 }
 
 QString StripLineBreaks(const QString &text) {

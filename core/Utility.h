@@ -35,6 +35,10 @@ QString AppFolder();
 // folder that does not lie inside the program's temporary folder, where the
 // working folders live; links inside are removed, never followed.
 bool DeleteFolderTree(const QString &folder);
+// The canonical path of folder when it is a real folder (no link, no root)
+// inside the program's temporary folder, the only folders the program
+// deletes whole; empty otherwise.
+QString TempSubfolder(const QString &folder);
 
 // --- Cell-note attributes ----------------------------------------------------
 
@@ -94,6 +98,13 @@ void EnableToolBarControls(QWidget *bar, bool enabled);
 // The text trimmed of leading and trailing blanks and control characters,
 // without any CR, LF or blank inside.
 QString StripLineBreaks(const QString &text);
+
+// The first shown of names, one a line, with a line "……" after them when
+// all (the number there are, names.size() when negative) is more than
+// shown: the lists of names a message gives.
+QString FirstNamesText(const QStringList &names, int shown, qsizetype all = -1);
+// A name longer than chars cut in its middle ("……"), its two ends kept.
+QString ElideMiddle(const QString &name, int chars);
 
 // True when a and b name the same file as the file system resolves it
 // (through links; a missing file by its absolute path); false when either is

@@ -93,6 +93,9 @@ public:
     // the folder cannot be searched, every name drawn is taken ...), with
     // the error number in *error (FailureText words it).
     static QString NameBeside(const QString &target, int *error = nullptr);
+    // How many characters that name has more than the target's: "." before
+    // it, ".~" and the eight digits after it.
+    static constexpr int NameBesideExtra = 11;
     // Removes the hidden files beside `target` that writers which died left
     // behind: only names NameBeside gives (and the "<name>.~xxxxxxxx" of
     // earlier versions), only plain files whose flock can be taken. A live
