@@ -308,14 +308,3 @@ std::shared_ptr<const ContentSearch::Texts> ContentSearch::TextsOf(const Place &
         memory_->Keep(place.path, place.password, *look, texts);
     return texts;
 }
-
-int ContentSearch::MatchingSheets(const QString &path, const QString &password) const {
-    try {
-        Workbook book;
-        if (CllCodec::load(path, password, book) != CllCodec::Ok)
-            return 0;
-        return Texts::Of(book)->MatchingSheets(value_, oper_);
-    } catch (const std::exception &) {
-        return 0; // too large to hold in memory: passed over like a damaged one
-    }
-}

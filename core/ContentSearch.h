@@ -140,10 +140,6 @@ public:
     // (missing, damaged, another password) gives no match; the run goes on.
     Outcome Run(int threads, const std::function<bool(int done)> &poll = {}) const;
 
-    // How many sheets of a workbook file hold a cell whose shown text
-    // matches; 0 when it cannot be read. Safe on any thread.
-    int MatchingSheets(const QString &path, const QString &password) const;
-
 private:
     // Where a node's workbook is (an empty path: nothing to read), or what
     // its window shows.
