@@ -4,6 +4,8 @@
 #include "FileDialogColumns.h"
 #include "ProgramFont.h"
 
+#include "DialogListing.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractProxyModel>
@@ -19,26 +21,6 @@
 #include <QTreeView>
 
 namespace {
-
-// The text of a file's column as the dialog lists it (the listing fills in
-// the background).
-QString ListedText(QFileDialog &dialog, const QString &path, int column) {
-    auto *files = dialog.findChild<QFileSystemModel *>();
-    if (!files)
-        return QString();
-    const QAbstractProxyModel *shown = dialog.proxyModel();
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 10000) {
-        const QModelIndex listed = files->index(path, column);
-        const QModelIndex index = shown ? shown->mapFromSource(listed) : listed;
-        const QString text = index.isValid() ? index.data().toString() : QString();
-        if (!text.isEmpty())
-            return text;
-        QTest::qWait(20);
-    }
-    return QString();
-}
 
 bool Write(const QString &path, qint64 size) {
     QFile file(path);
@@ -81,10 +63,10 @@ TEST(FileDialogColumns, NamesTheProgramsTypesAndShowsSizesWhole) {
         {list, QStringLiteral("岚衡资料管理工程清单")}, // as the dialog's own filter calls it
     };
     for (const auto &t : types)
-        EXPECT_EQ(ListedText(dialog, t.file, 2), t.type) << t.file.toStdString();
+        EXPECT_EQ(DialogListedText(dialog, t.file, 2), t.type) << t.file.toStdString();
     EXPECT_GT(files->header()->sectionSize(2), files->fontMetrics().horizontalAdvance(QStringLiteral("岚衡资料管理工程清单")) + 12);
 
-    const QString size = ListedText(dialog, project, 1);
+    const QString size = DialogListedText(dialog, project, 1);
     ASSERT_FALSE(size.isEmpty());
     // Wider than the text with the cell's margins, so nothing is elided.
     EXPECT_GT(files->header()->sectionSize(1), files->fontMetrics().horizontalAdvance(size) + 12) << size.toStdString();

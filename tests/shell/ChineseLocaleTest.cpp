@@ -7,6 +7,8 @@
 #include "FileDialogColumns.h"
 #include "ProgramEntry.h"
 
+#include "DialogListing.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractProxyModel>
@@ -50,26 +52,6 @@ bool HasLatin(const QString &text) {
     return false;
 }
 
-// The text the dialog's list shows for path in column; waits for the file
-// system model's listing (a thread of its own) up to ten seconds.
-QString Listed(QFileDialog &dialog, const QString &path, int column) {
-    auto *files = dialog.findChild<QFileSystemModel *>();
-    if (!files)
-        return QString();
-    const QAbstractProxyModel *shown = dialog.proxyModel();
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 10000) {
-        const QModelIndex listed = files->index(path, column);
-        const QModelIndex index = shown ? shown->mapFromSource(listed) : listed;
-        const QString text = index.isValid() ? index.data().toString() : QString();
-        if (!text.isEmpty())
-            return text;
-        QTest::qWait(20);
-    }
-    return QString();
-}
-
 } // namespace
 
 // The child's part: only run by the test below.
@@ -110,10 +92,10 @@ TEST(ChineseLocale, DISABLED_StartedUnderTheCLocale) {
     FileDialogColumns::Install(dialog);
     dialog.setViewMode(QFileDialog::Detail);
     dialog.show();
-    const QString folderType = Listed(dialog, dir.filePath(QStringLiteral("图纸")), 2);
-    const QString fileSize = Listed(dialog, file.fileName(), 1);
-    const QString fileType = Listed(dialog, file.fileName(), 2);
-    const QString fileDate = Listed(dialog, file.fileName(), 3);
+    const QString folderType = DialogListedText(dialog, dir.filePath(QStringLiteral("图纸")), 2);
+    const QString fileSize = DialogListedText(dialog, file.fileName(), 1);
+    const QString fileType = DialogListedText(dialog, file.fileName(), 2);
+    const QString fileDate = DialogListedText(dialog, file.fileName(), 3);
     EXPECT_TRUE(HasHan(folderType)) << folderType.toStdString();
     EXPECT_TRUE(HasHan(fileType)) << fileType.toStdString();
     EXPECT_TRUE(HasHan(fileSize) && !HasLatin(fileSize)) << fileSize.toStdString();
