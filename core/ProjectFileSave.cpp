@@ -617,6 +617,7 @@ void ProjectFile::WriteEverything(bool workingCopyOnly) {
                 const QList<FolderFile> added = putWorkFolder(*archive, files, base, AllParts, &stamps_);
                 stamps_.Arm(archive->DirManager()->Items);
                 archive.Commit([&](const TKARDirArray &items) { recordWritten(stamps_, items, added, takenAt); });
+                SettleLater();
                 break;
             } catch (const EKARException &e) {
                 const QString altered = e.AlteredEntry();
