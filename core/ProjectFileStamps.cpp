@@ -126,8 +126,10 @@ void ProjectFileStamps::Confirm(qint64 takenAt) {
 void ProjectFileStamps::Arm(TKARDirArray &items) const {
     for (int i = 0; i < items.GetCount(); ++i) {
         TDirItem &item = *items.GetItemPtr(i);
+        if (item.Modified)
+            continue;
         const auto it = stamps_.constFind(item.Name);
-        if (!item.Modified && it != stamps_.constEnd() && it->stored && isRecorded(*it, item))
+        if (it != stamps_.constEnd() && it->stored && isRecorded(*it, item))
             item.StoredCrc = it->stored;
     }
 }
