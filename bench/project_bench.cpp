@@ -408,9 +408,12 @@ std::unique_ptr<ProjectFile> openProjectAt(const QString &path, QTreeWidget *tre
     return project;
 }
 
-// The workbook of worksheet pt in the project's working folder.
+// The workbook of worksheet pt in the project's working folder (the tree
+// table opened again after a save, as the program's windows open it).
 QString workbookOf(ProjectFile *project, double pt) {
     TTable *table = project->table.get();
+    if (!table->Active())
+        table->Open();
     if (!table->FindKey({pt}))
         return QString();
     return project->GetWorkFolder() + u'/' + table->FieldByName(QStringLiteral("FileName"))->AsString() +
