@@ -547,8 +547,10 @@ void ProjectFile::WriteProperties(bool workingCopyOnly) {
     for (const QString &target : targets) {
         // A working copy removed or damaged from outside gets the lists when
         // the next save makes it anew.
-        if (target == tempFileName && target != fileName && !ArchiveReadsWhole(target))
+        if (target == tempFileName && target != fileName && !ArchiveReadsWhole(target)) {
+            SetModified(true);
             continue;
+        }
         ArchiveUpdate archive(target, QString());
         putLists(*archive, props, sys);
         archive.Commit();
