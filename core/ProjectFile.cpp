@@ -441,6 +441,7 @@ bool ProjectFile::ExtractArchive() {
             lostWorksheets_ = WorksheetsWithoutWorkbook();
         }
         RecordUnpacked(items, tableIndexes + otherIndexes);
+        stamps_.KeepAllBut(fileName, items, tableIndexes + otherIndexes);
         archive.CloseArchive();
     } catch (...) {
         table->Close();

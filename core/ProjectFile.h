@@ -244,6 +244,9 @@ public:
     // project's property lists, replacing what the archive held of them.
     // False when the folder holds no table.
     static bool PackWorkFolder(const QString &folder, const QString &archive);
+    // True when the archive at path opens with its directory whole (not
+    // missing, cut short or overwritten).
+    static bool ArchiveReadsWhole(const QString &path);
     // For tests: how many folders the writers have listed so far (a save
     // lists its working folder once, and each folder within its attachment
     // folder).
@@ -431,6 +434,14 @@ private:
     void SettleLater();
     void StopSettling();
     void PublishWorkingCopy();
+    // The project file this copy opened or last wrote, while it is as this
+    // copy left it and reads whole: a base the working copy can be made
+    // from; empty when there is none.
+    QString FileAsLeft() const;
+    // Makes the working copy anew, from the project file when that is as
+    // this copy left it, else empty (the save then adds the working folder);
+    // the text tells the clerk which.
+    QString RemakeWorkingCopy();
     // Tells the clerk that the file damaged was, and what did not come
     // back; ending says what became of it.
     void ReportDamagedFile(const QString &damaged, const QString &ending);

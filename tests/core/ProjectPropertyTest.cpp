@@ -13,7 +13,10 @@
 #include "ProjectFile.h"
 #include "PropertyDefinitions.h"
 #include "PropertyExportFile.h"
+#include "ReadOnlyFolder.h"
 #include "ScriptedAnswerer.h"
+
+#include <QDir>
 #include "TestHome.h"
 #include "TIniFile.h"
 #include "TValueListEditor.h"
@@ -171,8 +174,14 @@ TEST_F(ProjectPropertySaveTest, FailedWriteMarksTheProjectModified) {
     frame.LoadFromProject(project);
     grid()->SetValue(0, QStringLiteral("二号楼"));
     const QString workingCopy = project->tempFileName;
-    project->tempFileName = files.filePath(QStringLiteral("damaged.kpt"));
-    ASSERT_TRUE(TestHome::writeBytes(project->tempFileName, "no archive"));
+    // A working copy in a folder that takes no new file.
+    const QString folder = files.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    project->tempFileName = folder + QStringLiteral("/locked.kpt");
+    ASSERT_TRUE(QFile::copy(workingCopy, project->tempFileName));
+    ReadOnlyFolder locked(folder);
+    if (!locked.refuses())
+        GTEST_SKIP() << "a folder here takes files whatever its permissions";
     answers.expect(Modal::Kind::MessageDialog).textContains(QStringLiteral("保存工程属性失败：")).icon(mkError).reply(mrOk);
     EXPECT_FALSE(frame.SaveToProject(project));
     project->tempFileName = workingCopy;

@@ -9,6 +9,7 @@
 #include "EProjectError.h"
 
 #include "ArchivePrompter.h"
+#include "AttachmentDepth.h"
 #include "BaseArchiver.h"
 #include "CllCodec.h"
 #include "ByteReader.h"
@@ -36,6 +37,8 @@
 #include <QMap>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -415,29 +418,205 @@ TEST_F(ProjectSaveTest, AnEntryDamagedInTheWorkingCopyIsTakenAnewFromItsFile) {
     }
 }
 
-// Such an entry whose file is gone from the working folder fails the save
-// with a message that names it, and the project file stays as it was.
-TEST_F(ProjectSaveTest, AnEntryDamagedInTheWorkingCopyWithoutItsFileFailsTheSave) {
-    QList<double> worksheets;
-    ProjectFile *project = savedProject(QStringLiteral("无文件损坏"), 3, &worksheets);
-    const QString path = project->GetFileName();
-    const QString gone = WorksheetFile(project, worksheets.at(0));
-    const QString entry = QFileInfo(gone).fileName();
-    ASSERT_TRUE(QFile::remove(gone));
-    ASSERT_TRUE(damageStoredData(project->tempFileName, entry));
-    const QByteArray before = TestHome::readBytes(path), copy = TestHome::readBytes(project->tempFileName);
-    ASSERT_TRUE(ReplaceFile::Write(WorksheetFile(project, worksheets.at(1)), "another edit"));
-    project->SetModified(true);
-    try {
-        project->Save(false);
-        ADD_FAILURE() << "the save went through";
-    } catch (const EProjectError &e) {
-        EXPECT_TRUE(e.Message().contains(entry)) << e.Message().toStdString();
+// Such an entry whose file is gone from the working folder (a deleted
+// worksheet's workbook) is taken from the project file, and the clerk is
+// told; when the project file holds it damaged too, the save fails with a
+// message that names it, and both files stay as they were.
+TEST_F(ProjectSaveTest, AnEntryDamagedInTheWorkingCopyWithoutItsFileIsTakenFromTheProjectFile) {
+    for (const bool fileDamagedToo : {false, true}) {
+        SCOPED_TRACE(fileDamagedToo ? "damaged in both" : "damaged in the working copy");
+        QList<double> worksheets;
+        ProjectFile *project = savedProject(fileDamagedToo ? QStringLiteral("两处损坏") : QStringLiteral("无文件损坏"), 3, &worksheets);
+        const QString path = project->GetFileName();
+        const QString gone = WorksheetFile(project, worksheets.at(0));
+        const QString entry = QFileInfo(gone).fileName();
+        const QByteArray held = TestHome::readBytes(gone);
+        ASSERT_TRUE(QFile::remove(gone));
+        ASSERT_TRUE(damageStoredData(project->tempFileName, entry));
+        if (fileDamagedToo)
+            ASSERT_TRUE(damageStoredData(path, entry));
+        const QByteArray before = TestHome::readBytes(path), copy = TestHome::readBytes(project->tempFileName);
+        ASSERT_TRUE(ReplaceFile::Write(WorksheetFile(project, worksheets.at(1)), "another edit"));
+        project->SetModified(true);
+        if (fileDamagedToo) {
+            // Damaged in place, the file looks changed: the clerk says 覆盖.
+            answers.expect(Modal::Kind::MessageDialog).textContains(QStringLiteral("已被其他程序改变")).reply(mrNo);
+            try {
+                project->Save(false);
+                ADD_FAILURE() << "the save went through";
+            } catch (const EProjectError &e) {
+                EXPECT_TRUE(e.Message().contains(entry)) << e.Message().toStdString();
+            }
+            EXPECT_EQ(TestHome::readBytes(path), before);
+            EXPECT_EQ(TestHome::readBytes(project->tempFileName), copy);
+            EXPECT_TRUE(project->modified);
+            project->SetModified(false);
+            continue;
+        }
+        answers.expect(Modal::Kind::MessageDialog)
+            .textContains(QStringLiteral("已经从工程文件“%1”重新取得：\n%2").arg(path, entry))
+            .reply(mrOk);
+        ASSERT_EQ(project->Save(false), 1);
+        EXPECT_EQ(answers.pending(), 0);
+        for (const QString &archive : {path, project->tempFileName}) {
+            SCOPED_TRACE(archive.toStdString());
+            TKArchiver checker;
+            checker.FileName = archive;
+            checker.OpenArchive(KAR::fmOpenRead);
+            EXPECT_NO_THROW(checker.TestFiles(QStringLiteral("*.*"), KAR::AllFilesAttr, QString()));
+            checker.CloseArchive();
+            EXPECT_EQ(ArchiveBytes(archive, entry), held);
+        }
+        // Whole again: the next save says nothing.
+        ASSERT_TRUE(ReplaceFile::Write(WorksheetFile(project, worksheets.at(1)), "a third edit"));
+        project->SetModified(true);
+        ASSERT_EQ(project->Save(false), 1);
+        EXPECT_EQ(ArchiveBytes(path, entry), held);
+        ASSERT_EQ(env->controller->CloseProject(project), 1);
     }
-    EXPECT_EQ(TestHome::readBytes(path), before);
-    EXPECT_EQ(TestHome::readBytes(project->tempFileName), copy);
-    EXPECT_TRUE(project->modified);
-    project->SetModified(false);
+}
+
+namespace {
+
+// Bytes of an entry of its own that no compression shrinks.
+QByteArray ownBytes(const QString &name, int size = 4096) {
+    QRandomGenerator random(quint32(qHash(name)));
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &c : bytes)
+        c = char(random.generate());
+    return bytes;
+}
+
+// The entries an open leaves in the project file (deeper than the
+// attachment folder's bound, a name that cannot be a file here, an entry of
+// no part of the project), added to the file at path; their names.
+QStringList addKeptEntries(const QString &path, const QString &base) {
+    QString deep = base;
+    for (int i = 0; i <= AttachmentDepth::MaxLevels; ++i)
+        deep += QStringLiteral("/d");
+    deep += QStringLiteral("/深.txt");
+    const QStringList names{deep, base + u'/' + QString(300, u'长') + QStringLiteral(".doc"),
+                            QStringLiteral("notes-of-another-program.bin")};
+    TKArchiver writer;
+    writer.FileName = path;
+    writer.OpenArchive(KAR::fmOpenReadWrite);
+    for (const QString &name : names)
+        writer.AddFromString(name, ownBytes(name), 0x20);
+    writer.CloseArchive();
+    return names;
+}
+
+} // namespace
+
+// What the open left in the file is checked by every save that copies it:
+// damaged in the working copy, it is taken from the project file, and the
+// clerk is told; the project file passes its own test afterwards.
+TEST_F(ProjectSaveTest, AKeptEntryDamagedInTheWorkingCopyIsTakenFromTheProjectFile) {
+    QList<double> worksheets;
+    ProjectFile *project = savedProject(QStringLiteral("保留项"), 1, &worksheets);
+    const QString base = QFileInfo(project->table->TableName()).completeBaseName();
+    const QString path = project->GetFileName();
+    ASSERT_EQ(env->controller->CloseProject(project), 1);
+    const QStringList kept = addKeptEntries(path, base);
+    answers.always(Modal::Kind::MessageDialog).textContains(QStringLiteral("没有")).reply(mrOk);
+    project = env->OpenProject(path);
+    ASSERT_NE(project, nullptr);
+    for (const QString &name : kept)
+        ASSERT_TRUE(damageStoredData(project->tempFileName, name)) << name.toStdString();
+    ASSERT_TRUE(ReplaceFile::Write(WorksheetFile(project, worksheets.at(0)), "an edit"));
+    project->SetModified(true);
+    answers.expect(Modal::Kind::MessageDialog)
+        .textContains(QStringLiteral("工作副本中下列3项已损坏或缺失，已经从工程文件“%1”重新取得").arg(path))
+        .reply(mrOk);
+    ASSERT_EQ(project->Save(false), 1);
+    EXPECT_EQ(answers.pending(), 0);
+    const QString told = answers.questions().last().text;
+    for (const QString &name : kept)
+        EXPECT_TRUE(told.contains(name.left(40))) << told.toStdString();
+    TKArchiver checker;
+    checker.FileName = path;
+    checker.OpenArchive(KAR::fmOpenRead);
+    EXPECT_NO_THROW(checker.TestFiles(QStringLiteral("*.*"), KAR::AllFilesAttr, QString()));
+    checker.CloseArchive();
+    for (const QString &name : kept) {
+        EXPECT_EQ(ArchiveBytes(path, name), ownBytes(name)) << name.toStdString();
+        EXPECT_EQ(ArchiveBytes(project->tempFileName, name), ownBytes(name)) << name.toStdString();
+    }
+    EXPECT_EQ(ArchiveBytes(path, QFileInfo(WorksheetFile(project, worksheets.at(0))).fileName()), QByteArray("an edit"));
+    ASSERT_EQ(env->controller->CloseProject(project), 1);
+}
+
+// A working copy removed, cut short, damaged at its end, emptied or
+// overwritten is made anew from the project file and the working folder:
+// every save road goes on, keeps what the open left in the file, and says
+// what was taken from where.
+TEST_F(ProjectSaveTest, AWorkingCopyLostOrDamagedIsMadeAnewFromTheProjectFile) {
+    const struct {
+        const char *name;
+        std::function<bool(const QString &)> harm;
+        bool workingCopyOnly;
+    } cases[] = {
+        {"removed", [](const QString &copy) { return QFile::remove(copy); }, false},
+        {"cut to two thirds", [](const QString &copy) { return QFile(copy).resize(QFileInfo(copy).size() * 2 / 3); }, false},
+        {"last 4 KiB zeroed",
+         [](const QString &copy) {
+             QFile file(copy);
+             const qint64 size = QFileInfo(copy).size();
+             return file.open(QIODevice::ReadWrite) && file.seek(size - 4096) &&
+                    file.write(QByteArray(4096, '\0')) == 4096;
+         },
+         false},
+        {"emptied", [](const QString &copy) { return QFile(copy).resize(0); }, false},
+        {"overwritten", [](const QString &copy) { return ReplaceFile::Write(copy, ownBytes(copy, 100000)); }, false},
+        {"emptied, then an auto-save", [](const QString &copy) { return QFile(copy).resize(0); }, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<double> worksheets;
+        ProjectFile *project = savedProject(QStringLiteral("副本坏了"), 2, &worksheets);
+        const QString base = QFileInfo(project->table->TableName()).completeBaseName();
+        const QString path = project->GetFileName();
+        ASSERT_EQ(env->controller->CloseProject(project), 1);
+        const QStringList kept = addKeptEntries(path, base);
+        answers.always(Modal::Kind::MessageDialog).textContains(QStringLiteral("没有")).reply(mrOk);
+        project = env->OpenProject(path);
+        ASSERT_NE(project, nullptr);
+        const QString copy = project->tempFileName;
+        ASSERT_TRUE(c.harm(copy));
+        const QString edited = QFileInfo(WorksheetFile(project, worksheets.at(1))).fileName();
+        ASSERT_TRUE(ReplaceFile::Write(WorksheetFile(project, worksheets.at(1)), "edited after the harm"));
+        project->SetModified(true);
+        answers.expect(Modal::Kind::MessageDialog)
+            .text(QStringLiteral("工作副本“%1”不见了或已损坏，已经用工程文件“%2”和工作文件夹重新建立。").arg(copy, path))
+            .reply(mrOk);
+        ASSERT_EQ(project->Save(c.workingCopyOnly), 1);
+        EXPECT_EQ(answers.pending(), 0);
+        const QString written = c.workingCopyOnly ? copy : path;
+        for (const QString &archive : {path, copy}) {
+            SCOPED_TRACE(archive.toStdString());
+            TKArchiver checker;
+            checker.FileName = archive;
+            checker.OpenArchive(KAR::fmOpenRead);
+            EXPECT_FALSE(checker.DirManager()->Recovered);
+            EXPECT_NO_THROW(checker.TestFiles(QStringLiteral("*.*"), KAR::AllFilesAttr, QString()));
+            checker.CloseArchive();
+            for (const QString &name : kept)
+                EXPECT_EQ(ArchiveBytes(archive, name), ownBytes(name)) << name.toStdString();
+        }
+        EXPECT_EQ(ArchiveBytes(written, edited), QByteArray("edited after the harm"));
+        // A property write and a full save go on without a word.
+        project->SetProperty(QStringLiteral("建设单位"), QStringLiteral("滨江置业"));
+        project->WriteProperties(false);
+        project->SetModified(true);
+        ASSERT_EQ(project->Save(false), 1);
+        EXPECT_EQ(ArchiveBytes(path, edited), QByteArray("edited after the harm"));
+        EXPECT_EQ(NameValueLines::Value(ArchiveList(path, QStringLiteral("properties")), QStringLiteral("建设单位")),
+                  QStringLiteral("滨江置业"));
+        for (const QString &name : kept)
+            EXPECT_EQ(ArchiveBytes(path, name), ownBytes(name)) << name.toStdString();
+        ASSERT_EQ(env->controller->CloseProject(project), 1);
+        ASSERT_TRUE(QFile::remove(path));
+    }
 }
 
 // A save stores workbooks as they are (stored blocks): they are deflated or
@@ -494,7 +673,7 @@ TEST_F(ProjectSaveTest, AWorkingFolderThatCannotBeReadFailsTheSave) {
 // A working copy removed from outside (the program's own recovery never
 // does) does not stop the project from being saved: property changes go to
 // the project file, and the next save makes the working copy anew from the
-// working folder.
+// project file and the working folder, and says so.
 TEST_F(ProjectSaveTest, AWorkingCopyRemovedFromOutsideIsMadeAnewByTheNextSave) {
     QList<double> worksheets;
     ProjectFile *project = savedProject(QStringLiteral("副本没了"), 3, &worksheets);
@@ -505,6 +684,7 @@ TEST_F(ProjectSaveTest, AWorkingCopyRemovedFromOutsideIsMadeAnewByTheNextSave) {
     project->WriteProperties(false);
     ASSERT_TRUE(ReplaceFile::Write(WorksheetFile(project, worksheets.at(1)), "edited after the copy went"));
     project->SetModified(true);
+    answers.expect(Modal::Kind::MessageDialog).textContains(QStringLiteral("不见了或已损坏")).reply(mrOk);
     ASSERT_EQ(project->Save(false), 1);
     EXPECT_TRUE(QFileInfo::exists(copy));
     const QStringList entries = ArchiveEntries(path);
