@@ -32,7 +32,6 @@
 #include <QAbstractItemDelegate>
 #include <QAction>
 #include <QApplication>
-#include <QScopeGuard>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDockWidget>
@@ -875,13 +874,13 @@ void TformContent::tvSysStructureClick() {
     const NodeRec *rec = GetNodeRec(node);
     if (!project || !rec)
         return;
-    // What the clicked list had, the keys stay with: the arrows move in the
-    // tree (or the results), not in the sheet brought forward.
+    // A preview leaves the keys with the clicked list: the arrows move in
+    // the tree (or the results), not in the previewed sheet.
     const QPointer<QWidget> focus = QApplication::focusWidget();
-    const auto keepFocus = qScopeGuard([&focus] {
+    const auto keepFocus = [&focus] {
         if (focus && focus->isVisible())
             focus->setFocus(Qt::OtherFocusReason);
-    });
+    };
     CenterController *controller = ProgramGlobals::centerController();
     if (rec->Type == ntWorksheet) {
         if (IEditWindow *window = controller ? controller->FindDocumentWindow(project->GetFileName(), rec->Pt) : nullptr) {
@@ -895,10 +894,12 @@ void TformContent::tvSysStructureClick() {
         }
         if (main_->IsAutoPreviewDoc()) {
             Preview(3, rec->Pt);
+            keepFocus();
             return;
         }
     } else if (rec->Type == ntTemplate && main_->IsAutoPreviewTemplate()) {
         Preview(2, rec->Pt);
+        keepFocus();
         return;
     }
     if (rec->Type >= ntOutsideFirst)

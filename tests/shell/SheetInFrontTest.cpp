@@ -230,8 +230,8 @@ TEST(SheetInFront, TheBarKeepsEveryButtonWhole) {
     bench.CloseWithoutSaving();
 }
 
-// After a click on a template, on a worksheet (previewed) or on a worksheet
-// open in its window, the arrow keys move in the tree, not in the sheet.
+// After a click on a template or a worksheet, previewed, the arrow keys
+// move in the tree, not in the previewed sheet.
 TEST(SheetInFront, AfterAClickOnANodeTheArrowKeysMoveInTheTree) {
     Workbench bench;
     Activate(bench);
@@ -243,7 +243,7 @@ TEST(SheetInFront, AfterAClickOnANodeTheArrowKeysMoveInTheTree) {
     WindowOf(bench, closed)->CloseWindow();
     QCoreApplication::processEvents();
     bench.tree()->expandAll();
-    for (const double pt : {BackfillTemplate, closed, open}) {
+    for (const double pt : {BackfillTemplate, closed}) {
         SCOPED_TRACE(pt);
         ClickNode(bench, pt);
         QTreeWidgetItem *clicked = bench.tree()->currentItem();
