@@ -287,11 +287,14 @@ bool TformRecoveryProject::Restore(int row) {
             question += u'\n' + note;
         // A full save writes the working copy a moment before the file: only
         // a file changed clearly later is newer than what is restored.
+        // Then the question starts on 否.
         const QDateTime saved = QFileInfo(target).lastModified();
-        if (saved > restoredTime.addSecs(2))
+        const bool newer = saved > restoredTime.addSecs(2);
+        if (newer)
             question += QStringLiteral("\n注意：现有的工程文件（保存于%1）比要恢复的内容更新。")
                             .arg(saved.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        if (ShowMessageBox(QStringLiteral("确认"), question, mkQuestion, mbYes | mbNo) != mrYes)
+        if (ShowMessageBox(QStringLiteral("确认"), question, mkQuestion, mbYes | mbNo, QString(), newer ? mbNo : 0) !=
+            mrYes)
             return false;
     } else if (!note.isEmpty()) {
         ShowMessageBox(QStringLiteral("警告"), note, mkWarning, mbOK);

@@ -135,6 +135,8 @@ TEST(Recovery, ListsRestoresAndDiscards) {
             .caption(QStringLiteral("确认"))
             .reply(6);
         window->OKBtnClick();
+        // Not older than what is restored: the question starts on 是.
+        EXPECT_EQ(answers.questions().value(0).defaultButton, 0u);
     }
     EXPECT_EQ(Contents(file), saved);
     EXPECT_FALSE(QFileInfo::exists(a.workingCopy));
@@ -616,6 +618,8 @@ TEST(Recovery, RestorePacksTheNewerWorkingFolder) {
                                         .arg(later.addSecs(3600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))))
             .reply(mrYes);
         window->OKBtnClick();
+        // The file on disk is newer: the question starts on 否.
+        EXPECT_EQ(answers.questions().value(0).defaultButton, unsigned(mbNo));
     }
     EXPECT_TRUE(ArchiveEntries(file).contains(QStringLiteral("SAVED.cll")));
     EXPECT_EQ(ArchiveBytes(file, QStringLiteral("SAVED.cll")), QByteArray("saved with ctrl+s"));
