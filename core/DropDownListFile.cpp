@@ -41,34 +41,38 @@ bool DropDownListFile::EnsureExists() const {
 
 QStringList DropDownListFile::ListNames() const {
     QStringList names;
-    TIniFile(fileName_).ReadSections(names);
+    TIniFile(fileName_, TIniFile::MaxListFileBytes).ReadSections(names);
     return names;
 }
 
 QStringList DropDownListFile::Items(const QString &list) const {
     QStringList items;
-    TIniFile(fileName_).ReadSection(list, items);
+    TIniFile(fileName_, TIniFile::MaxListFileBytes).ReadSection(list, items);
     return items;
 }
 
-bool DropDownListFile::HasList(const QString &list) const { return TIniFile(fileName_).SectionExists(list); }
+void DropDownListFile::ReadAll(QStringList &lists, QList<QStringList> &items) const {
+    TIniFile(fileName_, TIniFile::MaxListFileBytes).ReadSectionsAndKeys(lists, items);
+}
+
+bool DropDownListFile::HasList(const QString &list) const { return TIniFile(fileName_, TIniFile::MaxListFileBytes).SectionExists(list); }
 
 void DropDownListFile::CreateEmptyList(const QString &list) {
-    TIniFile ini(fileName_);
+    TIniFile ini(fileName_, TIniFile::MaxListFileBytes);
     if (!ini.SectionExists(list))
         writeEmptySection(ini, list);
 }
 
 void DropDownListFile::AddItem(const QString &list, const QString &item) {
-    TIniFile ini(fileName_);
+    TIniFile ini(fileName_, TIniFile::MaxListFileBytes);
     if (!ini.ValueExists(list, item))
         ini.WriteString(list, item, QString());
 }
 
-void DropDownListFile::EraseList(const QString &list) { TIniFile(fileName_).EraseSection(list); }
+void DropDownListFile::EraseList(const QString &list) { TIniFile(fileName_, TIniFile::MaxListFileBytes).EraseSection(list); }
 
 void DropDownListFile::WriteLists(const QStringList &lists, const QList<QStringList> &items) {
-    IniFileBatch batch(fileName_);
+    IniFileBatch batch(fileName_, TIniFile::MaxListFileBytes);
     TIniFile &ini = batch.Ini();
     for (qsizetype i = 0; i < lists.size(); ++i) {
         ini.EraseSection(lists.at(i));
