@@ -88,6 +88,13 @@ struct TreeRemoval {
     bool movedUp = false;
     quint64 moves = 0;
 
+    // Whether name in the folder open as dirFd (dirFd itself for "") is a
+    // folder on the walk's mount.
+    bool onMount(int dirFd, const char *name) const {
+        const std::optional<Mount> there = folderMount(dirFd, name);
+        return there && *there == mount;
+    }
+
     // Moves the folder name of dirFd up to the top under a fresh name; false
     // when it cannot go there.
     bool moveUp(int dirFd, const char *name) {
@@ -126,7 +133,7 @@ struct TreeRemoval {
                 all = false;
                 continue;
             }
-            if (!(folderMount(fd, name.c_str()) == std::optional<Mount>(mount))) {
+            if (!onMount(fd, name.c_str())) {
                 all = false; // another mount, or no folder after all
                 continue;
             }
@@ -138,8 +145,7 @@ struct TreeRemoval {
                 continue;
             }
             // The folder opened is the one looked at, still on this mount.
-            const bool same = folderMount(sub, "") == std::optional<Mount>(mount);
-            const bool emptied = same && empty(sub, level + 1);
+            const bool emptied = onMount(sub, "") && empty(sub, level + 1);
             ::close(sub);
             if (!emptied || ::unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0)
                 all = false;
@@ -154,18 +160,17 @@ struct TreeRemoval {
 // mount) is left as it is. Touches nothing of the program's, so a removal
 // may outlast its exit.
 bool removeOnItsMount(const QByteArray &folder) {
-    const int parentFd = ::open(QFile::encodeName(QFileInfo(QFile::decodeName(folder)).absolutePath()).constData(),
-                                O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const std::optional<Mount> parent = parentFd < 0 ? std::nullopt : folderMount(parentFd, "");
-    if (parentFd >= 0)
-        ::close(parentFd);
     TreeRemoval walk;
     walk.topFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (walk.topFd < 0)
         return false;
     const std::optional<Mount> mount = folderMount(walk.topFd, "");
+    const int parentFd = ::openat(walk.topFd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::optional<Mount> parent = parentFd < 0 ? std::nullopt : folderMount(parentFd, "");
+    if (parentFd >= 0)
+        ::close(parentFd);
     bool emptied = false;
-    if (mount && mount == parent) {
+    if (mount && parent && *mount == *parent) {
         walk.mount = *mount;
         // What was moved up is taken on the next round.
         do {

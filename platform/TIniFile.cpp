@@ -22,19 +22,20 @@ void change(const QString &fileName, qint64 maxBytes, const std::function<bool(I
     QString error;
     QByteArray written;
     std::shared_ptr<const IniText> text;
-    qint64 tooLarge = -1;
+    std::optional<qint64> grownTo; // the file grew past the bound since it was looked at
+    bool wouldPass = false;         // the result would pass the bound
     const bool ok = SharedFileUpdate::apply(
         fileName,
         [&](const QByteArray &current, bool) -> std::optional<QByteArray> {
-            if (current.size() > maxBytes) { // grown since it was looked at
-                tooLarge = current.size();
+            if (current.size() > maxBytes) {
+                grownTo = current.size();
                 return std::nullopt;
             }
             IniText ini(*IniTextCache::Parsed(fileName, current));
             if (!edit(ini))
                 return std::nullopt;
             if (ini.bytes().size() > maxBytes) {
-                tooLarge = 0;
+                wouldPass = true;
                 return std::nullopt;
             }
             written = ini.bytes();
@@ -44,9 +45,9 @@ void change(const QString &fileName, qint64 maxBytes, const std::function<bool(I
         &error);
     if (!ok)
         throw EIniFileException(error);
-    if (tooLarge > 0)
-        throw EIniFileException(IniTextCache::RefusedWriteText(fileName, tooLarge, maxBytes));
-    if (tooLarge == 0)
+    if (grownTo)
+        throw EIniFileException(IniTextCache::RefusedWriteText(fileName, *grownTo, maxBytes));
+    if (wouldPass)
         throw EIniFileException(QStringLiteral("设置没有写入：写入后“%1”会大于 %2 MB。")
                                     .arg(QDir::toNativeSeparators(fileName))
                                     .arg(maxBytes >> 20));
@@ -174,15 +175,19 @@ void TIniFile::ReadSectionsAndKeys(QStringList &names, QList<QStringList> &keys)
     IniTextCache::Current(fileName_, maxBytes_)->ReadSectionsAndKeys(names, keys);
 }
 
-bool TIniFile::SectionExists(const QString &section) const { return IniTextCache::Current(fileName_, maxBytes_)->SectionExists(section); }
+bool TIniFile::SectionExists(const QString &section) const {
+    return IniTextCache::Current(fileName_, maxBytes_)->SectionExists(section);
+}
 
 bool TIniFile::ValueExists(const QString &section, const QString &ident) const {
     return IniTextCache::Current(fileName_, maxBytes_)->ValueExists(section, ident);
 }
 
 void TIniFile::EraseSection(const QString &section) {
-    // Nothing to erase in a file that is read; one that is not read is told.
-    if (!IniTextCache::Current(fileName_, maxBytes_)->WouldErase(section) && !IniTextCache::Refused(fileName_, maxBytes_))
+    // Nothing to erase, nothing written; but a file too large to be read
+    // cannot be seen to hold nothing, and its write raises.
+    if (!IniTextCache::Current(fileName_, maxBytes_)->WouldErase(section) &&
+        !IniTextCache::Refused(fileName_, maxBytes_))
         return;
     change(fileName_, maxBytes_, [&](IniText &ini) { return ini.EraseSection(section); });
 }

@@ -14,9 +14,9 @@ public:
     // A tmpfs at point, or with bindFrom that folder bound at point.
     explicit TestMount(const QString &point, const QString &bindFrom = QString()) : point_(point) {
         const QByteArray at = QFile::encodeName(point);
-        mounted_ = bindFrom.isEmpty()
-                       ? ::mount("none", at.constData(), "tmpfs", 0, "size=1m") == 0
-                       : ::mount(QFile::encodeName(bindFrom).constData(), at.constData(), nullptr, MS_BIND, nullptr) == 0;
+        const QByteArray from = QFile::encodeName(bindFrom);
+        mounted_ = bindFrom.isEmpty() ? ::mount("none", at.constData(), "tmpfs", 0, "size=1m") == 0
+                                      : ::mount(from.constData(), at.constData(), nullptr, MS_BIND, nullptr) == 0;
     }
     ~TestMount() {
         if (mounted_)
