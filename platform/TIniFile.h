@@ -38,6 +38,8 @@ public:
     // size of list and property files earlier versions imported.
     static constexpr qint64 MaxListFileBytes = 16 << 20;
 
+    // The file fileName, read and written within maxBytes: MaxFileBytes for
+    // the settings, MaxListFileBytes for a list or property file.
     explicit TIniFile(const QString &fileName, qint64 maxBytes = MaxFileBytes);
 
     QString FileName() const { return fileName_; }
