@@ -16,7 +16,7 @@ public:
         const QByteArray at = QFile::encodeName(point);
         const QByteArray from = QFile::encodeName(bindFrom);
         mounted_ = bindFrom.isEmpty() ? ::mount("none", at.constData(), "tmpfs", 0, "size=1m") == 0
-                                      : ::mount(from.constData(), at.constData(), nullptr, MS_BIND, nullptr) == 0;
+                                      : ::mount(from.constData(), at.constData(), "none", MS_BIND, nullptr) == 0;
     }
     ~TestMount() {
         if (mounted_)

@@ -192,9 +192,10 @@ TEST(Utility, RemovalsStayOnTheFoldersOwnMount) {
             ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
             struct rlimit few = was;
             few.rlim_cur = rlim_t(HighestOpenHandle() + 1 + 24);
-            ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+            const bool limited = ::setrlimit(RLIMIT_NOFILE, &few) == 0; // not under a tool that keeps handles
             const bool gone = DeleteFolderTree(folder);
-            ::setrlimit(RLIMIT_NOFILE, &was);
+            if (limited)
+                ::setrlimit(RLIMIT_NOFILE, &was);
             EXPECT_FALSE(gone);
         }
         left.append(rest);
