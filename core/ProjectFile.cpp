@@ -139,6 +139,7 @@ void ProjectFile::ReleaseWindow(IEditWindow *window) { holders_.removeAll(window
 
 void ProjectFile::DiscardWorkFolder() {
     workLock_.reset();
+    workFolderHold_ = SharedFolderLock();
     if (!workFolder.isEmpty() && (FolderRemoval::Start(workFolder) || DeleteFolderTree(workFolder)))
         workFolder.clear();
 }
@@ -200,8 +201,10 @@ QString ProjectFile::WorkingCopiesFolder() { return projectsFolder(); }
 QString ProjectFile::WorkFolderLockName() { return QStringLiteral(".palven.lock"); }
 
 // Held while the project is open; the lock only goes stale when its process
-// has ended, never by age.
+// has ended, never by age. The folder's own shared lock keeps the system's
+// temporary-file cleaner out of it.
 void ProjectFile::LockWorkFolder() {
+    workFolderHold_ = SharedFolderLock(workFolder);
     workLock_ = std::make_unique<QLockFile>(workFolder + u'/' + WorkFolderLockName());
     workLock_->setStaleLockTime(0);
     if (!workLock_->tryLock(0))

@@ -23,6 +23,7 @@
 #include "LongWork.h"
 #include "NodeRec.h"
 #include "ProjectFileStamps.h"
+#include "SharedFolderLock.h"
 
 #include <QList>
 #include <QMetaObject>
@@ -403,7 +404,7 @@ private:
     // The node of pt once windows have asked their questions: looked up
     // again in the project's tree (node itself without a tree).
     QTreeWidgetItem *NodeAfterQuestions(QTreeWidgetItem *node, double pt) const;
-    // Releases the working folder's lock and has the folder removed in the
+    // Releases the working folder's locks and has the folder removed in the
     // background (FolderRemoval), or here when it cannot be renamed; the
     // project has no working folder afterwards unless it could not go.
     void DiscardWorkFolder();
@@ -456,6 +457,7 @@ private:
     QList<IEditWindow *> holders_;
     quint16 recoveryAtom_ = 0;
     std::unique_ptr<QLockFile> workLock_;
+    SharedFolderLock workFolderHold_;
     // The mark on the project file while this copy may write it.
     std::unique_ptr<ProjectLock> fileLock_;
     // The file opened read-only because another copy held it, and who.

@@ -33,7 +33,8 @@ QString AppFolder();
 // Deletes folder with everything in it; true when the folder itself is gone.
 // Refuses (false, nothing deleted) an empty path, a root folder, and any
 // folder that does not lie inside the program's temporary folder, where the
-// working folders live; links inside are removed, never followed.
+// working folders live; links inside are removed, never followed, and a
+// file system mounted inside is left as it is (FolderRemoval::RemoveNow).
 bool DeleteFolderTree(const QString &folder);
 // The canonical path of folder when it is a real folder (no link, no root)
 // inside the program's temporary folder, the only folders the program

@@ -37,12 +37,18 @@
 #include <QHash>
 #include <QMap>
 #include <QRegularExpression>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <functional>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace coretest;
 
@@ -654,6 +660,69 @@ TEST_F(ProjectFileTest, NoOpenProjectMeansNoActivePassword) {
 // The attachment folder (named like the table) travels with the project,
 // sub-folders included; other files of the working folder (cell sketches)
 // do not.
+// The system's temporary-file cleaner, run with an age of nothing over the
+// working folders, passes over an open project's working folder, new or
+// opened, and its attachments are there for the next save, while a folder
+// no project holds goes; the close lets the folder go.
+TEST_F(ProjectFileTest, TheTemporaryFileCleanerPassesOverAnOpenProjectsWorkingFolder) {
+    const QString cleaner = QStandardPaths::findExecutable(QStringLiteral("systemd-tmpfiles"));
+    if (cleaner.isEmpty())
+        GTEST_SKIP() << "systemd-tmpfiles is not installed";
+    const QString config = files.filePath(QStringLiteral("clean-now.conf"));
+    {
+        QFile out(config);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("d " + QFile::encodeName(ProjectFile::WorkFoldersFolder()) + " - - - 0\n");
+    }
+    const auto writeOld = [](const QString &path) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("drawing");
+        out.close();
+        const QDateTime weekAgo = QDateTime::currentDateTime().addDays(-7);
+        ASSERT_TRUE(out.open(QIODevice::ReadWrite));
+        out.setFileTime(weekAgo, QFileDevice::FileModificationTime);
+        out.setFileTime(weekAgo, QFileDevice::FileAccessTime);
+    };
+
+    ProjectFile *created = env->NewProject(QStringLiteral("清理"));
+    saveAs(created, QStringLiteral("清理"));
+    const QString path = created->GetFileName();
+    ProjectFile *opened = nullptr;
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open ? "opened" : "new");
+        if (open) {
+            ASSERT_EQ(env->controller->CloseProject(created), 1);
+            opened = env->OpenProject(path);
+            ASSERT_NE(opened, nullptr);
+        }
+        ProjectFile *project = open ? opened : created;
+        const QString folder = project->GetWorkFolder();
+        const QString attachment = folder + u'/' + QFileInfo(project->table->TableName()).completeBaseName() +
+                                   QStringLiteral("/图纸/一层.dwg");
+        writeOld(attachment);
+        const QString unheld = ProjectFile::WorkFoldersFolder() + QStringLiteral("/UNHELD/old.txt");
+        writeOld(unheld);
+
+        QProcess run;
+        run.start(cleaner, {QStringLiteral("--clean"), config});
+        ASSERT_TRUE(run.waitForFinished(60000));
+        if (QFileInfo::exists(unheld))
+            GTEST_SKIP() << "systemd-tmpfiles cleaned nothing here: " << run.readAllStandardError().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(attachment));
+
+        const int held = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        EXPECT_NE(::flock(held, LOCK_EX | LOCK_NB), 0);
+        if (open) {
+            ASSERT_EQ(env->controller->CloseProject(project), 1);
+            EXPECT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0) << "the close kept the folder locked";
+        }
+        ::close(held);
+    }
+}
+
 TEST_F(ProjectFileTest, TheAttachmentFolderAndSketchesTravelOtherFilesStay) {
     ProjectFile *project = env->NewProject(QStringLiteral("附件"));
     const QString base = QFileInfo(project->table->TableName()).completeBaseName();
