@@ -1,9 +1,16 @@
 #include "UsableNames.h"
 
+#include "CllCodec.h"
+#include "KARNames.h"
 #include "ReplaceFile.h"
+#include "SketchFiles.h"
+#include "SketchNames.h"
+#include "TKARDirArray.h"
 
 #include <QFile>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QStringView>
 
 #include <unistd.h>
@@ -44,4 +51,76 @@ bool UsableNames::Holds(const QString &entry) const {
             return false;
     }
     return true;
+}
+
+qint64 EntriesLeftOut::BoundOf(const QString &name, const QString &tableBase) {
+    if (name.startsWith(tableBase + u'/', Qt::CaseInsensitive))
+        return 0; // an attachment
+    if (name.endsWith(QStringLiteral(".cll"), Qt::CaseInsensitive))
+        return CllCodec::MaxFileSize;
+    if (!name.contains(u'/') && SketchNames::IsSketchName(name))
+        return SketchFiles::MaxFileSize;
+    return 0;
+}
+
+EntriesLeftOut::EntriesLeftOut(const TKARDirArray &items, const QString &folder, const QString &tableBase) {
+    const int count = items.GetCount();
+    reasons_.assign(size_t(count), Reason::None);
+    // Where each entry lands below the folder: its path without empty or
+    // "." parts ("" for none).
+    std::vector<QString> landing(static_cast<size_t>(count));
+    QHash<QString, int> files;   // path -> how many file entries land there
+    QSet<QString> folders;       // every folder an entry makes or lies in
+    const auto isFolder = [](const TDirItem &item) { return item.isFolder() || item.Name.endsWith(u'/'); };
+    for (int i = 0; i < count; ++i) {
+        const TDirItem &item = *items.GetItemPtr(i);
+        const QString &name = item.Name;
+        if (name.isEmpty() || KAR::IsUnsafeEntryName(name)) {
+            reasons_[size_t(i)] = Reason::BadName;
+            continue;
+        }
+        QString path;
+        path.reserve(name.size());
+        QStringView last;
+        for (const QStringView part : QStringView(name).split(u'/')) {
+            last = part;
+            if (part.isEmpty() || part == u".")
+                continue;
+            if (!path.isEmpty())
+                path += u'/';
+            path += part;
+        }
+        const bool folderEntry = isFolder(item);
+        if (path.isEmpty() || (!folderEntry && last == u".")) {
+            reasons_[size_t(i)] = Reason::BadName;
+            continue;
+        }
+        if (folderEntry)
+            folders.insert(path);
+        else
+            ++files[path];
+        // The folders above it; those above a folder met before are in.
+        for (qsizetype slash = path.lastIndexOf(u'/'); slash > 0; slash = path.lastIndexOf(u'/', slash - 1)) {
+            const QString above = path.left(slash);
+            if (folders.contains(above))
+                break;
+            folders.insert(above);
+        }
+        landing[size_t(i)] = std::move(path);
+    }
+    const UsableNames usable(folder);
+    for (int i = 0; i < count; ++i) {
+        if (reasons_[size_t(i)] != Reason::None)
+            continue;
+        const TDirItem &item = *items.GetItemPtr(i);
+        const QString &path = landing[size_t(i)];
+        const bool folderEntry = isFolder(item);
+        if (!folderEntry && (files.value(path) > 1 || folders.contains(path)))
+            reasons_[size_t(i)] = Reason::SameFile;
+        else if (!usable.Holds(item.Name))
+            reasons_[size_t(i)] = Reason::LongName;
+        else if (const qint64 bound = folderEntry ? 0 : BoundOf(item.Name, tableBase);
+                 bound > 0 && item.uncompressedSize() > quint64(bound))
+            reasons_[size_t(i)] = Reason::TooLarge;
+    }
 }
