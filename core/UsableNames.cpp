@@ -1,5 +1,6 @@
 #include "UsableNames.h"
 
+#include "AttachmentDepth.h"
 #include "CllCodec.h"
 #include "KARNames.h"
 #include "ReplaceFile.h"
@@ -67,8 +68,11 @@ EntriesLeftOut::EntriesLeftOut(const TKARDirArray &items, const QString &folder,
     const int count = items.GetCount();
     reasons_.assign(size_t(count), Reason::None);
     // Where each entry lands below the folder: its path without empty or
-    // "." parts ("" for none).
+    // "." parts. Entries deeper than an attachment may be are never
+    // unpacked: only their size is looked at (so the work stays in
+    // proportion to the names, however deep).
     std::vector<QString> landing(static_cast<size_t>(count));
+    std::vector<bool> deep(static_cast<size_t>(count));
     QHash<QString, int> files;   // path -> how many file entries land there
     QSet<QString> folders;       // every folder an entry makes or lies in
     const auto isFolder = [](const TDirItem &item) { return item.isFolder() || item.Name.endsWith(u'/'); };
@@ -77,6 +81,10 @@ EntriesLeftOut::EntriesLeftOut(const TKARDirArray &items, const QString &folder,
         const QString &name = item.Name;
         if (name.isEmpty() || KAR::IsUnsafeEntryName(name)) {
             reasons_[size_t(i)] = Reason::BadName;
+            continue;
+        }
+        if (QStringView(name).chopped(name.endsWith(u'/') ? 1 : 0).count(u'/') > AttachmentDepth::MaxLevels) {
+            deep[size_t(i)] = true;
             continue;
         }
         QString path;
@@ -110,17 +118,20 @@ EntriesLeftOut::EntriesLeftOut(const TKARDirArray &items, const QString &folder,
     }
     const UsableNames usable(folder);
     for (int i = 0; i < count; ++i) {
-        if (reasons_[size_t(i)] != Reason::None)
+        Reason &reason = reasons_[size_t(i)];
+        if (reason != Reason::None)
             continue;
         const TDirItem &item = *items.GetItemPtr(i);
-        const QString &path = landing[size_t(i)];
         const bool folderEntry = isFolder(item);
-        if (!folderEntry && (files.value(path) > 1 || folders.contains(path)))
-            reasons_[size_t(i)] = Reason::SameFile;
-        else if (!usable.Holds(item.Name))
-            reasons_[size_t(i)] = Reason::LongName;
-        else if (const qint64 bound = folderEntry ? 0 : BoundOf(item.Name, tableBase);
-                 bound > 0 && item.uncompressedSize() > quint64(bound))
-            reasons_[size_t(i)] = Reason::TooLarge;
+        if (!deep[size_t(i)]) {
+            const QString &path = landing[size_t(i)];
+            if (!folderEntry && (files.value(path) > 1 || folders.contains(path)))
+                reason = Reason::SameFile;
+            else if (!usable.Holds(item.Name))
+                reason = Reason::LongName;
+        }
+        if (const qint64 bound = folderEntry ? 0 : BoundOf(item.Name, tableBase);
+            reason == Reason::None && bound > 0 && item.uncompressedSize() > quint64(bound))
+            reason = Reason::TooLarge;
     }
 }

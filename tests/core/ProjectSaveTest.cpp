@@ -83,6 +83,18 @@ QMap<QString, QByteArray> storedRecords(const QString &path) {
     return records;
 }
 
+// The working copy of project with its working folder packed into it, in
+// dir, as the working folder of a run that died is packed for recovery;
+// empty when that fails.
+QString packedForRecovery(ProjectFile *project, const QTemporaryDir &dir) {
+    const QString packed = dir.filePath(QStringLiteral("packed.kpt"));
+    if (!QFile::copy(project->tempFileName, packed) ||
+        !QFile(packed).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        !ProjectFile::PackWorkFolder(project->GetWorkFolder(), packed))
+        return QString();
+    return packed;
+}
+
 // Gives entries of the archive at path the name bytes that their
 // placeholders (as long as those bytes) stand in for, in the local and
 // the central record alike: names no writer of ours would store.
@@ -680,12 +692,9 @@ TEST_F(ProjectSaveTest, AnEntryWhoseNameCannotBeAFileHereIsLeftOutAndKept) {
         EXPECT_EQ(after.value(longPart), before.value(longPart));
         EXPECT_EQ(after.value(deep), before.value(deep));
         EXPECT_TRUE(after.contains(base + QStringLiteral("/新%1.txt").arg(open)));
-        // As the working folder of a run that died is packed for recovery.
         QTemporaryDir dir;
-        const QString packed = dir.filePath(QStringLiteral("packed.kpt"));
-        ASSERT_TRUE(QFile::copy(reopened->tempFileName, packed));
-        ASSERT_TRUE(QFile(packed).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        ASSERT_TRUE(ProjectFile::PackWorkFolder(reopened->GetWorkFolder(), packed));
+        const QString packed = packedForRecovery(reopened, dir);
+        ASSERT_FALSE(packed.isEmpty());
         EXPECT_EQ(storedRecords(packed).value(longPart), before.value(longPart));
         EXPECT_EQ(storedRecords(packed).value(deep), before.value(deep));
         ASSERT_EQ(env->controller->CloseProject(reopened), 1);
@@ -777,13 +786,8 @@ TEST_F(ProjectSaveTest, EntriesThatLandOnOneFileOrOnNoneAreLeftOutAndKept) {
         const QStringList names = ArchiveEntries(path);
         EXPECT_FALSE(names.contains(QStringLiteral("b.txt")) || names.contains(base + QStringLiteral("/a:/")))
             << names.join(u' ').toStdString();
-        // As the working folder of a run that died is packed for recovery.
         QTemporaryDir dir;
-        const QString packed = dir.filePath(QStringLiteral("packed.kpt"));
-        ASSERT_TRUE(QFile::copy(reopened->tempFileName, packed));
-        ASSERT_TRUE(QFile(packed).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        ASSERT_TRUE(ProjectFile::PackWorkFolder(work, packed));
-        const QByteArray repacked = TestHome::readBytes(packed);
+        const QByteArray repacked = TestHome::readBytes(packedForRecovery(reopened, dir));
         for (const QByteArray &record : kept)
             EXPECT_TRUE(repacked.contains(record)) << record.mid(30, 20).toStdString();
         ASSERT_EQ(env->controller->CloseProject(reopened), 1);
