@@ -726,6 +726,7 @@ TEST_F(ProjectSaveTest, EntriesThatLandOnOneFileOrOnNoneAreLeftOutAndKept) {
         {b + "/#", b + "/.", "the folder itself", true},
         {"@@/outside.txt", "../outside.txt", "outside", true},
         {b + "/a:b.txt", b + "/a:b.txt", "colon", false},
+        {b + "/sub#", b + "/sub/", "", false}, // a folder's name without a folder's attributes
     };
     {
         TKArchiver writer;
@@ -765,12 +766,13 @@ TEST_F(ProjectSaveTest, EntriesThatLandOnOneFileOrOnNoneAreLeftOutAndKept) {
         EXPECT_EQ(answers.pending(), 0);
         const QString work = reopened->GetWorkFolder();
         const QString folder = work + u'/' + base;
-        QStringList unpacked{QStringLiteral("a:b.txt"), QStringLiteral("d")};
+        QStringList unpacked{QStringLiteral("a:b.txt"), QStringLiteral("d"), QStringLiteral("sub")};
         if (open == 1)
             unpacked << QStringLiteral("新0.txt");
         EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System), unpacked);
         EXPECT_EQ(QDir(folder + QStringLiteral("/d")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                   QStringList{QStringLiteral("e.txt")});
+        EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/sub")).isDir());
         EXPECT_FALSE(QFileInfo::exists(QFileInfo(work).path() + QStringLiteral("/outside.txt")));
         EXPECT_EQ(TestHome::readBytes(folder + QStringLiteral("/a:b.txt")), open == 0 ? "colon" : "colon changed");
         if (open == 0) {
