@@ -176,8 +176,8 @@ public:
     bool IsFileChangedElsewhere() const;
     // The worksheets whose workbook the damaged file no longer held.
     QStringList LostWorksheets() const { return lostWorksheets_; }
-    // The entries of the project file the open left out, their names
-    // unusable as files here (UsableNames); the saves keep them as they are.
+    // The entries of the project file the open left out, each name once
+    // (EntriesLeftOut); the saves keep them as they are.
     QStringList LeftOutEntries() const { return leftOut_; }
 
     // The three writers: into the project file and the working copy when
@@ -474,8 +474,9 @@ private:
     QString pageCaption_;
     QString damagedFile_;
     QStringList lostWorksheets_;
-    // The entries the open left out, their names unusable as files here.
+    // The entries the open left out (EntriesLeftOut), each name once.
     QStringList leftOut_;
+    QString leftOutText_; // what the open tells of them
     // The files of the working folder as the working copy's entries hold
     // them: what a save can take over without reading the file.
     ProjectFileStamps stamps_;

@@ -243,9 +243,11 @@ void tellBeyond(const QString &folder, const QStringList &beyond) {
 // A name for file beside it that no other name in taken (case-folded)
 // matches and no file of the folder has: "plan (2).txt" for "plan.txt", the
 // next number when that is used; a folder "sub (2)/"; a file of the tree
-// table ("T.DB") "T.DB (2)", which stays the table's.
-QString caseFreeName(const QString &folder, const FolderFile &file, const QString &tableBase,
-                     const QSet<QString> &taken) {
+// table ("T.DB") "T.DB (2)", which stays the table's. A name the folder
+// could not hold with the number (usable) loses whole characters from the
+// end of its stem until it can.
+QString caseFreeName(const QString &folder, const UsableNames &usable, const FolderFile &file,
+                     const QString &tableBase, const QSet<QString> &taken) {
     QString name = file.name;
     if (file.folder)
         name.chop(1);
@@ -254,13 +256,20 @@ QString caseFreeName(const QString &folder, const FolderFile &file, const QStrin
     qsizetype dot = name.lastIndexOf(u'.');
     if (file.folder || tableFile || dot <= start)
         dot = name.size();
+    const QString slash = file.folder ? QStringLiteral("/") : QString();
     for (int n = 2;; ++n) {
-        QString candidate = name.left(dot) + QStringLiteral(" (%1)").arg(n) + name.mid(dot);
+        const QString number = QStringLiteral(" (%1)").arg(n);
+        QString stem = name.mid(start, dot - start);
+        QString candidate = name.left(start) + stem + number + name.mid(dot);
+        while (!usable.Holds(candidate + slash) && !stem.isEmpty()) {
+            stem.chop(stem.size() > 1 && stem.back().isLowSurrogate() ? 2 : 1);
+            candidate = name.left(start) + stem + number + name.mid(dot);
+        }
         struct stat st {};
-        if (taken.contains((candidate + (file.folder ? QStringLiteral("/") : QString())).toCaseFolded()) ||
+        if (taken.contains((candidate + slash).toCaseFolded()) ||
             ::lstat(QFile::encodeName(folder + u'/' + candidate).constData(), &st) == 0)
             continue;
-        return file.folder ? candidate + u'/' : candidate;
+        return candidate + slash;
     }
 }
 
@@ -276,6 +285,7 @@ void keepCaseApart(const QString &folder, QList<FolderFile> &files, const QStrin
         taken.insert(file.key);
     if (taken.size() == files.size())
         return;
+    const UsableNames usable(folder);
     QSet<QString> seen;
     QStringList renamed;
     for (FolderFile &file : files) {
@@ -283,7 +293,7 @@ void keepCaseApart(const QString &folder, QList<FolderFile> &files, const QStrin
             seen.insert(file.key);
             continue;
         }
-        const QString fresh = caseFreeName(folder, file, tableBase, taken);
+        const QString fresh = caseFreeName(folder, usable, file, tableBase, taken);
         const QByteArray from = QFile::encodeName(folder + u'/' + file.name), to = QFile::encodeName(folder + u'/' + fresh);
         struct stat st {};
         if (::rename(from.constData(), to.constData()) != 0 || ::lstat(to.constData(), &st) != 0) {
@@ -367,8 +377,7 @@ int leavingPart(const TDirItem &item, const QString &attachments) {
 // answers for the first; its file was told apart by keepCaseApart). Entries
 // of the table and of workbooks stay when their file is gone, as an
 // earlier version of the project may still need them, and so does an entry
-// whose name cannot be a file in the folder (the open left it out). The
-// files added.
+// the open leaves out (EntriesLeftOut). The files added.
 QList<FolderFile> putWorkFolder(TKArchiver &archive, const QList<FolderFile> &files, const QString &tableBase,
                                 int parts, const ProjectFileStamps *stamps) {
     const TKARDirArray &items = archive.DirManager()->Items;
@@ -376,13 +385,13 @@ QList<FolderFile> putWorkFolder(TKArchiver &archive, const QList<FolderFile> &fi
     present.reserve(files.size());
     for (const FolderFile &file : files)
         present.insert(file.key);
-    const UsableNames usable(archive.BaseDir);
+    const EntriesLeftOut leftOut(items, archive.BaseDir, tableBase);
     const QString attachments = tableBase + u'/';
     QList<int> gone;
     QSet<QString> staying;
     for (int i = 0; i < items.GetCount(); ++i) {
         const TDirItem &item = *items.GetItemPtr(i);
-        if (!(leavingPart(item, attachments) & parts) || !usable.Holds(item.Name))
+        if (!(leavingPart(item, attachments) & parts) || leftOut.Of(i) != EntriesLeftOut::Reason::None)
             continue;
         const QString key = item.Name.toCaseFolded();
         if (!present.contains(key) || staying.contains(key))

@@ -439,8 +439,9 @@ TEST_F(ProjectFileTest, AnOversizedListIsCalledDamaged) {
     EXPECT_TRUE(project.properties.isEmpty());
 }
 
-// An archive without table, or with an entry that would leave the working
-// folder, is refused with a message and leaves nothing behind.
+// An archive without table is refused with a message and leaves nothing
+// behind. (Entries that would leave the working folder, or have no name,
+// are left out of a project that opens: ProjectSaveTest.)
 TEST_F(ProjectFileTest, UnsoundArchivesAreRefused) {
     const auto makeArchive = [&](const QString &name, const QStringList &extra) {
         const QString path = files.filePath(name);
@@ -460,38 +461,10 @@ TEST_F(ProjectFileTest, UnsoundArchivesAreRefused) {
     EXPECT_EQ(env->OpenProject(noTable), nullptr);
     EXPECT_TRUE(answers.questions().value(0).detail.startsWith(noTable));
 
-    // The archive object stores no such name, so the name is patched in.
-    const QString escaping = makeArchive(QStringLiteral("escape.kpj"), {QStringLiteral("ABCDEFGH.DB"), QStringLiteral("zz/zz/evil.cll")});
-    {
-        QFile file(escaping);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        QByteArray bytes = file.readAll();
-        bytes.replace("zz/zz/evil.cll", "../../evil.cll");
-        file.seek(0);
-        file.write(bytes);
-    }
-    ASSERT_TRUE(ArchiveEntries(escaping).contains(QStringLiteral("../../evil.cll")));
-    answers.expectMessageDialog(QStringLiteral("工程文件的格式不正确，不能打开工程。")).reply(1);
-    EXPECT_EQ(env->OpenProject(escaping), nullptr);
-    EXPECT_TRUE(answers.questions().value(1).detail.contains(QStringLiteral("../../evil.cll")));
-    // A name of zero bytes reads as no name at all.
-    const QString nameless = makeArchive(QStringLiteral("nameless.kpj"), {QStringLiteral("ABCDEFGH.DB"), QStringLiteral("zz/zz/evil.cll")});
-    {
-        QFile file(nameless);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        QByteArray bytes = file.readAll();
-        bytes.replace("zz/zz/evil.cll", QByteArray(14, '\0'));
-        file.seek(0);
-        file.write(bytes);
-    }
-    answers.expectMessageDialog(QStringLiteral("工程文件的格式不正确，不能打开工程。")).reply(1);
-    EXPECT_EQ(env->OpenProject(nameless), nullptr);
-    EXPECT_TRUE(answers.questions().value(2).detail.contains(QStringLiteral("没有名称")));
     EXPECT_EQ(workFolderCount(), folders);
     EXPECT_TRUE(recoveryKeys().isEmpty());
     EXPECT_TRUE(env->controller->Projects().isEmpty());
     EXPECT_EQ(env->navigator.PageCount(), 0);
-    EXPECT_FALSE(QFileInfo::exists(GetTempFolder() + QStringLiteral("evil.cll")));
 }
 
 // The closing question names each unsaved worksheet as its record is now
