@@ -24,7 +24,6 @@
 #include "ProgramInstances.h"
 #include "ProgramGlobals.h"
 #include "ProjectIdentity.h"
-#include "ProjectLock.h"
 #include "RegistryKeys.h"
 #include "RegistryStore.h"
 #include "ReplaceFile.h"
@@ -332,7 +331,7 @@ bool ProjectFile::ExtractArchive() {
     QList<int> tableIndexes, otherIndexes;
     QStringList tooDeep;
     int deeper = 0;
-    leftOut_.clear();
+    QStringList leftOut;
     for (int i = 0; i < items.GetCount(); ++i) {
         const TDirItem &item = *items.GetItemPtr(i);
         QStringView name = item.Name;
@@ -360,7 +359,7 @@ bool ProjectFile::ExtractArchive() {
         if (usable.Holds(item.Name))
             *part << i;
         else
-            leftOut_ << item.Name;
+            leftOut << item.Name;
     }
 
     if (!QDir().mkpath(folder))
@@ -432,14 +431,15 @@ bool ProjectFile::ExtractArchive() {
         extract(otherIndexes);
         // Read through the recovery scan: the file lost its directory, and
         // maybe entries with it.
-        damagedFile_.clear();
+        claim_.SetDamaged(QString());
         lostWorksheets_.clear();
         if (archive.DirManager()->Recovered) {
-            damagedFile_ = fileName;
+            claim_.SetDamaged(fileName);
             lostWorksheets_ = WorksheetsWithoutWorkbook();
         }
         RecordUnpacked(items, tableIndexes + otherIndexes);
         archive.CloseArchive();
+        claim_.SetLeftOut(leftOut);
     } catch (...) {
         table->Close();
         lookupTable->Close();
@@ -487,18 +487,18 @@ bool ProjectFile::Open() {
         ShowMessageBox(QString(), QStringLiteral("严重错误：没有找到项目文件！"), mkError, mbOK);
         return false;
     }
-    if (!HoldFile())
+    if (!claim_.Hold())
         return false;
     // A project that does not open leaves no mark on its file.
     struct ReleaseUnlessOpened {
         ProjectFile *project;
         ~ReleaseUnlessOpened() {
             if (!project->opened)
-                project->fileLock_.reset();
+                project->claim_.Release();
         }
     } release{this};
     // Taken before the file is read: a change after it shows at the save.
-    RecordFileLook();
+    claim_.RecordLook();
     BusyScope busy(this);
     IMainWindow *main = ProgramGlobals::formMain();
     struct Progress {
@@ -530,7 +530,7 @@ bool ProjectFile::Open() {
     }
     // A conversion that read a damaged file: its losses are told now.
     const QString convertedFrom = std::exchange(damagedSource_, QString());
-    if (!convertedFrom.isEmpty() && damagedFile_.isEmpty())
+    if (!convertedFrom.isEmpty() && !claim_.WasDamaged())
         lostWorksheets_ = std::exchange(convertedLost_, {});
 
     QDir().mkpath(projectsFolder());
@@ -552,7 +552,7 @@ bool ProjectFile::Open() {
     RegisterOpenProject();
     if (main)
         main->SetProjectPasswordMenuEnabled(true);
-    if (!damagedFile_.isEmpty())
+    if (claim_.WasDamaged())
         ReportDamagedFile(fileName, QStringLiteral("原来的文件不会被自动替换，保存时可以另存为其他文件。"));
     else if (!convertedFrom.isEmpty())
         ReportDamagedFile(convertedFrom, IsSameFile(convertedFrom, fileName)
@@ -575,80 +575,14 @@ bool ProjectFile::Open() {
             FirstNamesText(named, Named, sharing);
         ShowMessageBox(QStringLiteral("警告"), text, mkWarning, mbOK, named.join(u'\n'));
     }
-    if (!leftOut_.isEmpty()) {
+    if (const QStringList leftOut = claim_.LeftOut(); !leftOut.isEmpty()) {
         const QString text = QStringLiteral("工程文件“%1”中下列%2个文件的名称太长，在这里不能建立为文件，没有打开；"
                                             "工程文件中的这些文件保持原样：\n")
-                                 .arg(fileName, QString::number(leftOut_.size())) +
-                             FirstNamesText(leftOut_, Named);
-        ShowMessageBox(QStringLiteral("警告"), text, mkWarning, mbOK, leftOut_.join(u'\n'));
+                                 .arg(fileName, QString::number(leftOut.size())) +
+                             FirstNamesText(leftOut, Named);
+        ShowMessageBox(QStringLiteral("警告"), text, mkWarning, mbOK, leftOut.join(u'\n'));
     }
     return true;
-}
-
-QString ProjectFile::HeldFileQuestion(const QString &path, const QString &holder, bool elsewhere) {
-    QString text = QStringLiteral("工程文件“%1”已经在另一个运行中的程序中打开：\n%2\n\n"
-                                  "可以只读打开这个工程（改动只能另存为其他文件），或者不打开。")
-                       .arg(path, holder);
-    if (elsewhere)
-        text += QStringLiteral("\n如果确认那台电脑上的程序已经退出（例如那台电脑死机或断电），可以解除锁定，正常打开。");
-    return text;
-}
-
-bool ProjectFile::HoldFile() {
-    heldFile_.clear();
-    heldBy_.clear();
-    // Marked already (by the conversion that made the file).
-    if (fileLock_ && fileLock_->Holds(fileName))
-        return true;
-    // A file marked read-only is never written from here: its mark is left
-    // to a copy that may write it.
-    if (FileServices::IsReadOnlyFile(fileName)) {
-        fileLock_.reset();
-        return true;
-    }
-    auto lock = std::make_unique<ProjectLock>();
-    ProjectLock::Holder holder;
-    ProjectLock::Outcome outcome = lock->Take(fileName, &holder);
-    if (outcome == ProjectLock::Outcome::Held) {
-        // A holder on this machine is alive (a gone one was taken over);
-        // one elsewhere may be gone, and only the clerk can tell.
-        const bool elsewhere = !holder.thisMachine;
-        const QString who = ProjectLock::Describe(holder);
-        const int answer = ShowChoiceBox(
-            QStringLiteral("工程已经打开"), HeldFileQuestion(fileName, who, elsewhere), mkWarning,
-            elsewhere ? mbYes | mbNo | mbCancel : mbYes | mbCancel,
-            elsewhere ? QStringList{QStringLiteral("只读打开(&R)"), QStringLiteral("解除锁定(&U)"), QStringLiteral("取消(&C)")}
-                      : QStringList{QStringLiteral("只读打开(&R)"), QStringLiteral("取消(&C)")},
-            ProjectLock::PathFor(fileName));
-        if (answer == mrYes) {
-            heldFile_ = fileName;
-            heldBy_ = who;
-            fileLock_.reset();
-            return true;
-        }
-        if (answer != mrNo || !elsewhere)
-            return false;
-        outcome = lock->TakeOver(fileName, &holder);
-        if (outcome == ProjectLock::Outcome::Held) {
-            ShowMessageBox(QStringLiteral("错误"),
-                           QStringLiteral("不能解除工程文件“%1”的锁定，它仍在另一个运行中的程序中打开：\n%2")
-                               .arg(fileName, ProjectLock::Describe(holder)),
-                           mkError, mbOK, ProjectLock::PathFor(fileName));
-            return false;
-        }
-    }
-    // A folder that takes no mark (read-only) opens the file unmarked, as
-    // before; a save there fails with its reason.
-    if (outcome == ProjectLock::Outcome::Taken)
-        fileLock_ = std::move(lock);
-    else
-        fileLock_.reset();
-    return true;
-}
-
-void ProjectFile::RecordFileLook() {
-    lookedFile_ = fileName;
-    fileLook_ = FileLook::At(fileName);
 }
 
 void ProjectFile::CopyTablePattern(const QString &folder, const QString &tableName) {
