@@ -2,9 +2,86 @@
 
 #include "EProjectError.h"
 #include "FileServices.h"
+#include "MarkFile.h"
 #include "MessageBoxFlags.h"
 #include "ProjectLock.h"
 #include "Utility.h"
+
+#include <QFileInfo>
+
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+namespace {
+
+// The marker beside a project file while a copy replaces it: the check of
+// the file's look and the replace are one step among copies. A copy that
+// finds the marker waits for it to go; a marker whose copy is gone from
+// this machine, or one of another machine older than any replace takes,
+// is removed.
+class ReplaceMarker {
+public:
+    static constexpr auto Wait = std::chrono::seconds(10);
+    static constexpr qint64 ElsewhereStaleSeconds = 600;
+
+    explicit ReplaceMarker(const QString &file) {
+        QString path = ProjectLock::PathFor(file);
+        path.chop(int(qstrlen(".lock")));
+        path_ = path + QStringLiteral(".saving");
+        const auto until = std::chrono::steady_clock::now() + Wait;
+        for (;;) {
+            const int error = MarkFile::Make(path_, MarkFile::OwnRecord({}), &made_);
+            if (error == 0) {
+                held_ = true;
+                return;
+            }
+            // A folder that takes no marker takes no replace either: the
+            // write says why.
+            if (error != EEXIST)
+                return;
+            const MarkFile::Seen seen = MarkFile::Look(path_);
+            if (!seen.exists)
+                continue;
+            if (stale(seen)) {
+                MarkFile::RemoveIfSame(path_, seen);
+                continue;
+            }
+            if (std::chrono::steady_clock::now() > until)
+                throw EProjectError(QStringLiteral("不能写入工程文件：%1").arg(file),
+                                    QStringLiteral("工程文件“%1”正由另一个程序保存，没有替换它。请稍后再保存。").arg(file));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    ~ReplaceMarker() {
+        if (held_)
+            MarkFile::RemoveIfSame(path_, made_);
+    }
+    ReplaceMarker(const ReplaceMarker &) = delete;
+    ReplaceMarker &operator=(const ReplaceMarker &) = delete;
+
+private:
+    static bool stale(const MarkFile::Seen &seen) {
+        switch (MarkFile::Judge(MarkFile::MakerOf(seen.bytes))) {
+        case MarkFile::Liveness::Gone:
+            return true;
+        case MarkFile::Liveness::ThisProcess:
+            return !MarkFile::MadeHere(seen);
+        case MarkFile::Liveness::Live:
+            return false;
+        case MarkFile::Liveness::Elsewhere:
+            break;
+        }
+        return qint64(::time(nullptr)) - qint64(seen.modified) > ElsewhereStaleSeconds;
+    }
+
+    QString path_;
+    MarkFile::Seen made_;
+    bool held_ = false;
+};
+
+} // namespace
 
 ProjectClaim::ProjectClaim(std::function<QString()> file) : file_(std::move(file)) {}
 
@@ -32,6 +109,7 @@ bool ProjectClaim::Hold() {
     const QString fileName = file_();
     heldFile_.clear();
     heldBy_.clear();
+    takenAway_ = false;
     // Marked already (by the conversion that made the file).
     if (lock_ && lock_->Holds(fileName))
         return true;
@@ -44,13 +122,22 @@ bool ProjectClaim::Hold() {
     auto lock = std::make_unique<ProjectLock>();
     ProjectLock::Holder holder;
     ProjectLock::Outcome outcome = lock->Take(fileName, &holder);
+    if (outcome == ProjectLock::Outcome::Held && holder.thisProcess) {
+        ShowMessageBox(QStringLiteral("提示"),
+                       QStringLiteral("工程文件“%1”已经在本程序中打开（可能是通过另一个路径或链接）。").arg(fileName),
+                       mkInformation, mbOK, ProjectLock::PathFor(fileName));
+        return false;
+    }
     if (outcome == ProjectLock::Outcome::Held) {
         // A holder on this machine is alive (a gone one was taken over);
-        // one elsewhere may be gone, and only the clerk can tell.
+        // one elsewhere, or a mark that is none, only the clerk can judge.
         const bool elsewhere = !holder.thisMachine;
         const QString who = ProjectLock::Describe(holder);
         const int answer = ShowChoiceBox(
-            QStringLiteral("工程已经打开"), HeldFileQuestion(fileName, who, elsewhere), mkWarning,
+            QStringLiteral("工程已经打开"),
+            holder.damage.isEmpty() ? HeldFileQuestion(fileName, who, elsewhere)
+                                    : DamagedMarkQuestion(fileName, ProjectLock::PathFor(fileName), holder.damage),
+            mkWarning,
             elsewhere ? mbYes | mbNo | mbCancel : mbYes | mbCancel,
             elsewhere ? QStringList{QStringLiteral("只读打开(&R)"), QStringLiteral("解除锁定(&U)"), QStringLiteral("取消(&C)")}
                       : QStringList{QStringLiteral("只读打开(&R)"), QStringLiteral("取消(&C)")},
@@ -64,6 +151,13 @@ bool ProjectClaim::Hold() {
         if (answer != mrNo || !elsewhere)
             return false;
         outcome = lock->TakeOver(fileName, &holder);
+        if (outcome == ProjectLock::Outcome::Held && !holder.damage.isEmpty()) {
+            ShowMessageBox(QStringLiteral("错误"),
+                           QStringLiteral("不能删除工程文件“%1”的锁定文件“%2”（它是%3）。请先删除它，再打开工程。")
+                               .arg(fileName, ProjectLock::PathFor(fileName), holder.damage),
+                           mkError, mbOK);
+            return false;
+        }
         if (outcome == ProjectLock::Outcome::Held) {
             ShowMessageBox(QStringLiteral("错误"),
                            QStringLiteral("不能解除工程文件“%1”的锁定，它仍在另一个运行中的程序中打开：\n%2")
@@ -83,19 +177,27 @@ bool ProjectClaim::Hold() {
 
 bool ProjectClaim::Claim(const QString &path, std::unique_ptr<ProjectLock> *lock) {
     lock->reset();
+    unmarked_.clear();
     if (lock_ && lock_->Holds(path))
         return true;
     auto taken = std::make_unique<ProjectLock>();
     ProjectLock::Holder holder;
-    switch (taken->Take(path, &holder)) {
+    // A file not there yet is marked once it is written: a write cut short
+    // leaves no mark beside nothing.
+    const bool there = QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+    if (!there)
+        unmarked_ = path;
+    switch (there ? taken->Take(path, &holder) : taken->Probe(path, &holder)) {
     case ProjectLock::Outcome::Taken:
-        *lock = std::move(taken);
+        if (there)
+            *lock = std::move(taken);
         return true;
     case ProjectLock::Outcome::NotMade:
         return true;
     case ProjectLock::Outcome::Held:
         break;
     }
+    unmarked_.clear();
     ShowMessageBox(QStringLiteral("错误"),
                    QStringLiteral("文件“%1”已经在另一个运行中的程序中打开，不能保存到这个文件：\n%2\n\n请另存为其他文件。")
                        .arg(path, ProjectLock::Describe(holder)),
@@ -104,18 +206,77 @@ bool ProjectClaim::Claim(const QString &path, std::unique_ptr<ProjectLock> *lock
 }
 
 void ProjectClaim::Adopt(std::unique_ptr<ProjectLock> lock) {
-    if (lock)
+    if (lock) {
         lock_ = std::move(lock);
+        return;
+    }
+    const QString path = std::exchange(unmarked_, QString());
+    if (path.isEmpty() || path != file_())
+        return;
+    auto taken = std::make_unique<ProjectLock>();
+    ProjectLock::Holder holder;
+    switch (taken->Take(path, &holder)) {
+    case ProjectLock::Outcome::Taken:
+        lock_ = std::move(taken);
+        break;
+    case ProjectLock::Outcome::NotMade:
+        lock_.reset();
+        break;
+    case ProjectLock::Outcome::Held:
+        // Opened by another copy the moment it was written.
+        lock_.reset();
+        HeldBy(path, ProjectLock::Describe(holder));
+        break;
+    }
 }
 
 bool ProjectClaim::Holds(const QString &path) const { return lock_ && lock_->Holds(path); }
 
 void ProjectClaim::Release() { lock_.reset(); }
 
+bool ProjectClaim::MarkLost() const {
+    const QString fileName = file_();
+    return !fileName.isEmpty() && lock_ && lock_->MarkPath() == ProjectLock::PathFor(fileName) && lock_->Lost();
+}
+
+void ProjectClaim::HeldBy(const QString &file, const QString &holder) {
+    heldFile_ = file;
+    heldBy_ = holder;
+    takenAway_ = true;
+}
+
+void ProjectClaim::CheckMark() {
+    if (!MarkLost())
+        return;
+    const QString fileName = file_();
+    lock_.reset(); // its lock on the file goes with it
+    auto again = std::make_unique<ProjectLock>();
+    ProjectLock::Holder holder;
+    switch (again->Take(fileName, &holder)) {
+    case ProjectLock::Outcome::Taken:
+        // Removed, and no copy holds it: this copy's again. A change made
+        // meanwhile still shows in the file's look.
+        lock_ = std::move(again);
+        break;
+    case ProjectLock::Outcome::NotMade:
+        break;
+    case ProjectLock::Outcome::Held:
+        HeldBy(fileName, ProjectLock::Describe(holder));
+        break;
+    }
+}
+
+QString ProjectClaim::DamagedMarkQuestion(const QString &path, const QString &mark, const QString &damage) {
+    return QStringLiteral("工程文件“%1”的锁定文件“%2”已损坏（它是%3，不是程序留下的锁定），不能确定是否有另一个程序打开了这个工程。\n\n"
+                          "可以只读打开这个工程（改动只能另存为其他文件），或者不打开。\n"
+                          "如果确认没有其他程序打开这个工程，可以解除锁定（删除这个锁定文件），正常打开。")
+        .arg(path, mark, damage);
+}
+
 // --- Whether this session may write the file -----------------------------------------
 
 bool ProjectClaim::MayWrite() const {
-    return !file_().isEmpty() && !IsDamaged() && !IsReadOnly() && !IsChangedElsewhere();
+    return !file_().isEmpty() && !IsDamaged() && !IsReadOnly() && !IsChangedElsewhere() && !MarkLost();
 }
 
 bool ProjectClaim::IsDamaged() const {
@@ -158,6 +319,16 @@ void ProjectClaim::Replace(const std::function<void()> &write) {
     if (IsReadOnly())
         throw EProjectError(QStringLiteral("不能写入工程文件：%1").arg(fileName),
                             QStringLiteral("工程文件“%1”是只读文件。").arg(fileName));
+    // Its mark taken away since (解除锁定 elsewhere): another copy may be
+    // writing it.
+    if (MarkLost()) {
+        CheckMark();
+        if (IsOpenedReadOnly())
+            throw EProjectError(QStringLiteral("不能写入工程文件：%1").arg(fileName),
+                                QStringLiteral("工程文件“%1”的锁定已被解除，现在在另一个运行中的程序中打开，没有替换它。")
+                                    .arg(fileName));
+    }
+    const ReplaceMarker marker(fileName);
     const std::optional<std::optional<FileLook>> agreed =
         replacing_ ? replacing_ : lookedFile_ == fileName && look_ ? std::optional(look_) : std::nullopt;
     if (agreed && FileLook::At(fileName) != *agreed)
@@ -167,4 +338,6 @@ void ProjectClaim::Replace(const std::function<void()> &write) {
     // Replaced, as the clerk agreed: no longer the damaged file.
     damagedFile_.clear();
     RecordLook();
+    if (lock_)
+        lock_->FileReplaced(fileName);
 }

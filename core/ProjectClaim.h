@@ -8,8 +8,9 @@
 //
 // The session may not write the file while it was damaged when it opened
 // (until the clerk agrees to replace it), is marked read-only, was opened
-// read-only because another copy held it, or has changed since this copy
-// last read or wrote it.
+// read-only because another copy held it, has changed since this copy
+// last read or wrote it, or its mark was lost (removed or taken by another
+// copy) since this copy made it.
 
 #include "FileLook.h"
 
@@ -39,17 +40,23 @@ public:
     // read-only, or a folder that takes no mark, opens unmarked.
     bool Hold();
     // Before a write to path, a file the clerk chose (另存为, conversion):
-    // true with its mark in *lock (none when this copy holds it already or
-    // the folder takes no mark); false, after a message naming the holder,
+    // true with its mark in *lock (none when this copy holds it already,
+    // the folder takes no mark, or the file is not there yet: a file never
+    // written gets no mark); false, after a message naming the holder,
     // when another copy holds it.
     bool Claim(const QString &path, std::unique_ptr<ProjectLock> *lock);
-    // The file written is this copy's: its mark (from Claim) is kept, and
-    // the session may write the file.
+    // The file is written and this copy's: its mark (from Claim) is kept,
+    // or, for a file that was not there, taken now.
     void Adopt(std::unique_ptr<ProjectLock> lock);
     // True while this copy holds the mark of path.
     bool Holds(const QString &path) const;
     // Gives the mark up (a close, an open that did not complete).
     void Release();
+    // Before a save: a mark lost since this copy made it is taken again
+    // when no copy holds it now; when another does, the session is read-
+    // only from then on (IsOpenedReadOnly, MarkTakenAway).
+    void CheckMark();
+    bool MarkTakenAway() const { return takenAway_; }
 
     // --- Whether this session may write the file ----------------------------------
 
@@ -94,14 +101,22 @@ public:
     // The questions put to the clerk.
     static QString HeldFileQuestion(const QString &path, const QString &holder, bool elsewhere);
     static QString ChangedFileQuestion(const QString &path);
+    static QString DamagedMarkQuestion(const QString &path, const QString &mark, const QString &damage);
 
 private:
+    bool MarkLost() const;
+    // The session is read-only: holder holds the file now.
+    void HeldBy(const QString &file, const QString &holder);
+
     std::function<QString()> file_;
     // The mark on the file while this copy may write it.
     std::unique_ptr<ProjectLock> lock_;
     // The file opened read-only because another copy held it, and who.
     QString heldFile_;
     QString heldBy_;
+    bool takenAway_ = false;
+    // A file claimed before it was there: marked once written.
+    QString unmarked_;
     // The file as this copy last read or wrote it (lookedFile_ is the path
     // it was looked at under), and the look a save running now agreed to
     // replace.

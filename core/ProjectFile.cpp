@@ -666,6 +666,9 @@ void ProjectFile::RegisterOpenProject() {
         text(QStringLiteral("ProjectName"), GetProperty(QStringLiteral("工程名称")));
         if (hasFile)
             text(QStringLiteral("FileName"), fileName);
+        // A session that may not write its file restores only to another.
+        if (IsOpenedReadOnly())
+            text(QStringLiteral("ReadOnly"), QStringLiteral("1"));
         text(QStringLiteral("TempFileName"), tempFileName);
         text(QStringLiteral("WorkFolder"), workFolder);
         return true;
@@ -681,6 +684,22 @@ void ProjectFile::RegisterOpenProject() {
         // the entry shows no time ("N/A" in the recovery list)
     }
     recoveryAtom_ = ProgramInstances::GlobalAddAtom(RecoveryAtomName(recoveryKey));
+}
+
+void ProjectFile::UpdateRecoveryEntry() {
+    TRegistry reg(HKEY_LOCAL_MACHINE);
+    try {
+        if (recoveryKey.isEmpty() || !reg.OpenKey(RegistryKeys::OpenProjects() + u'\\' + recoveryKey, true))
+            return;
+        if (hasFile)
+            reg.WriteString(QStringLiteral("FileName"), fileName);
+        if (IsOpenedReadOnly())
+            reg.WriteString(QStringLiteral("ReadOnly"), QStringLiteral("1"));
+        else if (reg.ValueExists(QStringLiteral("ReadOnly")))
+            reg.DeleteValue(QStringLiteral("ReadOnly"));
+    } catch (const ERegistryException &) {
+        // the entry keeps what it said; recovery still works
+    }
 }
 
 void ProjectFile::UnregisterOpenProject() {

@@ -207,6 +207,9 @@ public:
     // run which ended abnormally left behind.
     void RegisterOpenProject();
     void UnregisterOpenProject();
+    // Writes the file and whether the session may write it (a session
+    // opened read-only restores only to another file) into the entry.
+    void UpdateRecoveryEntry();
     static QString RecoveryAtomName(const QString &recoveryKey);
     // The lock file an open project holds in its working folder; a working
     // folder whose lock can be taken belongs to no running copy.

@@ -637,11 +637,21 @@ int ProjectFile::SaveInternal(bool workingCopyOnly) {
         return 0;
     }
     if (hasFile || workingCopyOnly) {
+        // A mark taken away since the open makes the session read-only
+        // when another copy holds the file now.
+        if (!workingCopyOnly) {
+            claim_.CheckMark();
+            if (claim_.MarkTakenAway())
+                UpdateRecoveryEntry();
+        }
         // A file marked read-only stays as it is, and read-only; so does
         // one opened read-only while another copy holds it.
         if (!workingCopyOnly && IsReadOnlyFile()) {
             const QString why =
-                IsOpenedReadOnly()
+                claim_.MarkTakenAway()
+                    ? QStringLiteral("工程文件“%1”的锁定已被解除，现在在另一个运行中的程序中打开，本工程不能再保存到这个文件：\n%2")
+                          .arg(fileName, HolderOfFile())
+                : IsOpenedReadOnly()
                     ? QStringLiteral("工程文件“%1”已经在另一个运行中的程序中打开，本工程是只读打开的，不能保存到这个文件：\n%2")
                           .arg(fileName, HolderOfFile())
                     : QStringLiteral("工程文件“%1”是只读文件，不能保存到这个文件。").arg(fileName);
@@ -770,13 +780,7 @@ int ProjectFile::SaveFirstTime() {
     }
     claim_.Adopt(std::move(claimed));
     ApplyPageCaption();
-    TRegistry reg(HKEY_LOCAL_MACHINE);
-    try {
-        if (!recoveryKey.isEmpty() && reg.OpenKey(RegistryKeys::OpenProjects() + u'\\' + recoveryKey, true))
-            reg.WriteString(QStringLiteral("FileName"), path);
-    } catch (const ERegistryException &) {
-        // the recovery entry keeps its working copy; recovery still works
-    }
+    UpdateRecoveryEntry();
     lastSaveOutcome_ = SaveOutcome::Written;
     return 1;
 }
