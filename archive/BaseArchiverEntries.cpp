@@ -123,6 +123,7 @@ struct TBaseArchiver::DiskFile {
     bool isDir = false;
     quint32 attr = 0;
     quint32 stamp = 0;
+    qint64 size = -1; // a plain file's
 
     static DiskFile Of(const QString &path) {
         struct stat st {};
@@ -142,6 +143,8 @@ struct TBaseArchiver::DiskFile {
         if (!(st.st_mode & S_IWUSR))
             d.attr |= faReadOnly;
         d.stamp = dosStampOfTime(st.st_mtim.tv_sec);
+        if (S_ISREG(st.st_mode))
+            d.size = qint64(st.st_size);
         return d;
     }
 };
@@ -377,6 +380,7 @@ void TBaseArchiver::FillDirItem(int index, const QString &path, const QString &b
     item.Modified = true;
     item.Password = Password;
     item.SourceFileName = full;
+    item.SourceFileSize = disk.size;
     item.CompressionMode = folder ? 0 : static_cast<quint8>(compressionMode_);
     TKARZipCentralDir &c = item.CentralDir;
     const bool own = usesOwnSignatures();
@@ -610,6 +614,8 @@ void TBaseArchiver::UpdateItem(int index, const QString &path, const QString &di
     TDirItem &item = *dirManager_->Items.GetItemPtr(index);
     item.Name = old.Name;
     item.RawName = old.RawName;
+    item.RawNameText = old.RawNameText;
+    item.RawNameFlags = old.RawNameFlags;
     item.Comment = old.Comment;
     item.RawComment = old.RawComment;
     item.Operation = poUpdate;

@@ -60,13 +60,43 @@ struct DirImage {
 // written in one call.
 constexpr qint64 SmallEntrySource = 1 << 20;
 
+// A small file known to be size bytes (a plain file when the entry was
+// made), read whole with one read asking a byte more, as it is now: null
+// when it cannot be read, or when it has grown past size since (the caller
+// then looks at it again).
+std::unique_ptr<QIODevice> readKnownSmallFile(int fd, qint64 size) {
+    QByteArray bytes(static_cast<qsizetype>(size + 1), Qt::Uninitialized);
+    ssize_t n;
+    while ((n = ::read(fd, bytes.data(), static_cast<size_t>(bytes.size()))) < 0 && errno == EINTR) {
+    }
+    // A plain file reads short only at its end.
+    if (n < 0 || n > size)
+        return nullptr;
+    bytes.resize(n);
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(bytes);
+    buffer->open(QIODevice::ReadOnly);
+    return buffer;
+}
+
 // Opens a file to be added: a small regular file is read whole at once (one
-// open, stat, read and close), a larger one is read as the entry is written.
-// Null when it cannot be opened or read, or is a folder.
-std::unique_ptr<QIODevice> openSourceFile(const QString &path) {
+// open, read and close, with a stat unless its size is known from the
+// entry's making), a larger one is read as the entry is written. Null when
+// it cannot be opened or read, or is a folder.
+std::unique_ptr<QIODevice> openSourceFile(const QString &path, qint64 knownSize) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
+    if (knownSize >= 0 && knownSize < SmallEntrySource) {
+        if (auto small = readKnownSmallFile(fd, knownSize)) {
+            ::close(fd);
+            return small;
+        }
+        if (::lseek(fd, 0, SEEK_SET) != 0) {
+            ::close(fd);
+            return nullptr;
+        }
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         ::close(fd);
@@ -358,7 +388,7 @@ bool TBaseArchiver::WriteNewEntry(int index, QIODevice *dest, TKARAction &action
             source = item.SourceStream.get();
             sourcePos = source->pos();
         } else if (!item.isFolder()) {
-            file = openSourceFile(item.SourceFileName);
+            file = openSourceFile(item.SourceFileName, item.SourceFileSize);
             if (!file)
                 throw EKARException(33, {item.SourceFileName}, Name);
             source = file.get();

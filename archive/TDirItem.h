@@ -30,6 +30,10 @@ struct TDirItem {
     // names another program wrote in another code page survive a commit.
     QByteArray RawName;
     QByteArray RawComment;
+    // What RawName read as, under these flags: a commit compares it with
+    // Name instead of decoding RawName again.
+    QString RawNameText;
+    quint16 RawNameFlags = 0;
     // Position of the entry in the directory when the update began (-1 for
     // an entry added since): a commit copies an unchanged entry's data from
     // there, so entries with equal names never take each other's data.
@@ -49,6 +53,9 @@ struct TDirItem {
     qint64 SourceStreamStart = 0;
     bool Tagged = false;
     QString SourceFileName;
+    // The size of that file when the entry was made from it, when it was a
+    // plain file then (-1: not known).
+    qint64 SourceFileSize = -1;
     quint8 CompressionMode = 0;
     TKARProcessOperation Operation = poAdd;
     // The CRC-32 of the entry's stored data (the bytes behind its local
@@ -70,17 +77,28 @@ struct TDirItem {
         return CentralDir.LocalHeaderOffset == KAR::Marker32 ? LocalHeaderOffset64
                                                              : CentralDir.LocalHeaderOffset;
     }
+    // The name as the archive holds it, under flags.
+    void takeRawName(const QByteArray &raw, quint16 flags) {
+        RawName = raw;
+        Name = KAR::DecodeEntryName(raw, flags);
+        RawNameText = Name;
+        RawNameFlags = flags;
+    }
     bool isFolder() const { return (CentralDir.ExternalAttributes & KAR::faDirectory) != 0; }
 
     // Bytes to store for the name and the comment: the ones read while the
     // texts are unchanged, else the texts encoded by the entry's flags.
     QByteArray nameBytes() const {
-        if (!RawName.isNull() && KAR::DecodeEntryName(RawName, CentralDir.Flags) == Name)
-            return RawName;
+        if (!RawName.isNull()) {
+            const bool known = !RawNameText.isNull() && RawNameFlags == CentralDir.Flags;
+            if (known ? RawNameText == Name : KAR::DecodeEntryName(RawName, CentralDir.Flags) == Name)
+                return RawName;
+        }
         return KAR::EncodeEntryName(Name, CentralDir.Flags);
     }
     QByteArray commentBytes() const {
-        if (!RawComment.isNull() && KAR::DecodeEntryText(RawComment, CentralDir.Flags) == Comment)
+        if (!RawComment.isNull() &&
+            (RawComment.isEmpty() ? Comment.isEmpty() : KAR::DecodeEntryText(RawComment, CentralDir.Flags) == Comment))
             return RawComment;
         return KAR::EncodeEntryName(Comment, CentralDir.Flags);
     }

@@ -118,15 +118,21 @@ void TKARDirArray::ClearTags() {
 }
 
 bool TKARDirArray::FileExists(const QString &name, int &index) const {
+    return FileExists(name, nameKey(name), index);
+}
+
+bool TKARDirArray::FileExists(const QString &name, const QString &folded, int &index) const {
     for (int pass = 0; pass < 2; ++pass) {
         if (indexed_ == 0 && GetCount() > 0)
             ++indexBuilds;
+        if (indexed_ == 0)
+            index_.reserve(GetCount());
         for (; indexed_ < GetCount(); ++indexed_) {
             const QString key = nameKey(items_[static_cast<size_t>(indexed_)].Name);
             if (!index_.contains(key)) // the first of equal names answers
                 index_.insert(key, indexed_);
         }
-        const auto it = index_.constFind(nameKey(name));
+        const auto it = index_.constFind(folded);
         if (it == index_.constEnd())
             break;
         // A hit is checked against the item itself; a stale one rebuilds.

@@ -150,8 +150,7 @@ void TKARDirManager::LoadDir() {
             damaged();
         // An enciphered name (flag bit 0 with the own set) cannot be read;
         // the entry itself is refused on extraction.
-        item.RawName = entries.bytes(c.NameLength);
-        item.Name = DecodeEntryName(item.RawName, c.Flags);
+        item.takeRawName(entries.bytes(c.NameLength), c.Flags);
         const ByteReader extra = entries.sub(c.ExtraLength);
         if (c.ExtraLength)
             parseExtraFields(item, extra);
@@ -298,8 +297,7 @@ void TKARDirManager::recoveryScan() {
             c.ExtraLength = h.ExtraLength;
             item.setLocalHeaderOffset(static_cast<quint64>(pos));
             if (ByteReader name = window.At(pos + TKARZipFileHeader::Size, h.NameLength); name.ok()) {
-                item.RawName = name.bytes(h.NameLength);
-                item.Name = DecodeEntryName(item.RawName, h.Flags);
+                item.takeRawName(name.bytes(h.NameLength), h.Flags);
             }
             if (h.Flags & 0x0008) {
                 if (descFrom < 0 || descFrom > pos || (descAt >= 0 && descAt < pos)) {

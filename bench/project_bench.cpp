@@ -5,23 +5,24 @@
 // the reopening time to a plain extraction of the same archive with the
 // archive object is printed at the end.
 //
-// Then the work of a clerk's day at 500, 2,000 and 5,000 worksheets, a
+// Then the work of a clerk's day at 500, 5,000 and 20,000 worksheets, a
 // tenth of them with a sketch, each worksheet's workbook saved once (so
 // each has a salt of its own, as a clerk's have), reported per worksheet as
 // medians of rounds (PROJECT_BENCH_ROUNDS, 3 by default), judged linear from
 // every pair of sizes (WorksheetSeries): the first save of the new
-// project, opening it, a save after one edit (one workbook and its record
-// changed), closing right after a save (its files synced to the disk and
-// its tree shown expanded; the longest close at the largest size at most
-// 300 ms), importing every worksheet of such a
+// project, opening it, a save after one edit (open, a pause, one edit, a
+// save), closing right after a save as the program closes (its files synced
+// to the disk, its tree shown expanded and deleted; the longest close at the
+// largest size at most 300 ms), importing every worksheet of such a
 // project into a new one (as "从其他工程导入工作表" does once they are
 // chosen), emptying a recycle bin that holds a fifth of them more and a
 // content search that reads every workbook. The
 // first save and the save after one edit are timed in turns with Info-ZIP's
 // `zip -1 -r` of the same working folder; the targets (a save after one
 // edit at most 0.5 x zip, a first save at most 1.5 x) are judged at the
-// largest size. The saved project is opened again only once its files are
-// older than the coarsest step of file times, as a clerk's are. Every saved
+// largest size. The save after one edit is also set beside one
+// `dd bs=1M conv=fsync` of the project file, its bytes written beside the
+// file's size, and a later save of the same session. Every saved
 // project is opened again once per size, outside the timing, and checked
 // whole: every worksheet's workbook and every sketch byte for byte, and the
 // edited cell.
@@ -70,6 +71,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -149,6 +151,13 @@ void buildLibrary(const QString &lib) {
 void closeAndFree(std::unique_ptr<ProjectFile> &project, QTreeWidget &tree) {
     FreeTreeData(&tree);
     project->treeView = nullptr;
+    project->Close();
+    project.reset();
+}
+
+// Closes the project as the program does: the close frees and deletes its
+// tree widget (made with new), then the project goes.
+void closeAsTheProgram(std::unique_ptr<ProjectFile> &project) {
     project->Close();
     project.reset();
 }
@@ -302,18 +311,18 @@ bool saveEachWorkbookOnce(ProjectFile *project) {
 // A new project of n worksheets, each saved once, not saved as a project:
 // its working folder and table. A tenth of the worksheets has a sketch.
 struct SizedProject {
-    QTreeWidget tree;
+    QTreeWidget *tree = new QTreeWidget; // the project's: its close deletes it
     std::unique_ptr<ProjectFile> project;
     QList<double> worksheets;
     bool saved = false; // every workbook saved once
 
     explicit SizedProject(int n) {
-        project = std::make_unique<ProjectFile>(nullptr, &tree);
+        project = std::make_unique<ProjectFile>(nullptr, tree);
         project->properties.append(QStringLiteral("工程名称=基准工程"));
         project->CreateNew();
         project->SetSysProperty(QStringLiteral("HasPassword"), QStringLiteral("y"));
         project->RefreshTree();
-        BenchSupport::addLibraryWorksheets(project.get(), tree, n);
+        BenchSupport::addLibraryWorksheets(project.get(), *tree, n);
         saved = saveEachWorkbookOnce(project.get());
         TTable *table = project->table.get();
         for (table->First(); !table->Eof(); table->Next())
@@ -326,7 +335,7 @@ struct SizedProject {
         if (!project)
             return;
         project->SetModified(false);
-        closeAndFree(project, tree);
+        closeAsTheProgram(project);
     }
 
     void AddSketch(double pt) {
@@ -346,6 +355,15 @@ struct AgainstZip {
     QString zipFailure;
 };
 std::map<int, AgainstZip> againstZip;
+// The save after one edit beside what the disk allows at one size: one
+// `dd bs=1M conv=fsync` of the project file (ms), the bytes the save wrote
+// beside the file's size, and a later save (ms; the first is right after
+// the open). Medians.
+struct AgainstDisk {
+    double editSave = 0, dd = 0, written = 0, fileBytes = 0, laterSave = 0;
+    QString ddFailure;
+};
+std::map<int, AgainstDisk> againstDisk;
 // Closing right after a save, the folder on disk and the tree shown: the
 // median and the longest, ms, by size.
 struct CloseTimes {
@@ -390,9 +408,12 @@ std::unique_ptr<ProjectFile> openProjectAt(const QString &path, QTreeWidget *tre
     return project;
 }
 
-// The workbook of worksheet pt in the project's working folder.
+// The workbook of worksheet pt in the project's working folder (the tree
+// table opened again after a save, as the program's windows open it).
 QString workbookOf(ProjectFile *project, double pt) {
     TTable *table = project->table.get();
+    if (!table->Active())
+        table->Open();
     if (!table->FindKey({pt}))
         return QString();
     return project->GetWorkFolder() + u'/' + table->FieldByName(QStringLiteral("FileName"))->AsString() +
@@ -476,6 +497,46 @@ int rounds() {
     return n > 0 ? n : 3;
 }
 
+// A pause of the clerk's: ms milliseconds with the window's loop running.
+void pause(qint64 ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+}
+
+// The bytes this process has written so far (by write calls, to any file).
+qint64 bytesWritten() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return 0;
+}
+
+// One `dd bs=1M conv=fsync` of file into out, timed as the command, into
+// times; why it could not be timed in *failure (the first reason kept).
+void ddOnce(const QString &file, const QString &out, std::vector<double> &times, QString *failure) {
+    if (!failure->isEmpty())
+        return;
+    static const QString dd = QStandardPaths::findExecutable(QStringLiteral("dd"));
+    if (dd.isEmpty()) {
+        *failure = QStringLiteral("dd is not installed");
+        return;
+    }
+    QFile::remove(out);
+    const double ms = BenchSupport::timeProgram(
+        dd, {QStringLiteral("if=") + file, QStringLiteral("of=") + out, QStringLiteral("bs=1M"), QStringLiteral("conv=fsync")},
+        failure);
+    QFile::remove(out);
+    if (ms >= 0)
+        times.push_back(ms);
+}
+
 // The work of a project's life at n worksheets: rounds of a new project's
 // first save (with a zip of the same folder after it) and its close, then
 // rounds of opening the last one, one edit saved (with a zip of the folder
@@ -487,8 +548,9 @@ void BM_ProjectLife(benchmark::State &state) {
         QTemporaryDir files;
         const QString path = files.filePath(QStringLiteral("规模工程.kpj"));
         const QString zipPath = files.filePath(QStringLiteral("peer.zip"));
-        std::vector<double> firstSave, firstZip, open, editSave, editZip, close;
-        QString zipFailure;
+        std::vector<double> firstSave, firstZip, open, editSave, laterSave, editWritten, dd, editZip, close;
+        double fileBytes = 0;
+        QString zipFailure, ddFailure;
         QList<double> worksheets;
         // The first save in rounds, each of a project made anew.
         for (int r = 0; r < rounds(); ++r) {
@@ -515,49 +577,57 @@ void BM_ProjectLife(benchmark::State &state) {
                 return;
             }
             zipFolder(made->project->GetWorkFolder(), zipPath, firstZip, &zipFailure);
-            settleBeforeClose(made->tree);
+            settleBeforeClose(*made->tree);
             clock.restart();
-            closeAndFree(made->project, made->tree);
+            closeAsTheProgram(made->project);
             close.push_back(BenchSupport::msSince(clock));
             FolderRemoval::Wait();
         }
-        // A clerk's project is older than the coarsest step of file times
-        // when it is opened again; a save reads every file younger than
-        // that to compare it with its entry (its look cannot tell a second
-        // write in the same step).
-        QThread::msleep(FileLook::TimeStep / 1'000'000 + 100);
+        // A clerk opens the project, works a while (longer than the
+        // coarsest step of file times, the window's loop running), makes one
+        // edit and saves, and saves again after another edit later.
         QMap<QString, QByteArray> lastSaved;
         double editedPt = 0;
         QString editedText;
         for (int r = 0; r < rounds(); ++r) {
-            QTreeWidget tree;
+            auto *tree = new QTreeWidget; // the project's: its close deletes it
             QElapsedTimer clock;
             clock.start();
-            std::unique_ptr<ProjectFile> project = openProjectAt(path, &tree);
+            std::unique_ptr<ProjectFile> project = openProjectAt(path, tree);
             open.push_back(BenchSupport::msSince(clock));
             if (!project) {
+                delete tree;
                 state.SkipWithError("the saved project did not open");
                 return;
             }
-            editedPt = worksheets.at((r * 7919 + 1) % worksheets.size());
-            editedText = QStringLiteral("第%1轮改动").arg(r + 1);
-            if (!editOneWorksheet(project.get(), editedPt, editedText)) {
-                state.SkipWithError("a worksheet could not be edited");
-                return;
+            // The first save after the open, then a later one.
+            for (int later = 0; later < 2; ++later) {
+                pause(2 * FileLook::TimeStep / 1'000'000);
+                editedPt = worksheets.at((r * 7919 + later * 104729 + 1) % worksheets.size());
+                editedText = QStringLiteral("第%1轮第%2次改动").arg(r + 1).arg(later + 1);
+                if (!editOneWorksheet(project.get(), editedPt, editedText)) {
+                    state.SkipWithError("a worksheet could not be edited");
+                    return;
+                }
+                const qint64 written = bytesWritten();
+                clock.restart();
+                const int saved = project->Save(false);
+                (later ? laterSave : editSave).push_back(BenchSupport::msSince(clock));
+                if (saved != 1) {
+                    state.SkipWithError("the save after one edit wrote nothing");
+                    return;
+                }
+                if (later == 0)
+                    editWritten.push_back(double(bytesWritten() - written));
             }
-            clock.restart();
-            const int saved = project->Save(false);
-            editSave.push_back(BenchSupport::msSince(clock));
-            if (saved != 1) {
-                state.SkipWithError("the save after one edit wrote nothing");
-                return;
-            }
+            fileBytes = double(QFileInfo(path).size());
+            ddOnce(path, files.filePath(QStringLiteral("dd.out")), dd, &ddFailure);
             zipFolder(project->GetWorkFolder(), zipPath, editZip, &zipFailure);
             if (r == rounds() - 1)
                 lastSaved = folderContents(project->GetWorkFolder());
-            settleBeforeClose(tree);
+            settleBeforeClose(*tree);
             clock.restart();
-            closeAndFree(project, tree);
+            closeAsTheProgram(project);
             close.push_back(BenchSupport::msSince(clock));
             FolderRemoval::Wait();
         }
@@ -571,6 +641,8 @@ void BM_ProjectLife(benchmark::State &state) {
         closeMs[n] = {BenchSupport::median(close), *std::max_element(close.begin(), close.end())};
         againstZip[n] = {BenchSupport::median(firstSave), BenchSupport::median(firstZip), BenchSupport::median(editSave),
                          BenchSupport::median(editZip), zipFailure};
+        againstDisk[n] = {BenchSupport::median(editSave), BenchSupport::median(dd), BenchSupport::median(editWritten),
+                          fileBytes, BenchSupport::median(laterSave), ddFailure};
         state.counters["archive_MB"] = QFileInfo(path).size() / 1048576.0;
     }
 }
@@ -645,7 +717,7 @@ BENCHMARK(BM_PlainExtraction)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_BuildTree)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_Save)->Arg(0)->Arg(1)->ArgName("workingCopyOnly")->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_Close)->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK(BM_ProjectLife)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectLife)->Arg(500)->Arg(5000)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportWorksheets)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyRecycleBin)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -676,7 +748,7 @@ void BM_ContentSearch(benchmark::State &state) {
     }
     // The nodes the navigator searches, in tree order.
     QList<ContentSearch::Node> nodes;
-    for (QTreeWidgetItemIterator it(&sized.tree); *it; ++it)
+    for (QTreeWidgetItemIterator it(sized.tree); *it; ++it)
         if (const NodeRec *rec = GetNodeRec(*it); rec && !rec->Deleted && rec->Type == ntWorksheet)
             nodes.append({rec->Pt, false});
     if (nodes.size() != n) {
@@ -766,6 +838,30 @@ int main(int argc, char **argv) {
         if (n == againstZip.rbegin()->first)
             std::printf(" (targets at most 0.5 x: %s, at most 1.5 x: %s)", verdict(edit <= 0.5), verdict(first <= 1.5));
         std::printf("\n");
+    }
+    // The save after one edit against what the disk allows: one durable
+    // write of the project file (at most 3 x at 5,000 worksheets, 4 x at
+    // 20,000), bytes written at most 1.2 x the file, and a save right after
+    // the open within a tenth of a later one (or 5 ms).
+    for (const auto &[n, disk] : againstDisk) {
+        std::printf("Save after one edit at %d worksheets: ", n);
+        if (!disk.ddFailure.isEmpty() || disk.dd <= 0)
+            std::printf("dd not measured (%s)", disk.ddFailure.isEmpty() ? "it took no time"
+                                                                          : disk.ddFailure.toLocal8Bit().constData());
+        else
+            std::printf("%.0f ms / dd bs=1M conv=fsync of the file %.0f ms = %.2f x%s", disk.editSave, disk.dd,
+                        disk.editSave / disk.dd,
+                        n == 5000    ? (disk.editSave <= 3 * disk.dd ? " (target at most 3 x: met)" : " (target at most 3 x: MISSED)")
+                        : n == 20000 ? (disk.editSave <= 4 * disk.dd ? " (target at most 4 x: met)" : " (target at most 4 x: MISSED)")
+                                     : "");
+        if (disk.fileBytes > 0)
+            std::printf("; wrote %.1f MB / file %.1f MB = %.2f x (target at most 1.2 x: %s)", disk.written / 1048576.0,
+                        disk.fileBytes / 1048576.0, disk.written / disk.fileBytes,
+                        verdict(disk.written <= 1.2 * disk.fileBytes));
+        const bool alike = std::abs(disk.editSave - disk.laterSave) <= std::max(0.1 * disk.laterSave, 5.0);
+        std::printf("; right after the open %.0f ms / a later save %.0f ms = %.2f x (target about 1 x: %s)\n",
+                    disk.editSave, disk.laterSave, disk.laterSave > 0 ? disk.editSave / disk.laterSave : 0.0,
+                    verdict(alike));
     }
     // The window waits neither for the removal of the working folder nor
     // for the tree: a close at the largest size stays far below a second.

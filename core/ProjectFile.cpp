@@ -42,6 +42,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <optional>
@@ -106,6 +107,7 @@ ProjectFile::ProjectFile(QWidget *tabSheet_, QTreeWidget *treeView_) : tabSheet(
 }
 
 ProjectFile::~ProjectFile() {
+    StopSettling();
     QObject::disconnect(doubleClick_);
     for (IEditWindow *window : std::as_const(documents))
         if (window)
@@ -467,6 +469,45 @@ void ProjectFile::RecordUnpacked(const TKARDirArray &items, const QList<int> &in
             continue;
         stamps_.Record(item.Name, FileLook::Of(st), takenAt, item);
     }
+    SettleLater();
+}
+
+void ProjectFile::SettleLater() {
+    if (!settleTimer_) {
+        settleTimer_ = std::make_unique<QTimer>();
+        settleTimer_->setSingleShot(true);
+        QObject::connect(settleTimer_.get(), &QTimer::timeout, settleTimer_.get(), [this] {
+            if (settling_.load()) { // the last round is still reading
+                settleTimer_->start();
+                return;
+            }
+            if (settler_.joinable())
+                settler_.join();
+            std::vector<ProjectFileStamps::Pending> files = stamps_.Unsettled();
+            if (files.empty() || workFolder.isEmpty())
+                return;
+            settling_ = true;
+            QObject *timer = settleTimer_.get();
+            settler_ = std::thread([this, timer, files = std::move(files), folder = workFolder + u'/'] {
+                std::vector<ProjectFileStamps::Pending> found = ProjectFileStamps::Settle(files, folder, stopSettling_);
+                QMetaObject::invokeMethod(
+                    timer, [this, found = std::move(found)] { stamps_.Settled(found); }, Qt::QueuedConnection);
+                settling_ = false;
+            });
+        });
+    }
+    settleTimer_->start(int(FileLook::TimeStep / 1'000'000) + 100);
+}
+
+bool ProjectFile::SettlingForTests() const {
+    return settling_.load() || (settleTimer_ && settleTimer_->isActive());
+}
+
+void ProjectFile::StopSettling() {
+    stopSettling_ = true;
+    if (settler_.joinable())
+        settler_.join();
+    settleTimer_.reset(); // and what it was to be told
 }
 
 void ProjectFile::ReportDamagedFile(const QString &damaged, const QString &ending) {

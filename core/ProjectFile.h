@@ -31,10 +31,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <exception>
+#include <optional>
+#include <thread>
 
 class IEditWindow;
 class QLockFile;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
@@ -249,6 +253,9 @@ public:
     // lists its working folder once, and each folder within its attachment
     // folder).
     static int FolderListingsForTests();
+    // For tests: whether files are still to be settled (SettleLater) or
+    // being settled.
+    bool SettlingForTests() const;
 
     // --- Trees -------------------------------------------------------------------
 
@@ -412,6 +419,12 @@ private:
     // What the unpacking wrote: each file the entries at indexes became, as
     // the entry the working copy holds of it.
     void RecordUnpacked(const TKARDirArray &items, const QList<int> &indexes);
+    // Once the step of file times has passed since the last call, the files
+    // whose looks are not trusted yet are read off the window's thread and
+    // those found as their entries hold them trusted (ProjectFileStamps), so
+    // that the next save takes them over without reading them.
+    void SettleLater();
+    void StopSettling();
     void PublishWorkingCopy();
     // Calls write, which writes the archive target: through the claim when
     // it is the project file.
@@ -439,6 +452,10 @@ private:
     // The files of the working folder as the working copy's entries hold
     // them: what a save can take over without reading the file.
     ProjectFileStamps stamps_;
+    std::unique_ptr<QTimer> settleTimer_;
+    std::thread settler_;
+    std::atomic<bool> settling_{false};
+    std::atomic<bool> stopSettling_{false};
     // A damaged file of the first format this project was converted from,
     // and the worksheets it no longer held: reported when the converted
     // file opens.

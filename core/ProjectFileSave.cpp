@@ -124,6 +124,7 @@ enum FolderPart {
 // "/" between folders, a folder's with a final "/") and its look.
 struct FolderFile {
     QString name;
+    QString key; // the name case-folded, as the archive's name index keys it
     bool folder = false;
     FileLook look;
 };
@@ -164,7 +165,10 @@ QList<FolderFile> readFolder(const QString &folder, const QString &prefix) {
             continue;
         FolderFile file;
         file.folder = S_ISDIR(st.st_mode);
-        file.name = prefix + QFile::decodeName(entry->d_name) + (file.folder ? QStringLiteral("/") : QString());
+        file.name = prefix + QFile::decodeName(entry->d_name);
+        if (file.folder)
+            file.name += u'/';
+        file.key = file.name.toCaseFolded();
         file.look = FileLook::Of(st);
         found << file;
     }
@@ -257,16 +261,16 @@ QString caseFreeName(const QString &folder, const FolderFile &file, const QStrin
 // save.
 void keepCaseApart(const QString &folder, QList<FolderFile> &files, const QString &tableBase) {
     QSet<QString> taken;
+    taken.reserve(files.size());
     for (const FolderFile &file : std::as_const(files))
-        taken.insert(file.name.toCaseFolded());
+        taken.insert(file.key);
     if (taken.size() == files.size())
         return;
     QSet<QString> seen;
     QStringList renamed;
     for (FolderFile &file : files) {
-        const QString key = file.name.toCaseFolded();
-        if (!seen.contains(key)) {
-            seen.insert(key);
+        if (!seen.contains(file.key)) {
+            seen.insert(file.key);
             continue;
         }
         const QString fresh = caseFreeName(folder, file, tableBase, taken);
@@ -280,9 +284,10 @@ void keepCaseApart(const QString &folder, QList<FolderFile> &files, const QStrin
         }
         renamed << QStringLiteral("“%1”改名为“%2”").arg(file.name, fresh);
         file.name = fresh;
+        file.key = fresh.toCaseFolded();
         file.look = FileLook::Of(st);
-        taken.insert(fresh.toCaseFolded());
-        seen.insert(fresh.toCaseFolded());
+        taken.insert(file.key);
+        seen.insert(file.key);
     }
     constexpr int Shown = 10;
     const QString text =
@@ -298,17 +303,19 @@ void keepCaseApart(const QString &folder, QList<FolderFile> &files, const QStrin
 QList<FolderFile> projectFiles(const QString &folder, const QList<FolderFile> &root, const QString &tableBase,
                                int parts) {
     QList<FolderFile> files;
+    files.reserve(root.size());
     QStringList beyond;
+    const QString tableFiles = tableBase + u'.';
     for (const FolderFile &file : root) {
         const QString &name = file.name;
         if (file.folder) {
             // The folder's own entry is not kept; what it holds is.
-            if ((parts & AttachmentPart) && name.chopped(1).compare(tableBase, Qt::CaseInsensitive) == 0)
+            if ((parts & AttachmentPart) && QStringView(name).chopped(1).compare(tableBase, Qt::CaseInsensitive) == 0)
                 takeAttachmentFolder(folder, name, 0, files, beyond);
             continue;
         }
         int part = 0;
-        if (name.compare(tableBase, Qt::CaseInsensitive) == 0 || name.startsWith(tableBase + u'.', Qt::CaseInsensitive))
+        if (name.compare(tableBase, Qt::CaseInsensitive) == 0 || name.startsWith(tableFiles, Qt::CaseInsensitive))
             part = TablePart;
         else if (name.endsWith(QStringLiteral(".cll"), Qt::CaseInsensitive))
             part = WorkbookPart;
@@ -328,15 +335,16 @@ QList<FolderFile> projectFiles(const QString &folder, const QString &tableBase, 
 
 // The part of the folder an entry of the archive belongs to, for the parts
 // whose entries leave the archive with their file: attachments and sketches.
-int leavingPart(const TDirItem &item, const QString &tableBase) {
+int leavingPart(const TDirItem &item, const QString &attachments) {
     // The attachment folder's own entry (which no save writes) stays, and
     // so does what lies deeper than a save takes.
-    if (item.Name.size() > tableBase.size() + 1 && item.Name.startsWith(tableBase + u'/', Qt::CaseInsensitive))
+    if (item.Name.size() > attachments.size() && item.Name.startsWith(attachments, Qt::CaseInsensitive))
         return AttachmentDepth::Of(item.Name) <= AttachmentDepth::MaxLevels ? AttachmentPart : 0;
     QStringView name = item.Name;
     if (name.endsWith(u'/'))
         name.chop(1);
-    if (!name.contains(u'/') && SketchNames::IsSketchName(name.toString()))
+    // A sketch's name holds a "!" (most entries are workbooks).
+    if (name.contains(u'!') && !name.contains(u'/') && SketchNames::IsSketchName(name.toString()))
         return SketchPart;
     return 0;
 }
@@ -355,14 +363,16 @@ QList<FolderFile> putWorkFolder(TKArchiver &archive, const QList<FolderFile> &fi
                                 int parts, const ProjectFileStamps *stamps) {
     const TKARDirArray &items = archive.DirManager()->Items;
     QSet<QString> present;
+    present.reserve(files.size());
     for (const FolderFile &file : files)
-        present.insert(file.name.toCaseFolded());
+        present.insert(file.key);
     const UsableNames usable(archive.BaseDir);
+    const QString attachments = tableBase + u'/';
     QList<int> gone;
     QSet<QString> staying;
     for (int i = 0; i < items.GetCount(); ++i) {
         const TDirItem &item = *items.GetItemPtr(i);
-        if (!(leavingPart(item, tableBase) & parts) || !usable.Holds(item.Name))
+        if (!(leavingPart(item, attachments) & parts) || !usable.Holds(item.Name))
             continue;
         const QString key = item.Name.toCaseFolded();
         if (!present.contains(key) || staying.contains(key))
@@ -376,7 +386,7 @@ QList<FolderFile> putWorkFolder(TKArchiver &archive, const QList<FolderFile> &fi
     QStringList paths;
     for (const FolderFile &file : files) {
         int index = -1;
-        if (items.FileExists(file.name, index)) {
+        if (items.FileExists(file.name, file.key, index)) {
             const TDirItem &item = *items.GetItemPtr(index);
             if (file.folder ? item.isFolder() : (stamps && stamps->Holds(file.name, file.look, item)))
                 continue;
@@ -566,6 +576,7 @@ void ProjectFile::WriteEverything(bool workingCopyOnly) {
                 const QList<FolderFile> added = putWorkFolder(*archive, files, base, AllParts, &stamps_);
                 stamps_.Arm(archive->DirManager()->Items);
                 archive.Commit([&](const TKARDirArray &items) { recordWritten(stamps_, items, added, takenAt); });
+                SettleLater();
                 break;
             } catch (const EKARException &e) {
                 const QString altered = e.AlteredEntry();

@@ -12,11 +12,13 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 std::atomic<bool> ignoreChangeTime{false};
+std::atomic<int> saveReads{0};
 
 bool sameLook(FileLook recorded, const FileLook &now) {
     if (ignoreChangeTime.load())
@@ -99,6 +101,7 @@ void ProjectFileStamps::BeginSave(const QList<QPair<QString, FileLook>> &files, 
         if (it != stamps_.constEnd() && !it->trusted && sameLook(it->look, look) && qint64(it->size) == look.size)
             candidates.push_back({name, look, &*it});
     }
+    saveReads += int(candidates.size());
     ParallelFor(int(candidates.size()), QThread::idealThreadCount(), [&](int i) {
         Candidate &c = candidates[size_t(i)];
         c.holds = fileHasBytes(folder + c.name, c.stamp->size, c.stamp->crc);
@@ -123,10 +126,59 @@ void ProjectFileStamps::Confirm(qint64 takenAt) {
 void ProjectFileStamps::Arm(TKARDirArray &items) const {
     for (int i = 0; i < items.GetCount(); ++i) {
         TDirItem &item = *items.GetItemPtr(i);
+        if (item.Modified)
+            continue;
         const auto it = stamps_.constFind(item.Name);
-        if (!item.Modified && it != stamps_.constEnd() && it->stored && isRecorded(*it, item))
+        if (it != stamps_.constEnd() && it->stored && isRecorded(*it, item))
             item.StoredCrc = it->stored;
     }
 }
 
+std::vector<ProjectFileStamps::Pending> ProjectFileStamps::Unsettled() const {
+    std::vector<Pending> files;
+    for (auto it = stamps_.constBegin(); it != stamps_.constEnd(); ++it)
+        if (!it->trusted)
+            files.push_back({it.key(), it->look, it->size, it->crc});
+    return files;
+}
+
+std::vector<ProjectFileStamps::Pending> ProjectFileStamps::Settle(const std::vector<Pending> &files, const QString &folder,
+                                                                  const std::atomic<bool> &stop) {
+    const auto lookAt = [](const QByteArray &path) -> std::optional<FileLook> {
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            return std::nullopt;
+        return FileLook::Of(st);
+    };
+    std::vector<Pending> found;
+    for (const Pending &file : files) {
+        if (stop.load())
+            break;
+        // Settled when looked at, and unchanged until the bytes were read:
+        // a write since then would have changed the look.
+        const qint64 takenAt = FileLook::Now();
+        const QString path = folder + file.name;
+        const QByteArray encoded = QFile::encodeName(path);
+        const std::optional<FileLook> before = lookAt(encoded);
+        if (!before || !sameLook(file.look, *before) || !before->SettledBefore(takenAt) ||
+            qint64(file.size) != before->size || !fileHasBytes(path, file.size, file.crc) || lookAt(encoded) != before)
+            continue;
+        found.push_back({file.name, *before, file.size, file.crc});
+    }
+    return found;
+}
+
+void ProjectFileStamps::Settled(const std::vector<Pending> &found) {
+    for (const Pending &file : found) {
+        const auto it = stamps_.find(file.name);
+        if (it != stamps_.end() && !it->trusted && sameLook(it->look, file.look) && it->size == file.size &&
+            it->crc == file.crc) {
+            it->look = file.look;
+            it->trusted = true;
+        }
+    }
+}
+
 void ProjectFileStamps::IgnoreChangeTimeForTests(bool ignore) { ignoreChangeTime = ignore; }
+
+int ProjectFileStamps::SaveReadsForTests() { return saveReads.load(); }

@@ -11,7 +11,9 @@
 // the step of the clock of the file's last write or change is never trusted
 // alone; while it stays unchanged, the file is read and its bytes compared
 // with the entry's (no compression), and the look is recorded again as of
-// that save.
+// that save. Such files can also be settled between saves, off the window's
+// thread, once their looks are older than the step (Unsettled, Settle,
+// Settled).
 
 #include "FileLook.h"
 
@@ -20,7 +22,9 @@
 #include <QPair>
 #include <QString>
 
+#include <atomic>
 #include <optional>
+#include <vector>
 
 struct TDirItem;
 class TKARDirArray;
@@ -46,6 +50,23 @@ public:
     // Gives each unchanged entry of items that is the one recorded the CRC of
     // its stored data, for the commit to check as it copies it.
     void Arm(TKARDirArray &items) const;
+    // A file whose look is not trusted, with what its bytes must be.
+    struct Pending {
+        QString name;
+        FileLook look;
+        quint64 size = 0;
+        quint32 crc = 0;
+    };
+    // The files recorded with looks not trusted.
+    std::vector<Pending> Unsettled() const;
+    // Of files (in folder, which ends in "/"), those whose looks, still as
+    // recorded, are now settled and whose bytes are then found to be their
+    // entries': reads files, for any thread. Stops early when stop is set.
+    static std::vector<Pending> Settle(const std::vector<Pending> &files, const QString &folder,
+                                       const std::atomic<bool> &stop);
+    // Trusts the looks of files Settle found, unless recorded anew since.
+    void Settled(const std::vector<Pending> &found);
+
     void Forget(const QString &name) {
         stamps_.remove(name);
         confirmed_.remove(name);
@@ -61,6 +82,8 @@ public:
     // For tests: files whose change time does not follow their writes (as
     // on FAT, where it is the time of creation) are played by ignoring it.
     static void IgnoreChangeTimeForTests(bool ignore);
+    // For tests: how many files the saves' BeginSave have read so far.
+    static int SaveReadsForTests();
 
 private:
     struct Stamp {

@@ -110,6 +110,10 @@ int ProgramEntry::WinMain(int argc, char **argv) {
         auto formMain = std::make_unique<TformMain>();
         auto *recovery = new TformRecoveryProject(formMain.get(), formMain.get());
         formMain->SetRecoveryWindow(recovery);
+        formMain->show();
+        // Showing the window opens the project of the command line, which
+        // may run the event loop; the report waits until the show is over,
+        // and its exit ends the main loop, not one inside the open.
         if (qEnvironmentVariableIsSet("PALVEN_EXIT_WHEN_SHOWN")) {
             QTimer::singleShot(0, formMain.get(), [] {
                 std::fputs("shown\n", stdout);
@@ -117,7 +121,6 @@ int ProgramEntry::WinMain(int argc, char **argv) {
                 QCoreApplication::exit(0);
             });
         }
-        formMain->show();
         result = app.exec();
         formMain.reset();
     } catch (const std::exception &e) {

@@ -34,7 +34,7 @@ public:
     // (after saying why; nothing is touched), -1 when another copy runs
     // (after "程序已经运行！"), else 0 once the main window has closed. With the environment variable
     // PALVEN_EXIT_WHEN_SHOWN set, the program prints "shown" on its standard
-    // output and ends as soon as the main window is on the screen (for
-    // start-up measurements).
+    // output and ends as soon as the main window is on the screen with the
+    // project of the command line open (for start-up measurements).
     static int WinMain(int argc, char **argv);
 };

@@ -220,6 +220,12 @@ bool drawCloserLines(QPainter &p, const QString &text, const QFont &font, int fl
 
 bool isSign(QChar c) { return c == u'+' || c == u'-' || c == QChar(0x2212); }
 
+// A line that is one number: an optional sign, digits and a decimal point.
+bool isNumberLine(const QString &text) {
+    static const QRegularExpression number(QStringLiteral("^[+\\-\\x{2212}]?(\\d+\\.?\\d*|\\.\\d+)$"));
+    return number.match(text).hasMatch();
+}
+
 // One line of text over a picture. A leading sign stands a device pixel
 // apart from what follows: at a small size its ink would run into a digit's.
 struct MarkLine {
@@ -453,12 +459,12 @@ private:
 };
 
 // A lone sign on the first of two lines joined to the number below it:
-// "-\n60" reads "-60".
+// "-\n60" reads "-60". Other texts stay as they are.
 QString joinLoneSign(const QString &text) {
-    if (text.size() > 2 && isSign(text[0]) && text[1] == u'\n' &&
-        !text.mid(2).contains(u'\n') && !text.mid(2).trimmed().isEmpty())
-        return text.left(1) + text.mid(2).trimmed();
-    return text;
+    if (text.size() < 3 || !isSign(text[0]) || text[1] != u'\n')
+        return text;
+    const QString joined = text.left(1) + text.mid(2).trimmed();
+    return isNumberLine(joined) ? joined : text;
 }
 
 // A one-line text laid inside the room of the cell's picture: at the cell's
@@ -617,8 +623,9 @@ void drawText(Context &cx, const Cell &cell, int c, int r, int styleId, const QR
     if (text.isEmpty())
         return;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
-    if (halo.isValid())
-        text = joinLoneSign(text);
+    // A signed number stored with its sign on a line of its own reads as one
+    // number: "-" above "30" would read 30.
+    text = joinLoneSign(text);
     const CellStyle &st = cx.book.styles().at(styleId);
     QColor color(Qt::black);
     if (st.textColor >= 0)
@@ -628,7 +635,8 @@ void drawText(Context &cx, const Cell &cell, int c, int r, int styleId, const QR
     else if (cell.kind == Cell::Formula && cx.opt.formulaColor >= 0)
         color = fromBgr(quint32(cx.opt.formulaColor));
     const Context::StyleFont &styleFont = cx.font(styleId);
-    const QFont &font = styleFont.font;
+    QFont font = styleFont.font;
+    QString fontKey = styleFont.key;
     cx.p.save();
     cx.p.setClipRect(cellRect, Qt::IntersectClip);
     cx.p.setFont(font);
@@ -681,10 +689,22 @@ void drawText(Context &cx, const Cell &cell, int c, int r, int styleId, const QR
             }
         }
     }
-    if (st.textStyle == 2) {
+    // A number stands on one line, never broken or cut off: one wider than
+    // the cell is drawn smaller, as far as it stays legible.
+    const bool number = isNumberLine(text);
+    if (number && !placed) {
+        constexpr double MinShrink = 0.5;
+        const double wide = QFontMetricsF(font, cx.p.device()).horizontalAdvance(text);
+        if (wide > rect.width()) {
+            font.setPointSizeF(font.pointSizeF() * std::max(MinShrink, 0.98 * rect.width() / wide));
+            fontKey = font.key();
+            cx.p.setFont(font);
+        }
+    }
+    if (st.textStyle == 2 && !number) {
         flags |= Qt::TextWordWrap;
         text = wrappingText(text);
-    } else if (st.textStyle == 3 && !placed) {
+    } else if (st.textStyle == 3 && !placed && !number) {
         const QFontMetricsF fm(font, cx.p.device());
         QStringList lines = text.split(u'\n');
         for (QString &l : lines)
@@ -697,7 +717,7 @@ void drawText(Context &cx, const Cell &cell, int c, int r, int styleId, const QR
             placedLine.draw(p, placedAt);
         } else if (cx.opt.cache) {
             // The same layout drawText makes, kept for the next paint.
-            const QStaticText &laid = cx.opt.cache->text(text, font, styleFont.key, rect.width(),
+            const QStaticText &laid = cx.opt.cache->text(text, font, fontKey, rect.width(),
                                                          flags & Qt::TextWordWrap,
                                                          Qt::Alignment(flags & Qt::AlignHorizontal_Mask));
             const double h = laid.size().height();
@@ -806,7 +826,11 @@ void paint(QPainter &painter, const Workbook &book, int s, const SheetLayout &la
     const QPaintDevice *dev = painter.device();
     const double dpi = dev ? dev->logicalDpiY() : 96.0;
     Context cx{painter, book, *sheet, s, layout, opt, 96.0 / (dpi > 0 ? dpi : 96.0), {}};
-    const QRect area = layout.rangeRect(block);
+    // The block's outer borders lie on its edge, half of their width outside
+    // it: the clip leaves room for the widest, or a raster device at a scale
+    // would round them away where paper keeps them.
+    constexpr int BorderReach = 2;
+    const QRect area = layout.rangeRect(block).adjusted(-BorderReach, -BorderReach, BorderReach, BorderReach);
     painter.save();
     painter.setClipRect(area, Qt::IntersectClip);
     painter.setRenderHint(QPainter::Antialiasing, false);

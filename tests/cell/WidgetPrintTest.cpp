@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QLabel>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <gtest/gtest.h>
 
@@ -115,6 +117,78 @@ TEST_F(WidgetPrint, PreviewPrintsAndPages) {
     });
     answers.expectMessageBox(QStringLiteral("打印失败：没有可用的打印机，或打印文件无法写入。")).reply(IDOK);
     EXPECT_EQ(t.PrintPreview(0, 0), 0);
+}
+
+// A bordered table fills its sheet; the preview, at every zoom a person
+// picks, shows all four of its outer borders where the print settings put
+// them on the paper: none is cut off at the table's edge.
+TEST_F(WidgetPrint, PreviewShowsEveryOuterBorderOfTheTableAtEveryZoom) {
+    const int widths[] = {83, 117, 61, 95}, heights[] = {27, 31, 22, 40, 25, 33, 29};
+    const int cols = int(std::size(widths)), rows = int(std::size(heights));
+    const struct {
+        int left, top; // margins, tenths of a millimetre
+        double scale;
+        int border;
+    } cases[] = {{200, 200, 1.0, 2}, {191, 253, 1.0, 2}, {157, 118, 0.9, 2}, {200, 200, 1.0, 3}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(testing::Message() << "margins " << k.left << "/" << k.top << ", scale " << k.scale
+                                        << ", border " << k.border);
+        TCell t;
+        t.DeleteCol(cols + 1, t.GetCols(0), 0);
+        t.DeleteRow(rows + 1, t.GetRows(0), 0);
+        double width = 0, height = 0; // layout pixels
+        for (int c = 1; c <= cols; ++c) {
+            t.SetColWidth(0, widths[c - 1], c, 0);
+            width += widths[c - 1];
+        }
+        for (int r = 1; r <= rows; ++r) {
+            t.SetRowHeight(0, heights[r - 1], r, 0);
+            height += heights[r - 1];
+        }
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c)
+                for (int side = 0; side < 4; ++side) {
+                    const bool outer = (side == 0 && c == 1) || (side == 1 && r == 1) ||
+                                       (side == 2 && c == cols) || (side == 3 && r == rows);
+                    t.SetCellBorder(c, r, 0, side, outer ? k.border : 2);
+                }
+        t.PrintSetMargin(k.top, k.left, 200, 200);
+        t.PrintSetScale(k.scale);
+        ScriptedAnswerer answers;
+        answers.expectForm(QStringLiteral("CellPreviewDialog")).withForm<CellPreviewDialog>([&](CellPreviewDialog *d) {
+            auto *zoom = d->findChild<QComboBox *>(QStringLiteral("cboZoom"));
+            auto *page = qobject_cast<QLabel *>(d->findChild<QScrollArea *>()->widget());
+            EXPECT_NE(page, nullptr);
+            for (int i = 0; page && i < zoom->count(); ++i) {
+                zoom->setCurrentIndex(i);
+                SCOPED_TRACE(zoom->currentText().toStdString());
+                const QImage img = page->pixmap().toImage();
+                const double dpi = 96 * zoom->currentData().toDouble(), perMm = dpi / 25.4;
+                const double perPixel = k.scale * dpi / 96;
+                const int x1 = int(std::lround(k.left / 10.0 * perMm)), y1 = int(std::lround(k.top / 10.0 * perMm));
+                const int x2 = int(std::lround(k.left / 10.0 * perMm + width * perPixel));
+                const int y2 = int(std::lround(k.top / 10.0 * perMm + height * perPixel));
+                const auto dark = [&](int x, int y) { return img.valid(x, y) && qGray(img.pixel(x, y)) < 160; };
+                // A line along the side near its place, dark over nearly all of the table's span.
+                const auto line = [&](bool across, int at, int from, int to) {
+                    for (int d = -2; d <= 2; ++d) {
+                        int n = 0;
+                        for (int i = from + 2; i <= to - 2; ++i)
+                            n += across ? dark(i, at + d) : dark(at + d, i);
+                        if (n >= (to - from - 3) * 95 / 100)
+                            return true;
+                    }
+                    return false;
+                };
+                EXPECT_TRUE(line(false, x1, y1, y2)) << "left";
+                EXPECT_TRUE(line(true, y1, x1, x2)) << "top";
+                EXPECT_TRUE(line(false, x2, y1, y2)) << "right";
+                EXPECT_TRUE(line(true, y2, x1, x2)) << "bottom";
+            }
+            return int(QDialog::Rejected);
+        });
+        t.PrintPreview(0, 0);
+    }
 }
 
 TEST_F(WidgetPrint, PageSetupChangesThePrintSettingsOnlyWhenConfirmed) {

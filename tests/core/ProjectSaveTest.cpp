@@ -339,6 +339,49 @@ TEST_F(ProjectSaveTest, ASaveNeverMissesAChangedFile) {
     }
 }
 
+// The files an open unpacked are read once their looks are settled, off
+// the window's thread, while the clerk works: the first save after that
+// reads none of them. A file rewritten in place since the open, its look
+// kept on a file system whose change time does not follow writes, is found
+// by its bytes then and saved.
+TEST_F(ProjectSaveTest, WhatTheOpenUnpackedIsSettledBeforeTheFirstSave) {
+    for (const bool rewritten : {false, true}) {
+        SCOPED_TRACE(rewritten ? "one rewritten in place, its look kept" : "all as unpacked");
+        QList<double> worksheets;
+        ProjectFile *project = savedProject(rewritten ? QStringLiteral("改后安定") : QStringLiteral("安定"), 4, &worksheets);
+        const QString path = project->GetFileName();
+        ASSERT_EQ(env->controller->CloseProject(project), 1);
+        project = env->OpenProject(path);
+        ASSERT_NE(project, nullptr);
+        const QString file = WorksheetFile(project, worksheets.first());
+        const QByteArray changed(QFileInfo(file).size(), 'z');
+        if (rewritten) {
+            ProjectFileStamps::IgnoreChangeTimeForTests(true);
+            ASSERT_TRUE(rewriteInPlaceKeepingTime(file, changed));
+        }
+        // The clerk works a while.
+        QElapsedTimer clock;
+        clock.start();
+        while ((project->SettlingForTests() || clock.elapsed() < FileLook::TimeStep / 1'000'000) &&
+               clock.elapsed() < 60'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(project->SettlingForTests());
+        const QString other = WorksheetFile(project, worksheets.last());
+        ASSERT_TRUE(ReplaceFile::Write(other, "edited"));
+        project->SetModified(true);
+        const int reads = ProjectFileStamps::SaveReadsForTests();
+        ASSERT_EQ(project->Save(false), 1);
+        EXPECT_EQ(ProjectFileStamps::SaveReadsForTests() - reads, rewritten ? 1 : 0);
+        EXPECT_EQ(ArchiveBytes(path, QFileInfo(other).fileName()), "edited");
+        if (rewritten)
+            EXPECT_EQ(ArchiveBytes(path, QFileInfo(file).fileName()), changed);
+        ProjectFileStamps::IgnoreChangeTimeForTests(false);
+        project->SetModified(false);
+        ASSERT_EQ(env->controller->CloseProject(project), 1);
+    }
+}
+
 // An entry of the working copy whose stored data was damaged since it was
 // read at the open or written by a save (its directory left alone) is never
 // carried into the project file: the save takes it anew from its file.

@@ -7,9 +7,11 @@
 #include "EProjectError.h"
 #include "ProgramEntry.h"
 #include "ProgramInstances.h"
+#include "RegistryKeys.h"
 #include "ScriptedAnswerer.h"
 #include "TApplication.h"
 #include "TestHome.h"
+#include "TRegistry.h"
 #include "TformMain.h"
 
 #include <gtest/gtest.h>
@@ -89,8 +91,8 @@ struct ProgramRun {
     QByteArray errors;
 };
 
-// The program, with tmpdir as its $TMPDIR when one is given.
-ProgramRun RunProgram(const QString &tmpdir = QString()) {
+// The program, with tmpdir as its $TMPDIR when one is given, and arguments.
+ProgramRun RunProgram(const QString &tmpdir = QString(), const QStringList &arguments = {}) {
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -98,7 +100,7 @@ ProgramRun RunProgram(const QString &tmpdir = QString()) {
     if (!tmpdir.isEmpty())
         env.insert(QStringLiteral("TMPDIR"), tmpdir);
     program.setProcessEnvironment(env);
-    program.start(QStringLiteral(PALVEN_BINARY_DIR "/bin/palven"), {});
+    program.start(QStringLiteral(PALVEN_BINARY_DIR "/bin/palven"), arguments);
     if (!program.waitForFinished(60000)) {
         program.kill();
         program.waitForFinished();
@@ -130,6 +132,43 @@ TEST(ProgramEntry, RealProgramRefusesASecondCopy) {
     ProgramInstances::GlobalDeleteAtom(atom);
     ProgramInstances::PublishWindowCaptions({});
     EXPECT_EQ(ProgramInstances::GlobalFindAtom(ProgramEntry::HookAtom), 0);
+}
+
+namespace {
+
+// The project files the key store lists as open (for recovery).
+QStringList OpenProjectFiles() {
+    QStringList files, keys;
+    TRegistry reg(HKEY_LOCAL_MACHINE);
+    if (!reg.OpenKeyReadOnly(RegistryKeys::OpenProjects()))
+        return files;
+    reg.GetKeyNames(keys);
+    for (const QString &key : std::as_const(keys)) {
+        TRegistry entry(HKEY_LOCAL_MACHINE);
+        if (entry.OpenKeyReadOnly(RegistryKeys::OpenProjects() + u'\\' + key))
+            files << entry.ReadString(QStringLiteral("FileName"));
+    }
+    return files;
+}
+
+} // namespace
+
+// With a project on the command line the real program reports that it is
+// shown once the project is open, and ends (the project it leaves open at
+// that end stays listed for recovery). It reported before the open was
+// done and then never ended.
+TEST(ProgramEntry, RealProgramReportsShownWithTheProjectOfItsCommandLine) {
+    if (!QFileInfo::exists(QStringLiteral(PALVEN_BINARY_DIR "/bin/palven")))
+        GTEST_SKIP() << "palven is not built";
+    Workbench bench;
+    const QString file = bench.home.file(QStringLiteral("命令行.kpj"));
+    bench.SaveAs(bench.NewProject(QStringLiteral("命令行"), 0x1), file);
+    bench.CloseWithoutSaving();
+    ASSERT_FALSE(OpenProjectFiles().contains(file));
+    const ProgramRun run = RunProgram(QString(), {file});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, "shown\n") << run.errors.toStdString();
+    EXPECT_TRUE(OpenProjectFiles().contains(file));
 }
 
 // Without a private temporary folder the real program says why and ends

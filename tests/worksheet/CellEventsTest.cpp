@@ -366,6 +366,59 @@ TEST_F(CellEventsTest, UnderAMarkASignedValueReadsAsOneNumberInsideIt) {
     }
 }
 
+// A signed value within its limits has no mark; stored with its sign on a
+// line of its own, it still reads as one number, whole, in a plain cell and
+// in narrow ones that wrap or cut off their text, on screen and on paper:
+// the sign on the digits' line, right before them.
+TEST_F(CellEventsTest, ASignedValueWithinItsLimitsReadsAsOneNumber) {
+    doc->autoFillSigned = true;
+    doc->autoFillSignNewLine = true;
+    constexpr int C = 3, R = 4, Bare = 5;
+    const struct {
+        const char *typed, *stored;
+    } values[] = {{"-30", "-\r\n30"}, {"-5", "-\r\n5"}, {"20", "+\r\n20"}, {"-0.5", "-\r\n0.5"}};
+    const struct {
+        int width, height, textStyle;
+    } shapes[] = {{48, 24, 0}, {24, 24, 0}, {60, 40, 2}, {26, 40, 2}, {24, 24, 3}};
+    for (const auto &shape : shapes) {
+        cell->SetColWidth(0, shape.width, C, S);
+        cell->SetColWidth(0, shape.width, Bare, S);
+        cell->SetRowHeight(0, shape.height, R, S);
+        cell->SetCellTextStyle(C, R, S, shape.textStyle);
+        for (const auto &v : values) {
+            SCOPED_TRACE(testing::Message() << v.typed << " in " << shape.width << "x" << shape.height
+                                            << (shape.textStyle == 2 ? " wrapping" : ""));
+            cell->S(C, R, S, QString());
+            cell->SetCellNote(C, R, S, QStringLiteral("max=[50]\r\nmin=[-50]"));
+            ASSERT_TRUE(Type(C, R, QString::fromUtf8(v.typed)));
+            EXPECT_EQ(Text(C, R), QString::fromUtf8(v.stored));
+            EXPECT_EQ(cell->GetCellImageIndex(C, R, S), -1);
+            for (const auto &[zoom, printing] :
+                 {std::pair(1.0, false), std::pair(1.5, false), std::pair(300.0 / 96, true)}) {
+                SCOPED_TRACE(printing ? "on paper" : zoom == 1 ? "at 100 %" : "at 150 %");
+                const QImage drawn = RenderCell(cell, C, R, S, zoom, printing);
+                const MarkedText text = ReadMarkedText(RenderCell(cell, Bare, R, S, zoom, printing), drawn);
+                ASSERT_FALSE(text.sign.isEmpty());
+                ASSERT_FALSE(text.digits.isEmpty());
+                EXPECT_GE(text.sign.top(), text.digits.top());
+                EXPECT_LE(text.sign.bottom(), text.digits.bottom());
+                EXPECT_LT(text.sign.right(), text.digits.left());
+                EXPECT_LE(text.digits.left() - text.sign.right(), text.digits.height() / 2 + 2);
+                // Whole: the last digit ends inside the cell, not at its edge.
+                EXPECT_LT(text.digits.right(), drawn.width() - 1);
+            }
+        }
+    }
+    // A text that is no number keeps its lines as written.
+    cell->SetCellTextStyle(C, R, S, 0);
+    cell->SetRowHeight(0, 40, R, S);
+    cell->SetCellNote(C, R, S, QString());
+    cell->S(C, R, S, QStringLiteral("-见附图"));
+    const QImage oneLine = RenderCell(cell, C, R, S, 1, false);
+    cell->S(C, R, S, QStringLiteral("-\r\n见附图"));
+    EXPECT_NE(RenderCell(cell, C, R, S, 1, false), oneLine);
+}
+
 // Under a mark the signed value, sign first, keeps clear of the mark's
 // lines at the zooms a person steps to (100 %, 146 %, 195 %) and on paper,
 // also in the small cells of the forms where it cannot stand inside the
