@@ -167,7 +167,7 @@ int CenterController::IndexOf(const ProjectFile *project) const {
 
 int CenterController::IndexOfProject(const QString &path) const {
     for (size_t i = 0; i < projects_.size(); ++i)
-        if (projects_[i]->GetFileName() == path)
+        if (IsSameFile(projects_[i]->GetFileName(), path))
             return int(i);
     return -1;
 }

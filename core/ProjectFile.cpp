@@ -26,7 +26,6 @@
 #include "ProgramInstances.h"
 #include "ProgramGlobals.h"
 #include "ProjectIdentity.h"
-#include "ProjectLock.h"
 #include "RegistryKeys.h"
 #include "RegistryStore.h"
 #include "ReplaceFile.h"
@@ -411,7 +410,7 @@ bool ProjectFile::ExtractArchive() {
             told.Add(item, reason);
         }
     }
-    leftOut_ = told.Names();
+    const QStringList leftOutNames = told.Names();
     leftOutText_ = told.Text(fileName);
 
     if (!QDir().mkpath(folder))
@@ -485,15 +484,16 @@ bool ProjectFile::ExtractArchive() {
         extract(otherIndexes);
         // Read through the recovery scan: the file lost its directory, and
         // maybe entries with it.
-        damagedFile_.clear();
+        claim_.SetDamaged(QString());
         lostWorksheets_.clear();
         if (archive.DirManager()->Recovered) {
-            damagedFile_ = fileName;
+            claim_.SetDamaged(fileName);
             lostWorksheets_ = WorksheetsWithoutWorkbook();
         }
         RecordUnpacked(items, tableIndexes + otherIndexes);
         stamps_.KeepAllBut(fileName, items, tableIndexes + otherIndexes);
         archive.CloseArchive();
+        claim_.SetLeftOut(leftOutNames);
     } catch (...) {
         table->Close();
         lookupTable->Close();
@@ -580,18 +580,18 @@ bool ProjectFile::Open() {
         ShowMessageBox(QString(), QStringLiteral("严重错误：没有找到项目文件！"), mkError, mbOK);
         return false;
     }
-    if (!HoldFile())
+    if (!claim_.Hold())
         return false;
     // A project that does not open leaves no mark on its file.
     struct ReleaseUnlessOpened {
         ProjectFile *project;
         ~ReleaseUnlessOpened() {
             if (!project->opened)
-                project->fileLock_.reset();
+                project->claim_.Release();
         }
     } release{this};
     // Taken before the file is read: a change after it shows at the save.
-    RecordFileLook();
+    claim_.RecordLook();
     BusyScope busy(this);
     IMainWindow *main = ProgramGlobals::formMain();
     struct Progress {
@@ -623,7 +623,7 @@ bool ProjectFile::Open() {
     }
     // A conversion that read a damaged file: its losses are told now.
     const QString convertedFrom = std::exchange(damagedSource_, QString());
-    if (!convertedFrom.isEmpty() && damagedFile_.isEmpty())
+    if (!convertedFrom.isEmpty() && !claim_.WasDamaged())
         lostWorksheets_ = std::exchange(convertedLost_, {});
 
     QDir().mkpath(projectsFolder());
@@ -645,7 +645,7 @@ bool ProjectFile::Open() {
     RegisterOpenProject();
     if (main)
         main->SetProjectPasswordMenuEnabled(true);
-    if (!damagedFile_.isEmpty())
+    if (claim_.WasDamaged())
         ReportDamagedFile(fileName, QStringLiteral("原来的文件不会被自动替换，保存时可以另存为其他文件。"));
     else if (!convertedFrom.isEmpty())
         ReportDamagedFile(convertedFrom, IsSameFile(convertedFrom, fileName)
@@ -669,74 +669,8 @@ bool ProjectFile::Open() {
         ShowMessageBox(QStringLiteral("警告"), text, mkWarning, mbOK, named.join(u'\n'));
     }
     if (!leftOutText_.isEmpty())
-        ShowMessageBox(QStringLiteral("警告"), leftOutText_, mkWarning, mbOK, leftOut_.join(u'\n'));
+        ShowMessageBox(QStringLiteral("警告"), leftOutText_, mkWarning, mbOK, claim_.LeftOut().join(u'\n'));
     return true;
-}
-
-QString ProjectFile::HeldFileQuestion(const QString &path, const QString &holder, bool elsewhere) {
-    QString text = QStringLiteral("工程文件“%1”已经在另一个运行中的程序中打开：\n%2\n\n"
-                                  "可以只读打开这个工程（改动只能另存为其他文件），或者不打开。")
-                       .arg(path, holder);
-    if (elsewhere)
-        text += QStringLiteral("\n如果确认那台电脑上的程序已经退出（例如那台电脑死机或断电），可以解除锁定，正常打开。");
-    return text;
-}
-
-bool ProjectFile::HoldFile() {
-    heldFile_.clear();
-    heldBy_.clear();
-    // Marked already (by the conversion that made the file).
-    if (fileLock_ && fileLock_->Holds(fileName))
-        return true;
-    // A file marked read-only is never written from here: its mark is left
-    // to a copy that may write it.
-    if (FileServices::IsReadOnlyFile(fileName)) {
-        fileLock_.reset();
-        return true;
-    }
-    auto lock = std::make_unique<ProjectLock>();
-    ProjectLock::Holder holder;
-    ProjectLock::Outcome outcome = lock->Take(fileName, &holder);
-    if (outcome == ProjectLock::Outcome::Held) {
-        // A holder on this machine is alive (a gone one was taken over);
-        // one elsewhere may be gone, and only the clerk can tell.
-        const bool elsewhere = !holder.thisMachine;
-        const QString who = ProjectLock::Describe(holder);
-        const int answer = ShowChoiceBox(
-            QStringLiteral("工程已经打开"), HeldFileQuestion(fileName, who, elsewhere), mkWarning,
-            elsewhere ? mbYes | mbNo | mbCancel : mbYes | mbCancel,
-            elsewhere ? QStringList{QStringLiteral("只读打开(&R)"), QStringLiteral("解除锁定(&U)"), QStringLiteral("取消(&C)")}
-                      : QStringList{QStringLiteral("只读打开(&R)"), QStringLiteral("取消(&C)")},
-            ProjectLock::PathFor(fileName));
-        if (answer == mrYes) {
-            heldFile_ = fileName;
-            heldBy_ = who;
-            fileLock_.reset();
-            return true;
-        }
-        if (answer != mrNo || !elsewhere)
-            return false;
-        outcome = lock->TakeOver(fileName, &holder);
-        if (outcome == ProjectLock::Outcome::Held) {
-            ShowMessageBox(QStringLiteral("错误"),
-                           QStringLiteral("不能解除工程文件“%1”的锁定，它仍在另一个运行中的程序中打开：\n%2")
-                               .arg(fileName, ProjectLock::Describe(holder)),
-                           mkError, mbOK, ProjectLock::PathFor(fileName));
-            return false;
-        }
-    }
-    // A folder that takes no mark (read-only) opens the file unmarked, as
-    // before; a save there fails with its reason.
-    if (outcome == ProjectLock::Outcome::Taken)
-        fileLock_ = std::move(lock);
-    else
-        fileLock_.reset();
-    return true;
-}
-
-void ProjectFile::RecordFileLook() {
-    lookedFile_ = fileName;
-    fileLook_ = FileLook::At(fileName);
 }
 
 void ProjectFile::CopyTablePattern(const QString &folder, const QString &tableName) {
@@ -820,6 +754,9 @@ void ProjectFile::RegisterOpenProject() {
         text(QStringLiteral("ProjectName"), GetProperty(QStringLiteral("工程名称")));
         if (hasFile)
             text(QStringLiteral("FileName"), fileName);
+        // A session that may not write its file restores only to another.
+        if (IsOpenedReadOnly())
+            text(QStringLiteral("ReadOnly"), QStringLiteral("1"));
         text(QStringLiteral("TempFileName"), tempFileName);
         text(QStringLiteral("WorkFolder"), workFolder);
         return true;
@@ -835,6 +772,22 @@ void ProjectFile::RegisterOpenProject() {
         // the entry shows no time ("N/A" in the recovery list)
     }
     recoveryAtom_ = ProgramInstances::GlobalAddAtom(RecoveryAtomName(recoveryKey));
+}
+
+void ProjectFile::UpdateRecoveryEntry() {
+    TRegistry reg(HKEY_LOCAL_MACHINE);
+    try {
+        if (recoveryKey.isEmpty() || !reg.OpenKey(RegistryKeys::OpenProjects() + u'\\' + recoveryKey, true))
+            return;
+        if (hasFile)
+            reg.WriteString(QStringLiteral("FileName"), fileName);
+        if (IsOpenedReadOnly())
+            reg.WriteString(QStringLiteral("ReadOnly"), QStringLiteral("1"));
+        else if (reg.ValueExists(QStringLiteral("ReadOnly")))
+            reg.DeleteValue(QStringLiteral("ReadOnly"));
+    } catch (const ERegistryException &) {
+        // the entry keeps what it said; recovery still works
+    }
 }
 
 void ProjectFile::UnregisterOpenProject() {

@@ -19,9 +19,9 @@
 // building) mark the project busy; a save or close of the same project that
 // arrives meanwhile (a timer, a command) is skipped, never run inside.
 
-#include "FileLook.h"
 #include "LongWork.h"
 #include "NodeRec.h"
+#include "ProjectClaim.h"
 #include "ProjectFileStamps.h"
 #include "SharedFolderLock.h"
 
@@ -38,7 +38,6 @@
 #include <thread>
 
 class IEditWindow;
-class ProjectLock;
 class QLockFile;
 class QTimer;
 class QTreeWidget;
@@ -74,11 +73,12 @@ public:
     // that cannot carry the project; nothing is left behind then and
     // `opened` stays false. Worksheets whose record names a workbook outside
     // the working folder are reported, and the project opens without them.
-    // The file is first marked as this copy's (ProjectLock); a file another
-    // running copy holds is put to the clerk, who opens it read-only
-    // (IsOpenedReadOnly) or not at all (false), or, when the holder is on
-    // another machine and said to be gone, takes the mark over. A folder
-    // that takes no mark, and a file marked read-only, open as before.
+    // The file is first marked as this copy's (ProjectClaim::Hold); a file
+    // another running copy holds is put to the clerk, who opens it
+    // read-only (IsOpenedReadOnly) or not at all (false), or, when the
+    // holder is on another machine and said to be gone, takes the mark
+    // over. A folder that takes no mark, and a file marked read-only, open
+    // as before.
     bool Open();
     // Reads "properties" and "sysProp" from fileName without changing the
     // file. Raises EKARException when it is no archive or lacks an entry,
@@ -158,27 +158,27 @@ public:
     // through the archive's recovery scan). Until the clerk agrees, it is
     // not replaced: a save asks first and offers 另存为, and the writers
     // that would write it write the working copy alone.
-    bool IsDamagedFileOpen() const;
+    bool IsDamagedFileOpen() const { return claim_.IsDamaged(); }
     // The project file is marked read-only (its owner may not write it), or
     // was opened read-only (IsOpenedReadOnly). It is never replaced: a save
     // says so and offers 另存为, and the writers that would write it write
     // the working copy alone.
-    bool IsReadOnlyFile() const;
+    bool IsReadOnlyFile() const { return claim_.IsReadOnly(); }
     // The project file was opened read-only because another running copy
     // held it; HolderOfFile names that copy for the clerk.
-    bool IsOpenedReadOnly() const;
-    QString HolderOfFile() const { return heldBy_; }
+    bool IsOpenedReadOnly() const { return claim_.IsOpenedReadOnly(); }
+    QString HolderOfFile() const { return claim_.Holder(); }
     // The project file is no longer as this copy last read or wrote it
     // (another program replaced or wrote it). A save then asks first
     // (另存为, 覆盖, 取消), and the writers that would write it write the
     // working copy alone. A file gone since counts as unchanged: a save
     // writes it anew.
-    bool IsFileChangedElsewhere() const;
+    bool IsFileChangedElsewhere() const { return claim_.IsChangedElsewhere(); }
     // The worksheets whose workbook the damaged file no longer held.
     QStringList LostWorksheets() const { return lostWorksheets_; }
     // The entries of the project file the open left out, each name once
     // (EntriesLeftOut); the saves keep them as they are.
-    QStringList LeftOutEntries() const { return leftOut_; }
+    QStringList LeftOutEntries() const { return claim_.LeftOut(); }
 
     // The three writers: into the project file and the working copy when
     // workingCopyOnly is off and the project has a file it may write (not
@@ -212,6 +212,9 @@ public:
     // run which ended abnormally left behind.
     void RegisterOpenProject();
     void UnregisterOpenProject();
+    // Writes the file and whether the session may write it (a session
+    // opened read-only restores only to another file) into the entry.
+    void UpdateRecoveryEntry();
     static QString RecoveryAtomName(const QString &recoveryKey);
     // The lock file an open project holds in its working folder; a working
     // folder whose lock can be taken belongs to no running copy.
@@ -219,10 +222,12 @@ public:
     // The question put when another running copy holds the project file:
     // mrYes opens it read-only, mrNo (offered only for a holder on another
     // machine) takes its mark over, anything else opens nothing.
-    static QString HeldFileQuestion(const QString &path, const QString &holder, bool elsewhere);
+    static QString HeldFileQuestion(const QString &path, const QString &holder, bool elsewhere) {
+        return ProjectClaim::HeldFileQuestion(path, holder, elsewhere);
+    }
     // The question of a save that finds the project file changed since
     // this copy read or wrote it: mrYes 另存为, mrNo 覆盖, else 取消.
-    static QString ChangedFileQuestion(const QString &path);
+    static QString ChangedFileQuestion(const QString &path) { return ProjectClaim::ChangedFileQuestion(path); }
     // The one message for a project file that cannot be read, with the
     // file's name (and the reason) in its details: an archive cut short or
     // damaged (IsIncompleteArchive) is called incomplete, any other file
@@ -409,16 +414,6 @@ private:
     // project has no working folder afterwards unless it could not go.
     void DiscardWorkFolder();
     void LockWorkFolder();
-    // Marks fileName as this copy's before the open reads it, asking the
-    // clerk when another copy holds it; false when nothing is to be opened.
-    bool HoldFile();
-    // Before a save writes a project file at path the clerk chose: true
-    // with its mark in *lock (none when this copy holds it already or the
-    // folder takes no mark); false, after a message naming the holder,
-    // when another copy holds it.
-    bool ClaimFile(const QString &path, std::unique_ptr<ProjectLock> *lock);
-    // The look of fileName now, as this copy's own.
-    void RecordFileLook();
     // Copies the project table pattern, with the files beside it, into
     // folder as tableName; EProjectError with the reason when one does not
     // come.
@@ -443,6 +438,9 @@ private:
     // this copy left it, else empty (the save then adds the working folder);
     // the text tells the clerk which.
     QString RemakeWorkingCopy();
+    // Calls write, which writes the archive target: through the claim when
+    // it is the project file.
+    void WriteArchive(const QString &target, const std::function<void()> &write);
     // Tells the clerk that the file damaged was, and what did not come
     // back; ending says what became of it.
     void ReportDamagedFile(const QString &damaged, const QString &ending);
@@ -458,25 +456,13 @@ private:
     quint16 recoveryAtom_ = 0;
     std::unique_ptr<QLockFile> workLock_;
     SharedFolderLock workFolderHold_;
-    // The mark on the project file while this copy may write it.
-    std::unique_ptr<ProjectLock> fileLock_;
-    // The file opened read-only because another copy held it, and who.
-    QString heldFile_;
-    QString heldBy_;
-    // The project file as this copy last read or wrote it (lookedFile_ is
-    // the path it was looked at under), and the look a save running now
-    // agreed to replace.
-    QString lookedFile_;
-    std::optional<FileLook> fileLook_;
-    std::optional<FileLook> replacing_;
+    // The claim on the project file (its own, not the working copy).
+    ProjectClaim claim_{[this] { return hasFile && fileName != tempFileName ? fileName : QString(); }};
     QMetaObject::Connection doubleClick_;
     SaveOutcome lastSaveOutcome_ = SaveOutcome::NotModified;
     QString pageCaption_;
-    QString damagedFile_;
     QStringList lostWorksheets_;
-    // The entries the open left out (EntriesLeftOut), each name once.
-    QStringList leftOut_;
-    QString leftOutText_; // what the open tells of them
+    QString leftOutText_; // what the open tells of the entries it left out
     // The files of the working folder as the working copy's entries hold
     // them: what a save can take over without reading the file.
     ProjectFileStamps stamps_;

@@ -96,7 +96,7 @@ bool ProjectFile::ConvertFromVersion1(const QString &target) {
     // The target is marked as this copy's before anything is written to it;
     // the open that follows keeps the mark.
     std::unique_ptr<ProjectLock> claimed;
-    if (!ClaimFile(target, &claimed))
+    if (!claim_.Claim(target, &claimed))
         return false;
     BusyScope busy(this);
     IMainWindow *main = ProgramGlobals::formMain();
@@ -126,7 +126,7 @@ bool ProjectFile::ConvertFromVersion1(const QString &target) {
         }
         // Read through the recovery scan: the worksheets whose workbook
         // does not come out are told when the converted file opens.
-        const bool damaged = !damagedFile_.isEmpty();
+        const bool damaged = claim_.WasDamaged();
         QList<double> lost;
         // The lists as they were read: messages run during the walk.
         QStringList props = properties;
@@ -266,8 +266,7 @@ bool ProjectFile::ConvertFromVersion1(const QString &target) {
         }
         cleanUp();
         SetFileName(target);
-        if (claimed)
-            fileLock_ = std::move(claimed);
+        claim_.Adopt(std::move(claimed));
         return true;
     } catch (const std::exception &e) {
         cleanUp();

@@ -483,56 +483,9 @@ QStringList takeFromProjectFile(TKArchiver &archive, const QString &path, QStrin
 } // namespace
 
 QStringList ProjectFile::TargetArchives(bool workingCopyOnly) const {
-    if (!workingCopyOnly && hasFile && fileName != tempFileName && !IsDamagedFileOpen() && !IsReadOnlyFile() &&
-        !IsFileChangedElsewhere())
+    if (!workingCopyOnly && claim_.MayWrite())
         return {fileName, tempFileName};
     return {tempFileName};
-}
-
-bool ProjectFile::IsDamagedFileOpen() const {
-    return hasFile && !damagedFile_.isEmpty() && IsSameFile(fileName, damagedFile_);
-}
-
-bool ProjectFile::IsReadOnlyFile() const {
-    return hasFile && fileName != tempFileName && (IsOpenedReadOnly() || FileServices::IsReadOnlyFile(fileName));
-}
-
-bool ProjectFile::IsOpenedReadOnly() const { return hasFile && !heldFile_.isEmpty() && fileName == heldFile_; }
-
-bool ProjectFile::IsFileChangedElsewhere() const {
-    if (!hasFile || fileName == tempFileName || lookedFile_ != fileName || !fileLook_)
-        return false;
-    const std::optional<FileLook> now = FileLook::At(fileName);
-    return now && *now != *fileLook_;
-}
-
-QString ProjectFile::ChangedFileQuestion(const QString &path) {
-    return QStringLiteral("工程文件“%1”在本工程打开或上次保存之后已被其他程序改变，可能是另一台电脑或另一个程序保存了它。"
-                          "如果覆盖，那些改动将会丢失。\n\n"
-                          "另存为：保存到其他文件，这个文件保持不变。\n覆盖：用本工程现在的内容替换这个文件。\n取消：不保存。")
-        .arg(path);
-}
-
-bool ProjectFile::ClaimFile(const QString &path, std::unique_ptr<ProjectLock> *lock) {
-    lock->reset();
-    if (fileLock_ && fileLock_->Holds(path))
-        return true;
-    auto taken = std::make_unique<ProjectLock>();
-    ProjectLock::Holder holder;
-    switch (taken->Take(path, &holder)) {
-    case ProjectLock::Outcome::Taken:
-        *lock = std::move(taken);
-        return true;
-    case ProjectLock::Outcome::NotMade:
-        return true;
-    case ProjectLock::Outcome::Held:
-        break;
-    }
-    ShowMessageBox(QStringLiteral("错误"),
-                   QStringLiteral("文件“%1”已经在另一个运行中的程序中打开，不能保存到这个文件：\n%2\n\n请另存为其他文件。")
-                       .arg(path, ProjectLock::Describe(holder)),
-                   mkError, mbOK, ProjectLock::PathFor(path));
-    return false;
 }
 
 QString ProjectFile::TableBaseName() const {
@@ -570,12 +523,12 @@ void ProjectFile::WriteProperties(bool workingCopyOnly) {
             SetModified(true);
             continue;
         }
-        ArchiveUpdate archive(target, QString());
-        putLists(*archive, props, sys);
-        archive.Commit();
+        WriteArchive(target, [&] {
+            ArchiveUpdate archive(target, QString());
+            putLists(*archive, props, sys);
+            archive.Commit();
+        });
     }
-    if (targets.contains(fileName) && fileName != tempFileName)
-        RecordFileLook();
 }
 
 // The writers below take what they write from the folder as it is now and
@@ -586,29 +539,32 @@ void ProjectFile::WriteTableAndDocuments(bool workingCopyOnly) {
     table->FlushBuffers();
     table->Close();
     const QList<FolderFile> files = projectFiles(workFolder, base, TablePart | WorkbookPart);
-    const QStringList targets = TargetArchives(workingCopyOnly);
-    for (const QString &target : targets) {
-        ArchiveUpdate archive(target, workFolder + u'/');
-        putWorkFolder(*archive, files, base, TablePart | WorkbookPart, nullptr);
-        archive.Commit();
-    }
-    if (targets.contains(fileName) && fileName != tempFileName)
-        RecordFileLook();
+    for (const QString &target : TargetArchives(workingCopyOnly))
+        WriteArchive(target, [&] {
+            ArchiveUpdate archive(target, workFolder + u'/');
+            putWorkFolder(*archive, files, base, TablePart | WorkbookPart, nullptr);
+            archive.Commit();
+        });
     stamps_.Clear();
 }
 
 void ProjectFile::WriteAttachmentFolder(bool workingCopyOnly) {
     const QString base = TableBaseName();
     const QList<FolderFile> files = projectFiles(workFolder, base, AttachmentPart);
-    const QStringList targets = TargetArchives(workingCopyOnly);
-    for (const QString &target : targets) {
-        ArchiveUpdate archive(target, workFolder + u'/');
-        putWorkFolder(*archive, files, base, AttachmentPart, nullptr);
-        archive.Commit();
-    }
-    if (targets.contains(fileName) && fileName != tempFileName)
-        RecordFileLook();
+    for (const QString &target : TargetArchives(workingCopyOnly))
+        WriteArchive(target, [&] {
+            ArchiveUpdate archive(target, workFolder + u'/');
+            putWorkFolder(*archive, files, base, AttachmentPart, nullptr);
+            archive.Commit();
+        });
     stamps_.Clear();
+}
+
+void ProjectFile::WriteArchive(const QString &target, const std::function<void()> &write) {
+    if (target == fileName && target != tempFileName)
+        claim_.Replace(write);
+    else
+        write();
 }
 
 void ProjectFile::WatchCommitsForTests(std::function<void(const QString &archive)> watch) {
@@ -637,20 +593,13 @@ bool ProjectFile::PackWorkFolder(const QString &folder, const QString &archivePa
 
 // Replaces the project file with a copy of the working copy in one step
 // (the file routine), so the project file is always the last complete save,
-// provided it still looks as the save agreed to replace (replacing_); the
-// look of the file written is this copy's from then on.
+// provided the claim agrees (ProjectClaim::Replace).
 void ProjectFile::PublishWorkingCopy() {
-    // Marked read-only since the save began: it stays as it is.
-    if (IsReadOnlyFile())
-        throw EProjectError(QStringLiteral("不能写入工程文件：%1").arg(fileName),
-                            QStringLiteral("工程文件“%1”是只读文件。").arg(fileName));
-    if (FileLook::At(fileName) != replacing_)
-        throw EProjectError(QStringLiteral("不能写入工程文件：%1").arg(fileName),
-                            QStringLiteral("工程文件“%1”在保存的过程中被其他程序改变了，没有替换它。").arg(fileName));
-    QString why;
-    if (!ReplaceFile::Copy(tempFileName, fileName, &why))
-        throw EProjectError(QStringLiteral("不能写入工程文件：%1").arg(fileName), why);
-    RecordFileLook();
+    claim_.Replace([this] {
+        QString why;
+        if (!ReplaceFile::Copy(tempFileName, fileName, &why))
+            throw EProjectError(QStringLiteral("不能写入工程文件：%1").arg(fileName), why);
+    });
 }
 
 bool ProjectFile::ArchiveReadsWhole(const QString &path) {
@@ -669,10 +618,10 @@ bool ProjectFile::ArchiveReadsWhole(const QString &path) {
 }
 
 QString ProjectFile::FileAsLeft() const {
-    if (lookedFile_.isEmpty() || lookedFile_ == tempFileName || !fileLook_ || FileLook::At(lookedFile_) != fileLook_ ||
-        (!damagedFile_.isEmpty() && IsSameFile(lookedFile_, damagedFile_)) || !ArchiveReadsWhole(lookedFile_))
+    const QString file = claim_.FileAsLeft();
+    if (file.isEmpty() || file == tempFileName || !ArchiveReadsWhole(file))
         return QString();
-    return lookedFile_;
+    return file;
 }
 
 QString ProjectFile::RemakeWorkingCopy() {
@@ -728,7 +677,7 @@ void ProjectFile::WriteEverything(bool workingCopyOnly) {
         // The project file this copy opened or last wrote: where entries
         // without a file come from (a save under another name has not
         // written its file yet).
-        const QString source = lookedFile_.isEmpty() ? fileName : lookedFile_;
+        const QString source = claim_.LookedFile().isEmpty() ? fileName : claim_.LookedFile();
         QStringList damaged; // entries found damaged that have no file
         QStringList taken, lost;
         for (;;) {
@@ -860,13 +809,23 @@ int ProjectFile::SaveInternal(bool workingCopyOnly) {
         return 0;
     }
     if (hasFile || workingCopyOnly) {
+        // A mark taken away since the open makes the session read-only
+        // when another copy holds the file now.
+        if (!workingCopyOnly) {
+            claim_.CheckMark();
+            if (claim_.MarkTakenAway())
+                UpdateRecoveryEntry();
+        }
         // A file marked read-only stays as it is, and read-only; so does
         // one opened read-only while another copy holds it.
         if (!workingCopyOnly && IsReadOnlyFile()) {
             const QString why =
-                IsOpenedReadOnly()
+                claim_.MarkTakenAway()
+                    ? QStringLiteral("工程文件“%1”的锁定已被解除，现在在另一个运行中的程序中打开，本工程不能再保存到这个文件：\n%2")
+                          .arg(fileName, HolderOfFile())
+                : IsOpenedReadOnly()
                     ? QStringLiteral("工程文件“%1”已经在另一个运行中的程序中打开，本工程是只读打开的，不能保存到这个文件：\n%2")
-                          .arg(fileName, heldBy_)
+                          .arg(fileName, HolderOfFile())
                     : QStringLiteral("工程文件“%1”是只读文件，不能保存到这个文件。").arg(fileName);
             const int answer =
                 ShowMessageBox(QStringLiteral("警告"), why + QStringLiteral("\n\n是否另存为其他文件？"), mkWarning, mbYes | mbNo);
@@ -895,13 +854,14 @@ int ProjectFile::SaveInternal(bool workingCopyOnly) {
         // another copy, is not), and is as this copy read or wrote it, or
         // the clerk agrees to replace what it holds now.
         std::unique_ptr<ProjectLock> claimed;
+        std::optional<ProjectClaim::Agreement> agreed;
         if (!workingCopyOnly && hasFile && fileName != tempFileName) {
-            if (!ClaimFile(fileName, &claimed)) {
+            if (!claim_.Claim(fileName, &claimed)) {
                 SetModified(true);
                 lastSaveOutcome_ = SaveOutcome::Cancelled;
                 return 0;
             }
-            replacing_ = FileLook::At(fileName);
+            agreed.emplace(claim_);
             if (IsFileChangedElsewhere()) {
                 const int answer = ShowChoiceBox(
                     QStringLiteral("警告"), ChangedFileQuestion(fileName), mkWarning, mbYes | mbNo | mbCancel,
@@ -914,7 +874,8 @@ int ProjectFile::SaveInternal(bool workingCopyOnly) {
                     return 0;
                 }
                 // 覆盖: what the file holds now is replaced, and nothing newer.
-                replacing_ = FileLook::At(fileName);
+                agreed.reset();
+                agreed.emplace(claim_);
             }
         }
         try {
@@ -924,10 +885,7 @@ int ProjectFile::SaveInternal(bool workingCopyOnly) {
             SetModified(true);
             throw;
         }
-        if (claimed)
-            fileLock_ = std::move(claimed);
-        if (!workingCopyOnly)
-            damagedFile_.clear(); // replaced, as the clerk agreed
+        claim_.Adopt(std::move(claimed));
         lastSaveOutcome_ = SaveOutcome::Written;
         return 1;
     }
@@ -973,7 +931,7 @@ int ProjectFile::SaveFirstTime() {
 
     // A file another running copy holds is not replaced.
     std::unique_ptr<ProjectLock> claimed;
-    if (!ClaimFile(path, &claimed)) {
+    if (!claim_.Claim(path, &claimed)) {
         SetModified(true);
         lastSaveOutcome_ = SaveOutcome::Cancelled;
         return 0;
@@ -983,7 +941,7 @@ int ProjectFile::SaveFirstTime() {
     fileName = path;
     hasFile = true;
     // What the chosen file holds now is what the clerk agreed to replace.
-    replacing_ = FileLook::At(path);
+    const ProjectClaim::Agreement agreed(claim_);
     try {
         WriteEverything(false);
     } catch (...) {
@@ -992,16 +950,9 @@ int ProjectFile::SaveFirstTime() {
         SetModified(true);
         throw;
     }
-    if (claimed)
-        fileLock_ = std::move(claimed);
+    claim_.Adopt(std::move(claimed));
     ApplyPageCaption();
-    TRegistry reg(HKEY_LOCAL_MACHINE);
-    try {
-        if (!recoveryKey.isEmpty() && reg.OpenKey(RegistryKeys::OpenProjects() + u'\\' + recoveryKey, true))
-            reg.WriteString(QStringLiteral("FileName"), path);
-    } catch (const ERegistryException &) {
-        // the recovery entry keeps its working copy; recovery still works
-    }
+    UpdateRecoveryEntry();
     lastSaveOutcome_ = SaveOutcome::Written;
     return 1;
 }
@@ -1112,7 +1063,7 @@ int ProjectFile::Close() {
             RecordRecentProject();
         UnregisterOpenProject();
         QFile::remove(tempFileName);
-        fileLock_.reset();
+        claim_.Release();
         table->Close();
         lookupTable->Close();
     }

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <cstring>
 #include <limits>
 
@@ -199,6 +200,10 @@ QString LastErrorText() {
 bool IsSameFile(const QString &a, const QString &b) {
     if (a.isEmpty() || b.isEmpty())
         return false;
+    // One file under two names (a hard link) is one file.
+    struct stat sa {}, sb {};
+    if (::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     const QFileInfo fa(a), fb(b);
     const QString ca = fa.exists() ? fa.canonicalFilePath() : fa.absoluteFilePath();
     const QString cb = fb.exists() ? fb.canonicalFilePath() : fb.absoluteFilePath();

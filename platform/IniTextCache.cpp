@@ -137,7 +137,8 @@ bool readAll(int fd, off_t size, QByteArray &bytes) {
 
 std::shared_ptr<const IniText> IniTextCache::Current(const QString &fileName, qint64 maxBytes) {
     const qint64 start = FileLook::Now();
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    // Never waits at the open: a pipe in the file's place is no settings file.
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         forget(fileName); // gone: what was kept of it is of no use
         return emptyText();

@@ -20,6 +20,7 @@ RecoveryEntry ReadEntry(TRegistry &reg, const QString &key) {
     entry.projectName = reg.ReadString(QStringLiteral("ProjectName"));
     entry.fileName = reg.ReadString(QStringLiteral("FileName"));
     entry.tempFileName = reg.ReadString(QStringLiteral("TempFileName"));
+    entry.readOnly = reg.ValueExists(QStringLiteral("ReadOnly")) && reg.ReadString(QStringLiteral("ReadOnly")) == QLatin1String("1");
     if (reg.ValueExists(QStringLiteral("WorkFolder")))
         entry.workFolder = reg.ReadString(QStringLiteral("WorkFolder"));
     try {

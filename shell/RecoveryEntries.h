@@ -21,6 +21,7 @@ struct RecoveryEntry {
     QString tempFileName; // the working copy
     QString workFolder;   // the unpacked project; empty in entries of older runs
     QDateTime time;       // invalid when missing or unreadable
+    bool readOnly = false; // the session might not write fileName
 };
 
 class RecoveryEntries {

@@ -153,9 +153,9 @@ bool TformRecoveryProject::IsHeld(const QString &path) const {
     return RecoveryEntries::IsHeld(path);
 }
 
-QString TformRecoveryProject::ChooseTarget(QString proposed) {
-    return ProjectTarget::Ask(this, QString(), proposed, [this](const QString &path) {
-        return IsHeld(path) || RecoveryEntries::IsOwnWorkingCopy(path);
+QString TformRecoveryProject::ChooseTarget(QString proposed, const QString &refused) {
+    return ProjectTarget::Ask(this, QString(), proposed, [this, &refused](const QString &path) {
+        return IsHeld(path) || RecoveryEntries::IsOwnWorkingCopy(path) || IsSameFile(path, refused);
     });
 }
 
@@ -191,7 +191,21 @@ bool TformRecoveryProject::Restore(int row) {
     // Never copy over a project that is open, nor over a file marked
     // read-only: that is never replaced, as a save never replaces it.
     QString target = entry.fileName;
-    if (target.isEmpty() || !QFileInfo::exists(target)) {
+    if (entry.readOnly && !target.isEmpty()) {
+        // The session might not write that file (another copy held it):
+        // its work goes only to another file.
+        if (ShowMessageBox(QStringLiteral("警告"),
+                           QStringLiteral("工程") + Quote + name + Quote +
+                               QStringLiteral("当时是只读打开的（工程文件“%1”由另一个运行中的程序打开），不能恢复到这个文件。\n\n"
+                                              "是否恢复到其他文件？")
+                                   .arg(target),
+                           mkWarning, mbYes | mbNo) != mrYes)
+            return false;
+        const QString held = target;
+        target = ChooseTarget(target, held);
+        if (target.isEmpty())
+            return false;
+    } else if (target.isEmpty() || !QFileInfo::exists(target)) {
         target = ChooseTarget(target);
         if (target.isEmpty())
             return false;

@@ -60,7 +60,7 @@ private:
     // The file chosen in the dialog to restore to, never one open in a
     // running copy or marked read-only (the dialog comes again); empty when
     // cancelled.
-    QString ChooseTarget(QString proposed);
+    QString ChooseTarget(QString proposed, const QString &refused = QString());
     bool IsHeld(const QString &path) const;
     static QString ForeignPathNote(const QString &path, bool folder);
     static QString LivePathNote(const QString &path, bool folder);

@@ -32,29 +32,13 @@ using namespace coretest;
 
 namespace {
 
-// The mark beside a project file.
-QString markOf(const QString &project) {
-    const QFileInfo info(project);
-    return info.absolutePath() + QStringLiteral("/.~") + info.fileName() + QStringLiteral(".lock");
-}
 
-// The process id a mark names (0 when none).
-qint64 pidIn(const QString &mark) { return TestHome::readBytes(mark).split('\n').value(0).toLongLong(); }
 
 QString userName() {
     const passwd *entry = ::getpwuid(::geteuid());
     return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
 }
 
-// A process id that was this machine's and is free now.
-qint64 deadPid() {
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return child;
-}
 
 // A mark as a copy writes it: process, program, machine name and identity,
 // boot, then who and since when.
@@ -122,11 +106,10 @@ protected:
 // When the first copy closes, its mark goes.
 TEST_F(OneWriterTest, ASecondCopyIsToldWhoHoldsTheProjectAndOpensItReadOnlyOrNotAtAll) {
     const QString path = savedProject(QStringLiteral("共用"));
-    ProjectFile *first = env->OpenProject(path);
-    ASSERT_NE(first, nullptr);
-    const QString mark = markOf(path);
-    ASSERT_TRUE(QFileInfo::exists(mark));
-    EXPECT_EQ(pidIn(mark), QCoreApplication::applicationPid());
+    // The first copy: another process of this program, holding the project.
+    auto first = std::make_unique<RunningCopy>(path);
+    const QString mark = MarkOf(path);
+    ASSERT_EQ(PidInMark(mark), first->pid());
     const QByteArray saved = TestHome::readBytes(path);
     const auto heldQuestion = [&](int reply) {
         answers.expect(Modal::Kind::MessageDialog).handle([&, reply](const Modal::Question &q) {
@@ -148,7 +131,7 @@ TEST_F(OneWriterTest, ASecondCopyIsToldWhoHoldsTheProjectAndOpensItReadOnlyOrNot
     heldQuestion(mrCancel);
     EXPECT_EQ(openAsAnotherCopy(path), nullptr);
     EXPECT_EQ(QDir(ProjectFile::WorkFoldersFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), folders);
-    EXPECT_EQ(pidIn(mark), QCoreApplication::applicationPid());
+    EXPECT_EQ(PidInMark(mark), first->pid());
     ASSERT_EQ(answers.pending(), 0);
 
     // 只读打开.
@@ -171,12 +154,12 @@ TEST_F(OneWriterTest, ASecondCopyIsToldWhoHoldsTheProjectAndOpensItReadOnlyOrNot
     EXPECT_EQ(second->Save(false), 1);
     EXPECT_EQ(TestHome::readBytes(path), saved);
     EXPECT_EQ(ArchiveBytes(other, entry), QByteArray("the second copy's edit"));
-    EXPECT_EQ(pidIn(markOf(other)), QCoreApplication::applicationPid());
+    EXPECT_EQ(PidInMark(MarkOf(other)), QCoreApplication::applicationPid());
     edit(second.get(), "saved again");
     EXPECT_EQ(second->Save(false), 1); // its own file now: no question
     EXPECT_EQ(ArchiveBytes(other, entry), QByteArray("saved again"));
 
-    EXPECT_EQ(env->controller->CloseProject(first), 1);
+    first.reset();
     EXPECT_FALSE(QFileInfo::exists(mark));
     EXPECT_EQ(TestHome::readBytes(path), saved);
 }
@@ -186,7 +169,7 @@ TEST_F(OneWriterTest, ASecondCopyIsToldWhoHoldsTheProjectAndOpensItReadOnlyOrNot
 // copy there being gone), and only that last makes the file this copy's.
 TEST_F(OneWriterTest, AMarkOfAnotherMachineIsNamedAndTakenOverOnlyWhenTheClerkSaysSo) {
     const QString path = savedProject(QStringLiteral("远方"));
-    const QString mark = markOf(path);
+    const QString mark = MarkOf(path);
     const QByteArray foreign = markText(4242, "远方电脑", "0123456789abcdef0123456789abcdef", "boot-elsewhere", "张三",
                                         "2026-12-01T08:30:00Z");
     const QString since = QDateTime(QDate(2026, 12, 1), QTime(8, 30), Qt::UTC).toLocalTime().toString("yyyy-MM-dd HH:mm");
@@ -213,7 +196,7 @@ TEST_F(OneWriterTest, AMarkOfAnotherMachineIsNamedAndTakenOverOnlyWhenTheClerkSa
         if (!c.ours)
             answers.expect(Modal::Kind::MessageDialog).textContains(ReadOnlySave).reply(mrNo);
         EXPECT_EQ(project->Save(false), c.ours ? 1 : 0);
-        EXPECT_EQ(pidIn(mark), c.ours ? QCoreApplication::applicationPid() : 4242);
+        EXPECT_EQ(PidInMark(mark), c.ours ? QCoreApplication::applicationPid() : 4242);
         if (c.ours)
             EXPECT_EQ(ArchiveBytes(path, entry), QByteArray("edited here"));
         else
@@ -226,14 +209,14 @@ TEST_F(OneWriterTest, AMarkOfAnotherMachineIsNamedAndTakenOverOnlyWhenTheClerkSa
 // that takes no mark still opens its project.
 TEST_F(OneWriterTest, AMarkWhoseHolderIsGoneIsTakenOverWithoutAWord) {
     const QString path = savedProject(QStringLiteral("遗留"));
-    const QString mark = markOf(path);
+    const QString mark = MarkOf(path);
     const QByteArray host = QSysInfo::machineHostName().toUtf8();
     const QByteArray hostId = QSysInfo::machineUniqueId();
     const struct {
         const char *what;
         QByteArray text;
     } cases[] = {
-        {"process ended", markText(deadPid(), host, hostId, QSysInfo::bootUniqueId(), "李四", "2026-12-01T08:00:00Z")},
+        {"process ended", markText(EndedPid(), host, hostId, QSysInfo::bootUniqueId(), "李四", "2026-12-01T08:00:00Z")},
         {"machine restarted",
          markText(QCoreApplication::applicationPid(), host, hostId, "an-earlier-boot", "李四", "2026-12-01T08:00:00Z")},
     };
@@ -242,7 +225,7 @@ TEST_F(OneWriterTest, AMarkWhoseHolderIsGoneIsTakenOverWithoutAWord) {
         ASSERT_TRUE(TestHome::writeBytes(mark, c.text));
         ProjectFile *project = env->OpenProject(path);
         ASSERT_NE(project, nullptr);
-        EXPECT_EQ(pidIn(mark), QCoreApplication::applicationPid());
+        EXPECT_EQ(PidInMark(mark), QCoreApplication::applicationPid());
         const QString entry = edit(project, c.what);
         EXPECT_EQ(project->Save(false), 1);
         EXPECT_EQ(ArchiveBytes(path, entry), QByteArray(c.what));
@@ -348,4 +331,107 @@ TEST_F(OneWriterTest, AFileChangedWhileTheSaveRunsIsNotReplaced) {
     answers.expect(Modal::Kind::MessageDialog).textContains(QStringLiteral("在本工程打开或上次保存之后已被其他程序改变")).reply(mrCancel);
     EXPECT_EQ(project->Save(false), 0);
     EXPECT_EQ(TestHome::readBytes(path), TestHome::readBytes(theirs));
+}
+
+// A copy whose mark another copy took (解除锁定 there) knows it before it
+// writes: auto-save and the writers leave the file, 保存工程 says that the
+// lock was released and who holds the file now, offering 另存为 only, and
+// the close leaves the other copy's mark. A mark merely removed, with no
+// holder since, is taken again and the save goes ahead.
+TEST_F(OneWriterTest, ACopyThatLostItsMarkKnowsItBeforeItWrites) {
+    const QString path = savedProject(QStringLiteral("失去锁定"));
+    ProjectFile *project = env->OpenProject(path);
+    ASSERT_NE(project, nullptr);
+    const QString mark = MarkOf(path);
+
+    ASSERT_TRUE(QFile::remove(mark));
+    const QString entry = edit(project, "removed only");
+    EXPECT_EQ(project->Save(false), 1);
+    EXPECT_EQ(ArchiveBytes(path, entry), QByteArray("removed only"));
+    EXPECT_EQ(PidInMark(mark), QCoreApplication::applicationPid());
+
+    const QByteArray foreign = markText(4242, "远方电脑", "0123456789abcdef0123456789abcdef", "boot-elsewhere", "张三",
+                                        "2026-12-01T08:30:00Z");
+    ASSERT_TRUE(QFile::remove(mark));
+    ASSERT_TRUE(TestHome::writeBytes(mark, foreign));
+    const QByteArray saved = TestHome::readBytes(path);
+    edit(project, "taken elsewhere");
+    EXPECT_EQ(project->Save(true), 1);
+    project->WriteProperties(false);
+    EXPECT_EQ(TestHome::readBytes(path), saved);
+    answers.expect(Modal::Kind::MessageDialog)
+        .textContains(QStringLiteral("工程文件“%1”的锁定已被解除，现在在另一个运行中的程序中打开，本工程不能再保存到这个文件：\n用户：张三")
+                          .arg(path))
+        .reply(mrNo);
+    EXPECT_EQ(project->Save(false), 0);
+    EXPECT_EQ(TestHome::readBytes(path), saved);
+    EXPECT_TRUE(project->IsOpenedReadOnly());
+    EXPECT_TRUE(project->modified);
+    project->SetModified(false);
+    EXPECT_EQ(env->controller->CloseProject(project), 1);
+    EXPECT_EQ(TestHome::readBytes(mark), foreign);
+}
+
+// A first save marks its file only once the file is there: at the commit
+// of the working copy (where a kill would end the save) no mark lies
+// beside the file to be; a save that fails leaves neither; one that
+// succeeds leaves the file marked this copy's.
+TEST_F(OneWriterTest, AFirstSaveMarksItsFileOnlyOnceTheFileIsThere) {
+    ProjectFile *project = env->NewProject(QStringLiteral("首次保存"));
+    const QString path = files.filePath(QStringLiteral("首次保存.kpj"));
+    bool failing = true;
+    int commits = 0;
+    ProjectFile::WatchCommitsForTests([&](const QString &archive) {
+        if (archive != project->tempFileName)
+            return;
+        ++commits;
+        EXPECT_FALSE(QFileInfo::exists(MarkOf(path)));
+        if (failing)
+            throw EProjectError(QStringLiteral("写入中断"));
+    });
+    struct Unwatch {
+        ~Unwatch() { ProjectFile::WatchCommitsForTests({}); }
+    } unwatch;
+    for (const bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "failing" : "succeeding");
+        failing = fails;
+        commits = 0;
+        answers.expectSaveFile().replyFile(path);
+        if (fails) {
+            EXPECT_THROW(project->Save(false), EProjectError);
+            EXPECT_FALSE(QFileInfo::exists(path));
+            EXPECT_FALSE(QFileInfo::exists(MarkOf(path)));
+        } else {
+            EXPECT_EQ(project->Save(false), 1);
+            EXPECT_EQ(PidInMark(MarkOf(path)), QCoreApplication::applicationPid());
+        }
+        EXPECT_EQ(commits, 1);
+    }
+    ProjectFile::WatchCommitsForTests({});
+    EXPECT_EQ(env->controller->CloseProject(project), 1);
+    EXPECT_FALSE(QFileInfo::exists(MarkOf(path)));
+}
+
+// One file under two names (a hard link, a link to its folder): this copy
+// finds the project it has open, and a project object on the other name is
+// told that this copy has it open already, and opens nothing.
+TEST_F(OneWriterTest, OneFileUnderTwoNamesIsOneOpenProject) {
+    const QString path = savedProject(QStringLiteral("两个名字"));
+    QTemporaryDir other;
+    const QString hardLink = QDir(other.path()).filePath(QStringLiteral("别名.kpj"));
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(hardLink).constData()), 0);
+    const QString folderLink = QDir(other.path()).filePath(QStringLiteral("folder"));
+    ASSERT_TRUE(QFile::link(files.path(), folderLink));
+    ProjectFile *project = env->OpenProject(path);
+    ASSERT_NE(project, nullptr);
+    for (const QString &name : {hardLink, folderLink + QStringLiteral("/两个名字.kpj")}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(env->OpenProject(name), project);
+        answers.expectMessageDialog(QStringLiteral("工程文件“%1”已经在本程序中打开（可能是通过另一个路径或链接）。").arg(name))
+            .reply(mrOk);
+        EXPECT_EQ(openAsAnotherCopy(name), nullptr);
+        ASSERT_EQ(answers.pending(), 0);
+    }
+    EXPECT_FALSE(QFileInfo::exists(MarkOf(hardLink)));
+    EXPECT_EQ(env->controller->CloseProject(project), 1);
 }

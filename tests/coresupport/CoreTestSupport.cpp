@@ -7,12 +7,14 @@
 #include "NameValueLines.h"
 #include "ProgramGlobals.h"
 #include "ProjectFile.h"
+#include "ProjectLock.h"
 #include "QxSpeedButton.h"
 #include "Specialities.h"
 #include "SysDataDef.h"
 #include "TCell.h"
 #include "TField.h"
 #include "TTable.h"
+#include "TestHome.h"
 #include "Utility.h"
 
 #include <QDir>
@@ -20,6 +22,9 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace coretest {
 
@@ -491,6 +496,55 @@ QString WorksheetFile(ProjectFile *project, double pt) {
         return QString();
     return project->GetWorkFolder() + u'/' + project->table->FieldByName("FileName")->AsString() +
            QStringLiteral(".cll");
+}
+
+QString MarkOf(const QString &project) {
+    const QFileInfo info(project);
+    return info.absolutePath() + QStringLiteral("/.~") + info.fileName() + QStringLiteral(".lock");
+}
+
+qint64 PidInMark(const QString &mark) { return TestHome::readBytes(mark).split('\n').value(0).toLongLong(); }
+
+qint64 EndedPid() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+RunningCopy::RunningCopy(const QString &project) {
+    int end[2], ready[2];
+    if (::pipe(end) != 0 || ::pipe(ready) != 0)
+        return;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(end[1]);
+        ::close(ready[0]);
+        ProjectLock lock;
+        if (!project.isEmpty())
+            lock.Take(project);
+        ::write(ready[1], "r", 1);
+        char c;
+        while (::read(end[0], &c, 1) > 0) {
+        }
+        lock.Release();
+        ::_exit(0);
+    }
+    ::close(end[0]);
+    ::close(ready[1]);
+    char c;
+    ::read(ready[0], &c, 1);
+    ::close(ready[0]);
+    pipe_ = end[1];
+    pid_ = child;
+}
+
+RunningCopy::~RunningCopy() {
+    ::close(pipe_);
+    int status = 0;
+    ::waitpid(pid_t(pid_), &status, 0);
 }
 
 } // namespace coretest

@@ -324,4 +324,26 @@ double AddWorksheet(ProjectFile *project, double templatePt, const QString &titl
 // The workbook file of a worksheet record.
 QString WorksheetFile(ProjectFile *project, double pt);
 
+// The mark beside a project file, the process id a mark names (0 when
+// none), and a process id that was this machine's and is free now.
+QString MarkOf(const QString &project);
+qint64 PidInMark(const QString &mark);
+qint64 EndedPid();
+
+// Another running copy of this program (a child process) that lives as
+// long as this object and, when given a project file, holds its mark for
+// that time.
+class RunningCopy {
+public:
+    explicit RunningCopy(const QString &project = QString());
+    ~RunningCopy();
+    RunningCopy(const RunningCopy &) = delete;
+    RunningCopy &operator=(const RunningCopy &) = delete;
+    qint64 pid() const { return pid_; }
+
+private:
+    int pipe_ = -1;
+    qint64 pid_ = 0;
+};
+
 } // namespace coretest

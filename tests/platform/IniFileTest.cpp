@@ -17,7 +17,10 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 
 namespace {
@@ -300,6 +303,38 @@ TEST_F(IniFileTest, MissingFileReadsAsEmptyAndFailedWritesRaise) {
     EXPECT_THROW(missing.WriteString("S", "k", "new"), EIniFileException);
     QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(readRaw(), "[S]\r\nk=v\r\n");
+}
+
+// A settings file that is a pipe, or a link to one, reads as defaults at
+// once: nothing waits for a writer that never comes. The read runs in a
+// child process, so a read that waits fails the test instead of hanging it.
+TEST_F(IniFileTest, APipeInPlaceOfTheFileReadsAsDefaultsWithoutWaiting) {
+    const QString pipe = home.file(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link to a pipe" : "a pipe");
+        QFile::remove(path());
+        if (link)
+            ASSERT_TRUE(QFile::link(pipe, path()));
+        else
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0644), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TIniFile ini(path());
+            ::_exit(ini.ReadString("S", "k", "def") == "def" ? 0 : 1);
+        }
+        int status = -1;
+        for (int i = 0; i < 1000 && ::waitpid(child, &status, WNOHANG) == 0; ++i)
+            ::usleep(5000);
+        if (::waitpid(child, &status, WNOHANG) == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            ADD_FAILURE() << "the read waited on the pipe";
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
 }
 
 TEST_F(IniFileTest, TwoObjectsOnOneFileSeeEachOthersWrites) {

@@ -201,3 +201,59 @@ TEST(OneWriterRoads, ARestoreNeverReplacesAFileAnotherCopyHolds) {
     main->centerController->CloseAll();
     EXPECT_FALSE(QFileInfo::exists(markOf(file)));
 }
+
+// A copy that opened a project read-only (another copy held it), changed
+// it and ended without closing it is offered for recovery, but restores
+// only to another file: the holder's saved file stays as it was, and the
+// restored project opens from the file the clerk named.
+TEST(OneWriterRoads, ARestoreOfAReadOnlySessionGoesOnlyToAnotherFile) {
+    ShellHome home;
+    const QString file = home.file(QStringLiteral("试运行.kpj"));
+    {
+        Workbench bench;
+        bench.SaveAs(bench.NewProject(QStringLiteral("试运行"), 0x1), file);
+    }
+    ASSERT_TRUE(TestHome::writeBytes(markOf(file), ForeignMark));
+    {
+        auto project = std::make_unique<ProjectFile>(nullptr, nullptr);
+        project->SetFileName(file);
+        project->ReadProperties();
+        ScriptedAnswerer answers;
+        answers.expect(Modal::Kind::MessageDialog).textContains(QStringLiteral("已经在另一个运行中的程序中打开")).reply(mrYes);
+        ASSERT_TRUE(project->Open());
+        ASSERT_TRUE(project->IsOpenedReadOnly());
+        project->SetSysProperty(QStringLiteral("CheckStatus"), QStringLiteral("17"));
+        project->SetModified(true);
+        ASSERT_EQ(project->Save(true), 1);
+        // dropped without a close: its entry stays behind, as after a crash
+    }
+    ASSERT_TRUE(QFile::remove(markOf(file))); // the holder ended
+    const QByteArray held = Bytes(file);
+
+    auto main = ShowMainWindow(home);
+    TformRecoveryProject *window = main->RecoveryWindow();
+    ASSERT_EQ(window->EntryCount(), 1);
+    window->strgridProjects->selectRow(0);
+    const QString other = home.file(QStringLiteral("试运行（恢复）.kpj"));
+    {
+        ScriptedAnswerer answers;
+        answers
+            .expectMessageDialog(QStringLiteral("工程\"试运行\"当时是只读打开的（工程文件“%1”由另一个运行中的程序打开），"
+                                                "不能恢复到这个文件。\n\n是否恢复到其他文件？")
+                                     .arg(file))
+            .reply(mrYes);
+        answers.expectSaveFile().replyFile(file);
+        answers.expect(Modal::Kind::MessageDialog).textContains(QStringLiteral("请指定其他文件名")).reply(mrOk);
+        answers.expectSaveFile().replyFile(other);
+        window->OKBtnClick();
+    }
+    EXPECT_EQ(Bytes(file), held);
+    EXPECT_EQ(window->EntryCount(), 0);
+    const int index = main->centerController->IndexOfProject(other);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(main->centerController->GetProject(index)->GetSysProperty(QStringLiteral("CheckStatus")), QStringLiteral("17"));
+    EXPECT_EQ(main->centerController->IndexOfProject(file), -1);
+    ScriptedAnswerer answers;
+    answers.always(Modal::Kind::MessageDialog).reply(mrNo);
+    main->centerController->CloseAll();
+}
