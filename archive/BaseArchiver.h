@@ -151,6 +151,10 @@ public:
     // a mask selects, in one pass; native 3 for a place out of range.
     void ExtractEntries(const QList<int> &indexes);
     void DeleteEntries(const QList<int> &indexes);
+    // Native 46, with nothing written, when the entries at these places
+    // declare more than the base folder's file system has free: the check
+    // ExtractEntries makes, for entries extracted in several passes.
+    void CheckFreeSpace(const QList<int> &indexes);
     void ExtractToStream(const QString &name, QIODevice *stream);
     // The two reads into memory refuse an entry larger than
     // MaxInMemoryEntry before decoding anything (native 8, with the entry in

@@ -547,8 +547,10 @@ void TBaseArchiver::ExtractTaggedFile(int index, const QString &name, const QStr
         throw EKARException(19, {target}, Name, QStringLiteral("the entry has an empty name"));
     if (IsUnsafeEntryName(target))
         throw EKARException(19, {target}, Name, QStringLiteral("the name leads outside the base folder"));
+    // A name ending in a separator is a folder's, whatever its attributes.
+    const bool folderEntry = (attr & faDirectory) || target.endsWith(QLatin1Char('/'));
     if (!Options.CreateDirs) {
-        if (attr & faDirectory)
+        if (folderEntry)
             return;
         target = ExtractFileName(target);
     } else {
@@ -559,7 +561,7 @@ void TBaseArchiver::ExtractTaggedFile(int index, const QString &name, const QStr
             madeFolders_.insert(folder);
         }
     }
-    if (attr & faDirectory)
+    if (folderEntry)
         return;
     const QString path = dir + target;
     // Most targets are not there yet: one look to tell.
@@ -731,6 +733,12 @@ void TBaseArchiver::ExtractEntries(const QList<int> &indexes) {
     CheckInUpdate();
     TagEntries(indexes);
     processTagged(poExtract);
+}
+
+void TBaseArchiver::CheckFreeSpace(const QList<int> &indexes) {
+    CheckInactive();
+    TagEntries(indexes);
+    checkFreeSpace();
 }
 
 void TBaseArchiver::DeleteEntries(const QList<int> &indexes) {

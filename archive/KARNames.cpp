@@ -94,9 +94,9 @@ QString ExpandAgainstDir(const QString &path, const QString &dir) {
 
 QString ExtractFilePath(const QString &path) {
     for (int i = static_cast<int>(path.size()) - 1; i >= 0; --i)
-        if (isSep(path.at(i)) || path.at(i) == QLatin1Char(':'))
+        if (isSep(path.at(i)))
             return path.left(i + 1);
-    return QString();
+    return hasDrive(path) ? path.left(2) : QString();
 }
 
 QString ExtractFileName(const QString &path) {
@@ -181,7 +181,8 @@ QDateTime DosTimes::operator()(quint16 date, quint16 time) {
 }
 
 bool IsUnsafeEntryName(const QString &name) {
-    if (name.isEmpty() || IsAbsolutePath(name) || name.contains(QLatin1Char(':')))
+    // A ":" elsewhere than after a drive letter is part of a name here.
+    if (name.isEmpty() || IsAbsolutePath(name))
         return true;
     // A ".." between separators (either kind) or the ends.
     for (qsizetype at = name.indexOf(QLatin1String("..")); at >= 0; at = name.indexOf(QLatin1String(".."), at + 1)) {
@@ -222,9 +223,8 @@ QString MakeStoredName(const QString &path, const QString &resolvedBase, TKARSto
         break;
     }
     if (mode != spFullPathWithDrive) {
-        const int colon = name.indexOf(QLatin1Char(':'));
-        if (colon >= 0) {
-            name = name.mid(colon + 1);
+        if (hasDrive(name)) {
+            name = name.mid(2);
         } else {
             int dbl = -1;
             for (int i = 0; i + 1 < name.size(); ++i)

@@ -22,7 +22,8 @@ QString ResolveBaseDir(const QString &base);
 // "." and ".." components resolved.
 QString ExpandAgainstDir(const QString &path, const QString &dir);
 bool IsAbsolutePath(const QString &path);
-// Folder part with a trailing separator ("" when there is none) and bare name.
+// Folder part with a trailing separator, or a bare drive "X:" ("" when there
+// is neither), and bare name. A ":" elsewhere is part of a name.
 QString ExtractFilePath(const QString &path);
 QString ExtractFileName(const QString &path);
 

@@ -10,6 +10,9 @@
 
 namespace {
 
+// The list file, read and written within a list file's bound.
+TIniFile listIni(const QString &fileName) { return TIniFile(fileName, TIniFile::MaxListFileBytes); }
+
 // Leaves an empty section: the INI access has no call for a bare header, so
 // a key is written and deleted again.
 void writeEmptySection(TIniFile &ini, const QString &section) {
@@ -41,34 +44,38 @@ bool DropDownListFile::EnsureExists() const {
 
 QStringList DropDownListFile::ListNames() const {
     QStringList names;
-    TIniFile(fileName_).ReadSections(names);
+    listIni(fileName_).ReadSections(names);
     return names;
 }
 
 QStringList DropDownListFile::Items(const QString &list) const {
     QStringList items;
-    TIniFile(fileName_).ReadSection(list, items);
+    listIni(fileName_).ReadSection(list, items);
     return items;
 }
 
-bool DropDownListFile::HasList(const QString &list) const { return TIniFile(fileName_).SectionExists(list); }
+void DropDownListFile::ReadAll(QStringList &lists, QList<QStringList> &items) const {
+    listIni(fileName_).ReadSectionsAndKeys(lists, items);
+}
+
+bool DropDownListFile::HasList(const QString &list) const { return listIni(fileName_).SectionExists(list); }
 
 void DropDownListFile::CreateEmptyList(const QString &list) {
-    TIniFile ini(fileName_);
+    TIniFile ini = listIni(fileName_);
     if (!ini.SectionExists(list))
         writeEmptySection(ini, list);
 }
 
 void DropDownListFile::AddItem(const QString &list, const QString &item) {
-    TIniFile ini(fileName_);
+    TIniFile ini = listIni(fileName_);
     if (!ini.ValueExists(list, item))
         ini.WriteString(list, item, QString());
 }
 
-void DropDownListFile::EraseList(const QString &list) { TIniFile(fileName_).EraseSection(list); }
+void DropDownListFile::EraseList(const QString &list) { listIni(fileName_).EraseSection(list); }
 
 void DropDownListFile::WriteLists(const QStringList &lists, const QList<QStringList> &items) {
-    IniFileBatch batch(fileName_);
+    IniFileBatch batch(fileName_, TIniFile::MaxListFileBytes);
     TIniFile &ini = batch.Ini();
     for (qsizetype i = 0; i < lists.size(); ++i) {
         ini.EraseSection(lists.at(i));

@@ -6,8 +6,8 @@
 // header. Shared by the list editor, the list pickers, the property editor
 // and the worksheet window's drop-down cells.
 //
-// Every call opens the file afresh (TIniFile). Writes raise
-// EIniFileException; reads of a missing file give nothing.
+// Every call opens the file afresh (TIniFile, a list file's bound). Writes
+// raise EIniFileException; reads of a missing file give nothing.
 
 #include <QList>
 #include <QString>
@@ -34,6 +34,9 @@ public:
     // A list's items in order; empty for a missing list.
     QStringList Items(const QString &list) const;
     bool HasList(const QString &list) const;
+    // Every list name in file order, and each list's items (items[i] of
+    // lists[i]), from one reading of the file.
+    void ReadAll(QStringList &lists, QList<QStringList> &items) const;
 
     // Creates an empty list (a bare section header) when the file has no
     // section of that name; an existing list is left as it is.

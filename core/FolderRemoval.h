@@ -4,6 +4,11 @@
 // and eight capitals, hidden), then deleted on a thread of its own. A run
 // that ends before a removal is over leaves the renamed folder behind; the
 // next start's sweep of the working folders removes it (IsBeingRemovedName).
+//
+// A removal stays on the folder's own mount: a file system mounted anywhere
+// inside (or a folder bind-mounted there) is left with all it holds, links
+// are removed, never followed, and a folder that is itself mounted on is
+// not touched.
 
 #include <QString>
 
@@ -14,6 +19,10 @@ namespace FolderRemoval {
 // False when it was not taken or could not be renamed: nothing started, the
 // folder as it was.
 bool Start(const QString &folder);
+// Deletes folder with everything in it now, going on past what cannot go;
+// true when the folder itself is gone. Takes any path: callers check that
+// it is one of the program's folders.
+bool RemoveNow(const QString &folder);
 // For tests: while held, removals started are renamed but wait to delete.
 void HoldForTests(bool held);
 // Whether name (a file name, no path) is that of a folder being removed.

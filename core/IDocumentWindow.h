@@ -139,6 +139,10 @@ public:
     // window's cell tool bars and zoom while the window is the active one;
     // shown again in the active window, they follow its current cell.
     virtual void SetSheetVisible(bool visible) = 0;
+    virtual bool IsSheetVisible() const { return true; }
+    // A preview still shows its workbook as the file is now (false once the
+    // file was written or replaced since the preview read it).
+    virtual bool ShowsWorkbookAsOnDisk() const { return true; }
     // The ten row, column and merge menu items whose visibility the edit
     // mode sets (mnuInsertCol, mnuInsertRow, mnuAppendCol, mnuAppendRow,
     // mnuDeleteRow, mnuDeleteCol, mnuGroupCell, mnuUngroupCell, mnuGroupCol,

@@ -104,6 +104,8 @@ public:
         QAction *cut = nullptr;
         QAction *paste = nullptr;
         QAction *copyText = nullptr;
+        // toolbtnExportExcel follows its state (its own handler runs it).
+        QAction *exportExcel = nullptr;
     };
     // Binds the buttons to the actions (they show the actions' pictures) and
     // enables tlbDocAction with all its controls.
@@ -134,6 +136,9 @@ public:
         Q_UNUSED(align);
         Q_UNUSED(wrap);
     }
+    // The title the main window shows while no worksheet window lends it
+    // one (a window that hides its sheet gives it back).
+    virtual QString FrameTitle() const { return QString(); }
     // openedDocsPopup's Tag (the bar index it was opened on), -1 for none.
     virtual int OpenedDocsPopupTag() const { return -1; }
 };

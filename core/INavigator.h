@@ -40,6 +40,8 @@ public:
     virtual void SetPageCaption(QWidget *page, const QString &caption) = 0;
     virtual void SetPageImage(QWidget *page, int imageIndex) = 0;
     virtual int PageIndexOf(QWidget *page) const = 0;
+    // Puts a project's page in front, as a click on its tab does.
+    virtual void BringPageForward(QWidget *page) { Q_UNUSED(page); }
     virtual void RemovePage(QWidget *page) = 0;
 
     // tblResource: the navigator's view of the template library table.

@@ -1,6 +1,8 @@
 #include "IniFileBatch.h"
 
+#include "FileServices.h"
 #include "Gb18030.h"
+#include "IniTextCache.h"
 #include "ReplaceFile.h"
 #include "ScratchFolder.h"
 #include "SharedFileUpdate.h"
@@ -12,10 +14,17 @@
 
 #include <cerrno>
 
-IniFileBatch::IniFileBatch(const QString &target) : target_(target) {
+IniFileBatch::IniFileBatch(const QString &target, qint64 maxBytes) : target_(target) {
+    const auto refuse = [&](qint64 size) {
+        return EIniFileException(IniTextCache::RefusedWriteText(target, size, maxBytes));
+    };
+    if (const std::optional<qint64> size = IniTextCache::Refused(target, maxBytes))
+        throw refuse(*size);
     const std::optional<QByteArray> current = SharedFileUpdate::read(target);
     if (!current)
         throw EIniFileException(SharedFileUpdate::ReadFailure(target));
+    if (current->size() > maxBytes) // grown since
+        throw refuse(current->size());
     folder_ = std::make_unique<ScratchFolder>(QStringLiteral("ini"));
     if (!folder_->isValid())
         throw EIniFileException(QStringLiteral("不能在临时文件夹“%1”中建立暂存文件夹，没有写入“%2”。")
@@ -26,7 +35,7 @@ IniFileBatch::IniFileBatch(const QString &target) : target_(target) {
     if (!file.open(QIODevice::WriteOnly) || file.write(*current) != current->size())
         throw EIniFileException(ReplaceFile::FailureText(staged, errno ? errno : EIO));
     file.close();
-    ini_ = std::make_unique<TIniFile>(staged);
+    ini_ = std::make_unique<TIniFile>(staged, maxBytes);
 }
 
 IniFileBatch::~IniFileBatch() = default;
@@ -74,7 +83,9 @@ bool IniFileBatch::IsIniText(const QString &path, QString *why, qint64 maxBytes)
     if (!info.isFile())
         return fail(QStringLiteral("文件“%1”不存在。").arg(path));
     if (info.size() > maxBytes)
-        return fail(QStringLiteral("文件“%1”太大。").arg(path));
+        return fail(QStringLiteral("文件“%1”有 %2，大于 %3 MB。")
+                        .arg(path, FileServices::SizeText(info.size()))
+                        .arg(maxBytes >> 20));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("不能读取文件“%1”：%2").arg(path, file.errorString()));

@@ -18,9 +18,10 @@
 class IniFileBatch {
 public:
     // Stages a copy of target (an empty staging file when target is
-    // missing). Raises EIniFileException when target cannot be read or the
+    // missing), a file of at most maxBytes (TIniFile's bounds). Raises
+    // EIniFileException when target cannot be read, is larger, or the
     // staging folder cannot be made.
-    explicit IniFileBatch(const QString &target);
+    explicit IniFileBatch(const QString &target, qint64 maxBytes = TIniFile::MaxFileBytes);
     ~IniFileBatch();
     IniFileBatch(const IniFileBatch &) = delete;
     IniFileBatch &operator=(const IniFileBatch &) = delete;
@@ -43,8 +44,9 @@ public:
     static bool CanBeSection(const QString &text);
 
     // True when path names a readable file of text (no NUL byte, valid
-    // GB18030) of at most maxBytes; else false with a reason in *why.
-    static bool IsIniText(const QString &path, QString *why, qint64 maxBytes = TIniFile::MaxFileBytes);
+    // GB18030) of at most maxBytes (by default a list or property file to
+    // import); else false with a reason in *why.
+    static bool IsIniText(const QString &path, QString *why, qint64 maxBytes = TIniFile::MaxListFileBytes);
 
 private:
     QString target_;

@@ -19,7 +19,7 @@ namespace {
 // The program's message form with its buttons, captioned as given (in the
 // buttons' order) where captions are given.
 int showMessageForm(const QString &caption, const QString &text, quint8 kind, quint16 buttons, const QString &detail,
-                    const QStringList &captions) {
+                    const QStringList &captions, quint16 defaultButton = 0) {
     return Modal::messageDialog(caption, text, kind, buttons, detail, [&] {
         TFormShowMessage form(AskingWindow());
         KeepAboveOwner(&form);
@@ -28,23 +28,24 @@ int showMessageForm(const QString &caption, const QString &text, quint8 kind, qu
         form.SetMessageType(kind);
         form.SetDetail(detail);
         form.SetButtons(buttons);
+        form.SetDefaultButton(defaultButton);
         for (int i = 0; i < form.Buttons().size() && i < captions.size(); ++i)
             form.Buttons().at(i)->setText(captions.at(i));
         return form.exec();
-    });
+    }, defaultButton);
 }
 
 } // namespace
 
 int ShowMessageBox(const QString &caption, const QString &text, quint8 kind, quint16 buttons,
-                   const QString &detail) {
+                   const QString &detail, quint16 defaultButton) {
     if (IMainWindow *main = ProgramGlobals::formMain(); main && !main->IsInformationShown()) {
         if (kind == mkInformation && (buttons & mbOK))
             return mrOk;
         if (kind == mkQuestion && (buttons & mbYes) && (buttons & mbNo))
-            return mrYes;
+            return defaultButton == mbNo ? mrNo : mrYes;
     }
-    return showMessageForm(caption, text, kind, buttons, detail, {});
+    return showMessageForm(caption, text, kind, buttons, detail, {}, defaultButton);
 }
 
 int ShowChoiceBox(const QString &caption, const QString &text, quint8 kind, quint16 buttons,

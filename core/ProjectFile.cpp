@@ -3,11 +3,13 @@
 
 #include "ProjectFile.h"
 #include "LongWork.h"
+#include "SketchFiles.h"
 #include "SketchNames.h"
 
 #include "ArchivePrompter.h"
 #include "AttachmentDepth.h"
 #include "ByteReader.h"
+#include "CllCodec.h"
 #include "DocumentPassword.h"
 #include "EKARException.h"
 #include "EProjectError.h"
@@ -43,9 +45,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSet>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -86,6 +90,49 @@ protected:
             writeFailure = e;
         return fxaAbort;
     }
+};
+
+// The entries an open leaves in the project file, named once each by why.
+class LeftOutNames {
+public:
+    void Add(const TDirItem &item, EntriesLeftOut::Reason reason) {
+        if (seen_.contains(item.Name))
+            return;
+        seen_.insert(item.Name);
+        names_ << item.Name;
+        QString shown = item.Name.isEmpty() ? QStringLiteral("（没有名称）") : item.Name;
+        if (reason == EntriesLeftOut::Reason::TooLarge)
+            shown += u'：' + CllCodec::sizeText(qint64(qMin<quint64>(item.uncompressedSize(), std::numeric_limits<qint64>::max())));
+        groups_[int(reason)] << shown;
+    }
+    QStringList Names() const { return names_; }
+    // One paragraph for each reason; empty when nothing was left out.
+    QString Text(const QString &file) const {
+        using Reason = EntriesLeftOut::Reason;
+        constexpr int Named = 10;
+        QStringList paragraphs;
+        const auto tell = [&](Reason reason, const QString &lead) {
+            const QStringList &group = groups_[int(reason)];
+            if (!group.isEmpty())
+                paragraphs << lead.arg(file, QString::number(group.size())) + FirstNamesText(group, Named);
+        };
+        tell(Reason::LongName, QStringLiteral("工程文件“%1”中下列%2个文件的名称太长，在这里不能建立为文件，没有打开；"
+                                              "工程文件中的这些文件保持原样：\n"));
+        tell(Reason::SameFile, QStringLiteral("工程文件“%1”中下列%2个名称在文件中不只一项，或者与文件夹同名，解开时会写到同一个文件，"
+                                              "没有打开；工程文件中的这些项保持原样：\n"));
+        tell(Reason::BadName, QStringLiteral("工程文件“%1”中下列%2项的名称不能作为这里的文件名（没有名称、不是文件的名称或者指向工作文件夹之外），"
+                                             "没有打开；工程文件中的这些项保持原样：\n"));
+        tell(Reason::TooLarge, QStringLiteral("工程文件“%1”中下列%2个文件大于这类文件能有的大小（工作表文件 ") +
+                                   QString::number(CllCodec::MaxFileSize >> 20) + QStringLiteral(" MB，草图 ") +
+                                   QString::number(SketchFiles::MaxFileSize >> 20) +
+                                   QStringLiteral(" MB），没有解开；工程文件中的这些文件保持原样：\n"));
+        return paragraphs.join(QStringLiteral("\n\n"));
+    }
+
+private:
+    QSet<QString> seen_;
+    QStringList names_;
+    QStringList groups_[int(EntriesLeftOut::Reason::TooLarge) + 1];
 };
 
 // An entry from this size on shows the progress of its unpacking.
@@ -139,6 +186,7 @@ void ProjectFile::ReleaseWindow(IEditWindow *window) { holders_.removeAll(window
 
 void ProjectFile::DiscardWorkFolder() {
     workLock_.reset();
+    workFolderHold_ = SharedFolderLock();
     if (!workFolder.isEmpty() && (FolderRemoval::Start(workFolder) || DeleteFolderTree(workFolder)))
         workFolder.clear();
 }
@@ -200,8 +248,10 @@ QString ProjectFile::WorkingCopiesFolder() { return projectsFolder(); }
 QString ProjectFile::WorkFolderLockName() { return QStringLiteral(".palven.lock"); }
 
 // Held while the project is open; the lock only goes stale when its process
-// has ended, never by age.
+// has ended, never by age. The folder's own shared lock keeps the system's
+// temporary-file cleaner out of it.
 void ProjectFile::LockWorkFolder() {
+    workFolderHold_ = SharedFolderLock(workFolder);
     workLock_ = std::make_unique<QLockFile>(workFolder + u'/' + WorkFolderLockName());
     workLock_->setStaleLockTime(0);
     if (!workLock_->tryLock(0))
@@ -288,25 +338,14 @@ bool ProjectFile::ExtractArchive() {
     if (lookupTable->Active())
         lookupTable->Close();
 
-    // The table is the first top-level "*.DB" entry; every entry must stay
-    // inside the working folder.
+    // The table is the first top-level "*.DB" entry.
     QString tableEntry;
     const TKARDirArray &items = archive.DirManager()->Items;
-    for (int i = 0; i < items.GetCount(); ++i) {
-        const QString name = items.GetItemPtr(i)->Name;
-        if (name.isEmpty()) {
-            ReportUnreadable(fileName, QStringLiteral("文件中有一项没有名称。"));
-            return false;
-        }
-        if (KAR::IsUnsafeEntryName(name)) {
-            ReportUnreadable(fileName, QStringLiteral("文件中的“%1”会写到工作文件夹之外。").arg(name));
-            return false;
-        }
-        QString plain = name;
-        plain.replace(u'\\', u'/');
-        if (tableEntry.isEmpty() && !plain.contains(u'/') && plain.endsWith(QStringLiteral(".DB"), Qt::CaseInsensitive) &&
-            plain.size() > 3)
-            tableEntry = plain;
+    for (int i = 0; i < items.GetCount() && tableEntry.isEmpty(); ++i) {
+        const QString &name = items.GetItemPtr(i)->Name;
+        if (!name.contains(u'/') && name.size() > 3 && name.endsWith(QStringLiteral(".DB"), Qt::CaseInsensitive) &&
+            !KAR::IsUnsafeEntryName(name))
+            tableEntry = name;
     }
     if (tableEntry.isEmpty()) {
         ReportUnreadable(fileName, QStringLiteral("文件中没有工程的表。"));
@@ -316,27 +355,29 @@ bool ProjectFile::ExtractArchive() {
     // What the project takes, chosen in one pass: the tree table's files,
     // then the attachment folder, the workbooks and the sketch drawings (by
     // exact name, from the root only). All of it is unpacked to disk, never
-    // held in memory whole, so no size bounds it here: what a save wrote
-    // opens again, and a crafted entry gives no more than its compressed
-    // bytes decode to. An entry whose name cannot be a file here is left
-    // out (the saves keep it); the tree table cannot be.
+    // held in memory whole; a workbook or a sketch is bounded by what a file
+    // of its kind may have, and what all of it declares must fit on the disk
+    // before anything is written. An entry the folder cannot take as it is
+    // (EntriesLeftOut) is left out and named; the saves keep it. The tree
+    // table cannot be left out.
     QDir().mkpath(workFoldersFolder());
     const QString folder = freshName(workFoldersFolder() + u'/', QString(), 7, QString());
-    const UsableNames usable(folder);
-    if (!usable.Holds(tableEntry)) {
-        ReportUnreadable(fileName, QStringLiteral("工程的表“%1”的名称太长，在这里不能建立为文件。").arg(tableEntry));
-        return false;
-    }
     const QString attachments = tableEntry.left(tableEntry.indexOf(u'.'));
+    const EntriesLeftOut leftOut(items, folder, attachments);
     const KARNameMask tableFiles(tableEntry.left(tableEntry.size() - 3) + QStringLiteral(".*"));
     const KARNameMask attachmentFiles(attachments + QStringLiteral("/*.*"));
     const KARNameMask workbooks(QStringLiteral("*.cll"));
     QList<int> tableIndexes, otherIndexes;
     QStringList tooDeep;
     int deeper = 0;
-    leftOut_.clear();
+    LeftOutNames told;
     for (int i = 0; i < items.GetCount(); ++i) {
         const TDirItem &item = *items.GetItemPtr(i);
+        const EntriesLeftOut::Reason reason = leftOut.Of(i);
+        if (reason == EntriesLeftOut::Reason::BadName) {
+            told.Add(item, reason);
+            continue;
+        }
         QStringView name = item.Name;
         if (name.endsWith(u'/'))
             name.chop(1);
@@ -359,11 +400,19 @@ bool ProjectFile::ExtractArchive() {
             part = &otherIndexes;
         else
             continue;
-        if (usable.Holds(item.Name))
+        if (reason == EntriesLeftOut::Reason::None) {
             *part << i;
-        else
-            leftOut_ << item.Name;
+        } else if (tableFile) {
+            ReportUnreadable(fileName, reason == EntriesLeftOut::Reason::LongName
+                                           ? QStringLiteral("工程的表“%1”的名称太长，在这里不能建立为文件。").arg(item.Name)
+                                           : QStringLiteral("工程的表的文件“%1”在文件中不只一项。").arg(item.Name));
+            return false;
+        } else {
+            told.Add(item, reason);
+        }
     }
+    leftOut_ = told.Names();
+    leftOutText_ = told.Text(fileName);
 
     if (!QDir().mkpath(folder))
         throw EKARException(20, {folder}).WithCause(QStringLiteral("不能建立工作文件夹“%1”。").arg(folder));
@@ -422,6 +471,8 @@ bool ProjectFile::ExtractArchive() {
     };
     try {
         archive.BaseDir = folder + u'/';
+        // What all of it declares must fit before any of it is written.
+        archive.CheckFreeSpace(tableIndexes + otherIndexes);
         extract(tableIndexes);
         table->SetDatabaseName(folder);
         table->SetTableName(tableEntry);
@@ -441,6 +492,7 @@ bool ProjectFile::ExtractArchive() {
             lostWorksheets_ = WorksheetsWithoutWorkbook();
         }
         RecordUnpacked(items, tableIndexes + otherIndexes);
+        stamps_.KeepAllBut(fileName, items, tableIndexes + otherIndexes);
         archive.CloseArchive();
     } catch (...) {
         table->Close();
@@ -616,13 +668,8 @@ bool ProjectFile::Open() {
             FirstNamesText(named, Named, sharing);
         ShowMessageBox(QStringLiteral("警告"), text, mkWarning, mbOK, named.join(u'\n'));
     }
-    if (!leftOut_.isEmpty()) {
-        const QString text = QStringLiteral("工程文件“%1”中下列%2个文件的名称太长，在这里不能建立为文件，没有打开；"
-                                            "工程文件中的这些文件保持原样：\n")
-                                 .arg(fileName, QString::number(leftOut_.size())) +
-                             FirstNamesText(leftOut_, Named);
-        ShowMessageBox(QStringLiteral("警告"), text, mkWarning, mbOK, leftOut_.join(u'\n'));
-    }
+    if (!leftOutText_.isEmpty())
+        ShowMessageBox(QStringLiteral("警告"), leftOutText_, mkWarning, mbOK, leftOut_.join(u'\n'));
     return true;
 }
 

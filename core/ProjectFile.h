@@ -23,6 +23,7 @@
 #include "LongWork.h"
 #include "NodeRec.h"
 #include "ProjectFileStamps.h"
+#include "SharedFolderLock.h"
 
 #include <QList>
 #include <QMetaObject>
@@ -175,8 +176,8 @@ public:
     bool IsFileChangedElsewhere() const;
     // The worksheets whose workbook the damaged file no longer held.
     QStringList LostWorksheets() const { return lostWorksheets_; }
-    // The entries of the project file the open left out, their names
-    // unusable as files here (UsableNames); the saves keep them as they are.
+    // The entries of the project file the open left out, each name once
+    // (EntriesLeftOut); the saves keep them as they are.
     QStringList LeftOutEntries() const { return leftOut_; }
 
     // The three writers: into the project file and the working copy when
@@ -244,6 +245,9 @@ public:
     // project's property lists, replacing what the archive held of them.
     // False when the folder holds no table.
     static bool PackWorkFolder(const QString &folder, const QString &archive);
+    // True when the archive at path opens with its directory whole (not
+    // missing, cut short or overwritten).
+    static bool ArchiveReadsWhole(const QString &path);
     // For tests: how many folders the writers have listed so far (a save
     // lists its working folder once, and each folder within its attachment
     // folder).
@@ -400,7 +404,7 @@ private:
     // The node of pt once windows have asked their questions: looked up
     // again in the project's tree (node itself without a tree).
     QTreeWidgetItem *NodeAfterQuestions(QTreeWidgetItem *node, double pt) const;
-    // Releases the working folder's lock and has the folder removed in the
+    // Releases the working folder's locks and has the folder removed in the
     // background (FolderRemoval), or here when it cannot be renamed; the
     // project has no working folder afterwards unless it could not go.
     void DiscardWorkFolder();
@@ -431,6 +435,14 @@ private:
     void SettleLater();
     void StopSettling();
     void PublishWorkingCopy();
+    // The project file this copy opened or last wrote, while it is as this
+    // copy left it and reads whole: a base the working copy can be made
+    // from; empty when there is none.
+    QString FileAsLeft() const;
+    // Makes the working copy anew, from the project file when that is as
+    // this copy left it, else empty (the save then adds the working folder);
+    // the text tells the clerk which.
+    QString RemakeWorkingCopy();
     // Tells the clerk that the file damaged was, and what did not come
     // back; ending says what became of it.
     void ReportDamagedFile(const QString &damaged, const QString &ending);
@@ -445,6 +457,7 @@ private:
     QList<IEditWindow *> holders_;
     quint16 recoveryAtom_ = 0;
     std::unique_ptr<QLockFile> workLock_;
+    SharedFolderLock workFolderHold_;
     // The mark on the project file while this copy may write it.
     std::unique_ptr<ProjectLock> fileLock_;
     // The file opened read-only because another copy held it, and who.
@@ -461,8 +474,9 @@ private:
     QString pageCaption_;
     QString damagedFile_;
     QStringList lostWorksheets_;
-    // The entries the open left out, their names unusable as files here.
+    // The entries the open left out (EntriesLeftOut), each name once.
     QStringList leftOut_;
+    QString leftOutText_; // what the open tells of them
     // The files of the working folder as the working copy's entries hold
     // them: what a save can take over without reading the file.
     ProjectFileStamps stamps_;

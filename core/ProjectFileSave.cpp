@@ -15,6 +15,7 @@
 #include "IEditWindow.h"
 #include "IMainWindow.h"
 #include "INavigator.h"
+#include "KARNames.h"
 #include "KArchiver.h"
 #include "LongWork.h"
 #include "Modal.h"
@@ -40,12 +41,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QTemporaryFile>
 #include <QTreeWidget>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include <cerrno>
 
@@ -76,6 +79,13 @@ public:
         archive_.StoredSignatures = {QByteArray(CllCodec::Signature, CllCodec::SignatureSize)};
         archive_.OpenArchive(KAR::fmOpenReadWrite);
         archive_.BeginUpdate();
+    }
+    ArchiveUpdate(const ArchiveUpdate &) = delete;
+    ArchiveUpdate &operator=(const ArchiveUpdate &) = delete;
+    // Left without a commit (a failure on the way): nothing is written.
+    ~ArchiveUpdate() {
+        if (archive_.GetInUpdate())
+            archive_.CancelUpdate();
     }
     TKArchiver &operator*() { return archive_; }
     TKArchiver *operator->() { return &archive_; }
@@ -233,9 +243,11 @@ void tellBeyond(const QString &folder, const QStringList &beyond) {
 // A name for file beside it that no other name in taken (case-folded)
 // matches and no file of the folder has: "plan (2).txt" for "plan.txt", the
 // next number when that is used; a folder "sub (2)/"; a file of the tree
-// table ("T.DB") "T.DB (2)", which stays the table's.
-QString caseFreeName(const QString &folder, const FolderFile &file, const QString &tableBase,
-                     const QSet<QString> &taken) {
+// table ("T.DB") "T.DB (2)", which stays the table's. A name the folder
+// could not hold with the number (usable) loses whole characters from the
+// end of its stem until it can.
+QString caseFreeName(const QString &folder, const UsableNames &usable, const FolderFile &file,
+                     const QString &tableBase, const QSet<QString> &taken) {
     QString name = file.name;
     if (file.folder)
         name.chop(1);
@@ -244,13 +256,20 @@ QString caseFreeName(const QString &folder, const FolderFile &file, const QStrin
     qsizetype dot = name.lastIndexOf(u'.');
     if (file.folder || tableFile || dot <= start)
         dot = name.size();
+    const QString slash = file.folder ? QStringLiteral("/") : QString();
     for (int n = 2;; ++n) {
-        QString candidate = name.left(dot) + QStringLiteral(" (%1)").arg(n) + name.mid(dot);
+        const QString number = QStringLiteral(" (%1)").arg(n);
+        QString stem = name.mid(start, dot - start);
+        QString candidate = name.left(start) + stem + number + name.mid(dot);
+        while (!usable.Holds(candidate + slash) && !stem.isEmpty()) {
+            stem.chop(stem.size() > 1 && stem.back().isLowSurrogate() ? 2 : 1);
+            candidate = name.left(start) + stem + number + name.mid(dot);
+        }
         struct stat st {};
-        if (taken.contains((candidate + (file.folder ? QStringLiteral("/") : QString())).toCaseFolded()) ||
+        if (taken.contains((candidate + slash).toCaseFolded()) ||
             ::lstat(QFile::encodeName(folder + u'/' + candidate).constData(), &st) == 0)
             continue;
-        return file.folder ? candidate + u'/' : candidate;
+        return candidate + slash;
     }
 }
 
@@ -266,6 +285,7 @@ void keepCaseApart(const QString &folder, QList<FolderFile> &files, const QStrin
         taken.insert(file.key);
     if (taken.size() == files.size())
         return;
+    const UsableNames usable(folder);
     QSet<QString> seen;
     QStringList renamed;
     for (FolderFile &file : files) {
@@ -273,7 +293,7 @@ void keepCaseApart(const QString &folder, QList<FolderFile> &files, const QStrin
             seen.insert(file.key);
             continue;
         }
-        const QString fresh = caseFreeName(folder, file, tableBase, taken);
+        const QString fresh = caseFreeName(folder, usable, file, tableBase, taken);
         const QByteArray from = QFile::encodeName(folder + u'/' + file.name), to = QFile::encodeName(folder + u'/' + fresh);
         struct stat st {};
         if (::rename(from.constData(), to.constData()) != 0 || ::lstat(to.constData(), &st) != 0) {
@@ -357,8 +377,7 @@ int leavingPart(const TDirItem &item, const QString &attachments) {
 // answers for the first; its file was told apart by keepCaseApart). Entries
 // of the table and of workbooks stay when their file is gone, as an
 // earlier version of the project may still need them, and so does an entry
-// whose name cannot be a file in the folder (the open left it out). The
-// files added.
+// the open leaves out (EntriesLeftOut). The files added.
 QList<FolderFile> putWorkFolder(TKArchiver &archive, const QList<FolderFile> &files, const QString &tableBase,
                                 int parts, const ProjectFileStamps *stamps) {
     const TKARDirArray &items = archive.DirManager()->Items;
@@ -366,13 +385,13 @@ QList<FolderFile> putWorkFolder(TKArchiver &archive, const QList<FolderFile> &fi
     present.reserve(files.size());
     for (const FolderFile &file : files)
         present.insert(file.key);
-    const UsableNames usable(archive.BaseDir);
+    const EntriesLeftOut leftOut(items, archive.BaseDir, tableBase);
     const QString attachments = tableBase + u'/';
     QList<int> gone;
     QSet<QString> staying;
     for (int i = 0; i < items.GetCount(); ++i) {
         const TDirItem &item = *items.GetItemPtr(i);
-        if (!(leavingPart(item, attachments) & parts) || !usable.Holds(item.Name))
+        if (!(leavingPart(item, attachments) & parts) || leftOut.Of(i) != EntriesLeftOut::Reason::None)
             continue;
         const QString key = item.Name.toCaseFolded();
         if (!present.contains(key) || staying.contains(key))
@@ -413,6 +432,52 @@ void recordWritten(ProjectFileStamps &stamps, const TKARDirArray &items, const Q
         else
             stamps.Forget(file.name);
     }
+}
+
+// Takes the entries named in *names into archive from the project file at
+// path, each only when that file holds what stamps recorded of it and it
+// decodes whole and checks out; what is added is read from files in held,
+// which must outlive the commit. The names taken leave *names.
+QStringList takeFromProjectFile(TKArchiver &archive, const QString &path, QStringList *names,
+                                const ProjectFileStamps &stamps, std::vector<std::unique_ptr<QTemporaryFile>> &held) {
+    QStringList taken;
+    if (names->isEmpty() || !QFileInfo(path).isFile())
+        return taken;
+    TKArchiver source;
+    source.FileName = path;
+    try {
+        source.OpenArchive(KAR::fmOpenRead);
+    } catch (const EKARException &) {
+        return taken;
+    }
+    const TKARDirArray &items = source.DirManager()->Items;
+    for (const QString &name : std::as_const(*names)) {
+        int index = -1;
+        if (!items.FileExists(name, index))
+            continue;
+        const TDirItem &item = *items.GetItemPtr(index);
+        if (item.isFolder() || !stamps.Records(name, item.CentralDir.Crc32, item.uncompressedSize()))
+            continue;
+        auto data = std::make_unique<QTemporaryFile>();
+        if (!data->open())
+            continue;
+        try {
+            if (!source.ExtractItem(index, data.get()))
+                continue;
+        } catch (const EKARException &) {
+            continue;
+        }
+        if (data->size() != qint64(item.uncompressedSize()) || !data->seek(0))
+            continue;
+        archive.AddFromStream(name, data.get(), 0, 0, item.CentralDir.ExternalAttributes,
+                              KAR::DosToDateTime(item.CentralDir.Date, item.CentralDir.Time));
+        held.push_back(std::move(data));
+        taken << name;
+    }
+    source.CloseArchive();
+    for (const QString &name : std::as_const(taken))
+        names->removeOne(name);
+    return taken;
 }
 
 } // namespace
@@ -499,10 +564,12 @@ void ProjectFile::WriteProperties(bool workingCopyOnly) {
     if (!workingCopyOnly && !targets.contains(fileName))
         SetModified(true);
     for (const QString &target : targets) {
-        // A working copy removed from outside gets the lists when the next
-        // save makes it anew.
-        if (target == tempFileName && target != fileName && !QFileInfo::exists(target))
+        // A working copy removed or damaged from outside gets the lists when
+        // the next save makes it anew.
+        if (target == tempFileName && target != fileName && !ArchiveReadsWhole(target)) {
+            SetModified(true);
             continue;
+        }
         ArchiveUpdate archive(target, QString());
         putLists(*archive, props, sys);
         archive.Commit();
@@ -586,12 +653,56 @@ void ProjectFile::PublishWorkingCopy() {
     RecordFileLook();
 }
 
+bool ProjectFile::ArchiveReadsWhole(const QString &path) {
+    if (!QFileInfo(path).isFile())
+        return false;
+    try {
+        TKArchiver archive;
+        archive.FileName = path;
+        archive.OpenArchive(KAR::fmOpenRead);
+        const bool whole = !archive.DirManager()->Recovered;
+        archive.CloseArchive();
+        return whole;
+    } catch (const EKARException &) {
+        return false;
+    }
+}
+
+QString ProjectFile::FileAsLeft() const {
+    if (lookedFile_.isEmpty() || lookedFile_ == tempFileName || !fileLook_ || FileLook::At(lookedFile_) != fileLook_ ||
+        (!damagedFile_.isEmpty() && IsSameFile(lookedFile_, damagedFile_)) || !ArchiveReadsWhole(lookedFile_))
+        return QString();
+    return lookedFile_;
+}
+
+QString ProjectFile::RemakeWorkingCopy() {
+    const QString copy = QDir::toNativeSeparators(tempFileName);
+    if (const QString base = FileAsLeft(); !base.isEmpty()) {
+        if (QString why; !ReplaceFile::Copy(base, tempFileName, &why))
+            throw EProjectError(QStringLiteral("不能建立工作副本：%1").arg(tempFileName), why);
+        QFile(tempFileName).setPermissions(QFile(tempFileName).permissions() | QFileDevice::WriteOwner);
+        return QStringLiteral("工作副本“%1”不见了或已损坏，已经用工程文件“%2”和工作文件夹重新建立。")
+            .arg(copy, QDir::toNativeSeparators(base));
+    }
+    // The file's entries are no base now: every file is taken anew.
+    stamps_.Clear();
+    QFile::remove(tempFileName);
+    TKArchiver fresh;
+    fresh.FileName = tempFileName;
+    fresh.OpenArchive(KAR::fmCreate);
+    fresh.CloseArchive();
+    return QStringLiteral("工作副本“%1”不见了或已损坏，已经用工作文件夹重新建立。").arg(copy);
+}
+
 // Everything goes into the working copy in one commit, so that a save cut
 // short leaves it as the last save was or as this one is, never a mix of
 // both; a full save then makes the project file its copy. The working
 // folder is listed once; a file whose entry still holds it is taken over
-// as it is, without being read.
+// as it is, without being read. Every entry taken over is checked as it is
+// copied; one found damaged, or missing from a working copy made anew, is
+// taken from its file, or else from the project file.
 void ProjectFile::WriteEverything(bool workingCopyOnly) {
+    QStringList told;
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         struct Restore {
@@ -603,50 +714,100 @@ void ProjectFile::WriteEverything(bool workingCopyOnly) {
         table->Close();
         const qint64 takenAt = FileLook::Now();
         const QList<FolderFile> files = projectFiles(workFolder, base, AllParts);
-        // A working copy removed from outside since the last save is made
-        // anew, every entry from the working folder.
-        if (!QFileInfo::exists(tempFileName)) {
-            stamps_.Clear();
-            TKArchiver fresh;
-            fresh.FileName = tempFileName;
-            fresh.OpenArchive(KAR::fmCreate);
-            fresh.CloseArchive();
-        }
-        // An entry taken over whose stored data is no longer what was
-        // written or read is taken anew from its file; without one, the
-        // save fails and the project file stays as it was.
+        // A working copy removed from outside since the last save is made anew.
+        bool remade = !QFileInfo::exists(tempFileName);
+        if (remade)
+            told << RemakeWorkingCopy();
         QList<QPair<QString, FileLook>> looks;
+        QSet<QString> present;
         for (const FolderFile &file : files)
-            if (!file.folder)
+            if (!file.folder) {
                 looks.append({file.name, file.look});
+                present.insert(file.name);
+            }
+        // The project file this copy opened or last wrote: where entries
+        // without a file come from (a save under another name has not
+        // written its file yet).
+        const QString source = lookedFile_.isEmpty() ? fileName : lookedFile_;
+        QStringList damaged; // entries found damaged that have no file
+        QStringList taken, lost;
         for (;;) {
+            std::vector<std::unique_ptr<QTemporaryFile>> held;
             try {
                 stamps_.BeginSave(looks, workFolder + u'/');
-                ArchiveUpdate archive(tempFileName, workFolder + u'/');
-                putLists(*archive, NameValueLines::ToBytes(properties), NameValueLines::ToBytes(sysProperties));
-                const QList<FolderFile> added = putWorkFolder(*archive, files, base, AllParts, &stamps_);
-                stamps_.Arm(archive->DirManager()->Items);
-                archive.Commit([&](const TKARDirArray &items) { recordWritten(stamps_, items, added, takenAt); });
+                std::optional<ArchiveUpdate> archive;
+                try {
+                    archive.emplace(tempFileName, workFolder + u'/');
+                } catch (const EKARException &) {
+                    // A working copy that is no archive any more is made anew, once.
+                    if (remade)
+                        throw;
+                    remade = true;
+                    told << RemakeWorkingCopy();
+                    continue;
+                }
+                // One whose directory is lost or cut is read whole again
+                // from the project file, when that is as this copy left it.
+                if ((*archive)->DirManager()->Recovered && !remade && !FileAsLeft().isEmpty()) {
+                    archive.reset();
+                    remade = true;
+                    told << RemakeWorkingCopy();
+                    continue;
+                }
+                putLists(**archive, NameValueLines::ToBytes(properties), NameValueLines::ToBytes(sysProperties));
+                const QList<FolderFile> added = putWorkFolder(**archive, files, base, AllParts, &stamps_);
+                // What the open kept that the working copy lacks, and what it
+                // holds damaged, comes from the project file.
+                const TKARDirArray &items = (*archive)->DirManager()->Items;
+                QStringList wanted = damaged;
+                for (const QString &name : stamps_.KeptNames())
+                    if (int index = -1; !items.FileExists(name, index) && !wanted.contains(name))
+                        wanted << name;
+                taken = takeFromProjectFile(**archive, source, &wanted, stamps_, held);
+                if (const auto unmended = std::find_if(wanted.begin(), wanted.end(),
+                                                       [&](const QString &name) { return damaged.contains(name); });
+                    unmended != wanted.end())
+                    throw EProjectError(QStringLiteral("工作副本中的“%1”已损坏，工作文件夹中也没有它的文件，"
+                                                       "工程文件中也没有完好的，不能保存。工程文件没有改变。")
+                                            .arg(*unmended));
+                lost = wanted;
+                stamps_.Arm((*archive)->DirManager()->Items);
+                archive->Commit([&](const TKARDirArray &written) {
+                    recordWritten(stamps_, written, added, takenAt);
+                    // An entry taken from the project file is kept from now on.
+                    for (const QString &name : std::as_const(taken)) {
+                        stamps_.Forget(name);
+                        if (int index = -1; written.FileExists(name, index) && written.GetItemPtr(index)->StoredCrc)
+                            stamps_.Keep(name, *written.GetItemPtr(index), *written.GetItemPtr(index)->StoredCrc);
+                    }
+                });
                 SettleLater();
                 break;
             } catch (const EKARException &e) {
                 const QString altered = e.AlteredEntry();
-                if (altered.isEmpty())
+                if (altered.isEmpty() || damaged.contains(altered))
                     throw;
-                const bool hasFile = std::any_of(files.begin(), files.end(), [&](const FolderFile &file) {
-                    return !file.folder && file.name == altered;
-                });
-                if (!hasFile)
-                    throw EProjectError(QStringLiteral("工作副本中的“%1”已损坏，工作文件夹中也没有它的文件，不能保存。"
-                                                       "工程文件没有改变。")
-                                            .arg(altered));
-                stamps_.Forget(altered);
+                if (present.contains(altered))
+                    stamps_.Forget(altered);
+                else
+                    damaged << altered;
             }
         }
+        if (!taken.isEmpty())
+            told << QStringLiteral("工作副本中下列%1项已损坏或缺失，已经从工程文件“%2”重新取得：\n")
+                            .arg(taken.size())
+                            .arg(QDir::toNativeSeparators(source)) +
+                        FirstNamesText(taken, 10);
+        if (!lost.isEmpty())
+            told << QStringLiteral("工程文件中保留的下列%1项在工作副本中已经缺失，工程文件中也没有完好的，没有保存：\n")
+                            .arg(lost.size()) +
+                        FirstNamesText(lost, 10);
         if (!workingCopyOnly && hasFile && fileName != tempFileName)
             PublishWorkingCopy();
     }
     SetModified(workingCopyOnly);
+    if (!told.isEmpty())
+        ShowMessageBox(QStringLiteral("警告"), told.join(QStringLiteral("\n\n")), mkWarning, mbOK);
 }
 
 // --- Save ---------------------------------------------------------------------------

@@ -1,11 +1,13 @@
 #include "ProjectFileStamps.h"
 
+#include "ByteReader.h"
 #include "KARStreamIO.h"
 #include "ParallelFor.h"
 #include "TDirItem.h"
 #include "TKARDirArray.h"
 
 #include <QFile>
+#include <QSet>
 #include <QThread>
 
 #include <atomic>
@@ -123,14 +125,73 @@ void ProjectFileStamps::Confirm(qint64 takenAt) {
     readAhead_.clear();
 }
 
+void ProjectFileStamps::Keep(const QString &name, const TDirItem &entry, quint32 storedCrc) {
+    Stamp stamp;
+    stamp.crc = entry.CentralDir.Crc32;
+    stamp.size = entry.uncompressedSize();
+    stamp.compressed = entry.compressedSize();
+    stamp.stored = storedCrc;
+    kept_.insert(name, stamp);
+}
+
+std::optional<quint32> ProjectFileStamps::StoredDataCrc(QIODevice *archive, const TDirItem &entry) {
+    const qint64 offset = qint64(entry.localHeaderOffset());
+    const QByteArray lengths = KARReadAt(archive, offset + 26, 4);
+    if (lengths.size() != 4)
+        return std::nullopt;
+    ByteReader reader(lengths);
+    const qint64 nameLength = reader.u16(), extraLength = reader.u16();
+    const qint64 length = qint64(entry.compressedSize());
+    if (!archive->seek(offset + 30 + nameLength + extraLength))
+        return std::nullopt;
+    KARRunningCrc seen;
+    QByteArray buf(qsizetype(qMin<qint64>(length, 1 << 20)), Qt::Uninitialized);
+    for (qint64 left = length; left > 0;) {
+        const qint64 n = qMin<qint64>(left, buf.size());
+        if (!KARReadExact(archive, buf.data(), n))
+            return std::nullopt;
+        seen.add(buf.constData(), n);
+        left -= n;
+    }
+    return seen.crc;
+}
+
+bool ProjectFileStamps::Records(const QString &name, quint32 crc, quint64 size) const {
+    for (const QHash<QString, Stamp> *known : {&stamps_, &kept_}) {
+        const auto it = known->constFind(name);
+        if (it != known->constEnd() && it->crc == crc && it->size == size)
+            return true;
+    }
+    return false;
+}
+
+void ProjectFileStamps::KeepAllBut(const QString &path, const TKARDirArray &items, const QList<int> &unpacked) {
+    kept_.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QSet<int> skip(unpacked.begin(), unpacked.end());
+    for (int i = 0; i < items.GetCount(); ++i) {
+        const TDirItem &item = *items.GetItemPtr(i);
+        if (skip.contains(i) || item.isFolder())
+            continue;
+        if (const std::optional<quint32> crc = StoredDataCrc(&file, item))
+            Keep(item.Name, item, *crc);
+    }
+}
+
 void ProjectFileStamps::Arm(TKARDirArray &items) const {
     for (int i = 0; i < items.GetCount(); ++i) {
         TDirItem &item = *items.GetItemPtr(i);
         if (item.Modified)
             continue;
-        const auto it = stamps_.constFind(item.Name);
-        if (it != stamps_.constEnd() && it->stored && isRecorded(*it, item))
-            item.StoredCrc = it->stored;
+        for (const QHash<QString, Stamp> *known : {&stamps_, &kept_}) {
+            const auto it = known->constFind(item.Name);
+            if (it != known->constEnd() && it->stored && isRecorded(*it, item)) {
+                item.StoredCrc = it->stored;
+                break;
+            }
+        }
     }
 }
 

@@ -21,6 +21,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <optional>
@@ -48,7 +49,8 @@ public:
     // compared with their entries.
     void BeginSave(const QList<QPair<QString, FileLook>> &files, const QString &folder);
     // Gives each unchanged entry of items that is the one recorded the CRC of
-    // its stored data, for the commit to check as it copies it.
+    // its stored data, for the commit to check as it copies it: entries taken
+    // from files as well as those kept without a file.
     void Arm(TKARDirArray &items) const;
     // A file whose look is not trusted, with what its bytes must be.
     struct Pending {
@@ -67,6 +69,20 @@ public:
     // Trusts the looks of files Settle found, unless recorded anew since.
     void Settled(const std::vector<Pending> &found);
 
+    // An entry the archive holds with no file in the working folder (the open
+    // left it out, or it was taken again from the project file): what it
+    // holds and the CRC of its stored data. Clear leaves these.
+    void Keep(const QString &name, const TDirItem &entry, quint32 storedCrc);
+    // True when a stamp (of a file or a kept entry) records under name an
+    // entry holding bytes of this CRC-32 and size.
+    bool Records(const QString &name, quint32 crc, quint64 size) const;
+    QStringList KeptNames() const { return kept_.keys(); }
+    // Keeps every entry of the archive at path (items, its directory) that is
+    // neither a folder nor among unpacked, its stored data read once.
+    void KeepAllBut(const QString &path, const TKARDirArray &items, const QList<int> &unpacked);
+    // The CRC-32 of the stored data of entry in the archive file; none when
+    // it cannot be read whole.
+    static std::optional<quint32> StoredDataCrc(QIODevice *archive, const TDirItem &entry);
     void Forget(const QString &name) {
         stamps_.remove(name);
         confirmed_.remove(name);
@@ -96,6 +112,7 @@ private:
     };
     bool isRecorded(const Stamp &stamp, const TDirItem &entry) const;
     QHash<QString, Stamp> stamps_;
+    QHash<QString, Stamp> kept_;
     mutable QHash<QString, FileLook> confirmed_;
     QHash<QString, FileLook> readAhead_; // files found to hold their entry's bytes, as they looked
 };

@@ -12,7 +12,7 @@ QString PropertyExportFile::DefinitionSection() { return PropertyDefinitions::Se
 QString PropertyExportFile::PropertySection() { return QStringLiteral("Properties"); }
 
 void PropertyExportFile::Write(const QStringList &definitionLines, const QStringList &propertyLines) {
-    IniFileBatch batch(fileName_);
+    IniFileBatch batch(fileName_, TIniFile::MaxListFileBytes);
     auto put = [&](const QString &section, const QStringList &lines) {
         for (const QString &line : lines) {
             const QString name = NameValueLines::NameOf(line);
@@ -31,12 +31,12 @@ void PropertyExportFile::Write(const QStringList &definitionLines, const QString
 
 QStringList PropertyExportFile::Definitions() const {
     QStringList lines;
-    TIniFile(fileName_).ReadSectionValues(DefinitionSection(), lines);
+    TIniFile(fileName_, TIniFile::MaxListFileBytes).ReadSectionValues(DefinitionSection(), lines);
     return lines;
 }
 
 QStringList PropertyExportFile::Properties() const {
     QStringList lines;
-    TIniFile(fileName_).ReadSectionValues(PropertySection(), lines);
+    TIniFile(fileName_, TIniFile::MaxListFileBytes).ReadSectionValues(PropertySection(), lines);
     return lines;
 }

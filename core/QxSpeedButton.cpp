@@ -4,7 +4,9 @@
 #include "IDocumentWindow.h"
 #include "IEditWindow.h"
 #include "IMainWindow.h"
+#include "INavigator.h"
 #include "ProgramGlobals.h"
+#include "ProjectFile.h"
 
 #include <QApplication>
 #include <QFile>
@@ -58,7 +60,11 @@ void QxSpeedButton::ButtonClick() {
     IMainWindow *main = ProgramGlobals::formMain();
     if (main)
         main->FreezePainting(true);
-    // A worksheet whose sheet a folder's click hid shows it again.
+    // The window's project comes to the front with it, and a worksheet
+    // whose sheet a folder's click hid shows it again.
+    if (window && window->GetProjectFile())
+        if (INavigator *navigator = ProgramGlobals::formContent())
+            navigator->BringPageForward(window->GetProjectFile()->tabSheet);
     if (document)
         document->SetSheetVisible(true);
     if (window)

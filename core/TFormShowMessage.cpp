@@ -172,6 +172,7 @@ void TFormShowMessage::SetButtons(quint16 bits) {
         const int result = def.result;
         connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
         buttons_.append(button);
+        buttonBits_.append(def.bit);
     }
     Arrange();
 }
@@ -201,8 +202,8 @@ void TFormShowMessage::keyPressEvent(QKeyEvent *event) {
 
 void TFormShowMessage::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
-    if (btnShowDetail->isEnabled())
-        btnShowDetail->setFocus();
-    else if (!buttons_.isEmpty())
-        buttons_.first()->setFocus();
+    if (buttons_.isEmpty())
+        return;
+    const qsizetype chosen = buttonBits_.indexOf(defaultButton_);
+    buttons_.at(chosen >= 0 ? chosen : 0)->setFocus();
 }

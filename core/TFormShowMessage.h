@@ -27,6 +27,9 @@ public:
     // Cancel, Abort, Retry, Ignore, All, YesToAll, NoToAll, sharing the width
     // left of the detail button with equal gaps.
     void SetButtons(quint16 buttons);
+    // The answer (a button bit) the dialog starts on; otherwise its first
+    // button. The detail button never does: Enter answers.
+    void SetDefaultButton(quint16 button) { defaultButton_ = button; }
 
     // The buttons made by SetButtons, left to right.
     const QList<QPushButton *> &Buttons() const { return buttons_; }
@@ -56,4 +59,6 @@ private:
 
     QScrollArea *textArea_ = nullptr;
     QList<QPushButton *> buttons_;
+    QList<quint16> buttonBits_;
+    quint16 defaultButton_ = 0;
 };

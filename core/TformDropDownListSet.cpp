@@ -10,7 +10,6 @@
 #include "MessageDialogTypes.h"
 #include "Modal.h"
 #include "SharedFileUpdate.h"
-#include "TIniFile.h"
 #include "Utility.h"
 
 #include <QFile>
@@ -140,8 +139,7 @@ void TformDropDownListSet::LoadLists() {
     Hold hold(holding_);
     listItems.clear();
     lstDropListName->clear();
-    listFile = std::make_unique<TIniFile>(listFileName);
-    listFile->ReadSectionsAndKeys(listNames, listItems);
+    DropDownListFile(listFileName).ReadAll(listNames, listItems);
     lstDropListName->addItems(listNames);
     ListBox1->clear();
     if (!listNames.isEmpty()) {
@@ -262,7 +260,7 @@ void TformDropDownListSet::btnDeleteListClick() {
                               mbYes | mbNo) != mrYes)
         return;
     try {
-        listFile->EraseSection(name);
+        DropDownListFile(listFileName).EraseList(name);
     } catch (const EIniFileException &e) {
         ShowMessageBox(QStringLiteral("错误"), QStringLiteral("删除列表失败：") + e.message(), mkError, mbOK);
         return;

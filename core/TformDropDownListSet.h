@@ -14,13 +14,11 @@
 #include <QList>
 #include <QStringList>
 
-#include <memory>
 
 class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QWidget;
-class TIniFile;
 
 class TformDropDownListSet : public QDialog {
     Q_OBJECT
@@ -67,7 +65,6 @@ public:
     QString listFileName;
     QStringList listNames;
     QList<QStringList> listItems;
-    std::unique_ptr<TIniFile> listFile;
 
 public slots:
     void lstDropListNameClick();

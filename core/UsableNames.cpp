@@ -1,9 +1,17 @@
 #include "UsableNames.h"
 
+#include "AttachmentDepth.h"
+#include "CllCodec.h"
+#include "KARNames.h"
 #include "ReplaceFile.h"
+#include "SketchFiles.h"
+#include "SketchNames.h"
+#include "TKARDirArray.h"
 
 #include <QFile>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QStringView>
 
 #include <unistd.h>
@@ -44,4 +52,86 @@ bool UsableNames::Holds(const QString &entry) const {
             return false;
     }
     return true;
+}
+
+qint64 EntriesLeftOut::BoundOf(const QString &name, const QString &tableBase) {
+    if (name.startsWith(tableBase + u'/', Qt::CaseInsensitive))
+        return 0; // an attachment
+    if (name.endsWith(QStringLiteral(".cll"), Qt::CaseInsensitive))
+        return CllCodec::MaxFileSize;
+    if (!name.contains(u'/') && SketchNames::IsSketchName(name))
+        return SketchFiles::MaxFileSize;
+    return 0;
+}
+
+EntriesLeftOut::EntriesLeftOut(const TKARDirArray &items, const QString &folder, const QString &tableBase) {
+    const int count = items.GetCount();
+    reasons_.assign(size_t(count), Reason::None);
+    // Where each entry lands below the folder: its path without empty or
+    // "." parts. Entries deeper than an attachment may be are never
+    // unpacked: only their size is looked at (so the work stays in
+    // proportion to the names, however deep).
+    std::vector<QString> landing(static_cast<size_t>(count));
+    std::vector<bool> deep(static_cast<size_t>(count));
+    QHash<QString, int> files;   // path -> how many file entries land there
+    QSet<QString> folders;       // every folder an entry makes or lies in
+    const auto isFolder = [](const TDirItem &item) { return item.isFolder() || item.Name.endsWith(u'/'); };
+    for (int i = 0; i < count; ++i) {
+        const TDirItem &item = *items.GetItemPtr(i);
+        const QString &name = item.Name;
+        if (name.isEmpty() || KAR::IsUnsafeEntryName(name)) {
+            reasons_[size_t(i)] = Reason::BadName;
+            continue;
+        }
+        if (QStringView(name).chopped(name.endsWith(u'/') ? 1 : 0).count(u'/') > AttachmentDepth::MaxLevels) {
+            deep[size_t(i)] = true;
+            continue;
+        }
+        QString path;
+        path.reserve(name.size());
+        QStringView last;
+        for (const QStringView part : QStringView(name).split(u'/')) {
+            last = part;
+            if (part.isEmpty() || part == u".")
+                continue;
+            if (!path.isEmpty())
+                path += u'/';
+            path += part;
+        }
+        const bool folderEntry = isFolder(item);
+        if (path.isEmpty() || (!folderEntry && last == u".")) {
+            reasons_[size_t(i)] = Reason::BadName;
+            continue;
+        }
+        if (folderEntry)
+            folders.insert(path);
+        else
+            ++files[path];
+        // The folders above it; those above a folder met before are in.
+        for (qsizetype slash = path.lastIndexOf(u'/'); slash > 0; slash = path.lastIndexOf(u'/', slash - 1)) {
+            const QString above = path.left(slash);
+            if (folders.contains(above))
+                break;
+            folders.insert(above);
+        }
+        landing[size_t(i)] = std::move(path);
+    }
+    const UsableNames usable(folder);
+    for (int i = 0; i < count; ++i) {
+        Reason &reason = reasons_[size_t(i)];
+        if (reason != Reason::None)
+            continue;
+        const TDirItem &item = *items.GetItemPtr(i);
+        const bool folderEntry = isFolder(item);
+        if (!deep[size_t(i)]) {
+            const QString &path = landing[size_t(i)];
+            if (!folderEntry && (files.value(path) > 1 || folders.contains(path)))
+                reason = Reason::SameFile;
+            else if (!usable.Holds(item.Name))
+                reason = Reason::LongName;
+        }
+        if (const qint64 bound = folderEntry ? 0 : BoundOf(item.Name, tableBase);
+            reason == Reason::None && bound > 0 && item.uncompressedSize() > quint64(bound))
+            reason = Reason::TooLarge;
+    }
 }

@@ -3,6 +3,7 @@
 #include "Utility.h"
 
 #include "AppFolder.h"
+#include "FolderRemoval.h"
 #include "TIniFile.h"
 #include "TempFolder.h"
 
@@ -47,25 +48,6 @@ QString GetTempFolder() { return TempFolder::path(); }
 
 QString AppFolder() { return AppFolder::path(); }
 
-namespace {
-
-// Deletes what folder holds, then the folder; links are removed as links.
-bool removeTree(const QString &folder) {
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        if (entry.isDir() && !entry.isSymLink()) {
-            if (!removeTree(entry.filePath()))
-                return false;
-        } else {
-            QFile::remove(entry.filePath()); // a file that cannot go is left
-        }
-    }
-    return QDir().rmdir(folder);
-}
-
-} // namespace
-
 QString TempSubfolder(const QString &folder) {
     QString path = folder.trimmed();
     path.replace(u'\\', u'/');
@@ -85,7 +67,7 @@ QString TempSubfolder(const QString &folder) {
 
 bool DeleteFolderTree(const QString &folder) {
     const QString canonical = TempSubfolder(folder);
-    return !canonical.isEmpty() && removeTree(canonical);
+    return !canonical.isEmpty() && FolderRemoval::RemoveNow(canonical);
 }
 
 QString GetIniSysPropertyTail(const QString &key) {

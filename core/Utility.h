@@ -33,7 +33,8 @@ QString AppFolder();
 // Deletes folder with everything in it; true when the folder itself is gone.
 // Refuses (false, nothing deleted) an empty path, a root folder, and any
 // folder that does not lie inside the program's temporary folder, where the
-// working folders live; links inside are removed, never followed.
+// working folders live; links inside are removed, never followed, and a
+// file system mounted inside is left as it is (FolderRemoval::RemoveNow).
 bool DeleteFolderTree(const QString &folder);
 // The canonical path of folder when it is a real folder (no link, no root)
 // inside the program's temporary folder, the only folders the program
@@ -129,9 +130,10 @@ QString LastErrorText();
 // an optional detail text; returns the pressed button's result (2 when the
 // window is closed otherwise). With the main window's information switch
 // off, an information box with OK returns 1 and a question with Yes and No
-// returns 6 without being shown.
+// returns 6 without being shown (7 when No is its default). The box starts
+// on the answer defaultButton (a button bit), or on its first button.
 int ShowMessageBox(const QString &caption, const QString &text, quint8 kind, quint16 buttons,
-                   const QString &detail = QString());
+                   const QString &detail = QString(), quint16 defaultButton = 0);
 // The same dialog with its buttons (by bits, left to right) captioned
 // anew, one caption a button; always shown, whatever the information
 // switch. Answerers see the message dialog with those bits.

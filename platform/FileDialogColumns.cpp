@@ -42,6 +42,12 @@ QString FileDialogColumns::ProgramFileType(const QString &suffix) {
     return own.value(suffix.toLower());
 }
 
+QVariant FileDialogColumns::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section == SizeColumn)
+        return QStringLiteral("大小");
+    return QIdentityProxyModel::headerData(section, orientation, role);
+}
+
 void FileDialogColumns::Install(QFileDialog &dialog) {
     auto *columns = new FileDialogColumns(&dialog);
     for (const QString &filter : dialog.nameFilters())

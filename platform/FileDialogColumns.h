@@ -27,6 +27,8 @@ public:
     static QString ProgramFileType(const QString &suffix);
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // The size column is headed 大小, as the system's own dialogs head it.
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
     QHash<QString, QString> filterTypes_; // suffix (lower case) -> type name

@@ -70,3 +70,9 @@ qint64 FileServices::DiskFree(const QString &path) {
 }
 
 void FileServices::SetDiskFreeForTests(qint64 bytes) { diskFreeForTests.store(bytes < 0 ? -1 : bytes); }
+
+QString FileServices::SizeText(qint64 bytes) {
+    if (bytes < 1024 * 1024)
+        return QStringLiteral("%1 字节").arg(bytes);
+    return QStringLiteral("%1 MB（%2 字节）").arg(double(bytes) / (1024 * 1024), 0, 'f', 1).arg(bytes);
+}

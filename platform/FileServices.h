@@ -45,4 +45,7 @@ public:
     // For tests: from now on DiskFree answers `bytes` for every path whose
     // volume it can tell, as on a nearly full disk. A negative value ends it.
     static void SetDiskFreeForTests(qint64 bytes);
+
+    // A size as the messages give it ("812 字节", "65.0 MB（68157440 字节）").
+    static QString SizeText(qint64 bytes);
 };

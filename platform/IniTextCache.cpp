@@ -1,6 +1,7 @@
 #include "IniTextCache.h"
 
 #include "FileLook.h"
+#include "FileServices.h"
 #include "IniText.h"
 #include "MessageBoxFlags.h"
 #include "Modal.h"
@@ -86,7 +87,7 @@ void forget(const QString &fileName) {
 
 // Tells the clerk, once per file name, that the file is too large to be
 // read: its settings are not used and it is not written.
-void tellRefused(const QString &fileName, qint64 size) {
+void tellRefused(const QString &fileName, qint64 size, qint64 maxBytes) {
     static QSet<QString> told;
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -94,11 +95,8 @@ void tellRefused(const QString &fileName, qint64 size) {
             return;
         told.insert(fileName);
     }
-    const QString text = QStringLiteral("设置文件“%1”有 %2 MB，远大于程序写入的设置文件（最多 %3 MB），可能已经损坏，没有读取。\n"
-                                        "程序这次使用默认设置，也不会改写这个文件。")
-                             .arg(QDir::toNativeSeparators(fileName))
-                             .arg(double(size) / (1 << 20), 0, 'f', 1)
-                             .arg(TIniFile::MaxFileBytes >> 20);
+    const QString text = QStringLiteral("%1，可能已经损坏，没有读取。\n程序这次不使用其中的设置，也不会改写这个文件。")
+                             .arg(IniTextCache::RefusedText(fileName, size, maxBytes));
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
         return;
@@ -137,7 +135,7 @@ bool readAll(int fd, off_t size, QByteArray &bytes) {
 
 } // namespace
 
-std::shared_ptr<const IniText> IniTextCache::Current(const QString &fileName) {
+std::shared_ptr<const IniText> IniTextCache::Current(const QString &fileName, qint64 maxBytes) {
     const qint64 start = FileLook::Now();
     const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -149,10 +147,10 @@ std::shared_ptr<const IniText> IniTextCache::Current(const QString &fileName) {
         ::close(fd);
         return emptyText();
     }
-    if (st.st_size > TIniFile::MaxFileBytes) {
+    if (st.st_size > maxBytes) {
         ::close(fd);
         forget(fileName);
-        tellRefused(fileName, st.st_size);
+        tellRefused(fileName, st.st_size, maxBytes);
         return emptyText();
     }
     const FileLook identity = FileLook::Of(st);
@@ -183,13 +181,21 @@ std::shared_ptr<const IniText> IniTextCache::Current(const QString &fileName) {
     return text;
 }
 
-bool IniTextCache::Refused(const QString &fileName) {
+std::optional<qint64> IniTextCache::Refused(const QString &fileName, qint64 maxBytes) {
     struct stat st {};
-    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_size <= TIniFile::MaxFileBytes)
-        return false;
-    tellRefused(fileName, st.st_size);
-    return true;
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= maxBytes)
+        return std::nullopt;
+    return qint64(st.st_size);
+}
+
+QString IniTextCache::RefusedText(const QString &fileName, qint64 size, qint64 maxBytes) {
+    return QStringLiteral("文件“%1”有 %2，大于程序能读取的 %3 MB")
+        .arg(QDir::toNativeSeparators(fileName), FileServices::SizeText(size))
+        .arg(maxBytes >> 20);
+}
+
+QString IniTextCache::RefusedWriteText(const QString &fileName, qint64 size, qint64 maxBytes) {
+    return QStringLiteral("设置没有写入：%1，程序不读取也不改写它。").arg(RefusedText(fileName, size, maxBytes));
 }
 
 std::shared_ptr<const IniText> IniTextCache::Parsed(const QString &fileName, const QByteArray &bytes) {

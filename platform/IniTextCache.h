@@ -12,26 +12,34 @@
 // bytes is taken instead of parsing them again. Either way a read gives
 // what the file holds now, as when it was parsed afresh.
 
+#include "TIniFile.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class IniText;
 
 class IniTextCache {
 public:
     // The text of the file as it is now. A missing or unreadable file gives
-    // an empty text, as does a file larger than TIniFile::MaxFileBytes,
-    // which is not read; the first such file of each name is told to the
-    // clerk (once the event loop runs: a read may come at any moment).
-    static std::shared_ptr<const IniText> Current(const QString &fileName);
+    // an empty text, as does a file larger than maxBytes, which is not read;
+    // the first such file of each name is told to the clerk (once the event
+    // loop runs: a read may come at any moment).
+    static std::shared_ptr<const IniText> Current(const QString &fileName, qint64 maxBytes = TIniFile::MaxFileBytes);
     // The text of bytes, which fileName holds now (read under its lock by a
     // writer): a kept text of the same bytes, else the bytes parsed.
     static std::shared_ptr<const IniText> Parsed(const QString &fileName, const QByteArray &bytes);
-    // The file is there and larger than TIniFile::MaxFileBytes (one look
-    // at it); told to the clerk as a read tells it.
-    static bool Refused(const QString &fileName);
+    // The size of the file when it is there and larger than maxBytes (one
+    // look at it). A write raises with it; a read tells the clerk.
+    static std::optional<qint64> Refused(const QString &fileName, qint64 maxBytes);
+    // What is said of such a file: its name, its size and the bound, no end
+    // to the sentence.
+    static QString RefusedText(const QString &fileName, qint64 size, qint64 maxBytes);
+    // The failure of a write to such a file.
+    static QString RefusedWriteText(const QString &fileName, qint64 size, qint64 maxBytes);
     // This process has replaced fileName with bytes, whose text is text.
     static void Wrote(const QString &fileName, const QByteArray &bytes, const std::shared_ptr<const IniText> &text);
 };

@@ -70,8 +70,9 @@ QStringList fileQuestion(Modal::Kind kind, QWidget *parent, const QString &capti
     q.value = dir;
     q.filter = Modal::qtFilter(filter);
     q.defaultSuffix = defaultSuffix;
+    const QString start = kind == Modal::Kind::SaveFile ? dir : Modal::existingStart(dir);
     const Modal::Answer a = Modal::ask(q, [&] {
-        QFileDialog dialog(parent, caption, dir, q.filter);
+        QFileDialog dialog(parent, caption, start, q.filter);
         FileDialogColumns::Install(dialog);
         switch (kind) {
         case Modal::Kind::OpenFiles:
@@ -300,13 +301,14 @@ int Modal::messageBox(QWidget *parent, const QString &text, const QString &capti
 }
 
 int Modal::messageDialog(const QString &caption, const QString &text, int kind, unsigned buttons,
-                         const QString &detail, const std::function<int()> &show) {
+                         const QString &detail, const std::function<int()> &show, unsigned defaultButton) {
     Question q;
     q.kind = Kind::MessageDialog;
     q.caption = caption;
     q.text = text;
     q.icon = kind;
     q.buttons = buttons;
+    q.defaultButton = defaultButton;
     q.detail = detail;
     return ask(q, [&] {
         Answer a;
@@ -336,6 +338,14 @@ bool Modal::inputQuery(const QString &caption, const QString &prompt, QString &v
     if (a.accepted)
         value = a.text;
     return a.accepted;
+}
+
+QString Modal::existingStart(const QString &dir) {
+    QString start = dir;
+    while (!start.isEmpty() && !QFileInfo(start).isDir() && !QFileInfo(start).isFile() &&
+           QFileInfo(start).absolutePath() != QFileInfo(start).absoluteFilePath())
+        start = QFileInfo(start).absolutePath();
+    return start;
 }
 
 QString Modal::getOpenFileName(QWidget *parent, const QString &caption, const QString &dir,

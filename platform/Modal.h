@@ -95,6 +95,9 @@ public:
         QString detail;
         int icon = 0;
         unsigned buttons = 0;
+        // The program's message dialog: the answer it starts on (a button
+        // bit), 0 for its first button.
+        unsigned defaultButton = 0;
         QString value;
         QString filter;
         QString defaultSuffix;
@@ -151,12 +154,18 @@ public:
     // QDialog::exec() directly, as it runs only when no answerer is
     // installed) and returns the pressed button's result.
     static int messageDialog(const QString &caption, const QString &text, int kind, unsigned buttons,
-                             const QString &detail, const std::function<int()> &show);
+                             const QString &detail, const std::function<int()> &show, unsigned defaultButton = 0);
 
     // One line of text; true when confirmed, and then value holds the text.
     // On cancel value is left as it was.
     static bool inputQuery(const QString &caption, const QString &prompt, QString &value,
                            QWidget *parent = nullptr);
+
+    // Where a dialog that picks what exists starts for dir: dir when it is a
+    // file or folder, else its nearest folder that exists. A path naming
+    // nothing is no name to propose: the default project folder not made
+    // yet would put "project" in the name box.
+    static QString existingStart(const QString &dir);
 
     // File dialogs. filter may be given in the Qt form or in the form
     // "description|patterns|description|patterns" (patterns split by ";").

@@ -14,25 +14,28 @@
 namespace {
 
 // Runs edit on the parsed file under the lock; writes only when edit reports
-// a change. A file too large to be read is left as it is; a result too large
-// to be read again is not written. Any failure becomes EIniFileException.
-void change(const QString &fileName, const std::function<bool(IniText &)> &edit) {
-    if (IniTextCache::Refused(fileName))
-        return;
+// a change. A file over maxBytes is not written, nor a result over it: both
+// raise, as does any other failure (EIniFileException).
+void change(const QString &fileName, qint64 maxBytes, const std::function<bool(IniText &)> &edit) {
+    if (const std::optional<qint64> size = IniTextCache::Refused(fileName, maxBytes))
+        throw EIniFileException(IniTextCache::RefusedWriteText(fileName, *size, maxBytes));
     QString error;
     QByteArray written;
     std::shared_ptr<const IniText> text;
-    bool tooLarge = false;
+    std::optional<qint64> grownTo; // the file grew past the bound since it was looked at
+    bool wouldPass = false;         // the result would pass the bound
     const bool ok = SharedFileUpdate::apply(
         fileName,
         [&](const QByteArray &current, bool) -> std::optional<QByteArray> {
-            if (current.size() > TIniFile::MaxFileBytes)
-                return std::nullopt; // grown since it was looked at
+            if (current.size() > maxBytes) {
+                grownTo = current.size();
+                return std::nullopt;
+            }
             IniText ini(*IniTextCache::Parsed(fileName, current));
             if (!edit(ini))
                 return std::nullopt;
-            if (ini.bytes().size() > TIniFile::MaxFileBytes) {
-                tooLarge = true;
+            if (ini.bytes().size() > maxBytes) {
+                wouldPass = true;
                 return std::nullopt;
             }
             written = ini.bytes();
@@ -42,10 +45,12 @@ void change(const QString &fileName, const std::function<bool(IniText &)> &edit)
         &error);
     if (!ok)
         throw EIniFileException(error);
-    if (tooLarge)
+    if (grownTo)
+        throw EIniFileException(IniTextCache::RefusedWriteText(fileName, *grownTo, maxBytes));
+    if (wouldPass)
         throw EIniFileException(QStringLiteral("设置没有写入：写入后“%1”会大于 %2 MB。")
                                     .arg(QDir::toNativeSeparators(fileName))
-                                    .arg(TIniFile::MaxFileBytes >> 20));
+                                    .arg(maxBytes >> 20));
     if (text)
         IniTextCache::Wrote(fileName, written, text);
 }
@@ -83,21 +88,22 @@ std::optional<int> toInteger(const QString &text) {
 
 } // namespace
 
-TIniFile::TIniFile(const QString &fileName) : fileName_(fileName) {}
+TIniFile::TIniFile(const QString &fileName, qint64 maxBytes) : fileName_(fileName), maxBytes_(maxBytes) {}
 
 QString TIniFile::ReadString(const QString &section, const QString &ident,
                              const QString &def) const {
-    return IniTextCache::Current(fileName_)->ReadString(section, ident, def);
+    return IniTextCache::Current(fileName_, maxBytes_)->ReadString(section, ident, def);
 }
 
 void TIniFile::WriteString(const QString &section, const QString &ident, const QString &value) {
     if (!IniText::Writable(section, ident, value))
         throw EIniFileException(QStringLiteral("设置项“[%1] %2”含有不能写入的字符，没有写入“%3”。")
                                     .arg(section, ident, QDir::toNativeSeparators(fileName_)));
-    // A key that already stands so needs no write.
-    if (!IniTextCache::Current(fileName_)->WouldChange(section, ident, value))
+    // A key that already stands so needs no write (a file that is not read
+    // has no key).
+    if (!IniTextCache::Current(fileName_, maxBytes_)->WouldChange(section, ident, value))
         return;
-    change(fileName_, [&](IniText &ini) { return ini.WriteString(section, ident, value); });
+    change(fileName_, maxBytes_, [&](IniText &ini) { return ini.WriteString(section, ident, value); });
 }
 
 int TIniFile::ReadInteger(const QString &section, const QString &ident, int def) const {
@@ -154,35 +160,41 @@ void TIniFile::WriteDateTime(const QString &section, const QString &ident, const
 }
 
 void TIniFile::ReadSection(const QString &section, QStringList &strings) const {
-    strings = IniTextCache::Current(fileName_)->ReadSection(section);
+    strings = IniTextCache::Current(fileName_, maxBytes_)->ReadSection(section);
 }
 
 void TIniFile::ReadSectionValues(const QString &section, QStringList &strings) const {
-    strings = IniTextCache::Current(fileName_)->ReadSectionValues(section);
+    strings = IniTextCache::Current(fileName_, maxBytes_)->ReadSectionValues(section);
 }
 
 void TIniFile::ReadSections(QStringList &strings) const {
-    strings = IniTextCache::Current(fileName_)->ReadSections();
+    strings = IniTextCache::Current(fileName_, maxBytes_)->ReadSections();
 }
 
 void TIniFile::ReadSectionsAndKeys(QStringList &names, QList<QStringList> &keys) const {
-    IniTextCache::Current(fileName_)->ReadSectionsAndKeys(names, keys);
+    IniTextCache::Current(fileName_, maxBytes_)->ReadSectionsAndKeys(names, keys);
 }
 
-bool TIniFile::SectionExists(const QString &section) const { return IniTextCache::Current(fileName_)->SectionExists(section); }
+bool TIniFile::SectionExists(const QString &section) const {
+    return IniTextCache::Current(fileName_, maxBytes_)->SectionExists(section);
+}
 
 bool TIniFile::ValueExists(const QString &section, const QString &ident) const {
-    return IniTextCache::Current(fileName_)->ValueExists(section, ident);
+    return IniTextCache::Current(fileName_, maxBytes_)->ValueExists(section, ident);
 }
 
 void TIniFile::EraseSection(const QString &section) {
-    if (!IniTextCache::Current(fileName_)->WouldErase(section))
+    // Nothing to erase, nothing written; but a file too large to be read
+    // cannot be seen to hold nothing, and its write raises.
+    if (!IniTextCache::Current(fileName_, maxBytes_)->WouldErase(section) &&
+        !IniTextCache::Refused(fileName_, maxBytes_))
         return;
-    change(fileName_, [&](IniText &ini) { return ini.EraseSection(section); });
+    change(fileName_, maxBytes_, [&](IniText &ini) { return ini.EraseSection(section); });
 }
 
 void TIniFile::DeleteKey(const QString &section, const QString &ident) {
-    if (!IniTextCache::Current(fileName_)->WouldDelete(section, ident))
+    if (!IniTextCache::Current(fileName_, maxBytes_)->WouldDelete(section, ident) &&
+        !IniTextCache::Refused(fileName_, maxBytes_))
         return;
-    change(fileName_, [&](IniText &ini) { return ini.DeleteKey(section, ident); });
+    change(fileName_, maxBytes_, [&](IniText &ini) { return ini.DeleteKey(section, ident); });
 }

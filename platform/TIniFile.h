@@ -16,10 +16,12 @@
 // Failed writes raise EIniFileException; reads never raise (a missing or
 // unreadable file reads as empty).
 //
-// No file is read or written beyond MaxFileBytes, far more than the program
-// ever writes into one: a larger file reads as empty (the callers' defaults
-// hold), its first read tells the clerk once, and no write replaces it (a
-// write then does nothing). A write whose result would be larger raises.
+// No file is read or written beyond its bound: MaxFileBytes for the
+// settings, far more than the program ever writes into them, and
+// MaxListFileBytes for the list and property files, which hold what a clerk
+// imports. A larger file reads as empty (the callers' defaults hold), its
+// first read tells the clerk once, and no write replaces it: every write
+// raises. A write whose result would be larger raises too.
 
 #include "EIniFileException.h"
 
@@ -30,9 +32,15 @@
 
 class TIniFile {
 public:
+    // The bound of the settings file.
     static constexpr qint64 MaxFileBytes = 4 << 20;
+    // The bound of "CustomDropDownList.ini", ".dpd" and ".prp" files, the
+    // size of list and property files earlier versions imported.
+    static constexpr qint64 MaxListFileBytes = 16 << 20;
 
-    explicit TIniFile(const QString &fileName);
+    // The file fileName, read and written within maxBytes: MaxFileBytes for
+    // the settings, MaxListFileBytes for a list or property file.
+    explicit TIniFile(const QString &fileName, qint64 maxBytes = MaxFileBytes);
 
     QString FileName() const { return fileName_; }
 
@@ -92,4 +100,5 @@ public:
 
 private:
     QString fileName_;
+    qint64 maxBytes_;
 };

@@ -5,6 +5,7 @@
 #include "ProjectFile.h"
 #include "RegistryKeys.h"
 #include "TRegistry.h"
+#include "Utility.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -157,7 +158,7 @@ int RecoveryEntries::RemoveAbandonedWorkFolders() {
     for (const QFileInfo &folder : folders) {
         // What a run that ended had begun to remove.
         if (FolderRemoval::IsBeingRemovedName(folder.fileName())) {
-            if (QDir(folder.filePath()).removeRecursively())
+            if (DeleteFolderTree(folder.filePath()))
                 ++removed;
             continue;
         }
@@ -165,7 +166,7 @@ int RecoveryEntries::RemoveAbandonedWorkFolders() {
             continue;
         if (ProjectFile::IsWorkFolderHeld(folder.filePath()))
             continue;
-        if (QDir(folder.filePath()).removeRecursively())
+        if (DeleteFolderTree(folder.filePath()))
             ++removed;
     }
     return removed;

@@ -499,12 +499,16 @@ void TformContent::SetPageCaption(QWidget *page, const QString &caption) {
     const int index = PageControl1->indexOf(page);
     if (index < 0)
         return;
-    PageControl1->setTabText(index, caption);
-    // The tip names the project with its file: pages of one caption differ.
+    const ProjectFile *project = nullptr;
     if (CenterController *controller = ProgramGlobals::centerController())
-        for (const ProjectFile *project : controller->Projects())
-            if (project->tabSheet == page)
-                PageControl1->setTabToolTip(index, ProjectIdentity(project));
+        for (const ProjectFile *open : controller->Projects())
+            if (open->tabSheet == page)
+                project = open;
+    // A project opened read-only says so for as long as it is open. The tip
+    // names the project with its file: pages of one caption differ.
+    PageControl1->setTabText(index, project && project->IsReadOnlyFile() ? caption + QStringLiteral("（只读）") : caption);
+    if (project)
+        PageControl1->setTabToolTip(index, ProjectIdentity(project));
 }
 
 void TformContent::SetPageImage(QWidget *page, int imageIndex) {
@@ -516,6 +520,11 @@ void TformContent::SetPageImage(QWidget *page, int imageIndex) {
 }
 
 int TformContent::PageIndexOf(QWidget *page) const { return PageControl1->indexOf(page); }
+
+void TformContent::BringPageForward(QWidget *page) {
+    if (const int index = PageControl1->indexOf(page); index >= 0)
+        PageControl1->setCurrentIndex(index); // the page-change handling runs as for a click
+}
 
 void TformContent::RemovePage(QWidget *page) {
     if (!page)
@@ -605,6 +614,7 @@ void TformContent::SetCurrentPage(int index) {
     ++changingPages_;
     PageControl1->setCurrentIndex(index);
     --changingPages_;
+    FitShownSheetsToPage();
     ShowPageSearch();
 }
 
@@ -624,6 +634,7 @@ void TformContent::UpdateEmptyCaption() {
     stack->setCurrentWidget(PageControl1->count() > 0 ? static_cast<QWidget *>(PageControl1)
                                                       : static_cast<QWidget *>(panelUserProject));
     // The page shown may have changed, and its search results with it.
+    FitShownSheetsToPage();
     ShowPageSearch();
 }
 
@@ -644,7 +655,7 @@ QTreeWidgetItem *TformContent::SelectedNode() const {
 
 void TformContent::PageControl1Change() {
     LoadCheckStatus();
-    TakeAwayStalePreview();
+    FitShownSheetsToPage();
     ShowPageSearch();
 }
 
@@ -863,6 +874,13 @@ void TformContent::tvSysStructureClick() {
     const NodeRec *rec = GetNodeRec(node);
     if (!project || !rec)
         return;
+    // A preview leaves the keys with the clicked list: the arrows move in
+    // the tree (or the results), not in the previewed sheet.
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    const auto keepFocus = [&focus] {
+        if (focus && focus->isVisible())
+            focus->setFocus(Qt::OtherFocusReason);
+    };
     CenterController *controller = ProgramGlobals::centerController();
     if (rec->Type == ntWorksheet) {
         if (IEditWindow *window = controller ? controller->FindDocumentWindow(project->GetFileName(), rec->Pt) : nullptr) {
@@ -876,10 +894,12 @@ void TformContent::tvSysStructureClick() {
         }
         if (main_->IsAutoPreviewDoc()) {
             Preview(3, rec->Pt);
+            keepFocus();
             return;
         }
     } else if (rec->Type == ntTemplate && main_->IsAutoPreviewTemplate()) {
         Preview(2, rec->Pt);
+        keepFocus();
         return;
     }
     if (rec->Type >= ntOutsideFirst)
@@ -920,21 +940,29 @@ void TformContent::Preview(quint8 kind, double pt) {
                 button->SetDown(false);
 }
 
-void TformContent::TakeAwayStalePreview() {
-    IDocumentWindow *preview = ProgramGlobals::formDocumentPreview();
-    const TCell *sheet = preview ? preview->GetDocCell() : nullptr;
-    if (!sheet || sheet->isHidden())
-        return;
+void TformContent::FitShownSheetsToPage() {
+    ProjectFile *front = ActiveProject();
     const NodeRec *rec = GetNodeRec(SelectedNode());
-    if (rec && preview->GetProjectFile() && preview->GetProjectFile() == ActiveProject() && rec->Pt == preview->GetPt())
-        return;
-    // The window stays where it is (hiding it would bring the windows
-    // behind it forward, out of their maximized state).
-    preview->SetSheetVisible(false);
+    const auto selected = [&](IEditWindow *window) {
+        return rec && front && window->GetProjectFile() == front && rec->Pt == window->GetPt();
+    };
+    // Windows stay where they are (hiding one would bring the windows
+    // behind it forward, out of their maximized state): their sheets go.
+    if (IDocumentWindow *preview = ProgramGlobals::formDocumentPreview();
+        preview && preview->IsSheetVisible() && !(selected(preview) && preview->ShowsWorkbookAsOnDisk()))
+        preview->SetSheetVisible(false);
+    if (IEditWindow *active = main_->ActiveEditWindow())
+        if (IDocumentWindow *document = active->AsDocument(); document && document->GetDocKind() == 1) {
+            if (document->GetProjectFile() != front)
+                document->SetSheetVisible(false);
+            else if (!document->IsSheetVisible() && selected(document))
+                document->SetSheetVisible(true);
+        }
+    main_->FrontProjectChanged();
 }
 
 void TformContent::tvSysStructureChange() {
-    TakeAwayStalePreview();
+    FitShownSheetsToPage();
     QTreeWidget *tree = ActiveTree();
     if (QTreeWidgetItem *current = tree ? tree->currentItem() : nullptr)
         if (docNameEditing(current) && !(current->flags() & Qt::ItemIsEditable))

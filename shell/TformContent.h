@@ -78,6 +78,7 @@ public:
     void SetPageCaption(QWidget *page, const QString &caption) override;
     void SetPageImage(QWidget *page, int imageIndex) override;
     int PageIndexOf(QWidget *page) const override;
+    void BringPageForward(QWidget *page) override;
     // Takes a closing project's page out and frees it; a preview showing
     // that project is detached from it first.
     void RemovePage(QWidget *page) override;
@@ -289,6 +290,9 @@ public:
     // Selects the result's node in its page's tree and shows it as a click
     // on the node does.
     void tvSearchResultClick(QTreeWidgetItem *result);
+    // Opens the result's worksheet (or outside file), as a double click on
+    // its node does; its first click has selected the node.
+    void tvSearchResultDblClick(QTreeWidgetItem *result);
     void btnSearchAgainClick();
     void btnCloseSearchResultClick();
 
@@ -395,10 +399,12 @@ private:
     QCheckBox *BoxOfBit(unsigned bit) const;
     int RootOfBox(const QCheckBox *box) const;
     void Preview(quint8 kind, double pt);
-    // The shared preview shows the selected node of the active page or
-    // nothing: a preview of anything else hides its sheet, and its title
-    // goes with it.
-    void TakeAwayStalePreview();
+    // The main window shows what belongs to the page in front: the shared
+    // preview shows the selected node of the active page as its file is now,
+    // or nothing; a worksheet window of another project hides its sheet, and
+    // the active one of this project shows it again when its node is the
+    // selected one. A hidden sheet's title goes with it.
+    void FitShownSheetsToPage();
     void SortTree(QTreeWidget *tree) const;
     QTreeWidgetItem *SelectedNode() const;
 

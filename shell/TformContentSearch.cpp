@@ -115,6 +115,8 @@ void TformContent::CreateSearchPanels() {
     tvSearchResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
     results->addWidget(tvSearchResult);
     connect(tvSearchResult, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { tvSearchResultClick(item); });
+    connect(tvSearchResult, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem *item) { tvSearchResultDblClick(item); });
     pnlSearchResult->hide();
 }
 
@@ -217,6 +219,14 @@ void TformContent::tvSearchResultClick(QTreeWidgetItem *result) {
             tvSysStructureClick();
             return;
         }
+}
+
+void TformContent::tvSearchResultDblClick(QTreeWidgetItem *result) {
+    QTreeWidgetItem *selected = SelectedNode();
+    const QVariant key = result ? result->data(0, ResultKeyRole) : QVariant();
+    if (ProjectFile *project = ActiveProject(); project && key.isValid() && GetNodeRec(selected) &&
+                                                GetNodeRec(selected)->Pt == key.toDouble())
+        project->OpenSelectedDocument();
 }
 
 bool TformContent::TitleMatches(const QString &text, const QString &value, int oper) const {

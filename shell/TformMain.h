@@ -97,6 +97,8 @@ public:
     void SetCellInputToolBarEnabled(bool enabled) override;
     void ShowCellFormat(const QString &fontName, int fontSize, int style, int align, bool wrap) override;
     int OpenedDocsPopupTag() const override { return openedDocsPopupTag; }
+    // Empty, or for a project in front that is read-only its name marked so.
+    QString FrameTitle() const override;
 
     // --- Life --------------------------------------------------------------------
     void FormCreate();
@@ -134,6 +136,10 @@ public:
     // How long (ms) a report of a finished action stays in the status bar.
     int statusReportLifetime = 15000;
     void DisplayHint(const QString &hint);
+    // The navigator's page in front changed, or a page went: the title and
+    // the status bar say whether the project in front is read-only, and a
+    // report made while a project now closed was in front goes.
+    void FrontProjectChanged();
     void BusyTimerProc();
     void tmrProgressBarTimer();
     // Makes a random tip of tblTips current; false when there is none.
@@ -282,8 +288,12 @@ public:
     QStatusBar *StatusBar1 = nullptr;
     QLabel *statusPanel0 = nullptr;
     QLabel *statusPanel2 = nullptr;
+    // "只读" while the project in front is read-only.
+    QLabel *statusReadOnly = nullptr;
     QProgressBar *progressBar = nullptr;
     QWidget *panelOpenedDocs = nullptr;
+    // The bar's height without its scroll bar.
+    static constexpr int OpenedDocsHeight = 25;
     QScrollArea *docsScroller = nullptr;
     QWidget *panelDocs = nullptr;
 
@@ -461,7 +471,7 @@ private:
     QList<class IDocumentWindow *> WorksheetWindows() const;
     void RunSaveCommand(IDocumentWindow *document);
 
-    void BindDocumentAction(QAction *button, QAction *documentAction);
+    void BindDocumentAction(QAction *button, QAction *documentAction, bool runs = true);
 
     // Cell tools (TformMainCells.cpp).
     void ConnectCellTools();
@@ -488,6 +498,9 @@ private:
     // The left panel waits for the window's final size to take its share.
     bool navigatorWidthPending = false;
     QString reportedStatus;
+    // The page in front when the report was made (it goes with that page).
+    QPointer<QWidget> reportedPage;
+    bool reportedOnPage = false;
     int freezeCount = 0;
     bool formDestroyed = false;
 };

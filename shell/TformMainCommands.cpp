@@ -513,5 +513,6 @@ void TformMain::mnuDocCloseOtherClick() {
 void TformMain::toolbtnExportExcelClick() {
     if (IEditWindow *active = ActiveEditWindow())
         if (IDocumentWindow *document = active->AsDocument())
-            document->docExportExcelActionExecute(this);
+            if (QAction *export_ = document->GetDocExportExcelAction(); export_ && export_->isEnabled())
+                document->docExportExcelActionExecute(this);
 }

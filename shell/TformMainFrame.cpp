@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -524,7 +525,7 @@ void TformMain::CreateCentralArea() {
 
     panelOpenedDocs = new QWidget(central);
     panelOpenedDocs->setObjectName(QStringLiteral("panelOpenedDocs"));
-    panelOpenedDocs->setFixedHeight(25);
+    panelOpenedDocs->setFixedHeight(OpenedDocsHeight);
     auto *bar = new QHBoxLayout(panelOpenedDocs);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(0);
@@ -537,6 +538,9 @@ void TformMain::CreateCentralArea() {
     docsScroller->setFrameShape(QFrame::NoFrame);
     docsScroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     docsScroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The scroll bar, when the buttons need it, goes below them: the bar
+    // grows by its height rather than covering their lower half.
+    docsScroller->horizontalScrollBar()->installEventFilter(this);
     panelDocs = new QWidget;
     panelDocs->setObjectName(QStringLiteral("panelDocs"));
     panelDocs->setFixedHeight(24);
@@ -585,6 +589,11 @@ void TformMain::CreateStatusBar() {
     statusPanel2->setObjectName(QStringLiteral("statusPanel2"));
     statusPanel2->setMinimumWidth(50);
     StatusBar1->addWidget(statusPanel2, 1);
+    statusReadOnly = new QLabel(QStringLiteral("只读"), StatusBar1);
+    statusReadOnly->setObjectName(QStringLiteral("statusReadOnly"));
+    statusReadOnly->setStyleSheet(QStringLiteral("QLabel { color: #C00000; padding: 0 6px; }"));
+    statusReadOnly->hide();
+    StatusBar1->addPermanentWidget(statusReadOnly);
     statusPanel2->installEventFilter(this);
     StatusBar1->installEventFilter(this);
 }

@@ -163,6 +163,8 @@ void TformMain::FileSaveActionExecut() {
 void TformMain::ReportProjectSaved(ProjectFile *project, int result) {
     if (!centerController || !centerController->Projects().contains(project))
         return;
+    // A read-only project saved under another name is read-only no more.
+    FrontProjectChanged();
     if (result == 1)
         ShowStatusProgress(0, QStringLiteral("已保存工程“%1”。").arg(ProjectShortName(project)));
     else if (result == 0 && project->LastSaveOutcome() == ProjectFile::SaveOutcome::NotModified)

@@ -8,6 +8,7 @@
 #include "Modal.h"
 #include "TIniFile.h"
 #include "TTable.h"
+#include "ProjectFile.h"
 #include "TformTips.h"
 #include "TipsCursor.h"
 
@@ -17,6 +18,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -35,6 +38,9 @@ void TformMain::ShowStatusProgress(int position, const QString &text) {
             connect(statusReportTimer, &QTimer::timeout, this, &TformMain::ExpireStatusReport);
         }
         reportedStatus = text;
+        const ProjectFile *front = ActiveProject();
+        reportedPage = front ? front->tabSheet : nullptr;
+        reportedOnPage = front != nullptr;
         statusReportTimer->start(statusReportLifetime);
     } else if (statusReportTimer) {
         statusReportTimer->stop();
@@ -86,6 +92,26 @@ void TformMain::BusyTimerProc() {
 }
 
 void TformMain::tmrProgressBarTimer() { BusyTimerProc(); }
+
+QString TformMain::FrameTitle() const {
+    const ProjectFile *front = ActiveProject();
+    return front && front->IsReadOnlyFile() ? QStringLiteral("%1（只读）").arg(front->DisplayName()) : QString();
+}
+
+void TformMain::FrontProjectChanged() {
+    const ProjectFile *front = ActiveProject();
+    const bool readOnly = front && front->IsReadOnlyFile();
+    statusReadOnly->setVisible(readOnly);
+    statusReadOnly->setToolTip(readOnly && front->IsOpenedReadOnly() ? front->HolderOfFile() : QString());
+    // A maximized worksheet puts its title after this one.
+    setWindowTitle(FrameTitle());
+    if (reportedOnPage && !reportedPage && statusReportTimer && statusReportTimer->isActive() &&
+        statusPanel0->text() == reportedStatus) {
+        statusReportTimer->stop();
+        progressBar->setValue(0);
+        statusPanel0->setText(ReadyText);
+    }
+}
 
 void TformMain::DisplayHint(const QString &hint) {
     const int bar = hint.indexOf(u'|');
@@ -158,6 +184,9 @@ void TformMain::ShowTipsDialog(bool fromDoubleClick) {
 // Right button released or double click on the tips panel (beyond the
 // progress panel): the tips popup or the tips window.
 bool TformMain::eventFilter(QObject *watched, QEvent *event) {
+    if (QScrollBar *under = docsScroller->horizontalScrollBar();
+        watched == under && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        panelOpenedDocs->setFixedHeight(OpenedDocsHeight + (event->type() == QEvent::Show ? under->sizeHint().height() : 0));
     if (watched == statusPanel2 || watched == StatusBar1) {
         const auto beyondProgress = [this](QObject *w, const QPointF &pos) {
             const QPoint inBar = static_cast<QWidget *>(w)->mapTo(StatusBar1, pos.toPoint());

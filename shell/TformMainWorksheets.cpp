@@ -36,9 +36,9 @@ void TformMain::MergeChildMenus(const QList<QMenu *> &menus) {
     }
 }
 
-// The button runs the document's action and follows its enabled state and
-// picture.
-void TformMain::BindDocumentAction(QAction *button, QAction *documentAction) {
+// The button follows the document action's enabled state and picture and,
+// unless it has a handler of its own, runs it.
+void TformMain::BindDocumentAction(QAction *button, QAction *documentAction, bool runs) {
     if (!documentAction) {
         button->setEnabled(false);
         return;
@@ -47,10 +47,11 @@ void TformMain::BindDocumentAction(QAction *button, QAction *documentAction) {
         button->setIcon(documentAction->icon());
     button->setEnabled(documentAction->isEnabled());
     const QPointer<QAction> target(documentAction);
-    documentBindings.append(connect(button, &QAction::triggered, this, [target] {
-        if (target && target->isEnabled())
-            target->trigger();
-    }));
+    if (runs)
+        documentBindings.append(connect(button, &QAction::triggered, this, [target] {
+            if (target && target->isEnabled())
+                target->trigger();
+        }));
     documentBindings.append(connect(documentAction, &QAction::changed, button,
                                     [button, target] { button->setEnabled(target && target->isEnabled()); }));
 }
@@ -67,6 +68,8 @@ void TformMain::AttachDocumentActions(const DocumentActions &actions) {
     BindDocumentAction(toolbtnCut, actions.cut);
     BindDocumentAction(toolbtnPaste, actions.paste);
     BindDocumentAction(toolbtnCopyText, actions.copyText);
+    if (actions.exportExcel)
+        BindDocumentAction(toolbtnExportExcel, actions.exportExcel, false);
 }
 
 void TformMain::DetachDocumentActions() {

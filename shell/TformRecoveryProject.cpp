@@ -3,6 +3,7 @@
 #include "CenterController.h"
 #include "DialogButtons.h"
 #include "FileServices.h"
+#include "KArchiver.h"
 #include "Modal.h"
 #include "ProjectFile.h"
 #include "ProjectTarget.h"
@@ -218,16 +219,33 @@ bool TformRecoveryProject::Restore(int row) {
         return false;
     }
 
-    if (!QFileInfo::exists(entry.tempFileName)) {
+    // The dead run's working folder holds the newest state of everything
+    // but the two lists: it is packed into a copy of the working copy (a
+    // hidden file beside it), which is then what is restored. A working
+    // copy missing or damaged gives way to the project file, when that
+    // reads whole, or else to the folder alone; the clerk is told which.
+    const QString folder = liveFolder ? QString() : RecoveryEntries::WorkFolderToPack(entry);
+    const bool copyWhole = ProjectFile::ArchiveReadsWhole(entry.tempFileName);
+    if (!copyWhole && folder.isEmpty()) {
         ShowMessageBox(QStringLiteral("警告"),
-                       QStringLiteral("备份文件已经不存在，恢复工程") + Quote + name + Quote + QStringLiteral("没有成功。"),
+                       (QFileInfo::exists(entry.tempFileName) ? QStringLiteral("备份文件已损坏，恢复工程")
+                                                              : QStringLiteral("备份文件已经不存在，恢复工程")) +
+                           Quote + name + Quote + QStringLiteral("没有成功。"),
                        mkWarning, mbOK, QStringLiteral("备份文件名：") + entry.tempFileName);
         return false;
     }
-    // The dead run's working folder holds the newest state of everything
-    // but the two lists: it is packed into a copy of the working copy (a
-    // hidden file beside it), which is then what is restored.
-    const QString folder = liveFolder ? QString() : RecoveryEntries::WorkFolderToPack(entry);
+    QString base = entry.tempFileName, note;
+    if (!copyWhole && !folder.isEmpty()) {
+        const QString copy = QDir::toNativeSeparators(entry.tempFileName);
+        if (!entry.fileName.isEmpty() && ProjectFile::ArchiveReadsWhole(entry.fileName)) {
+            base = entry.fileName;
+            note = QStringLiteral("备份文件“%1”不见了或已损坏，将用工程文件“%2”和工作文件夹中的文件恢复。")
+                       .arg(copy, QDir::toNativeSeparators(entry.fileName));
+        } else {
+            base.clear();
+            note = QStringLiteral("备份文件“%1”不见了或已损坏，工程文件也不能完整读出，将只用工作文件夹中的文件恢复。").arg(copy);
+        }
+    }
     QDateTime restoredTime = QFileInfo(entry.tempFileName).lastModified();
     QString source = entry.tempFileName;
     struct RemoveOnExit {
@@ -244,8 +262,14 @@ bool TformRecoveryProject::Restore(int row) {
             return failed(ReplaceFile::FailureText(entry.tempFileName, error));
         try {
             QString why;
-            if (!ReplaceFile::Copy(entry.tempFileName, packed.path, &why))
+            if (base.isEmpty()) {
+                TKArchiver fresh;
+                fresh.FileName = packed.path;
+                fresh.OpenArchive(KAR::fmCreate);
+                fresh.CloseArchive();
+            } else if (!ReplaceFile::Copy(base, packed.path, &why)) {
                 return failed(why);
+            }
             if (!QFile(packed.path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
                 !ProjectFile::PackWorkFolder(folder, packed.path))
                 return failed(QStringLiteral("不能整理工作文件夹") + Quote + folder + Quote);
@@ -254,19 +278,26 @@ bool TformRecoveryProject::Restore(int row) {
         }
         source = packed.path;
         if (const QDateTime newest = RecoveryEntries::NewestFileTime(folder); newest.isValid())
-            restoredTime = qMax(restoredTime, newest);
+            restoredTime = restoredTime.isValid() ? qMax(restoredTime, newest) : newest;
     }
     if (QFileInfo::exists(target)) {
         QString question = QStringLiteral("确定需要恢复工程") + Quote + name + Quote + QStringLiteral("?\n现有的工程文件") +
                            Quote + target + Quote + QStringLiteral("将被覆盖。");
+        if (!note.isEmpty())
+            question += u'\n' + note;
         // A full save writes the working copy a moment before the file: only
         // a file changed clearly later is newer than what is restored.
+        // Then the question starts on 否.
         const QDateTime saved = QFileInfo(target).lastModified();
-        if (saved > restoredTime.addSecs(2))
+        const bool newer = saved > restoredTime.addSecs(2);
+        if (newer)
             question += QStringLiteral("\n注意：现有的工程文件（保存于%1）比要恢复的内容更新。")
                             .arg(saved.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        if (ShowMessageBox(QStringLiteral("确认"), question, mkQuestion, mbYes | mbNo) != mrYes)
+        if (ShowMessageBox(QStringLiteral("确认"), question, mkQuestion, mbYes | mbNo, QString(), newer ? mbNo : 0) !=
+            mrYes)
             return false;
+    } else if (!note.isEmpty()) {
+        ShowMessageBox(QStringLiteral("警告"), note, mkWarning, mbOK);
     }
     QString why;
     if (!ReplaceFile::Copy(source, target, &why))

@@ -97,6 +97,13 @@ TformDocument::TformDocument(QWidget *owner, quint8 kind_, double pt_, ProjectFi
     // The window lives in the main window's MDI area; its owner (the
     // project's page) takes it along when it goes.
     subWindow_ = PlaceInMainWindow([this] { FormActivate(); });
+    // The window's own close command takes Ctrl+F4: the frame's menu item
+    // with the same key would make the key ambiguous, and then nothing
+    // closes.
+    if (QMenu *menu = subWindow_ ? subWindow_->systemMenu() : nullptr)
+        for (QAction *item : menu->actions())
+            if (item->shortcut() == docCloseAction->shortcut())
+                item->setShortcut(QKeySequence());
     if (owner)
         connect(owner, &QObject::destroyed, this, [this] {
             owner_ = nullptr;
@@ -418,7 +425,10 @@ void TformDocument::CreateSheetCommandGate() {
                                        actInsertComment, actionCellAsProjectProp, actionCellLock, actionCellUnlock,
                                        actAutoFillNum, mnuLockCell, mnuSheet->menuAction(), mnuAppendSheet,
                                        mnuCloneSheet, mnuDeleteSheet, mnuRenameSheet, mnuFormattedCopy,
-                                       mnuFormattedPaste, mnuSetCellVariant->menuAction()};
+                                       mnuFormattedPaste, mnuSetCellVariant->menuAction(),
+                                       // What acts on the sheet as a whole acts only on one that is seen.
+                                       docCloseAction, docPrintAction, docPrintPreview, docPrintSetup,
+                                       mnuCellPrintSetup, docExportExcelAction};
     for (QAction *command : commands + GetStructureMenuItems())
         sheetCommands_->addAction(command);
 }
@@ -504,28 +514,30 @@ void TformDocument::SetSheetVisible(bool visible) {
         btnRemarks->hide();
         btnCellSample->hide();
     }
-    // A preview's title and hint come and go with its sheet: the main window
-    // never names a worksheet or template that it does not show. (A
-    // maximized window lends the main window its title, and an empty one it
-    // keeps.)
+    // A window's title (and a preview's hint) come and go with its sheet:
+    // the main window never names a worksheet or template that it does not
+    // show. (A maximized window lends the main window its title, and an
+    // empty one it keeps.) A worksheet's own title stays: its bar button
+    // shows it.
+    IMainWindow *main = ProgramGlobals::formMain();
     if (kind != 1) {
         txt1->setVisible(visible && !txt1->text().isEmpty());
-        const QString shown = visible ? title : QString();
-        setWindowTitle(shown);
-        if (subWindow_) {
-            subWindow_->setWindowTitle(shown);
-            if (!visible && subWindow_->isMaximized() && subWindow_->mdiArea() &&
-                subWindow_->mdiArea()->activeSubWindow() == subWindow_)
-                subWindow_->window()->setWindowTitle(QString());
-        }
+        setWindowTitle(visible ? title : QString());
+    }
+    if (subWindow_) {
+        subWindow_->setWindowTitle(visible ? windowTitle() : QString());
+        if (!visible && subWindow_->isMaximized() && subWindow_->mdiArea() &&
+            subWindow_->mdiArea()->activeSubWindow() == subWindow_)
+            subWindow_->window()->setWindowTitle(main ? main->FrameTitle() : QString());
     }
     if (sheetHidden_ == !visible)
         return;
     sheetHidden_ = !visible;
-    // A sheet nobody sees takes no command: the window's editing commands
-    // keep their states behind the gate until it shows again.
+    // A sheet nobody sees takes no command: the window's editing, print,
+    // export, close and sample commands keep their states behind the gate
+    // until it shows again.
     sheetCommands_->setEnabled(visible);
-    IMainWindow *main = ProgramGlobals::formMain();
+    pnlSamples->setEnabled(visible);
     if (!main || main->ActiveEditWindow() != static_cast<IEditWindow *>(this))
         return;
     main->SetZoomActionsEnabled(visible);
@@ -567,7 +579,10 @@ void TformDocument::RedoEdit() {
 
 void TformDocument::FormActivate() {
     docCell->setCursor(Qt::ArrowCursor);
-    if (docCell->isHidden()) {
+    // A preview shows the workbook as it is now.
+    if ((kind == 2 || kind == 3) && loaded && !ShowsWorkbookAsOnDisk() && !LoadDocument())
+        SetSheetVisible(false);
+    else if (docCell->isHidden()) {
         SetSheetVisible(true);
         MaximizeWindow();
     }
@@ -582,8 +597,9 @@ void TformDocument::FormActivate() {
         actions.cut = actionCut;
         actions.paste = actionPaste;
         actions.copyText = actionCopyText;
-        main->AttachDocumentActions(actions);
+        actions.exportExcel = docExportExcelAction;
         main->SetExportExcelEnabled(true);
+        main->AttachDocumentActions(actions);
         main->MergeChildMenus(mainMenus_);
     }
     if (kind == 1) {
@@ -609,8 +625,10 @@ void TformDocument::FormActivate() {
     actionPaste->setEnabled(kind == 1);
     docCellSelChanged(nullptr, 0, 0, 0, 0);
 
+    // Only a window of the project whose page is in front shows its sheet.
     INavigator *navigator = ProgramGlobals::formContent();
-    if (navigator && navigator->ActivePageIndex() >= 0 && projectFile)
+    if (navigator && projectFile && navigator->ActivePageIndex() >= 0 &&
+        navigator->ActivePageIndex() == navigator->PageIndexOf(projectFile->tabSheet))
         SelectOwnNode();
     else
         SetSheetVisible(false);

@@ -21,6 +21,7 @@
 // let pending events run, so a save may be asked for while another save of
 // the same window is under way: it is then done once the running one ends.
 
+#include "FileLook.h"
 #include "IDocumentWindow.h"
 #include "SavedFiles.h"
 #include "TformWithButton.h"
@@ -44,6 +45,7 @@ class QCalendarWidget;
 class QLabel;
 class QLineEdit;
 
+class QMdiArea;
 class QMenu;
 class QPushButton;
 class QTextEdit;
@@ -128,6 +130,8 @@ public:
     QWidget *GetSplitter() override;
     QWidget *GetBottomPanel() override { return pnlBottom; }
     void SetSheetVisible(bool visible) override;
+    bool IsSheetVisible() const override { return !sheetHidden_; }
+    bool ShowsWorkbookAsOnDisk() const override;
     QList<QAction *> GetStructureMenuItems() override;
     void SetMenuLook(bool officeXp) override { xpmenuActive = officeXp; }
 
@@ -150,9 +154,12 @@ public:
 
     // The window becomes active: it takes over the main window's document and
     // edit tool bars, zoom and export controls and selects its node in the
-    // project tree (a window without project or navigator page hides its
-    // sheet instead).
+    // project tree (a window without project, or whose project's page is not
+    // in front, hides its sheet instead). A preview whose file changed since
+    // it read it reads it again.
     void FormActivate();
+    // This window in front closes: the one used before it takes over.
+    void HandOver(QMdiArea *area, bool maximized);
     // Preview kinds: the banner is centred and the window's menu loses its
     // close entry.
     void FormShow();
@@ -595,6 +602,9 @@ private:
     QActionGroup *sheetCommands_ = nullptr;
     // SetSheetVisible(false) hid the sheet.
     bool sheetHidden_ = false;
+    // The workbook file the window read last, and how it looked then.
+    QString readPath_;
+    std::optional<FileLook> readLook_;
     struct CellPlace {
         int sheet = -1, col = 0, row = 0;
     };

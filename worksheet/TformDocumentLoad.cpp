@@ -227,6 +227,11 @@ bool TformDocument::LoadDocument() {
 
         QString openedPath;
         int opened = CllCodec::Ok;
+        // Taken before the read: a write meanwhile makes the preview read again.
+        const auto noteRead = [this](const QString &path) {
+            readPath_ = path;
+            readLook_ = FileLook::At(path);
+        };
         bool told = false;
         if (kind == 1 || kind == 3) {
             qualified = recordJj;
@@ -250,12 +255,14 @@ bool TformDocument::LoadDocument() {
                 return false;
             }
             openedPath = documentPath;
+            noteRead(openedPath);
             opened = OpenOnce(docCell, documentPath, WorksheetPassword(), told);
             if (kind == 3)
                 docCell->closefile();
         } else if (kind == 2) {
             openedPath = templateFile.isEmpty() ? QString() : AppFolder() + LibFolderName + u'/' + templateFile +
                                                                    QStringLiteral(".cll");
+            noteRead(openedPath);
             opened = OpenOnce(docCell, openedPath, GetDocumentPassword(), told);
             docCell->closefile();
         }
@@ -427,6 +434,10 @@ void TformDocument::UpdateSampleButtons(double templatePt) {
 }
 
 void TformDocument::ResetSampleFlags() { sampleFlags.clear(); }
+
+bool TformDocument::ShowsWorkbookAsOnDisk() const {
+    return readPath_.isEmpty() || FileLook::At(readPath_) == readLook_;
+}
 
 bool TformDocument::SampleFlag(int s, int c, int r) const { return sampleFlags.count({s, c, r}) != 0; }
 

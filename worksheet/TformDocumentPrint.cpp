@@ -7,6 +7,7 @@
 #include "AppFolder.h"
 #include "IMainWindow.h"
 #include "ProgramGlobals.h"
+#include "ProjectFile.h"
 #include "TCell.h"
 #include "TIniFile.h"
 #include "TformCellTaodaSetup.h"
@@ -117,7 +118,9 @@ void TformDocument::mnuCellPrintSetupClick(QObject *) {
 
 void TformDocument::docExportExcelActionExecute(QObject *) {
     TformExportExcel dialog(this);
-    dialog.SetTargetFileName(windowTitle());
+    dialog.SetTargetFileName(windowTitle(), projectFile && projectFile->hasFile
+                                                ? QFileInfo(projectFile->GetFileName()).absolutePath()
+                                                : QString());
     if (Modal::exec(&dialog) != 1)
         return;
     const QString target = dialog.lbledtTargetFile->text();
@@ -129,6 +132,7 @@ void TformDocument::docExportExcelActionExecute(QObject *) {
                        mkError, mbOK);
         return;
     }
+    TformExportExcel::RememberFolder(target);
     if (IMainWindow *main = ProgramGlobals::formMain())
-        main->ShowStatusProgress(0, QStringLiteral("已导出Excel文件“%1”。").arg(QFileInfo(target).fileName()));
+        main->ShowStatusProgress(0, QStringLiteral("已导出Excel文件“%1”。").arg(QDir::toNativeSeparators(target)));
 }

@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 #include <QTreeWidgetItem>
 
 namespace {
@@ -267,10 +268,15 @@ void TformDocument::RestoreSavedFiles() {
 
 void TformDocument::docSaveActionExecute(QObject *sender) {
     if (kind == 1) {
-        if (sender == nullptr)
+        if (sender == nullptr) {
             AutoSaveDocument(true);
-        else
-            SaveDocument(false);
+        } else if (SaveDocument(false) != 0 && projectFile && !projectFile->IsBusy() &&
+                   projectFile->IsReadOnlyFile()) {
+            // The clerk's save of a worksheet of a read-only project: the
+            // project's file is not written, and the save of the project
+            // says so (and offers 另存为).
+            projectFile->Save(false);
+        }
         return;
     }
     ShowMessageBox(QString(), QStringLiteral("本操作不被支持。"), mkError, mbOK);
@@ -378,10 +384,34 @@ void TformDocument::closeEvent(QCloseEvent *event) {
     int action = caFree;
     FormClose(action);
     closeAccepted_ = action == caFree;
-    if (closeAccepted_)
+    if (closeAccepted_) {
         event->accept();
-    else
+        if (subWindow_ && subWindow_->mdiArea() && subWindow_->mdiArea()->activeSubWindow() == subWindow_)
+            HandOver(subWindow_->mdiArea(), subWindow_->isMaximized());
+    } else {
         event->ignore();
+    }
+}
+
+// The window in front is closing: once it has gone, the one used before it
+// takes over, maximized when this one was, with the keyboard in its sheet.
+void TformDocument::HandOver(QMdiArea *area, bool maximized) {
+    QPointer<QMdiSubWindow> before;
+    const QList<QMdiSubWindow *> used = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = used.rbegin(); !before && it != used.rend(); ++it)
+        if (*it != subWindow_ && (*it)->isVisible())
+            before = *it;
+    QTimer::singleShot(0, area, [area, maximized, before] {
+        QMdiSubWindow *next = before ? before.data() : area->activeSubWindow();
+        if (!next)
+            return;
+        if (maximized && !next->isMaximized())
+            next->showMaximized();
+        area->setActiveSubWindow(next);
+        auto *document = qobject_cast<TformDocument *>(next->widget());
+        QWidget *keys = document && document->docCell->isVisible() ? document->docCell : next->widget();
+        keys->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 bool TformDocument::CloseWindow() {

@@ -43,27 +43,53 @@ TformExportExcel::TformExportExcel(QWidget *owner) : QDialog(owner) {
     connect(btnBrowse, &QPushButton::clicked, this, &TformExportExcel::btnBrowseClick);
 }
 
-void TformExportExcel::SetTargetFileName(const QString &name) {
+namespace {
+
+// The folder last exported to, else the given one, else the export folder.
+QString FolderToPropose(const QString &folder) {
+    const TIniFile ini(AppFolder::settingsFile());
+    const QString last = ini.ReadString(SysProperty, QStringLiteral("LastExcelDir"), QString());
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return QDir::cleanPath(last);
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        return QDir::cleanPath(folder);
+    return QDir::cleanPath(
+        QDir(AppFolder()).filePath(ini.ReadString(SysProperty, QStringLiteral("默认Excel路径"), QStringLiteral("excel"))));
+}
+
+} // namespace
+
+void TformExportExcel::SetTargetFileName(const QString &name, const QString &folder) {
     proposedName = name;
     proposedName.replace(u'/', u'_').replace(u'\\', u'_');
+    proposedFolder = FolderToPropose(folder);
     if (!proposedName.trimmed().isEmpty())
-        lbledtTargetFile->setText(proposedName + QStringLiteral(".xlsx"));
+        lbledtTargetFile->setText(
+            QDir::toNativeSeparators(QDir(proposedFolder).filePath(proposedName + QStringLiteral(".xlsx"))));
+}
+
+void TformExportExcel::RememberFolder(const QString &file) {
+    try {
+        TIniFile(AppFolder::settingsFile())
+            .WriteString(SysProperty, QStringLiteral("LastExcelDir"), QFileInfo(file).absolutePath());
+    } catch (const EIniFileException &) {
+        // the file is written; only its folder is not proposed next time
+    }
 }
 
 void TformExportExcel::btnBrowseClick() {
-    TIniFile ini(AppFolder::settingsFile());
-    const QString defaultFolder =
-        ini.ReadString(SysProperty, QStringLiteral("默认Excel路径"), AppFolder() + QStringLiteral("excel"));
-    const QString start = ini.ReadString(SysProperty, QStringLiteral("LastExcelDir"), defaultFolder);
     const QString file = Modal::getSaveFileName(this, QStringLiteral("导出为Excel"),
-                                                QDir(start).filePath(proposedName + QStringLiteral(".xlsx")),
+                                                QDir(proposedFolder.isEmpty() ? FolderToPropose(QString())
+                                                                              : proposedFolder)
+                                                    .filePath(proposedName + QStringLiteral(".xlsx")),
                                                 QStringLiteral("Excel文件(*.xlsx)|*.xlsx|所有文件(*.*)|*.*"),
                                                 QStringLiteral("xlsx"), true);
     if (file.isEmpty())
         return;
     lbledtTargetFile->setText(XlsxExport::targetPath(file));
     try {
-        ini.WriteString(SysProperty, QStringLiteral("LastExcelDir"), QFileInfo(file).absolutePath());
+        TIniFile(AppFolder::settingsFile())
+            .WriteString(SysProperty, QStringLiteral("LastExcelDir"), QFileInfo(file).absolutePath());
     } catch (const EIniFileException &e) {
         // The chosen file stands; only the folder is not remembered.
         ShowMessageBox(QStringLiteral("错误"), QStringLiteral("导出文件夹没有记入设置。"), mkError, mbOK, e.message());
@@ -81,9 +107,7 @@ void TformExportExcel::btnOKClick() {
         target += QStringLiteral(".xlsx");
     target = XlsxExport::targetPath(target); // the name of the file that will be written
     if (!target.contains(u'/') && !target.contains(u'\\')) {
-        const TIniFile ini(AppFolder::settingsFile());
-        const QString folder = ini.ReadString(SysProperty, QStringLiteral("默认Excel路径"), QStringLiteral("excel"));
-        target = QDir(QDir(AppFolder()).filePath(folder)).filePath(target);
+        target = QDir(proposedFolder.isEmpty() ? FolderToPropose(QString()) : proposedFolder).filePath(target);
     }
     lbledtTargetFile->setText(target);
     // A file marked read-only is not replaced: the clerk names another.

@@ -4,8 +4,7 @@
 // 1, reads the target from lbledtTargetFile, which OK has completed to the
 // name of the file that will be written: ".xlsx" added to a name without
 // extension, ".xls" turned into ".xlsx", and a name without folder placed in
-// the export folder ("SysProperty" / "默认Excel路径", default the program
-// folder's "excel"; a relative setting lies below the program folder).
+// the proposed folder.
 
 #include <QDialog>
 
@@ -18,10 +17,16 @@ public:
     explicit TformExportExcel(QWidget *owner = nullptr);
 
     // The name proposed (without extension, a worksheet's title): the
-    // target starts as it with ".xlsx", in the export folder unless changed,
-    // and the browse dialog proposes it. A folder separator in it becomes
-    // "_", so the name never points into another folder.
-    void SetTargetFileName(const QString &name);
+    // target starts as its full path with ".xlsx" in a folder the clerk
+    // knows: the one last exported to ("LastExcelDir"), else folder (the
+    // project's), else the export folder ("SysProperty" / "默认Excel路径",
+    // default the program folder's "excel"; a relative setting lies below
+    // the program folder). The browse dialog proposes it. A folder
+    // separator in the name becomes "_", so the name never points into
+    // another folder.
+    void SetTargetFileName(const QString &name, const QString &folder = QString());
+    // Remembers the folder of a file written as the last one exported to.
+    static void RememberFolder(const QString &file);
 
     // The save dialog: starts in "LastExcelDir" (default the export folder),
     // proposes proposedName + ".xlsx"; the chosen file's folder becomes
@@ -37,4 +42,5 @@ public:
     QPushButton *btnOK = nullptr;
     QPushButton *btnCancel = nullptr;
     QString proposedName;
+    QString proposedFolder;
 };

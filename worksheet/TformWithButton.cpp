@@ -52,6 +52,7 @@ QMdiSubWindow *TformWithButton::PlaceInMainWindow(const std::function<void()> &o
     subWindow->setAttribute(Qt::WA_DeleteOnClose);
     area->addSubWindow(subWindow);
     subWindow->hide();
+
     connect(subWindow, &QMdiSubWindow::windowStateChanged, this,
             [onActivate](Qt::WindowStates oldState, Qt::WindowStates newState) {
                 if ((newState & Qt::WindowActive) && !(oldState & Qt::WindowActive))

@@ -3,6 +3,7 @@
 #include "ByteReader.h"
 #include "ByteWriter.h"
 #include "CllCrypto.h"
+#include "FileServices.h"
 #include "ReplaceFile.h"
 #include "Workbook.h"
 
@@ -313,11 +314,7 @@ int inflateBody(const char *data, qsizetype size, QByteArray &payload) {
 
 } // namespace
 
-QString sizeText(qint64 bytes) {
-    if (bytes < 1024 * 1024)
-        return QStringLiteral("%1 字节").arg(bytes);
-    return QStringLiteral("%1 MB（%2 字节）").arg(double(bytes) / (1024 * 1024), 0, 'f', 1).arg(bytes);
-}
+QString sizeText(qint64 bytes) { return FileServices::SizeText(bytes); }
 
 QString resultText(int result) {
     switch (result) {

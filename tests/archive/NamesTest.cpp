@@ -22,6 +22,9 @@ TEST(ArchiveNames, StoredNameByMode) {
         {"sub/../x/./y.txt", "/work/p/", spRelativePath, "x/y.txt"},
         {"/work/p/folder/", "/work/p/", spRelativePath, "folder"},
         {"C:", "C:\\", spFullPath, ""},
+        // A ":" past a drive's place is a name's.
+        {"/work/p/T/a:b.txt", "/work/p/", spRelativePath, "T/a:b.txt"},
+        {"/work/p/a:b/c.txt", "/work/p/", spFullPath, "work/p/a:b/c.txt"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(MakeStoredName(c.path, c.base, c.mode), c.stored) << c.path.toStdString();
@@ -32,9 +35,22 @@ TEST(ArchiveNames, NamesThatLeaveTheBaseFolder) {
                             "..", "a/..", "a/...\\..\\x"};
     for (const char *n : unsafe)
         EXPECT_TRUE(KAR::IsUnsafeEntryName(n)) << n;
-    const char *safe[] = {"a.txt", "sub/a.txt", "T/sub/", "..a/b", "a..b", "./a", "a/...", ".../b", "a/b.."};
+    const char *safe[] = {"a.txt", "sub/a.txt", "T/sub/", "..a/b", "a..b", "./a", "a/...", ".../b", "a/b..",
+                          "T/a:b.txt", "ab:c", "T/c:/x"};
     for (const char *n : safe)
         EXPECT_FALSE(KAR::IsUnsafeEntryName(n)) << n;
+}
+
+TEST(ArchiveNames, FolderAndBareNameSplitOnlyAtSeparatorsAndADrive) {
+    const struct {
+        QString path, folder;
+    } cases[] = {
+        {"T/a:b.txt", "T/"}, {"a:b", "a:"}, {"ab:c", ""}, {"C:\\x\\y.txt", "C:\\x\\"}, {"C:y", "C:"}, {"y", ""},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(KAR::ExtractFilePath(c.path), c.folder) << c.path.toStdString();
+        EXPECT_EQ(KAR::ExtractFileName(c.path), c.path.mid(c.folder.size())) << c.path.toStdString();
+    }
 }
 
 TEST(ArchiveNames, DosTimesRoundTrip) {

@@ -231,7 +231,7 @@ ScriptedAnswerer::Expectation &ScriptedAnswerer::always(Modal::Kind kind) {
 
 Modal::Answer ScriptedAnswerer::answer(const Modal::Question &q) {
     Recorded r{q.kind,   q.caption,    q.text,      q.detail, q.value, q.filter, q.defaultSuffix,
-               q.objectName, q.className, q.name, q.icon, q.buttons};
+               q.objectName, q.className, q.name, q.icon, q.buttons, q.defaultButton};
     asked_.append(r);
     std::shared_ptr<Expectation> chosen;
     if (!script_.empty() && script_.front()->matches(q)) {

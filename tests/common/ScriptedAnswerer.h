@@ -52,6 +52,7 @@ public:
         QString caption, text, detail, value, filter, defaultSuffix, objectName, className, name;
         int icon = 0;
         unsigned buttons = 0;
+        unsigned defaultButton = 0;
     };
 
     class Expectation {

@@ -5,6 +5,7 @@
 #include "CoreTestSupport.h"
 
 #include "DropDownListFile.h"
+#include "EIniFileException.h"
 #include "Gb18030.h"
 #include "MessageBoxFlags.h"
 #include "MessageDialogTypes.h"
@@ -18,6 +19,7 @@
 #include "TformSelectDropDownList.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -422,6 +424,87 @@ TEST_F(DropDownListTest, FailedImportKeepsTheLists) {
     QFile::setPermissions(listFile(), QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_EQ(snapshot(form), lists);
     EXPECT_EQ(readBytes(listFile()), before);
+}
+
+// A list file of nearly its bound (four times what a settings file may
+// hold, as earlier versions imported) is read by the editor, exported and
+// imported again whole; a file one byte over is refused with its size, the
+// lists as they were. A list file over the bound, which is not read, refuses
+// every edit aloud, each time, and stays as it was.
+TEST_F(DropDownListTest, AListFileUpToItsBoundExportsAndImportsAgain) {
+    const qint64 bound = TIniFile::MaxListFileBytes;
+    ASSERT_GT(bound, TIniFile::MaxFileBytes);
+    QByteArray near;
+    for (int list = 0; list < 4; ++list) {
+        const QByteArray head = "[L" + QByteArray::number(list) + "]\r\n";
+        near += head + QByteArray((bound - 64) / 4 - head.size() - 3, char('a' + list)) + "=\r\n";
+    }
+    ASSERT_LE(bound - near.size(), 64);
+    {
+        QFile file(listFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(near), near.size());
+    }
+    const QString dpd = files.filePath(QStringLiteral("all.dpd"));
+    QStringList lists;
+    {
+        TformDropDownListSet form;
+        lists = snapshot(form);
+        ASSERT_EQ(lists.size(), 4);
+        EXPECT_EQ(lists.at(3).size(), QStringLiteral("L3: ").size() + (bound - 64) / 4 - 9);
+        answers.expectSaveFile().replyFile(dpd);
+        answers.expectMessageDialog(QStringLiteral("成功导出列表定义。")).reply(mrOk);
+        ASSERT_TRUE(form.ExportLists());
+    }
+    EXPECT_TRUE(readBytes(dpd) == near);
+
+    writeLists();
+    {
+        TformDropDownListSet form;
+        answers.expectOpenFile().replyFile(dpd);
+        ASSERT_TRUE(form.ImportLists());
+        EXPECT_TRUE(snapshot(form) == lists);
+    }
+    EXPECT_TRUE(readBytes(listFile()) == near);
+
+    // One byte over: refused by its size.
+    {
+        QFile file(dpd);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(near + QByteArray(bound + 1 - near.size(), ';')), bound + 1);
+    }
+    writeLists();
+    const QByteArray small = readBytes(listFile());
+    {
+        TformDropDownListSet form;
+        const QStringList before = snapshot(form);
+        answers.expectOpenFile().replyFile(dpd);
+        answers.expectMessageBox(QStringLiteral("导入文件失败:文件“%1”有 16.0 MB（16777217 字节），大于 16 MB。").arg(dpd))
+            .reply(IDOK);
+        EXPECT_FALSE(form.ImportLists());
+        EXPECT_EQ(snapshot(form), before);
+    }
+    EXPECT_EQ(readBytes(listFile()), small);
+
+    // A list file over the bound.
+    ASSERT_TRUE(QFile::remove(listFile()));
+    ASSERT_TRUE(QFile::copy(dpd, listFile()));
+    answers.expectMessageBox(QStringLiteral("文件“%1”有 16.0 MB（16777217 字节），大于程序能读取的 16 MB，可能已经损坏，"
+                                            "没有读取。\n程序这次不使用其中的设置，也不会改写这个文件。")
+                                 .arg(listFile()))
+        .reply(IDOK);
+    DropDownListFile lists16(listFile());
+    EXPECT_TRUE(lists16.ListNames().isEmpty());
+    QCoreApplication::processEvents();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_THROW(lists16.AddItem(QStringLiteral("常用人名"), QStringLiteral("王五")), EIniFileException);
+        EXPECT_THROW(lists16.CreateEmptyList(QStringLiteral("新列表")), EIniFileException);
+        EXPECT_THROW(lists16.EraseList(QStringLiteral("L0")), EIniFileException);
+        EXPECT_THROW(lists16.WriteLists({QStringLiteral("常用人名")}, QList<QStringList>{QStringList{QStringLiteral("王五")}}),
+                     EIniFileException);
+    }
+    EXPECT_EQ(answers.pending(), 0);
+    EXPECT_EQ(readBytes(listFile()).size(), bound + 1);
 }
 
 // --- The picker ---------------------------------------------------------------------------------

@@ -198,6 +198,37 @@ TEST(TFormShowMessage, EnterAnswersOnceTheDetailsAreOpen) {
     EXPECT_FALSE(form.isVisible());
 }
 
+// A box with details ("工程已经打开", the recycle bin's question ...) opens
+// on an answer: Enter answers it at once, with the box's default answer or
+// its first one, and never unfolds the details.
+TEST(TFormShowMessage, EnterAnswersAtOnceWithTheDefaultAnswer) {
+    const struct {
+        quint16 buttons, defaultButton;
+        QString detail;
+        int result;
+    } cases[] = {
+        {mbOK, 0, QStringLiteral("/工程/甲.kpj"), mrOk},
+        {mbYes | mbNo, 0, QStringLiteral("工作表：一层"), mrYes},
+        {mbYes | mbNo, mbNo, QStringLiteral("工作表：一层"), mrNo},
+        {mbYes | mbNo | mbCancel, mbCancel, QString(), mrCancel},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.result);
+        TFormShowMessage form;
+        form.SetDetail(c.detail);
+        form.SetButtons(c.buttons);
+        form.SetDefaultButton(c.defaultButton);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_Return);
+        EXPECT_FALSE(form.Memo1->isVisibleTo(&form));
+        EXPECT_EQ(form.result(), c.result);
+        EXPECT_FALSE(form.isVisible());
+    }
+}
+
 // A question belongs to the window that asks it and never opens beneath
 // it: over a window that stays on top it stays on top as well.
 TEST(ShowMessageBox, QuestionsBelongToTheAskingWindow) {
@@ -231,6 +262,8 @@ TEST(ShowMessageBox, InformationSwitch) {
     main.informationShown = false;
     EXPECT_EQ(ShowMessageBox(QString(), QStringLiteral("已完成"), mkInformation, mbOK), 1);
     EXPECT_EQ(ShowMessageBox(QString(), QStringLiteral("问"), mkQuestion, mbYes | mbNo | mbCancel), 6);
+    // A question that starts on 否 is answered 否.
+    EXPECT_EQ(ShowMessageBox(QString(), QStringLiteral("问"), mkQuestion, mbYes | mbNo, QString(), mbNo), 7);
     EXPECT_TRUE(answers.questions().isEmpty());
 
     answers.expectMessageDialog(QStringLiteral("信息问")).icon(mkInformation).buttons(mbYes | mbNo).reply(7);

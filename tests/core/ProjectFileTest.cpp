@@ -37,12 +37,18 @@
 #include <QHash>
 #include <QMap>
 #include <QRegularExpression>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <functional>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace coretest;
 
@@ -433,8 +439,9 @@ TEST_F(ProjectFileTest, AnOversizedListIsCalledDamaged) {
     EXPECT_TRUE(project.properties.isEmpty());
 }
 
-// An archive without table, or with an entry that would leave the working
-// folder, is refused with a message and leaves nothing behind.
+// An archive without table is refused with a message and leaves nothing
+// behind. (Entries that would leave the working folder, or have no name,
+// are left out of a project that opens: ProjectSaveTest.)
 TEST_F(ProjectFileTest, UnsoundArchivesAreRefused) {
     const auto makeArchive = [&](const QString &name, const QStringList &extra) {
         const QString path = files.filePath(name);
@@ -454,38 +461,10 @@ TEST_F(ProjectFileTest, UnsoundArchivesAreRefused) {
     EXPECT_EQ(env->OpenProject(noTable), nullptr);
     EXPECT_TRUE(answers.questions().value(0).detail.startsWith(noTable));
 
-    // The archive object stores no such name, so the name is patched in.
-    const QString escaping = makeArchive(QStringLiteral("escape.kpj"), {QStringLiteral("ABCDEFGH.DB"), QStringLiteral("zz/zz/evil.cll")});
-    {
-        QFile file(escaping);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        QByteArray bytes = file.readAll();
-        bytes.replace("zz/zz/evil.cll", "../../evil.cll");
-        file.seek(0);
-        file.write(bytes);
-    }
-    ASSERT_TRUE(ArchiveEntries(escaping).contains(QStringLiteral("../../evil.cll")));
-    answers.expectMessageDialog(QStringLiteral("工程文件的格式不正确，不能打开工程。")).reply(1);
-    EXPECT_EQ(env->OpenProject(escaping), nullptr);
-    EXPECT_TRUE(answers.questions().value(1).detail.contains(QStringLiteral("../../evil.cll")));
-    // A name of zero bytes reads as no name at all.
-    const QString nameless = makeArchive(QStringLiteral("nameless.kpj"), {QStringLiteral("ABCDEFGH.DB"), QStringLiteral("zz/zz/evil.cll")});
-    {
-        QFile file(nameless);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        QByteArray bytes = file.readAll();
-        bytes.replace("zz/zz/evil.cll", QByteArray(14, '\0'));
-        file.seek(0);
-        file.write(bytes);
-    }
-    answers.expectMessageDialog(QStringLiteral("工程文件的格式不正确，不能打开工程。")).reply(1);
-    EXPECT_EQ(env->OpenProject(nameless), nullptr);
-    EXPECT_TRUE(answers.questions().value(2).detail.contains(QStringLiteral("没有名称")));
     EXPECT_EQ(workFolderCount(), folders);
     EXPECT_TRUE(recoveryKeys().isEmpty());
     EXPECT_TRUE(env->controller->Projects().isEmpty());
     EXPECT_EQ(env->navigator.PageCount(), 0);
-    EXPECT_FALSE(QFileInfo::exists(GetTempFolder() + QStringLiteral("evil.cll")));
 }
 
 // The closing question names each unsaved worksheet as its record is now
@@ -654,6 +633,69 @@ TEST_F(ProjectFileTest, NoOpenProjectMeansNoActivePassword) {
 // The attachment folder (named like the table) travels with the project,
 // sub-folders included; other files of the working folder (cell sketches)
 // do not.
+// The system's temporary-file cleaner, run with an age of nothing over the
+// working folders, passes over an open project's working folder, new or
+// opened, and its attachments are there for the next save, while a folder
+// no project holds goes; the close lets the folder go.
+TEST_F(ProjectFileTest, TheTemporaryFileCleanerPassesOverAnOpenProjectsWorkingFolder) {
+    const QString cleaner = QStandardPaths::findExecutable(QStringLiteral("systemd-tmpfiles"));
+    if (cleaner.isEmpty())
+        GTEST_SKIP() << "systemd-tmpfiles is not installed";
+    const QString config = files.filePath(QStringLiteral("clean-now.conf"));
+    {
+        QFile out(config);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("d " + QFile::encodeName(ProjectFile::WorkFoldersFolder()) + " - - - 0\n");
+    }
+    const auto writeOld = [](const QString &path) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("drawing");
+        out.close();
+        const QDateTime weekAgo = QDateTime::currentDateTime().addDays(-7);
+        ASSERT_TRUE(out.open(QIODevice::ReadWrite));
+        out.setFileTime(weekAgo, QFileDevice::FileModificationTime);
+        out.setFileTime(weekAgo, QFileDevice::FileAccessTime);
+    };
+
+    ProjectFile *created = env->NewProject(QStringLiteral("清理"));
+    saveAs(created, QStringLiteral("清理"));
+    const QString path = created->GetFileName();
+    ProjectFile *opened = nullptr;
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open ? "opened" : "new");
+        if (open) {
+            ASSERT_EQ(env->controller->CloseProject(created), 1);
+            opened = env->OpenProject(path);
+            ASSERT_NE(opened, nullptr);
+        }
+        ProjectFile *project = open ? opened : created;
+        const QString folder = project->GetWorkFolder();
+        const QString attachment = folder + u'/' + QFileInfo(project->table->TableName()).completeBaseName() +
+                                   QStringLiteral("/图纸/一层.dwg");
+        writeOld(attachment);
+        const QString unheld = ProjectFile::WorkFoldersFolder() + QStringLiteral("/UNHELD/old.txt");
+        writeOld(unheld);
+
+        QProcess run;
+        run.start(cleaner, {QStringLiteral("--clean"), config});
+        ASSERT_TRUE(run.waitForFinished(60000));
+        if (QFileInfo::exists(unheld))
+            GTEST_SKIP() << "systemd-tmpfiles cleaned nothing here: " << run.readAllStandardError().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(attachment));
+
+        const int held = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        EXPECT_NE(::flock(held, LOCK_EX | LOCK_NB), 0);
+        if (open) {
+            ASSERT_EQ(env->controller->CloseProject(project), 1);
+            EXPECT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0) << "the close kept the folder locked";
+        }
+        ::close(held);
+    }
+}
+
 TEST_F(ProjectFileTest, TheAttachmentFolderAndSketchesTravelOtherFilesStay) {
     ProjectFile *project = env->NewProject(QStringLiteral("附件"));
     const QString base = QFileInfo(project->table->TableName()).completeBaseName();

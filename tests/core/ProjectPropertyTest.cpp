@@ -13,7 +13,10 @@
 #include "ProjectFile.h"
 #include "PropertyDefinitions.h"
 #include "PropertyExportFile.h"
+#include "ReadOnlyFolder.h"
 #include "ScriptedAnswerer.h"
+
+#include <QDir>
 #include "TestHome.h"
 #include "TIniFile.h"
 #include "TValueListEditor.h"
@@ -28,6 +31,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -171,8 +175,14 @@ TEST_F(ProjectPropertySaveTest, FailedWriteMarksTheProjectModified) {
     frame.LoadFromProject(project);
     grid()->SetValue(0, QStringLiteral("二号楼"));
     const QString workingCopy = project->tempFileName;
-    project->tempFileName = files.filePath(QStringLiteral("damaged.kpt"));
-    ASSERT_TRUE(TestHome::writeBytes(project->tempFileName, "no archive"));
+    // A working copy in a folder that takes no new file.
+    const QString folder = files.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    project->tempFileName = folder + QStringLiteral("/locked.kpt");
+    ASSERT_TRUE(QFile::copy(workingCopy, project->tempFileName));
+    ReadOnlyFolder locked(folder);
+    if (!locked.refuses())
+        GTEST_SKIP() << "a folder here takes files whatever its permissions";
     answers.expect(Modal::Kind::MessageDialog).textContains(QStringLiteral("保存工程属性失败：")).icon(mkError).reply(mrOk);
     EXPECT_FALSE(frame.SaveToProject(project));
     project->tempFileName = workingCopy;
@@ -525,6 +535,38 @@ TEST_F(ProjectPropertyTest, ImportReplacesBoundDefinitionsAndKnownValues) {
     answers.expect(Modal::Kind::MessageDialog).textContains(QStringLiteral("导入属性定义文件失败：")).reply(mrOk);
     EXPECT_FALSE(frame.ImportPropertyFile());
     EXPECT_EQ(grid()->Value(0), QStringLiteral("岚衡监理"));
+}
+
+// A property file of nearly its bound (more than a settings file may hold,
+// as earlier versions imported) is saved and imported again whole; a file
+// one byte over is refused with its size, the values as they were.
+TEST_F(ProjectPropertyTest, APropertyFileUpToItsBoundImportsAgain) {
+    const qint64 bound = TIniFile::MaxListFileBytes;
+    const QString prp = files.filePath(QStringLiteral("all.prp"));
+    const QStringList definitionLines = definitions();
+    PropertyExportFile(prp).Write(definitionLines, {QStringLiteral("项目经理=x")});
+    const qint64 around = QFileInfo(prp).size() - 1;
+    const QString value(bound - around - 8, u'x');
+    ASSERT_NO_THROW(PropertyExportFile(prp).Write(definitionLines, {QStringLiteral("项目经理=") + value}));
+    ASSERT_EQ(QFileInfo(prp).size(), bound - 8);
+    ASSERT_GT(bound - 8, TIniFile::MaxFileBytes);
+
+    frame.LoadPropertyDefinitions();
+    answers.expectOpenFile().replyFile(prp);
+    ASSERT_TRUE(frame.ImportPropertyFile());
+    EXPECT_TRUE(grid()->Value(1) == value);
+
+    {
+        QFile file(prp);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        ASSERT_EQ(file.write(QByteArray(9, ';')), 9);
+    }
+    grid()->SetValue(1, QStringLiteral("李四"));
+    answers.expectOpenFile().replyFile(prp);
+    answers.expectMessageDialog(
+        QStringLiteral("导入属性定义文件失败：文件“%1”有 16.0 MB（16777217 字节），大于 16 MB。").arg(prp)).reply(mrOk);
+    EXPECT_FALSE(frame.ImportPropertyFile());
+    EXPECT_EQ(grid()->Value(1), QStringLiteral("李四"));
 }
 
 // --- The wizard's page --------------------------------------------------------------------------------

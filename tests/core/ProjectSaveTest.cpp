@@ -9,6 +9,7 @@
 #include "EProjectError.h"
 
 #include "ArchivePrompter.h"
+#include "AttachmentDepth.h"
 #include "BaseArchiver.h"
 #include "CllCodec.h"
 #include "ByteReader.h"
@@ -20,6 +21,9 @@
 #include "ReplaceFile.h"
 #include "ScriptedAnswerer.h"
 #include "SketchNames.h"
+#include "EKARException.h"
+#include "SketchFiles.h"
+#include "FileServices.h"
 #include "TBlobField.h"
 #include "TDirItem.h"
 #include "TField.h"
@@ -37,6 +41,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -48,9 +54,9 @@ using namespace coretest;
 namespace {
 
 // The stored local record (header, name, extra field, data) of every entry
-// of an archive, by name.
-QMap<QString, QByteArray> storedRecords(const QString &path) {
-    QMap<QString, QByteArray> records;
+// of an archive, in its order, with the entry's name.
+QList<QPair<QString, QByteArray>> storedRecordList(const QString &path) {
+    QList<QPair<QString, QByteArray>> records;
     TKArchiver reader;
     reader.FileName = path;
     reader.OpenArchive(KAR::fmOpenRead);
@@ -65,10 +71,44 @@ QMap<QString, QByteArray> storedRecords(const QString &path) {
         ByteReader lengths(bytes);
         lengths.seek(offset + 26);
         const qsizetype nameLength = lengths.u16(), extraLength = lengths.u16();
-        records.insert(item.Name, bytes.mid(offset, 30 + nameLength + extraLength + qsizetype(item.compressedSize())));
+        records.append({item.Name, bytes.mid(offset, 30 + nameLength + extraLength + qsizetype(item.compressedSize()))});
     }
     reader.CloseArchive();
     return records;
+}
+
+// The same by name (the first entry of a name).
+QMap<QString, QByteArray> storedRecords(const QString &path) {
+    QMap<QString, QByteArray> records;
+    for (const auto &[name, record] : storedRecordList(path))
+        if (!records.contains(name))
+            records.insert(name, record);
+    return records;
+}
+
+// The working copy of project with its working folder packed into it, in
+// dir, as the working folder of a run that died is packed for recovery;
+// empty when that fails.
+QString packedForRecovery(ProjectFile *project, const QTemporaryDir &dir) {
+    const QString packed = dir.filePath(QStringLiteral("packed.kpt"));
+    if (!QFile::copy(project->tempFileName, packed) ||
+        !QFile(packed).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        !ProjectFile::PackWorkFolder(project->GetWorkFolder(), packed))
+        return QString();
+    return packed;
+}
+
+// Gives entries of the archive at path the name bytes that their
+// placeholders (as long as those bytes) stand in for, in the local and
+// the central record alike: names no writer of ours would store.
+void nameRaw(const QString &path, const QList<QPair<QByteArray, QByteArray>> &names) {
+    QByteArray bytes = TestHome::readBytes(path);
+    for (const auto &[placeholder, raw] : names) {
+        ASSERT_EQ(placeholder.size(), raw.size()) << placeholder.constData();
+        ASSERT_EQ(bytes.count(placeholder), 2) << placeholder.constData();
+        bytes.replace(placeholder, raw);
+    }
+    ASSERT_TRUE(TestHome::writeBytes(path, bytes));
 }
 
 // Every file below folder made an hour old, as a clerk's project is when
@@ -415,29 +455,205 @@ TEST_F(ProjectSaveTest, AnEntryDamagedInTheWorkingCopyIsTakenAnewFromItsFile) {
     }
 }
 
-// Such an entry whose file is gone from the working folder fails the save
-// with a message that names it, and the project file stays as it was.
-TEST_F(ProjectSaveTest, AnEntryDamagedInTheWorkingCopyWithoutItsFileFailsTheSave) {
-    QList<double> worksheets;
-    ProjectFile *project = savedProject(QStringLiteral("无文件损坏"), 3, &worksheets);
-    const QString path = project->GetFileName();
-    const QString gone = WorksheetFile(project, worksheets.at(0));
-    const QString entry = QFileInfo(gone).fileName();
-    ASSERT_TRUE(QFile::remove(gone));
-    ASSERT_TRUE(damageStoredData(project->tempFileName, entry));
-    const QByteArray before = TestHome::readBytes(path), copy = TestHome::readBytes(project->tempFileName);
-    ASSERT_TRUE(ReplaceFile::Write(WorksheetFile(project, worksheets.at(1)), "another edit"));
-    project->SetModified(true);
-    try {
-        project->Save(false);
-        ADD_FAILURE() << "the save went through";
-    } catch (const EProjectError &e) {
-        EXPECT_TRUE(e.Message().contains(entry)) << e.Message().toStdString();
+// Such an entry whose file is gone from the working folder (a deleted
+// worksheet's workbook) is taken from the project file, and the clerk is
+// told; when the project file holds it damaged too, the save fails with a
+// message that names it, and both files stay as they were.
+TEST_F(ProjectSaveTest, AnEntryDamagedInTheWorkingCopyWithoutItsFileIsTakenFromTheProjectFile) {
+    for (const bool fileDamagedToo : {false, true}) {
+        SCOPED_TRACE(fileDamagedToo ? "damaged in both" : "damaged in the working copy");
+        QList<double> worksheets;
+        ProjectFile *project = savedProject(fileDamagedToo ? QStringLiteral("两处损坏") : QStringLiteral("无文件损坏"), 3, &worksheets);
+        const QString path = project->GetFileName();
+        const QString gone = WorksheetFile(project, worksheets.at(0));
+        const QString entry = QFileInfo(gone).fileName();
+        const QByteArray held = TestHome::readBytes(gone);
+        ASSERT_TRUE(QFile::remove(gone));
+        ASSERT_TRUE(damageStoredData(project->tempFileName, entry));
+        if (fileDamagedToo)
+            ASSERT_TRUE(damageStoredData(path, entry));
+        const QByteArray before = TestHome::readBytes(path), copy = TestHome::readBytes(project->tempFileName);
+        ASSERT_TRUE(ReplaceFile::Write(WorksheetFile(project, worksheets.at(1)), "another edit"));
+        project->SetModified(true);
+        if (fileDamagedToo) {
+            // Damaged in place, the file looks changed: the clerk says 覆盖.
+            answers.expect(Modal::Kind::MessageDialog).textContains(QStringLiteral("已被其他程序改变")).reply(mrNo);
+            try {
+                project->Save(false);
+                ADD_FAILURE() << "the save went through";
+            } catch (const EProjectError &e) {
+                EXPECT_TRUE(e.Message().contains(entry)) << e.Message().toStdString();
+            }
+            EXPECT_EQ(TestHome::readBytes(path), before);
+            EXPECT_EQ(TestHome::readBytes(project->tempFileName), copy);
+            EXPECT_TRUE(project->modified);
+            project->SetModified(false);
+            continue;
+        }
+        answers.expect(Modal::Kind::MessageDialog)
+            .textContains(QStringLiteral("已经从工程文件“%1”重新取得：\n%2").arg(path, entry))
+            .reply(mrOk);
+        ASSERT_EQ(project->Save(false), 1);
+        EXPECT_EQ(answers.pending(), 0);
+        for (const QString &archive : {path, project->tempFileName}) {
+            SCOPED_TRACE(archive.toStdString());
+            TKArchiver checker;
+            checker.FileName = archive;
+            checker.OpenArchive(KAR::fmOpenRead);
+            EXPECT_NO_THROW(checker.TestFiles(QStringLiteral("*.*"), KAR::AllFilesAttr, QString()));
+            checker.CloseArchive();
+            EXPECT_EQ(ArchiveBytes(archive, entry), held);
+        }
+        // Whole again: the next save says nothing.
+        ASSERT_TRUE(ReplaceFile::Write(WorksheetFile(project, worksheets.at(1)), "a third edit"));
+        project->SetModified(true);
+        ASSERT_EQ(project->Save(false), 1);
+        EXPECT_EQ(ArchiveBytes(path, entry), held);
+        ASSERT_EQ(env->controller->CloseProject(project), 1);
     }
-    EXPECT_EQ(TestHome::readBytes(path), before);
-    EXPECT_EQ(TestHome::readBytes(project->tempFileName), copy);
-    EXPECT_TRUE(project->modified);
-    project->SetModified(false);
+}
+
+namespace {
+
+// Bytes of an entry of its own that no compression shrinks.
+QByteArray ownBytes(const QString &name, int size = 4096) {
+    QRandomGenerator random(quint32(qHash(name)));
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &c : bytes)
+        c = char(random.generate());
+    return bytes;
+}
+
+// The entries an open leaves in the project file (deeper than the
+// attachment folder's bound, a name that cannot be a file here, an entry of
+// no part of the project), added to the file at path; their names.
+QStringList addKeptEntries(const QString &path, const QString &base) {
+    QString deep = base;
+    for (int i = 0; i <= AttachmentDepth::MaxLevels; ++i)
+        deep += QStringLiteral("/d");
+    deep += QStringLiteral("/深.txt");
+    const QStringList names{deep, base + u'/' + QString(300, u'长') + QStringLiteral(".doc"),
+                            QStringLiteral("notes-of-another-program.bin")};
+    TKArchiver writer;
+    writer.FileName = path;
+    writer.OpenArchive(KAR::fmOpenReadWrite);
+    for (const QString &name : names)
+        writer.AddFromString(name, ownBytes(name), 0x20);
+    writer.CloseArchive();
+    return names;
+}
+
+} // namespace
+
+// What the open left in the file is checked by every save that copies it:
+// damaged in the working copy, it is taken from the project file, and the
+// clerk is told; the project file passes its own test afterwards.
+TEST_F(ProjectSaveTest, AKeptEntryDamagedInTheWorkingCopyIsTakenFromTheProjectFile) {
+    QList<double> worksheets;
+    ProjectFile *project = savedProject(QStringLiteral("保留项"), 1, &worksheets);
+    const QString base = QFileInfo(project->table->TableName()).completeBaseName();
+    const QString path = project->GetFileName();
+    ASSERT_EQ(env->controller->CloseProject(project), 1);
+    const QStringList kept = addKeptEntries(path, base);
+    answers.always(Modal::Kind::MessageDialog).textContains(QStringLiteral("没有")).reply(mrOk);
+    project = env->OpenProject(path);
+    ASSERT_NE(project, nullptr);
+    for (const QString &name : kept)
+        ASSERT_TRUE(damageStoredData(project->tempFileName, name)) << name.toStdString();
+    ASSERT_TRUE(ReplaceFile::Write(WorksheetFile(project, worksheets.at(0)), "an edit"));
+    project->SetModified(true);
+    answers.expect(Modal::Kind::MessageDialog)
+        .textContains(QStringLiteral("工作副本中下列3项已损坏或缺失，已经从工程文件“%1”重新取得").arg(path))
+        .reply(mrOk);
+    ASSERT_EQ(project->Save(false), 1);
+    EXPECT_EQ(answers.pending(), 0);
+    const QString told = answers.questions().last().text;
+    for (const QString &name : kept)
+        EXPECT_TRUE(told.contains(name.left(40))) << told.toStdString();
+    TKArchiver checker;
+    checker.FileName = path;
+    checker.OpenArchive(KAR::fmOpenRead);
+    EXPECT_NO_THROW(checker.TestFiles(QStringLiteral("*.*"), KAR::AllFilesAttr, QString()));
+    checker.CloseArchive();
+    for (const QString &name : kept) {
+        EXPECT_EQ(ArchiveBytes(path, name), ownBytes(name)) << name.toStdString();
+        EXPECT_EQ(ArchiveBytes(project->tempFileName, name), ownBytes(name)) << name.toStdString();
+    }
+    EXPECT_EQ(ArchiveBytes(path, QFileInfo(WorksheetFile(project, worksheets.at(0))).fileName()), QByteArray("an edit"));
+    ASSERT_EQ(env->controller->CloseProject(project), 1);
+}
+
+// A working copy removed, cut short, damaged at its end, emptied or
+// overwritten is made anew from the project file and the working folder:
+// every save road goes on, keeps what the open left in the file, and says
+// what was taken from where.
+TEST_F(ProjectSaveTest, AWorkingCopyLostOrDamagedIsMadeAnewFromTheProjectFile) {
+    const struct {
+        const char *name;
+        std::function<bool(const QString &)> harm;
+        bool workingCopyOnly;
+    } cases[] = {
+        {"removed", [](const QString &copy) { return QFile::remove(copy); }, false},
+        {"cut to two thirds", [](const QString &copy) { return QFile(copy).resize(QFileInfo(copy).size() * 2 / 3); }, false},
+        {"last 4 KiB zeroed",
+         [](const QString &copy) {
+             QFile file(copy);
+             const qint64 size = QFileInfo(copy).size();
+             return file.open(QIODevice::ReadWrite) && file.seek(size - 4096) &&
+                    file.write(QByteArray(4096, '\0')) == 4096;
+         },
+         false},
+        {"emptied", [](const QString &copy) { return QFile(copy).resize(0); }, false},
+        {"overwritten", [](const QString &copy) { return ReplaceFile::Write(copy, ownBytes(copy, 100000)); }, false},
+        {"emptied, then an auto-save", [](const QString &copy) { return QFile(copy).resize(0); }, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<double> worksheets;
+        ProjectFile *project = savedProject(QStringLiteral("副本坏了"), 2, &worksheets);
+        const QString base = QFileInfo(project->table->TableName()).completeBaseName();
+        const QString path = project->GetFileName();
+        ASSERT_EQ(env->controller->CloseProject(project), 1);
+        const QStringList kept = addKeptEntries(path, base);
+        answers.always(Modal::Kind::MessageDialog).textContains(QStringLiteral("没有")).reply(mrOk);
+        project = env->OpenProject(path);
+        ASSERT_NE(project, nullptr);
+        const QString copy = project->tempFileName;
+        ASSERT_TRUE(c.harm(copy));
+        const QString edited = QFileInfo(WorksheetFile(project, worksheets.at(1))).fileName();
+        ASSERT_TRUE(ReplaceFile::Write(WorksheetFile(project, worksheets.at(1)), "edited after the harm"));
+        project->SetModified(true);
+        answers.expect(Modal::Kind::MessageDialog)
+            .text(QStringLiteral("工作副本“%1”不见了或已损坏，已经用工程文件“%2”和工作文件夹重新建立。").arg(copy, path))
+            .reply(mrOk);
+        ASSERT_EQ(project->Save(c.workingCopyOnly), 1);
+        EXPECT_EQ(answers.pending(), 0);
+        const QString written = c.workingCopyOnly ? copy : path;
+        for (const QString &archive : {path, copy}) {
+            SCOPED_TRACE(archive.toStdString());
+            TKArchiver checker;
+            checker.FileName = archive;
+            checker.OpenArchive(KAR::fmOpenRead);
+            EXPECT_FALSE(checker.DirManager()->Recovered);
+            EXPECT_NO_THROW(checker.TestFiles(QStringLiteral("*.*"), KAR::AllFilesAttr, QString()));
+            checker.CloseArchive();
+            for (const QString &name : kept)
+                EXPECT_EQ(ArchiveBytes(archive, name), ownBytes(name)) << name.toStdString();
+        }
+        EXPECT_EQ(ArchiveBytes(written, edited), QByteArray("edited after the harm"));
+        // A property write and a full save go on without a word.
+        project->SetProperty(QStringLiteral("建设单位"), QStringLiteral("滨江置业"));
+        project->WriteProperties(false);
+        project->SetModified(true);
+        ASSERT_EQ(project->Save(false), 1);
+        EXPECT_EQ(ArchiveBytes(path, edited), QByteArray("edited after the harm"));
+        EXPECT_EQ(NameValueLines::Value(ArchiveList(path, QStringLiteral("properties")), QStringLiteral("建设单位")),
+                  QStringLiteral("滨江置业"));
+        for (const QString &name : kept)
+            EXPECT_EQ(ArchiveBytes(path, name), ownBytes(name)) << name.toStdString();
+        ASSERT_EQ(env->controller->CloseProject(project), 1);
+        ASSERT_TRUE(QFile::remove(path));
+    }
 }
 
 // A save stores workbooks as they are (stored blocks): they are deflated or
@@ -494,7 +710,7 @@ TEST_F(ProjectSaveTest, AWorkingFolderThatCannotBeReadFailsTheSave) {
 // A working copy removed from outside (the program's own recovery never
 // does) does not stop the project from being saved: property changes go to
 // the project file, and the next save makes the working copy anew from the
-// working folder.
+// project file and the working folder, and says so.
 TEST_F(ProjectSaveTest, AWorkingCopyRemovedFromOutsideIsMadeAnewByTheNextSave) {
     QList<double> worksheets;
     ProjectFile *project = savedProject(QStringLiteral("副本没了"), 3, &worksheets);
@@ -505,6 +721,7 @@ TEST_F(ProjectSaveTest, AWorkingCopyRemovedFromOutsideIsMadeAnewByTheNextSave) {
     project->WriteProperties(false);
     ASSERT_TRUE(ReplaceFile::Write(WorksheetFile(project, worksheets.at(1)), "edited after the copy went"));
     project->SetModified(true);
+    answers.expect(Modal::Kind::MessageDialog).textContains(QStringLiteral("不见了或已损坏")).reply(mrOk);
     ASSERT_EQ(project->Save(false), 1);
     EXPECT_TRUE(QFileInfo::exists(copy));
     const QStringList entries = ArchiveEntries(path);
@@ -560,10 +777,11 @@ int workFolders() {
 
 // Everything the open takes is unpacked to disk, so no bound on what is
 // read into memory turns a saved project away: a tree table holding an
-// embedded file larger than 64 MB, a workbook of 100 MB as an earlier
-// version wrote it, and a workbook holding a picture that does not
-// compress, as large as a workbook's content may be, all open again and
-// stay as they were through a second save. The workbook reads back whole.
+// embedded file larger than 64 MB and a workbook holding a picture that
+// does not compress, as large as a workbook's content may be, open again
+// and stay as they were through a second save; the workbook reads back
+// whole. A workbook of 100 MB as an earlier version wrote it, larger than
+// a workbook may be, is left out with its size and kept as it is.
 TEST_F(ProjectSaveTest, EntriesLargerThanAnyReadIntoMemoryAreSavedAndOpenAgain) {
     QList<double> worksheets;
     ProjectFile *project = savedProject(QStringLiteral("大表"), 2, &worksheets);
@@ -596,10 +814,18 @@ TEST_F(ProjectSaveTest, EntriesLargerThanAnyReadIntoMemoryAreSavedAndOpenAgain) 
     const QString path = project->GetFileName();
     const qint64 tableSize = QFileInfo(table->TablePath()).size();
     ASSERT_GT(tableSize, Embedded);
+    const QString earlierEntry = QFileInfo(earlier).fileName();
     ASSERT_EQ(env->controller->CloseProject(project), 1);
+    const QByteArray earlierRecord = storedRecords(path).value(earlierEntry);
+    ASSERT_FALSE(earlierRecord.isEmpty());
 
     for (int open = 0; open < 2; ++open) {
         SCOPED_TRACE(open);
+        answers.expectMessageDialog(QStringLiteral("工程文件“%1”中下列1个文件大于这类文件能有的大小（工作表文件 65 MB，草图 16 MB），"
+                                                   "没有解开；工程文件中的这些文件保持原样：\n%2：100.0 MB（104857600 字节）")
+                                        .arg(path, earlierEntry))
+            .icon(mkWarning)
+            .reply(mrOk);
         ProjectFile *reopened = env->OpenProject(path);
         ASSERT_NE(reopened, nullptr);
         EXPECT_EQ(answers.pending(), 0);
@@ -608,7 +834,7 @@ TEST_F(ProjectSaveTest, EntriesLargerThanAnyReadIntoMemoryAreSavedAndOpenAgain) 
         records->SetFiltered(false);
         ASSERT_TRUE(records->FindKey({worksheets.at(0)}));
         EXPECT_EQ(static_cast<TBlobField *>(records->FieldByName(QStringLiteral("LinkResource")))->BlobSize(), Embedded);
-        EXPECT_EQ(QFileInfo(WorksheetFile(reopened, worksheets.at(0))).size(), Earlier);
+        EXPECT_FALSE(QFileInfo::exists(WorksheetFile(reopened, worksheets.at(0))));
         Workbook back;
         ASSERT_EQ(CllCodec::load(WorksheetFile(reopened, worksheets.at(1)), reopened->GetWorksheetPassword(), back),
                   CllCodec::Ok);
@@ -616,20 +842,22 @@ TEST_F(ProjectSaveTest, EntriesLargerThanAnyReadIntoMemoryAreSavedAndOpenAgain) 
         EXPECT_EQ(back.pictures().at(0).data(), picture);
         reopened->SetModified(true);
         ASSERT_EQ(reopened->Save(false), 1);
+        EXPECT_EQ(storedRecords(path).value(earlierEntry), earlierRecord);
         ASSERT_EQ(env->controller->CloseProject(reopened), 1);
     }
 }
 
-// A crafted entry declaring a gigabyte in a few bytes gives no more than
-// those bytes decode to: it is told as damaged by name, 中止 opens
-// nothing, and no working folder stays.
+// A crafted entry declaring far more than its few bytes hold (though no
+// more than a file of its kind may have) gives no more than those bytes
+// decode to: it is told as damaged by name, 中止 opens nothing, and no
+// working folder stays.
 TEST_F(ProjectSaveTest, AnEntryDeclaringMoreThanItsBytesHoldIsToldAsDamaged) {
     QList<double> worksheets;
     ProjectFile *project = savedProject(QStringLiteral("声明"), 1, &worksheets);
     const QString path = project->GetFileName();
     ASSERT_EQ(env->controller->CloseProject(project), 1);
     const QString name = SketchNames::FileName(worksheets.at(0), QStringLiteral("0!B2"));
-    declareSize(path, name, 1ull << 30);
+    declareSize(path, name, SketchFiles::MaxFileSize);
     TKARPrompter::SetDefault(&ArchivePrompter::Instance());
     struct Restore {
         ~Restore() { TKARPrompter::SetDefault(nullptr); }
@@ -687,16 +915,239 @@ TEST_F(ProjectSaveTest, AnEntryWhoseNameCannotBeAFileHereIsLeftOutAndKept) {
         EXPECT_EQ(after.value(longPart), before.value(longPart));
         EXPECT_EQ(after.value(deep), before.value(deep));
         EXPECT_TRUE(after.contains(base + QStringLiteral("/新%1.txt").arg(open)));
-        // As the working folder of a run that died is packed for recovery.
         QTemporaryDir dir;
-        const QString packed = dir.filePath(QStringLiteral("packed.kpt"));
-        ASSERT_TRUE(QFile::copy(reopened->tempFileName, packed));
-        ASSERT_TRUE(QFile(packed).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        ASSERT_TRUE(ProjectFile::PackWorkFolder(reopened->GetWorkFolder(), packed));
+        const QString packed = packedForRecovery(reopened, dir);
+        ASSERT_FALSE(packed.isEmpty());
         EXPECT_EQ(storedRecords(packed).value(longPart), before.value(longPart));
         EXPECT_EQ(storedRecords(packed).value(deep), before.value(deep));
         ASSERT_EQ(env->controller->CloseProject(reopened), 1);
     }
+}
+
+// Entries that would land on one file (two names of one path, a file where
+// a folder is) and entries that name no file here (none, the folder itself,
+// a way out of it) are left out by the open, each name told once; the rest
+// opens, with a ":" a name's character like any other. Every save and a
+// recovery pack keep the entries left out byte for byte.
+TEST_F(ProjectSaveTest, EntriesThatLandOnOneFileOrOnNoneAreLeftOutAndKept) {
+    ProjectFile *project = savedProject(QStringLiteral("同名"), 1);
+    const QString base = QFileInfo(project->table->TableName()).completeBaseName();
+    const QString path = project->GetFileName();
+    ASSERT_EQ(env->controller->CloseProject(project), 1);
+    const QByteArray b = base.toLatin1();
+    const struct {
+        QByteArray written, raw, bytes;
+        bool keptOut;
+    } entries[] = {
+        {b + "/x.txt", b + "/x.txt", "first x", true},
+        {b + "~x.txt", b + "\\x.txt", "second x", true},
+        {b + "/%y.txt", b + "//y.txt", "first y", true},
+        {b + "/y.txt", b + "/y.txt", "second y", true},
+        {b + "/d", b + "/d", "a file where a folder is", true},
+        {b + "/d/e.txt", b + "/d/e.txt", "in the folder", false},
+        {"NONAME", QByteArray(6, '\0'), "no name", true},
+        {b + "/#", b + "/.", "the folder itself", true},
+        {"@@/outside.txt", "../outside.txt", "outside", true},
+        {b + "/a:b.txt", b + "/a:b.txt", "colon", false},
+        {b + "/sub#", b + "/sub/", "", false}, // a folder's name without a folder's attributes
+    };
+    {
+        TKArchiver writer;
+        writer.FileName = path;
+        writer.OpenArchive(KAR::fmOpenReadWrite);
+        for (const auto &e : entries)
+            writer.AddFromString(QString::fromLatin1(e.written), e.bytes, 0x20);
+        writer.CloseArchive();
+    }
+    QList<QPair<QByteArray, QByteArray>> renames;
+    for (const auto &e : entries)
+        if (e.written != e.raw)
+            renames.append({e.written, e.raw});
+    nameRaw(path, renames);
+    QList<QByteArray> kept;
+    for (const auto &[name, record] : storedRecordList(path)) {
+        ByteReader header(record);
+        header.seek(26);
+        const QByteArray raw = record.mid(30, header.u16());
+        for (const auto &e : entries)
+            if (e.keptOut && raw == e.raw)
+                kept << record;
+    }
+    ASSERT_EQ(kept.size(), 8);
+
+    const QString told =
+        QStringLiteral("工程文件“%1”中下列4个名称在文件中不只一项，或者与文件夹同名，解开时会写到同一个文件，没有打开；"
+                       "工程文件中的这些项保持原样：\n%2/x.txt\n%2//y.txt\n%2/y.txt\n%2/d\n\n"
+                       "工程文件“%1”中下列3项的名称不能作为这里的文件名（没有名称、不是文件的名称或者指向工作文件夹之外），"
+                       "没有打开；工程文件中的这些项保持原样：\n（没有名称）\n%2/.\n../outside.txt")
+            .arg(path, base);
+    for (int open = 0; open < 2; ++open) {
+        SCOPED_TRACE(open);
+        answers.expectMessageDialog(told).icon(mkWarning).reply(mrOk);
+        ProjectFile *reopened = env->OpenProject(path);
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_EQ(answers.pending(), 0);
+        const QString work = reopened->GetWorkFolder();
+        const QString folder = work + u'/' + base;
+        QStringList unpacked{QStringLiteral("a:b.txt"), QStringLiteral("d"), QStringLiteral("sub")};
+        if (open == 1)
+            unpacked << QStringLiteral("新0.txt");
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System), unpacked);
+        EXPECT_EQ(QDir(folder + QStringLiteral("/d")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{QStringLiteral("e.txt")});
+        EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/sub")).isDir());
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(work).path() + QStringLiteral("/outside.txt")));
+        EXPECT_EQ(TestHome::readBytes(folder + QStringLiteral("/a:b.txt")), open == 0 ? "colon" : "colon changed");
+        if (open == 0) {
+            ASSERT_TRUE(TestHome::writeBytes(folder + QStringLiteral("/a:b.txt"), "colon changed"));
+        }
+        ASSERT_TRUE(TestHome::writeBytes(folder + QStringLiteral("/新%1.txt").arg(open), "new"));
+        reopened->SetModified(true);
+        ASSERT_EQ(reopened->Save(false), 1);
+        const QByteArray after = TestHome::readBytes(path);
+        for (const QByteArray &record : kept)
+            EXPECT_TRUE(after.contains(record)) << record.mid(30, 20).toStdString();
+        EXPECT_EQ(ArchiveBytes(path, base + QStringLiteral("/a:b.txt")), "colon changed");
+        const QStringList names = ArchiveEntries(path);
+        EXPECT_FALSE(names.contains(QStringLiteral("b.txt")) || names.contains(base + QStringLiteral("/a:/")))
+            << names.join(u' ').toStdString();
+        QTemporaryDir dir;
+        const QByteArray repacked = TestHome::readBytes(packedForRecovery(reopened, dir));
+        for (const QByteArray &record : kept)
+            EXPECT_TRUE(repacked.contains(record)) << record.mid(30, 20).toStdString();
+        ASSERT_EQ(env->controller->CloseProject(reopened), 1);
+    }
+}
+
+// A workbook or a sketch is never unpacked beyond what a file of its kind
+// may have: an entry that unpacks or declares more is left out, told with
+// its size, and kept byte for byte by the saves (a sketch whose file is not
+// there included). One just within the bound is unpacked.
+TEST_F(ProjectSaveTest, AWorkbookOrSketchLargerThanItsKindMayBeIsLeftOutAndKept) {
+    QList<double> worksheets;
+    ProjectFile *project = savedProject(QStringLiteral("过大"), 1, &worksheets);
+    const QString path = project->GetFileName();
+    ASSERT_EQ(env->controller->CloseProject(project), 1);
+    const QString sketch = SketchNames::FileName(worksheets.at(0), QStringLiteral("0!C3"));
+    const QString fitting = SketchNames::FileName(worksheets.at(0), QStringLiteral("0!C4"));
+    const struct {
+        QString name;
+        qint64 bytes;
+        quint64 declared; // 0: as many as it holds
+        bool keptOut;
+    } entries[] = {
+        {QStringLiteral("大.cll"), 80ll << 20, 0, true},
+        {QStringLiteral("声明.cll"), 16, 1ull << 30, true},
+        {sketch, SketchFiles::MaxFileSize + 1, 0, true},
+        {fitting, SketchFiles::MaxFileSize, 0, false},
+    };
+    {
+        TKArchiver writer;
+        writer.FileName = path;
+        writer.OpenArchive(KAR::fmOpenReadWrite);
+        for (const auto &e : entries)
+            writer.AddFromString(e.name, QByteArray(e.bytes, 'z'), 0x20);
+        writer.CloseArchive();
+    }
+    for (const auto &e : entries)
+        if (e.declared)
+            declareSize(path, e.name, e.declared);
+    const QMap<QString, QByteArray> before = storedRecords(path);
+    const QString told = QStringLiteral("工程文件“%1”中下列3个文件大于这类文件能有的大小（工作表文件 65 MB，草图 16 MB），"
+                                        "没有解开；工程文件中的这些文件保持原样：\n"
+                                        "大.cll：80.0 MB（83886080 字节）\n声明.cll：1024.0 MB（1073741824 字节）\n"
+                                        "%2：16.0 MB（16777217 字节）")
+                             .arg(path, sketch);
+    for (int open = 0; open < 2; ++open) {
+        SCOPED_TRACE(open);
+        answers.expectMessageDialog(told).icon(mkWarning).reply(mrOk);
+        ProjectFile *reopened = env->OpenProject(path);
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_EQ(answers.pending(), 0);
+        for (const auto &e : entries)
+            EXPECT_EQ(QFileInfo::exists(reopened->GetWorkFolder() + u'/' + e.name), !e.keptOut) << e.name.toStdString();
+        reopened->SetModified(true);
+        ASSERT_EQ(reopened->Save(false), 1);
+        const QMap<QString, QByteArray> after = storedRecords(path);
+        for (const auto &e : entries)
+            EXPECT_EQ(after.value(e.name), before.value(e.name)) << e.name.toStdString();
+        ASSERT_EQ(env->controller->CloseProject(reopened), 1);
+    }
+}
+
+// What an open unpacks must fit on the disk as a whole before any of it is
+// written: the tree table fitting and the rest fitting, each on its own,
+// is not enough. Nothing of the open stays; with room for all, it opens.
+TEST_F(ProjectSaveTest, AnOpenThatWouldFillTheDiskWritesNothing) {
+    ProjectFile *project = savedProject(QStringLiteral("空间"), 2);
+    const QString path = project->GetFileName();
+    ASSERT_EQ(env->controller->CloseProject(project), 1);
+    qint64 unpacked = 0;
+    {
+        TKArchiver reader;
+        reader.FileName = path;
+        reader.OpenArchive(KAR::fmOpenRead);
+        const TKARDirArray &items = reader.DirManager()->Items;
+        for (int i = 0; i < items.GetCount(); ++i)
+            if (const TDirItem &item = *items.GetItemPtr(i);
+                item.Name != QStringLiteral("properties") && item.Name != QStringLiteral("sysProp"))
+                unpacked += qint64(item.uncompressedSize());
+        reader.CloseArchive();
+    }
+    struct Room {
+        ~Room() { FileServices::SetDiskFreeForTests(-1); }
+    } room;
+    const int folders = workFolders();
+    FileServices::SetDiskFreeForTests(unpacked - 1);
+    try {
+        env->OpenProject(path);
+        ADD_FAILURE() << "opened";
+    } catch (const EKARException &e) {
+        EXPECT_TRUE(e.Cause().startsWith(QStringLiteral("磁盘空间不足，不能解压到"))) << e.Cause().toStdString();
+    }
+    EXPECT_EQ(workFolders(), folders);
+    FileServices::SetDiskFreeForTests(unpacked);
+    ProjectFile *reopened = env->OpenProject(path);
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_EQ(env->controller->CloseProject(reopened), 1);
+}
+
+// Two files whose names differ only in case and leave no room for a number:
+// the second's fresh name loses whole characters from the end of its stem
+// until the folder can hold it, and both are saved.
+TEST_F(ProjectSaveTest, TwinsWithNoRoomForANumberGetAShorterName) {
+    ProjectFile *project = savedProject(QStringLiteral("长孪生"), 1);
+    const QString base = QFileInfo(project->table->TableName()).completeBaseName();
+    const QString folder = project->GetWorkFolder() + u'/' + base;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString stem = QString(83, u'长');
+    const QStringList twins{u'a' + stem + QStringLiteral(".txt"), u'A' + stem + QStringLiteral(".txt")};
+    ASSERT_EQ(twins.at(0).toUtf8().size(), 254);
+    for (const QString &twin : twins)
+        ASSERT_TRUE(TestHome::writeBytes(folder + u'/' + twin, twin.left(1).toUtf8()));
+    QString told;
+    answers.expect(Modal::Kind::MessageDialog).textContains(QStringLiteral("名称只差大小写")).handle([&](const Modal::Question &q) {
+        told = q.text;
+        Modal::Answer answer;
+        answer.result = mrOk;
+        return answer;
+    });
+    project->SetModified(true);
+    ASSERT_EQ(project->Save(false), 1);
+    EXPECT_EQ(answers.pending(), 0);
+    const QString path = project->GetFileName();
+    const QString shorter = QString(78, u'长') + QStringLiteral(" (2).txt");
+    int found = 0;
+    for (const QString &twin : twins) {
+        const QString fresh = twin.left(1) + shorter;
+        if (!told.contains(QStringLiteral("“%1/%2”改名为“%1/%3”").arg(base, twin, fresh)))
+            continue;
+        ++found;
+        EXPECT_EQ(ArchiveBytes(path, base + u'/' + fresh), twin.left(1).toUtf8());
+        EXPECT_FALSE(QFileInfo::exists(folder + u'/' + twin));
+    }
+    EXPECT_EQ(found, 1) << told.toStdString();
+    EXPECT_EQ(ArchiveEntries(path).filter(stem).size(), 1);
 }
 
 // The property lists are read into memory by the open: a list as large as

@@ -5,6 +5,7 @@
 #include "CoreTestSupport.h"
 
 #include "AppFolder.h"
+#include "FolderRemoval.h"
 #include "PdfInfo.h"
 #include "RecentDocItem.h"
 #include "RegistryKeys.h"
@@ -13,6 +14,7 @@
 #include "TIniFile.h"
 #include "TRegistry.h"
 #include "TestHome.h"
+#include "TestMount.h"
 #include "Utility.h"
 
 #include <QDir>
@@ -25,6 +27,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 using namespace coretest;
 
@@ -128,6 +132,95 @@ TEST(Utility, DeleteFolderTreeStaysInTheTemporaryFolder) {
     EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_TRUE(QFileInfo::exists(outside.filePath("keep.txt")));
     EXPECT_FALSE(DeleteFolderTree(folder));
+}
+
+// The highest handle open in this process.
+int HighestOpenHandle() {
+    int highest = 2;
+    for (const QString &name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System))
+        highest = qMax(highest, name.toInt());
+    return highest;
+}
+
+// A removal stays on the folder's own mount, on both roads: a file system
+// mounted inside (a tmpfs, or an outside folder of the same disk bound
+// there, which has the same device) keeps all it holds and its point, links
+// are not followed, and all else goes, however deep, with a few handles
+// (the immediate road runs with room for two dozen more). A folder that is
+// itself mounted on is not touched.
+TEST(Utility, RemovalsStayOnTheFoldersOwnMount) {
+    QTemporaryDir outside;
+    QFile(outside.filePath("kept.txt")).open(QIODevice::WriteOnly);
+    const QString parent = GetTempFolder() + QStringLiteral("project");
+    const auto make = [](const QString &path) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
+    };
+    QStringList left;
+    for (const bool background : {false, true}) {
+        SCOPED_TRACE(background ? "in the background" : "at once");
+        const QString folder = parent + u'/' + RandomLetters(7);
+        QString deep = folder + QStringLiteral("/deep");
+        for (int level = 0; level < 300; ++level)
+            deep += QStringLiteral("/d");
+        ASSERT_TRUE(make(deep + QStringLiteral("/bottom.txt")));
+        ASSERT_TRUE(make(folder + QStringLiteral("/a.cll")) && make(folder + QStringLiteral("/sub/.hidden")));
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/tmpfs")) && QDir().mkpath(folder + QStringLiteral("/sub/bound")));
+        ASSERT_TRUE(QFile::link(outside.path(), folder + QStringLiteral("/link")));
+        TestMount tmpfs(folder + QStringLiteral("/tmpfs"));
+        if (!tmpfs.IsMounted()) {
+            DeleteFolderTree(folder);
+            GTEST_SKIP() << "no file system can be mounted here";
+        }
+        ASSERT_TRUE(make(folder + QStringLiteral("/tmpfs/kept.txt")));
+        TestMount bound(folder + QStringLiteral("/sub/bound"), outside.path());
+        ASSERT_TRUE(bound.IsMounted());
+
+        QString rest = folder;
+        if (background) {
+            ASSERT_TRUE(FolderRemoval::Start(folder));
+            ASSERT_TRUE(FolderRemoval::Wait(30000));
+            const QStringList removing =
+                QDir(parent).entryList({QStringLiteral(".removing-*")}, QDir::Dirs | QDir::Hidden);
+            ASSERT_EQ(removing.size(), 1);
+            rest = parent + u'/' + removing.first();
+            tmpfs.MovedTo(rest + QStringLiteral("/tmpfs"));
+            bound.MovedTo(rest + QStringLiteral("/sub/bound"));
+        } else {
+            struct rlimit was {};
+            ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
+            struct rlimit few = was;
+            few.rlim_cur = rlim_t(HighestOpenHandle() + 1 + 24);
+            const bool limited = ::setrlimit(RLIMIT_NOFILE, &few) == 0; // not under a tool that keeps handles
+            const bool gone = DeleteFolderTree(folder);
+            if (limited)
+                ::setrlimit(RLIMIT_NOFILE, &was);
+            EXPECT_FALSE(gone);
+        }
+        left.append(rest);
+        EXPECT_TRUE(QFileInfo::exists(rest + QStringLiteral("/tmpfs/kept.txt")));
+        EXPECT_TRUE(QFileInfo::exists(outside.filePath("kept.txt")));
+        const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        EXPECT_EQ(QDir(rest).entryList(all, QDir::Name), QStringList({"sub", "tmpfs"}));
+        EXPECT_EQ(QDir(rest + QStringLiteral("/sub")).entryList(all), QStringList{"bound"});
+    }
+    // Unmounted, the rest goes.
+    for (const QString &folder : left)
+        EXPECT_TRUE(DeleteFolderTree(folder)) << folder.toStdString();
+
+    // A folder mounted on.
+    const QString mounted = parent + u'/' + RandomLetters(7);
+    ASSERT_TRUE(QDir().mkpath(mounted));
+    {
+        TestMount tmpfs(mounted);
+        ASSERT_TRUE(tmpfs.IsMounted());
+        ASSERT_TRUE(make(mounted + QStringLiteral("/kept.txt")));
+        EXPECT_FALSE(FolderRemoval::Start(mounted));
+        EXPECT_FALSE(DeleteFolderTree(mounted));
+        EXPECT_TRUE(QFileInfo::exists(mounted + QStringLiteral("/kept.txt")));
+    }
+    EXPECT_TRUE(DeleteFolderTree(mounted));
 }
 
 class RecentMenuTest : public ::testing::Test {

@@ -484,48 +484,80 @@ TEST_F(IniFileTest, ManyWritesToOneFileKeepItsTextSmall) {
     EXPECT_LE(text->HeldBytes(), 8 * readRaw().size() + 64 * 1024);
 }
 
-// A settings file far larger than the program writes is not read: every
-// read gives the default, the clerk is told once, and no write replaces the
-// file (a write does nothing, without raising). Up to the bound a file is
-// read whole, and a write that would pass it raises and leaves the file.
-TEST_F(IniFileTest, AFileBeyondTheBoundReadsAsDefaultsAndIsNeverReplaced) {
-    const QByteArray head = "[View]\r\nShowTips=0\r\n[Junk]\r\n";
-    const QByteArray line = "x=" + QByteArray(64, 'a') + "\r\n";
-    QByteArray atBound = head;
-    while (atBound.size() + line.size() <= TIniFile::MaxFileBytes)
-        atBound += line;
-    atBound += "y=" + QByteArray(TIniFile::MaxFileBytes - atBound.size() - 4, 'b') + "\r\n";
-    ASSERT_EQ(atBound.size(), TIniFile::MaxFileBytes);
+// Each file kind has its own bound: the settings 4 MiB, a list or property
+// file 16 MiB. Up to its bound a file is read whole, and a write that would
+// pass it raises and leaves the file. A file beyond it is not read: every
+// read gives the default, the clerk is told once (its size as it is, no more
+// than "大于" for one byte over), and every write raises, each time, and
+// leaves the file as it was.
+TEST_F(IniFileTest, AFileBeyondItsBoundReadsAsDefaultsAndEveryWriteSaysSo) {
+    const struct {
+        const char *name;
+        qint64 bound;
+        const char *over; // the bound + 1 as the messages give it
+    } kinds[] = {
+        {"palven.INI", TIniFile::MaxFileBytes, "4.0 MB（4194305 字节），大于程序能读取的 4 MB"},
+        {"CustomDropDownList.ini", TIniFile::MaxListFileBytes, "16.0 MB（16777217 字节），大于程序能读取的 16 MB"},
+    };
+    for (const auto &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const QString file = home.file(QString::fromLatin1(kind.name));
+        const auto write = [&](const QByteArray &bytes) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(f.write(bytes), bytes.size());
+        };
+        const auto read = [&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray head = "[View]\r\nShowTips=0\r\n[Junk]\r\n";
+        QByteArray atBound = head + "x=" + QByteArray(kind.bound - head.size() - 24, 'a') + "\r\n";
+        atBound += "y=" + QByteArray(kind.bound - atBound.size() - 4, 'b') + "\r\n";
+        ASSERT_EQ(atBound.size(), kind.bound);
 
-    // At the bound: read whole; a write that would pass it raises.
-    writeRaw(atBound);
-    TIniFile ini(path());
-    EXPECT_FALSE(ini.ReadBool("View", "ShowTips", true));
-    EXPECT_EQ(ini.ReadString("Junk", "y", "").size(), TIniFile::MaxFileBytes - atBound.lastIndexOf("y=") - 4);
-    EXPECT_THROW(ini.WriteString("View", "More", "1"), EIniFileException);
-    EXPECT_EQ(readRaw(), atBound);
-    ini.WriteString("View", "ShowTips", "1"); // same length: written
-    EXPECT_TRUE(ini.ReadBool("View", "ShowTips", false));
-    QCoreApplication::processEvents();
+        // At the bound: read whole; a write that would pass it raises.
+        write(atBound);
+        TIniFile ini(file, kind.bound);
+        EXPECT_FALSE(ini.ReadBool("View", "ShowTips", true));
+        EXPECT_EQ(ini.ReadString("Junk", "y", "").size(), 16);
+        EXPECT_THROW(ini.WriteString("View", "More", "1"), EIniFileException);
+        EXPECT_EQ(read(), atBound);
+        ini.WriteString("View", "ShowTips", "1"); // same length: written
+        EXPECT_TRUE(ini.ReadBool("View", "ShowTips", false));
+        QCoreApplication::processEvents();
 
-    // One byte beyond: defaults, one message, no write.
-    const QByteArray beyond = atBound + "z";
-    writeRaw(beyond);
-    ScriptedAnswerer answers;
-    answers.expectMessageBox(QStringLiteral("设置文件“%1”有 4.0 MB，远大于程序写入的设置文件（最多 4 MB），可能已经损坏，没有读取。\n"
-                                            "程序这次使用默认设置，也不会改写这个文件。")
-                                 .arg(QDir::toNativeSeparators(path())))
-        .reply(1);
-    EXPECT_TRUE(ini.ReadBool("View", "ShowTips", true));
-    EXPECT_EQ(ini.ReadString("Junk", "y", "def"), "def");
-    QStringList sections{"stale"};
-    ini.ReadSections(sections);
-    EXPECT_TRUE(sections.isEmpty());
-    EXPECT_NO_THROW(ini.WriteString("View", "ShowTips", "0"));
-    EXPECT_NO_THROW(ini.EraseSection("Junk"));
-    EXPECT_NO_THROW(ini.DeleteKey("View", "ShowTips"));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(answers.pending(), 0);
-    EXPECT_EQ(readRaw(), beyond);
-    EXPECT_FALSE(QFile::exists(path() + ".lock"));
+        // One byte beyond: defaults, one message, every write refused aloud.
+        const QByteArray beyond = atBound + "z";
+        write(beyond);
+        const QString said = QStringLiteral("文件“%1”有 %2").arg(QDir::toNativeSeparators(file), QString::fromUtf8(kind.over));
+        ScriptedAnswerer answers;
+        answers.expectMessageBox(said + QStringLiteral("，可能已经损坏，没有读取。\n程序这次不使用其中的设置，也不会改写这个文件。"))
+            .reply(1);
+        EXPECT_TRUE(ini.ReadBool("View", "ShowTips", true));
+        EXPECT_EQ(ini.ReadString("Junk", "y", "def"), "def");
+        QStringList sections{"stale"};
+        ini.ReadSections(sections);
+        EXPECT_TRUE(sections.isEmpty());
+        const std::function<void()> writes[] = {
+            [&] { ini.WriteString("View", "ShowTips", "0"); },
+            [&] { ini.WriteString("View", "ShowTips", "0"); },
+            [&] { ini.EraseSection("Junk"); },
+            [&] { ini.DeleteKey("View", "ShowTips"); },
+        };
+        for (const auto &attempt : writes) {
+            try {
+                attempt();
+                ADD_FAILURE() << "a write to a file that is not read did not raise";
+            } catch (const EIniFileException &e) {
+                EXPECT_EQ(e.message(), QStringLiteral("设置没有写入：") + said + QStringLiteral("，程序不读取也不改写它。"));
+            }
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(answers.pending(), 0);
+        EXPECT_EQ(read(), beyond);
+        EXPECT_FALSE(QFile::exists(file + ".lock"));
+    }
+    // The settings' bound holds for a file read as settings.
+    EXPECT_EQ(TIniFile(home.file(QStringLiteral("CustomDropDownList.ini"))).ReadString("View", "ShowTips", "def"), "def");
 }

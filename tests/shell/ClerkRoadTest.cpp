@@ -320,5 +320,6 @@ TEST(ClerkRoad, FirstHour) {
     EXPECT_TRUE(bytes.startsWith("PK\x03\x04"));
     EXPECT_TRUE(bytes.contains("xl/worksheets/sheet1.xml"));
     EXPECT_FALSE(QFileInfo::exists(target));
-    EXPECT_EQ(bench.main->statusPanel0->text(), QStringLiteral("已导出Excel文件“一层土方开挖.xlsx”。"));
+    EXPECT_EQ(bench.main->statusPanel0->text(),
+              QStringLiteral("已导出Excel文件“%1”。").arg(QDir::toNativeSeparators(target + u'x')));
 }

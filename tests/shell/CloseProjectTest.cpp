@@ -15,6 +15,7 @@
 #include "ProjectIdentity.h"
 #include "ScriptedAnswerer.h"
 #include "TCell.h"
+#include "TestMount.h"
 #include "TformContent.h"
 #include "TformMain.h"
 #include "Utility.h"
@@ -26,6 +27,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPoint>
+
+#include <memory>
 
 using namespace shelltest;
 
@@ -172,17 +175,31 @@ TEST(CloseProject, TheWorkingFolderIsRemovedInTheBackground) {
 
 // What a run ended during a removal left (a folder with a being-removed
 // name) is swept when the program starts again; a folder of such a name
-// elsewhere is not the program's and stays.
+// elsewhere is not the program's and stays. A file system mounted inside
+// (where one can be mounted) keeps what it holds.
 TEST(CloseProject, AHalfRemovedFolderIsSweptAtTheNextStart) {
     QString left, elsewhere;
+    std::unique_ptr<TestMount> mounted;
     Workbench bench([&](ShellHome &home) {
         left = ProjectFile::WorkFoldersFolder() + QStringLiteral("/.removing-ABCDEFGH");
-        ASSERT_TRUE(QDir().mkpath(left + QStringLiteral("/attach")));
+        ASSERT_TRUE(QDir().mkpath(left + QStringLiteral("/attach/mounted")));
         QFile file(left + QStringLiteral("/attach/W1.cll"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        mounted = std::make_unique<TestMount>(left + QStringLiteral("/attach/mounted"));
+        if (mounted->IsMounted()) {
+            QFile kept(left + QStringLiteral("/attach/mounted/kept.txt"));
+            ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+        }
         elsewhere = home.file(QStringLiteral(".removing-ABCDEFGH"));
         ASSERT_TRUE(QDir().mkpath(elsewhere));
     });
-    EXPECT_FALSE(QFileInfo::exists(left));
     EXPECT_TRUE(QFileInfo(elsewhere).isDir());
+    if (!mounted->IsMounted()) {
+        EXPECT_FALSE(QFileInfo::exists(left));
+        return;
+    }
+    EXPECT_TRUE(QFileInfo::exists(left + QStringLiteral("/attach/mounted/kept.txt")));
+    EXPECT_FALSE(QFileInfo::exists(left + QStringLiteral("/attach/W1.cll")));
+    mounted.reset();
+    EXPECT_TRUE(DeleteFolderTree(left));
 }

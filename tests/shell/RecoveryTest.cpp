@@ -6,6 +6,7 @@
 #include "TestHome.h"
 
 #include "CenterController.h"
+#include "KArchiver.h"
 #include "MessageDialogTypes.h"
 #include "NameValueLines.h"
 #include "ProgramInstances.h"
@@ -134,6 +135,8 @@ TEST(Recovery, ListsRestoresAndDiscards) {
             .caption(QStringLiteral("确认"))
             .reply(6);
         window->OKBtnClick();
+        // Not older than what is restored: the question starts on 是.
+        EXPECT_EQ(answers.questions().value(0).defaultButton, 0u);
     }
     EXPECT_EQ(Contents(file), saved);
     EXPECT_FALSE(QFileInfo::exists(a.workingCopy));
@@ -447,25 +450,17 @@ TEST(Recovery, WhatARunningCopyHoldsIsNeitherUsedNorDeleted) {
 }
 
 // A save that fails says why in the clerk's words, the archive's own text
-// only in the detail: here the working copy is damaged. It said only
+// only in the detail: here an archive that is none. It said only
 // "保存工程失败。" with the archive's English text beneath.
 TEST(Recovery, AFailedSaveSaysWhyInChinese) {
     ShellHome home;
-    auto project = std::make_unique<ProjectFile>(nullptr, nullptr);
-    project->properties << QStringLiteral("工程名称=副本不见了");
-    project->CreateNew();
-    project->SetSysProperty(QStringLiteral("CheckStatus"), QStringLiteral("3"));
-    {
-        ScriptedAnswerer answers;
-        answers.expectSaveFile().replyFile(home.file(QStringLiteral("gone.kpj")));
-        ASSERT_EQ(project->Save(false), 1);
-    }
-    // A working copy damaged from outside.
-    ASSERT_TRUE(TestHome::writeBytes(project->tempFileName, "no archive"));
-    project->SetModified(true);
+    const QString junk = home.file(QStringLiteral("junk.kpj"));
+    ASSERT_TRUE(TestHome::writeBytes(junk, "no archive"));
     try {
-        project->Save(false);
-        ADD_FAILURE() << "the save did not fail";
+        TKArchiver archive;
+        archive.FileName = junk;
+        archive.OpenArchive(KAR::fmOpenReadWrite);
+        ADD_FAILURE() << "the archive opened";
     } catch (const std::exception &e) {
         ScriptedAnswerer answers;
         answers.expect(Modal::Kind::MessageDialog).textContains(QStringLiteral("保存工程失败。\n")).icon(mkError).reply(mrOk);
@@ -475,7 +470,6 @@ TEST(Recovery, AFailedSaveSaysWhyInChinese) {
         EXPECT_EQ(told.text, QStringLiteral("保存工程失败。\n文件已损坏，或者不是工程文件。"));
         EXPECT_EQ(told.detail, QString::fromUtf8(e.what()));
     }
-    project->UnregisterOpenProject();
 }
 
 // Two adjacent rows discarded at once: both entries, both working copies
@@ -624,6 +618,8 @@ TEST(Recovery, RestorePacksTheNewerWorkingFolder) {
                                         .arg(later.addSecs(3600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))))
             .reply(mrYes);
         window->OKBtnClick();
+        // The file on disk is newer: the question starts on 否.
+        EXPECT_EQ(answers.questions().value(0).defaultButton, unsigned(mbNo));
     }
     EXPECT_TRUE(ArchiveEntries(file).contains(QStringLiteral("SAVED.cll")));
     EXPECT_EQ(ArchiveBytes(file, QStringLiteral("SAVED.cll")), QByteArray("saved with ctrl+s"));
@@ -633,6 +629,81 @@ TEST(Recovery, RestorePacksTheNewerWorkingFolder) {
     EXPECT_FALSE(QFileInfo::exists(leftPack));
     ASSERT_EQ(main->centerController->IndexOfProject(file), 0);
     main->centerController->CloseAll();
+}
+
+// A working copy removed, emptied or overwritten after a crash: the restore
+// takes the project file in its place, packs the dead run's folder into it
+// and says so in its question; the lists and what the open left in the
+// file come back with the newer workbook.
+TEST(Recovery, ARestoreWithoutASoundWorkingCopyTakesTheProjectFile) {
+    const struct {
+        const char *name;
+        bool (*harm)(const QString &copy);
+    } cases[] = {
+        {"removed", [](const QString &copy) { return QFile::remove(copy); }},
+        {"emptied", [](const QString &copy) { return QFile(copy).resize(0); }},
+        {"overwritten",
+         [](const QString &copy) {
+             QFile file(copy);
+             return file.open(QIODevice::WriteOnly) && file.write(QByteArray(50000, 'x')) == 50000;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellHome home;
+        const QString file = home.file(QStringLiteral("c.kpj"));
+        const QString folder = ProjectFile::WorkFoldersFolder() + QStringLiteral("/DEADRUN");
+        const QString kept = QStringLiteral("notes-of-another-program.bin");
+        QString key;
+        {
+            auto project = std::make_unique<ProjectFile>(nullptr, nullptr);
+            project->properties << QStringLiteral("工程名称=坏副本") << QStringLiteral("施工单位=甲");
+            project->CreateNew();
+            project->SetSysProperty(QStringLiteral("CheckStatus"), QStringLiteral("3"));
+            ScriptedAnswerer answers;
+            answers.expectSaveFile().replyFile(file);
+            ASSERT_EQ(project->Save(false), 1);
+            key = project->recoveryKey;
+            CopyTree(project->workFolder, folder);
+            project.reset();
+        }
+        QFile::remove(folder + u'/' + ProjectFile::WorkFolderLockName());
+        {
+            TKArchiver writer;
+            writer.FileName = file;
+            writer.OpenArchive(KAR::fmOpenReadWrite);
+            writer.AddFromString(kept, "kept byte for byte", 0x20);
+            writer.CloseArchive();
+        }
+        TRegistry reg(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(reg.OpenKey(RegistryKeys::OpenProjects() + u'\\' + key, false));
+        reg.WriteString(QStringLiteral("WorkFolder"), folder);
+        RecoveryEntry entry;
+        ASSERT_TRUE(RecoveryEntries::Find(key, entry));
+        ASSERT_TRUE(TestHome::writeBytes(folder + QStringLiteral("/SAVED.cll"), "saved with ctrl+s"));
+        ASSERT_TRUE(c.harm(entry.tempFileName));
+
+        auto main = ShowMainWindow(home);
+        TformRecoveryProject *window = main->RecoveryWindow();
+        ASSERT_EQ(window->EntryCount(), 1);
+        window->strgridProjects->selectRow(0);
+        {
+            ScriptedAnswerer answers;
+            answers.expect(Modal::Kind::MessageDialog)
+                .textContains(QStringLiteral("备份文件“%1”不见了或已损坏，将用工程文件“%2”和工作文件夹中的文件恢复。")
+                                  .arg(entry.tempFileName, file))
+                .reply(mrYes);
+            window->OKBtnClick();
+            EXPECT_EQ(answers.pending(), 0);
+        }
+        EXPECT_EQ(ArchiveBytes(file, QStringLiteral("SAVED.cll")), QByteArray("saved with ctrl+s"));
+        EXPECT_EQ(ArchiveBytes(file, kept), QByteArray("kept byte for byte"));
+        EXPECT_EQ(NameValueLines::Value(ArchiveList(file, QStringLiteral("properties")), QStringLiteral("施工单位")),
+                  QStringLiteral("甲"));
+        EXPECT_EQ(window->EntryCount(), 0);
+        EXPECT_FALSE(QFileInfo::exists(folder));
+        main->centerController->CloseAll();
+    }
 }
 
 // At start the working folders that no entry names and no running copy

@@ -29,6 +29,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -234,6 +236,20 @@ void TypeIntoCell(TCell *cell, int c, int r, const QString &text) {
 }
 
 QString Lib() { return AppFolder() + LibFolderName + u'/'; }
+
+QStringList ReachableWorksheetCommands(TformMain *main) {
+    QStringList reachable;
+    for (QAction *top : main->menuBar()->actions())
+        if (top->menu() && top->text() == QStringLiteral("工作表(&K)"))
+            for (QAction *item : top->menu()->actions())
+                if (!item->isSeparator() && item->isEnabled())
+                    reachable.append(item->text());
+    for (QAction *button : {main->ToolButtonSaveDoc, main->ToolButtonPrintDoc, main->ToolButtonPreviewDoc,
+                            main->toolbtnExportExcel})
+        if (button->isEnabled())
+            reachable.append(button->toolTip());
+    return reachable;
+}
 
 int RecordCount(ProjectFile *project) {
     TTable *table = project->lookupTable.get();

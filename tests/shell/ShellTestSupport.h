@@ -132,6 +132,9 @@ IDocumentWindow *WindowOf(Workbench &bench, double pt);
 // Types into the spreadsheet as keys come: the first key opens the cell's
 // editor, the rest go to whatever has the focus inside it, Enter commits.
 void TypeIntoCell(TCell *cell, int c, int r, const QString &text);
+// The worksheet commands a person can reach: items of the merged 工作表
+// menu and the document buttons, by text, when enabled.
+QStringList ReachableWorksheetCommands(TformMain *main);
 // The program's library folder, with a trailing slash.
 QString Lib();
 

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QAction>
 #include <QComboBox>
 #include <QFileInfo>
@@ -253,7 +254,8 @@ TEST(DialogFrames, TheExcelExportProposesTheWorksheetsName) {
         return form->result();
     });
     bench.main->toolbtnExportExcel->trigger();
-    EXPECT_EQ(proposed, QStringLiteral("基槽_验收 一段.xlsx"));
+    // A project never saved has no folder: the export folder, in full.
+    EXPECT_EQ(proposed, QDir::toNativeSeparators(AppFolder() + QStringLiteral("excel/基槽_验收 一段.xlsx")));
     EXPECT_TRUE(QFileInfo::exists(AppFolder() + QStringLiteral("excel/基槽_验收 一段.xlsx")));
     EXPECT_EQ(answers.pending(), 0);
 }

@@ -25,26 +25,6 @@
 
 using namespace shelltest;
 
-namespace {
-
-// The worksheet commands a person can reach: items of the merged 工作表
-// menu and the document buttons, by text, when enabled.
-QStringList ReachableWorksheetCommands(TformMain *main) {
-    QStringList reachable;
-    for (QAction *top : main->menuBar()->actions())
-        if (top->menu() && top->text() == QStringLiteral("工作表(&K)"))
-            for (QAction *item : top->menu()->actions())
-                if (!item->isSeparator() && item->isEnabled())
-                    reachable.append(item->text());
-    for (QAction *button : {main->ToolButtonSaveDoc, main->ToolButtonPrintDoc, main->ToolButtonPreviewDoc,
-                            main->toolbtnExportExcel})
-        if (button->isEnabled())
-            reachable.append(button->toolTip());
-    return reachable;
-}
-
-} // namespace
-
 // A worksheet window and the template preview, then the last project
 // closes: nothing of either is left.
 TEST(WindowsAfterClose, NoWorksheetCommandOrWindowOutlivesTheLastProject) {

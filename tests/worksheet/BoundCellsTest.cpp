@@ -5,6 +5,7 @@
 
 #include "AppFolder.h"
 #include "ProjectFile.h"
+#include "ReadOnlyFolder.h"
 #include "ScriptedAnswerer.h"
 #include "TCell.h"
 #include "TIniFile.h"
@@ -19,6 +20,8 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 using namespace worksheettest;
 
@@ -225,9 +228,13 @@ TEST_F(BoundCellsTest, WindowsClosedDuringTheProgressDoNotBreakTheLoop) {
 
 TEST_F(BoundCellsTest, AnArchiveWriteFailureIsReportedAndTheProjectStaysModified) {
     const QString workingCopy = project->tempFileName;
-    // A working copy damaged from outside.
-    project->tempFileName = workingCopy + QStringLiteral(".damaged");
-    ASSERT_TRUE(TestHome::writeBytes(project->tempFileName, "no archive"));
+    // A working copy in a folder that takes no new file.
+    QTemporaryDir folder;
+    project->tempFileName = folder.filePath(QStringLiteral("locked.kpt"));
+    ASSERT_TRUE(QFile::copy(workingCopy, project->tempFileName));
+    ReadOnlyFolder locked(folder.path());
+    if (!locked.refuses())
+        GTEST_SKIP() << "a folder here takes files whatever its permissions";
     project->SetModified(false);
     const double second = env.AddWorksheet(project, env.boundTemplate, QStringLiteral("土方开挖二段"));
     TformDocument *other = env.Open(project, second);

@@ -136,9 +136,10 @@ TEST_F(DocumentPrintTest, ExportWritesAnExcelFileIntoTheExportFolder) {
     });
     doc->docExportExcelActionExecute(nullptr);
     EXPECT_TRUE(QFileInfo::exists(AppFolder() + QStringLiteral("excel/报表.xlsx")));
-    // The status bar names the file written.
+    // The status bar names the file written, with its folder.
     EXPECT_EQ(env.main.progress.value(env.main.progress.size() - 1),
-              QStringLiteral("0 已导出Excel文件“报表.xlsx”。"));
+              QStringLiteral("0 已导出Excel文件“%1”。")
+                  .arg(QDir::toNativeSeparators(AppFolder() + QStringLiteral("excel/报表.xlsx"))));
 
     // An empty target is refused and the dialog stays.
     answers.expectForm(QStringLiteral("TformExportExcel")).withForm<TformExportExcel>([](TformExportExcel *form) {

@@ -149,12 +149,14 @@ TEST_F(SheetSamplesTest, TabsAndFilledCells) {
 
 // "依范例创建表格" hands the navigator the window's own project table and tree,
 // its template node and library key and the sample shown, whatever node the
-// tree has selected and whichever project is active; Cancel adds nothing.
+// tree has selected and whichever other project is open; Cancel adds nothing.
 TEST_F(SheetSamplesTest, CreateFromTheWindowsTemplate) {
     ProjectFile *project = env.NewProject(QStringLiteral("滨江花园"));
     const double worksheet = env.AddWorksheet(project, env.boundTemplate, QStringLiteral("一段"));
-    // Another project on the active page.
+    // Another project open beside it; the window's page is the one in front
+    // (a window of another page shows no sheet and takes no command).
     env.NewProject(QStringLiteral("另一工程"));
+    env.navigator.pages->setCurrentWidget(project->tabSheet);
     QTreeWidgetItem *templateNode = coretest::FindNode(project->treeView, env.boundTemplate);
     ASSERT_NE(templateNode, nullptr);
 
