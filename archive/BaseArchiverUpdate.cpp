@@ -294,8 +294,24 @@ void TBaseArchiver::ForceUpdate() {
         if (!Cancelled && !aborted) {
             run.Flush(*this, stream_, &out);
             dm.SaveDir(&out);
-            out.Flush();
-            finishCommit(dest, saveFile.get(), cut);
+            // What still waits is written now; a full disk asks as an
+            // entry's write does, and only a retry goes on.
+            bool written = false;
+            while (!written && !aborted) {
+                try {
+                    out.Flush();
+                    written = true;
+                } catch (const EKARException &e) {
+                    KARTruncate(&out, out.size());
+                    if (DoOnProcessFileFailure(FileName, firstOp, e) != fxaRetry) {
+                        if (!pendingFailure_)
+                            pendingFailure_ = e;
+                        aborted = true;
+                    }
+                }
+            }
+            if (written)
+                finishCommit(dest, saveFile.get(), cut);
         }
     } catch (...) {
         rollBack();
