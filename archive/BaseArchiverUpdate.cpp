@@ -232,6 +232,9 @@ void TBaseArchiver::ForceUpdate() {
         tempDest = std::move(t);
     }
 
+    // Entries and the directory reach dest in large pieces.
+    KARWriteBuffer out(dest);
+
     bool aborted = false;
     auto rollBack = [&]() {
         if (saveFile) {
@@ -249,7 +252,7 @@ void TBaseArchiver::ForceUpdate() {
     };
     try {
         CommitScope committing(committing_);
-        if (!KARCopyRange(stream_, 0, dest, cut))
+        if (!KARCopyRange(stream_, 0, &out, cut))
             throw EKARException(48, Name);
         // Unchanged entries that lay one after another are copied as one
         // piece.
@@ -261,16 +264,16 @@ void TBaseArchiver::ForceUpdate() {
             bool written = true;
             TKARAction action = fxaIgnore;
             if (item.Modified && !writtenInPlace(item.Operation)) {
-                run.Flush(*this, stream_, dest);
+                run.Flush(*this, stream_, &out);
                 do {
                     action = fxaIgnore;
-                    written = WriteNewEntry(i, dest, action);
+                    written = WriteNewEntry(i, &out, action);
                 } while (!written && action == fxaRetry && !Cancelled);
             } else if (item.Modified && item.Operation == poRename) {
-                run.Flush(*this, stream_, dest);
-                CopyOldEntry(i, stream_, headers, dest);
+                run.Flush(*this, stream_, &out);
+                CopyOldEntry(i, stream_, headers, &out);
             } else {
-                run.Add(*this, i, stream_, headers, dest);
+                run.Add(*this, i, stream_, headers, &out);
             }
             if (action == fxaAbort) {
                 aborted = true;
@@ -284,14 +287,31 @@ void TBaseArchiver::ForceUpdate() {
             } else if (items.GetItemPtr(i)->Operation == poAdd) {
                 items.DeleteItem(i);
             } else {
-                CopyOldEntry(i, stream_, headers, dest);
+                CopyOldEntry(i, stream_, headers, &out);
                 ++i;
             }
         }
         if (!Cancelled && !aborted) {
-            run.Flush(*this, stream_, dest);
-            dm.SaveDir(dest);
-            finishCommit(dest, saveFile.get(), cut);
+            run.Flush(*this, stream_, &out);
+            dm.SaveDir(&out);
+            // What still waits is written now; a full disk asks as an
+            // entry's write does, and only a retry goes on.
+            bool written = false;
+            while (!written && !aborted) {
+                try {
+                    out.Flush();
+                    written = true;
+                } catch (const EKARException &e) {
+                    KARTruncate(&out, out.size());
+                    if (DoOnProcessFileFailure(FileName, firstOp, e) != fxaRetry) {
+                        if (!pendingFailure_)
+                            pendingFailure_ = e;
+                        aborted = true;
+                    }
+                }
+            }
+            if (written)
+                finishCommit(dest, saveFile.get(), cut);
         }
     } catch (...) {
         rollBack();

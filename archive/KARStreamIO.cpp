@@ -8,6 +8,8 @@
 
 #include <zlib.h>
 
+#include <cstring>
+
 QByteArray KARReadAt(QIODevice *dev, qint64 pos, qint64 length) {
     if (pos < 0 || length <= 0 || pos >= dev->size() || !dev->seek(pos))
         return QByteArray();
@@ -35,7 +37,8 @@ void KARWriteAll(QIODevice *dev, const char *data, qint64 length) {
         const qint64 put = dev->write(data + done, length - done);
         if (put <= 0) {
             // A file being replaced says why (a full disk ...).
-            const QString cause = ReplaceFile::DeviceFailure(dev);
+            const auto *buffer = dynamic_cast<const KARWriteBuffer *>(dev);
+            const QString cause = ReplaceFile::DeviceFailure(buffer ? buffer->Target() : dev);
             throw EKARException(46, {}, QString(), cause).WithCause(cause);
         }
         done += put;
@@ -64,6 +67,8 @@ bool KARCopyRange(QIODevice *src, qint64 srcPos, QIODevice *dst, qint64 length) 
 }
 
 bool KARTruncate(QIODevice *dev, qint64 size) {
+    if (auto *w = dynamic_cast<KARWriteBuffer *>(dev))
+        return w->Truncate(size);
     if (auto *f = qobject_cast<QFileDevice *>(dev))
         return f->resize(size);
     if (auto *b = qobject_cast<QBuffer *>(dev)) {
@@ -72,6 +77,86 @@ bool KARTruncate(QIODevice *dev, qint64 size) {
         return b->seek(pos);
     }
     return false;
+}
+
+KARWriteBuffer::KARWriteBuffer(QIODevice *target, qint64 capacity)
+    : target_(target), capacity_(capacity), size_(target->size()) {
+    open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    pending_.reserve(capacity_);
+}
+
+bool KARWriteBuffer::handOn() {
+    if (pending_.isEmpty())
+        return true;
+    if (target_->pos() != pendingStart_ && !target_->seek(pendingStart_))
+        return false;
+    for (qint64 done = 0; done < pending_.size();) {
+        const qint64 put = target_->write(pending_.constData() + done, pending_.size() - done);
+        // Kept whole: what reached the target before the failure is
+        // written again once the target has been cut back.
+        if (put <= 0)
+            return false;
+        done += put;
+    }
+    pending_.resize(0);
+    return true;
+}
+
+void KARWriteBuffer::Flush() {
+    if (!handOn()) {
+        const QString cause = ReplaceFile::DeviceFailure(target_);
+        throw EKARException(46, {}, QString(), cause).WithCause(cause);
+    }
+}
+
+qint64 KARWriteBuffer::writeData(const char *data, qint64 length) {
+    const qint64 at = pos();
+    const qint64 pendingEnd = pendingStart_ + pending_.size();
+    if (!pending_.isEmpty() && at >= pendingStart_ && at + length <= pendingEnd) {
+        // A header put right over bytes still pending.
+        std::memcpy(pending_.data() + (at - pendingStart_), data, static_cast<size_t>(length));
+        return length;
+    }
+    if (!pending_.isEmpty() && (at != pendingEnd || pending_.size() + length > capacity_) && !handOn()) {
+        setErrorString(target_->errorString());
+        return -1;
+    }
+    if (length >= capacity_) {
+        // Large pieces go on as they are.
+        qint64 put = -1;
+        if (target_->pos() == at || target_->seek(at))
+            put = target_->write(data, length);
+        if (put <= 0) {
+            setErrorString(target_->errorString());
+            return -1;
+        }
+        size_ = qMax(size_, at + put);
+        return put;
+    }
+    if (pending_.isEmpty())
+        pendingStart_ = at;
+    pending_.append(data, length);
+    size_ = qMax(size_, at + length);
+    return length;
+}
+
+bool KARWriteBuffer::Truncate(qint64 size) {
+    const qint64 pendingEnd = pendingStart_ + pending_.size();
+    bool cut;
+    if (!pending_.isEmpty() && size >= pendingStart_ && size <= pendingEnd) {
+        // The target keeps nothing from where the pending bytes go on: what
+        // a failed hand-on left there is written again with them.
+        pending_.resize(size - pendingStart_);
+        cut = KARTruncate(target_, pendingStart_);
+    } else {
+        if (size < pendingStart_)
+            pending_.resize(0);
+        cut = handOn() && KARTruncate(target_, size);
+    }
+    if (!cut)
+        return false;
+    size_ = size;
+    return pos() <= size || seek(size);
 }
 
 void KARRunningCrc::add(const char *data, qint64 n) {

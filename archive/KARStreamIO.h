@@ -18,8 +18,40 @@ void KARWriteAll(QIODevice *dev, const char *data, qint64 length);
 // Copies `length` bytes from `src` at `srcPos` to the current position of
 // `dst`; false when the source is short. A short write raises native 46.
 bool KARCopyRange(QIODevice *src, qint64 srcPos, QIODevice *dst, qint64 length);
-// Cuts a file or memory stream to `size` bytes.
+// Cuts a file or memory stream, or a KARWriteBuffer, to `size` bytes.
 bool KARTruncate(QIODevice *dev, qint64 size);
+
+// Collects the bytes written to a stream and hands them on in large pieces,
+// so that many small records cost few system calls. Write-only. What has
+// not been handed on yet is kept until it has been: when handing on fails
+// (a full disk), the write that caused it fails, and once the stream is cut
+// back (KARTruncate) the next hand-on writes the kept bytes again, so that
+// a retry loses nothing written before. Flush before the target is synced,
+// read or closed.
+class KARWriteBuffer : public QIODevice {
+public:
+    explicit KARWriteBuffer(QIODevice *target, qint64 capacity = 256 << 10);
+    QIODevice *Target() const { return target_; }
+    // Hands on everything collected; a failed write raises native 46.
+    void Flush();
+    bool Truncate(qint64 size);
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return size_; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 length) override;
+
+private:
+    bool handOn();
+
+    QIODevice *target_;
+    qint64 capacity_;
+    QByteArray pending_;
+    qint64 pendingStart_ = 0; // where pending_ goes in the target
+    qint64 size_;
+};
 
 // The CRC-32 of bytes seen piece by piece, and how many there were.
 struct KARRunningCrc {

@@ -565,7 +565,7 @@ int main(int argc, char **argv) {
                     atLeast(median(setInflate) / median(setExtract), 0.8).c_str());
     peerLine("extracted", setExtract, "unzip", setUnzip, setUnzipStart, data->unzipMissing, 0);
     std::printf("1,000 tiny files (20-200 bytes), medians of rounds in turns:\n");
-    peerLine("added", tinyAdd, "zip -1", tinyZipAdd, tinyZipStart, data->zipMissing, 1);
+    peerLine("added", tinyAdd, "zip -1", tinyZipAdd, tinyZipStart, data->zipMissing, 1.1);
     peerLine("extracted", tinyExtract, "unzip", tinyUnzip, tinyUnzipStart, data->unzipMissing, 0);
     std::printf("50 MiB file:\n");
     if (ran({"RawDeflate_Big", "ArchiveAdd_Big"}))

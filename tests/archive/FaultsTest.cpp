@@ -320,6 +320,56 @@ TEST(ArchiveFaults, AFailedCreateLeavesNoFileAndTheOldFileWhole) {
         }
 }
 
+// Many small entries are written out together; the disk fills up while
+// earlier ones still wait to be written. Once room is made, a retry writes
+// them all, and skipping the entry that met the failure loses no other.
+TEST(ArchiveFaults, AFullDiskAmidSmallEntriesLosesNoneWrittenBefore) {
+    constexpr int Count = 300;
+    for (const TKARAction answer : {fxaRetry, fxaIgnore}) {
+        SCOPED_TRACE(answer == fxaRetry ? "retry" : "ignore");
+        Folder f;
+        const QString path = f.path("many.kpj");
+        struct Room : TKARPrompter {
+            TKARAction answer;
+            int asked = 0;
+            TKARAction ProcessFileFailure(const QString &) override {
+                ++asked;
+                ReplaceFile::SetSpaceForTests(-1);
+                return answer;
+            }
+        } prompter;
+        prompter.answer = answer;
+        ReplaceFile::SetSpaceForTests(100000, f.path(""));
+        TKArchiver a;
+        a.Prompter = &prompter;
+        a.FileName = path;
+        a.OpenArchive(KAR::fmCreate);
+        a.BeginUpdate();
+        for (int i = 0; i < Count; ++i)
+            a.AddFromString(QString("e%1").arg(i), randomBytes(1500, i), 0x20);
+        // The entry left out is reported once the rest is written.
+        try {
+            a.EndUpdate();
+            EXPECT_EQ(answer, fxaRetry) << "a left-out entry was reported as success";
+        } catch (const EKARException &e) {
+            EXPECT_EQ(answer, fxaIgnore);
+            EXPECT_EQ(e.Cause(), QStringLiteral("磁盘空间不足，不能写入“%1”。").arg(path));
+        }
+        ReplaceFile::SetSpaceForTests(-1);
+        a.CloseArchive();
+        EXPECT_EQ(prompter.asked, 1);
+
+        TKArchiver r;
+        r.FileName = path;
+        r.OpenArchive(KAR::fmOpenRead);
+        const QStringList names = entryNames(r);
+        EXPECT_EQ(names.size(), answer == fxaRetry ? Count : Count - 1);
+        for (const QString &name : names)
+            EXPECT_EQ(extract(r, name), randomBytes(1500, name.mid(1).toUInt())) << name.toStdString();
+        r.CloseArchive();
+    }
+}
+
 // An entry whose place holds a link, to a file outside the base folder or
 // to nothing at all, replaces the link and never writes through it.
 TEST(ArchiveFaults, ExtractionReplacesLinksAtEntryPlaces) {

@@ -2,6 +2,7 @@
 // or cancelled run leaves the archive.
 
 #include "ArchiveTestSupport.h"
+#include "KARStreamIO.h"
 
 #include <QBuffer>
 #include <QMap>
@@ -159,6 +160,49 @@ TEST(ArchiveUpdate, SourceThatCannotBeOpened) {
         QFile::rename(t.path("src/away.txt"), t.path("src/gone.txt"));
         writeFile(t.file, before);
     }
+}
+
+// What a commit writes reaches the file in a few large pieces, with a
+// header put back over bytes still waiting, a piece larger than the buffer
+// and a cut all in their places.
+TEST(ArchiveUpdate, WritesReachTheFileInLargePieces) {
+    struct Counted : QBuffer {
+        int writes = 0;
+
+    protected:
+        qint64 writeData(const char *data, qint64 length) override {
+            ++writes;
+            return QBuffer::writeData(data, length);
+        }
+    } target;
+    target.open(QIODevice::ReadWrite);
+    constexpr qint64 Capacity = 4096;
+    QByteArray expected;
+    {
+        KARWriteBuffer out(&target, Capacity);
+        for (int i = 0; i < 1000; ++i) {
+            const QByteArray record = textBytes(100, i);
+            KARWriteAll(&out, record);
+            expected += record;
+        }
+        const qint64 header = expected.size() - 50;
+        ASSERT_TRUE(out.seek(header));
+        KARWriteAll(&out, QByteArray("HEAD"));
+        expected.replace(header, 4, "HEAD");
+        ASSERT_TRUE(out.seek(expected.size()));
+        const QByteArray big = randomBytes(3 * Capacity, 7);
+        KARWriteAll(&out, big);
+        expected += big;
+        KARWriteAll(&out, QByteArray("tail"));
+        expected += "tail";
+        ASSERT_TRUE(KARTruncate(&out, expected.size() - 2));
+        expected.chop(2);
+        EXPECT_EQ(out.size(), expected.size());
+        EXPECT_EQ(out.pos(), expected.size());
+        out.Flush();
+    }
+    EXPECT_EQ(target.data(), expected);
+    EXPECT_LE(target.writes, expected.size() / Capacity + 3);
 }
 
 TEST(ArchiveUpdate, RetryingAFailedEntry) {
