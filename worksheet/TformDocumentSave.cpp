@@ -295,9 +295,9 @@ void TformDocument::docPrintSetupExecute(QObject *) {
 void TformDocument::FormClose(int &action) {
     action = caFree;
     if (kind != 1) {
-        // The shared preview window is never destroyed by closing.
+        // The shared preview window is never destroyed by closing: it only
+        // goes out of sight (see closeEvent).
         action = caNone;
-        GetWindow()->showMinimized();
     } else if (modified) {
         const int answer = ShowMessageBox(QStringLiteral("确认保存"), QStringLiteral("工作表已经被修改，是否需要保存？"),
                                           mkQuestion, mbYes | mbNo | mbCancel);
@@ -384,12 +384,16 @@ void TformDocument::closeEvent(QCloseEvent *event) {
     int action = caFree;
     FormClose(action);
     closeAccepted_ = action == caFree;
+    // The preview leaves as a closed worksheet does, but stays for reuse.
+    const bool leaves = closeAccepted_ || kind != 1;
+    if (leaves && subWindow_ && subWindow_->mdiArea() && subWindow_->mdiArea()->activeSubWindow() == subWindow_)
+        HandOver(subWindow_->mdiArea(), subWindow_->isMaximized());
     if (closeAccepted_) {
         event->accept();
-        if (subWindow_ && subWindow_->mdiArea() && subWindow_->mdiArea()->activeSubWindow() == subWindow_)
-            HandOver(subWindow_->mdiArea(), subWindow_->isMaximized());
     } else {
         event->ignore();
+        if (leaves)
+            GetWindow()->hide();
     }
 }
 

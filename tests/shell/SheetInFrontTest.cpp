@@ -183,14 +183,29 @@ TEST(SheetInFront, AfterCtrlF4TheNextWorksheetStaysMaximizedAndTakesTheKeys) {
     ASSERT_TRUE(last->GetWindow()->isMaximized());
     last->GetDocCell()->setFocus();
 
+    const auto tookOver = [&bench](IDocumentWindow *next) {
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(bench.main->ActiveEditWindow(), static_cast<IEditWindow *>(next));
+        EXPECT_TRUE(next->GetWindow()->isMaximized());
+        EXPECT_TRUE(next->GetDocCell()->isVisible());
+        ASSERT_TRUE(next->GetWindow()->isAncestorOf(QApplication::focusWidget()));
+    };
     Press(Qt::Key_F4, Qt::ControlModifier);
     ASSERT_EQ(WindowOf(bench, sheets.at(2)), nullptr);
     IDocumentWindow *next = WindowOf(bench, sheets.at(1));
-    ASSERT_NE(next, nullptr);
-    EXPECT_EQ(bench.main->ActiveEditWindow(), static_cast<IEditWindow *>(next));
-    EXPECT_TRUE(next->GetWindow()->isMaximized());
-    EXPECT_TRUE(next->GetDocCell()->isVisible());
-    ASSERT_TRUE(next->GetWindow()->isAncestorOf(QApplication::focusWidget()));
+    tookOver(next);
+
+    // The closed sheet, previewed in front, goes as a worksheet goes.
+    bench.tree()->expandAll();
+    ClickNode(bench, sheets.at(2));
+    IDocumentWindow *preview = ProgramGlobals::formDocumentPreview();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(preview->GetWindow()->isMaximized());
+    preview->GetDocCell()->setFocus();
+    Press(Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_FALSE(preview->GetWindow()->isVisible());
+    EXPECT_EQ(ProgramGlobals::formDocumentPreview(), preview);
+    tookOver(next);
 
     const QPoint at = TypableCell(next->GetDocCell());
     TypeIntoCell(next->GetDocCell(), at.x(), at.y(), QStringLiteral("5"));
