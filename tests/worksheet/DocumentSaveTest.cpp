@@ -442,14 +442,15 @@ TEST_F(DocumentSaveTest, AFullRecentListGivesUpItsOldestEntry) {
         EXPECT_NE(e.name, QStringLiteral("EEEE"));
 }
 
-TEST_F(DocumentSaveTest, ClosingThePreviewOnlyMinimisesIt) {
+TEST_F(DocumentSaveTest, ClosingThePreviewOnlyHidesIt) {
     SaveProjectAs(QStringLiteral("滨江花园.kpj"));
     TformDocument *doc = env.Open(project, worksheet);
     QPointer<TformDocument> preview = env.Preview(project, 3, worksheet);
     EXPECT_FALSE(preview->CloseWindow());
     WorksheetEnvironment::FlushDeletes();
     ASSERT_FALSE(preview.isNull());
-    EXPECT_TRUE(preview->SubWindow()->isMinimized());
+    EXPECT_FALSE(preview->SubWindow()->isVisible());
+    EXPECT_FALSE(preview->SubWindow()->isMinimized());
     EXPECT_TRUE(RecentEntries().isEmpty());
     EXPECT_EQ(env.controller->windowButtons.size(), 1);
     EXPECT_EQ(env.controller->windowButtons.first(), doc->windowButton);
