@@ -179,8 +179,22 @@ int Make(const QString &path, const QByteArray &bytes, Seen *made) {
     int fd = ::open(draft.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     bool linked = false;
     int error = 0;
+    // The record is known as this run's before it is linked (a link keeps
+    // the draft's inode): another thread that finds it at once must not
+    // take it for a leftover of an earlier run of this process.
+    QByteArray pending;
     if (fd >= 0) {
         const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+        struct stat st {};
+        if (written && ::fstat(fd, &st) == 0) {
+            Seen draftSeen;
+            draftSeen.device = st.st_dev;
+            draftSeen.inode = st.st_ino;
+            draftSeen.bytes = bytes;
+            pending = keyOf(draftSeen);
+            const QMutexLocker lock(&madeMarks().mutex);
+            madeMarks().keys.insert(pending);
+        }
         ::close(fd);
         if (!written) {
             error = errno ? errno : EIO;
@@ -193,6 +207,10 @@ int Make(const QString &path, const QByteArray &bytes, Seen *made) {
             error = errno;
         }
         ::unlink(draft.constData());
+        if (!linked && !pending.isEmpty()) {
+            const QMutexLocker lock(&madeMarks().mutex);
+            madeMarks().keys.remove(pending);
+        }
         if (!linked && error != EPERM && error != ENOTSUP && error != EOPNOTSUPP && error != ENOSYS && error != EXDEV)
             return error;
     } else if (errno != EEXIST) {
@@ -211,8 +229,13 @@ int Make(const QString &path, const QByteArray &bytes, Seen *made) {
         }
     }
     *made = Look(path);
-    if (!made->exists || made->bytes != bytes)
+    if (!made->exists || made->bytes != bytes) {
+        if (!pending.isEmpty()) {
+            const QMutexLocker lock(&madeMarks().mutex);
+            madeMarks().keys.remove(pending);
+        }
         return EEXIST; // taken away and made again by another copy at once
+    }
     const QMutexLocker lock(&madeMarks().mutex);
     madeMarks().keys.insert(keyOf(*made));
     return 0;
