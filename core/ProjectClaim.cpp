@@ -213,6 +213,12 @@ void ProjectClaim::Adopt(std::unique_ptr<ProjectLock> lock) {
     const QString path = std::exchange(unmarked_, QString());
     if (path.isEmpty() || path != file_())
         return;
+    // Held: opened by another copy the moment it was written.
+    TakeMark(path);
+}
+
+void ProjectClaim::TakeMark(const QString &path) {
+    lock_.reset(); // its lock on a file goes with it
     auto taken = std::make_unique<ProjectLock>();
     ProjectLock::Holder holder;
     switch (taken->Take(path, &holder)) {
@@ -220,11 +226,8 @@ void ProjectClaim::Adopt(std::unique_ptr<ProjectLock> lock) {
         lock_ = std::move(taken);
         break;
     case ProjectLock::Outcome::NotMade:
-        lock_.reset();
         break;
     case ProjectLock::Outcome::Held:
-        // Opened by another copy the moment it was written.
-        lock_.reset();
         HeldBy(path, ProjectLock::Describe(holder));
         break;
     }
@@ -248,22 +251,9 @@ void ProjectClaim::HeldBy(const QString &file, const QString &holder) {
 void ProjectClaim::CheckMark() {
     if (!MarkLost())
         return;
-    const QString fileName = file_();
-    lock_.reset(); // its lock on the file goes with it
-    auto again = std::make_unique<ProjectLock>();
-    ProjectLock::Holder holder;
-    switch (again->Take(fileName, &holder)) {
-    case ProjectLock::Outcome::Taken:
-        // Removed, and no copy holds it: this copy's again. A change made
-        // meanwhile still shows in the file's look.
-        lock_ = std::move(again);
-        break;
-    case ProjectLock::Outcome::NotMade:
-        break;
-    case ProjectLock::Outcome::Held:
-        HeldBy(fileName, ProjectLock::Describe(holder));
-        break;
-    }
+    // Removed, and no copy holds it: this copy's again (a change made
+    // meanwhile still shows in the file's look); else read-only from now on.
+    TakeMark(file_());
 }
 
 QString ProjectClaim::DamagedMarkQuestion(const QString &path, const QString &mark, const QString &damage) {

@@ -113,6 +113,10 @@ private:
     bool MarkLost() const;
     // The session is read-only: holder holds the file now.
     void HeldBy(const QString &file, const QString &holder);
+    // Takes the mark of path in place of the one held: kept when taken, none
+    // where the folder takes none, and the session read-only (HeldBy) when
+    // another copy holds it.
+    void TakeMark(const QString &path);
 
     std::function<QString()> file_;
     // The mark on the file while this copy may write it.

@@ -36,20 +36,6 @@ namespace {
 
 const QString Typed = QStringLiteral("12.5");
 
-// The first cell of a worksheet that limited editing lets the clerk type
-// into and that the template leaves empty.
-QPoint EmptyEditableCell(TCell *cell) {
-    for (int r = 1; r < cell->GetRows(0); ++r)
-        for (int c = 1; c < cell->GetCols(0); ++c) {
-            int c1, r1, c2, r2;
-            cell->GetMergeRange(c, r, c1, r1, c2, r2);
-            if (c1 == c && r1 == r && cell->GetCellString(c, r, 0).isEmpty() && !IsCellReadOnly(cell, 0, c, r) &&
-                cell->GetCellNote(c, r, 0).isEmpty())
-                return QPoint(c, r);
-        }
-    return QPoint();
-}
-
 // Folders in the working folders' folder that are being removed.
 QStringList BeingRemoved() {
     QStringList names;

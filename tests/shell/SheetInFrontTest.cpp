@@ -40,19 +40,6 @@ using namespace shelltest;
 
 namespace {
 
-// An empty cell of the first sheet the clerk may type into.
-QPoint TypableCell(TCell *cell) {
-    for (int r = 1; r < cell->GetRows(0); ++r)
-        for (int c = 1; c < cell->GetCols(0); ++c) {
-            int c1, r1, c2, r2;
-            cell->GetMergeRange(c, r, c1, r1, c2, r2);
-            if (c1 == c && r1 == r && cell->GetCellString(c, r, 0).isEmpty() && !IsCellReadOnly(cell, 0, c, r) &&
-                cell->GetCellNote(c, r, 0).isEmpty())
-                return {c, r};
-        }
-    return {};
-}
-
 // A key as the clerk presses it: to whatever has the keyboard.
 void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget *focus = QApplication::focusWidget();
@@ -119,7 +106,7 @@ TEST(SheetInFront, TheWorksheetCommandsReachOnlyTheSheetOnThePageInFront) {
         ASSERT_GT(ws, 0);
         IDocumentWindow *doc = WindowOf(bench, ws);
         ASSERT_NE(doc, nullptr);
-        const QPoint at = TypableCell(doc->GetDocCell());
+        const QPoint at = EmptyEditableCell(doc->GetDocCell());
         ASSERT_GT(at.x(), 0);
         if (road == SavedClosedThenNewProject) {
             // Closed, then clicked twice: the first click previews it.
@@ -207,7 +194,7 @@ TEST(SheetInFront, AfterCtrlF4TheNextWorksheetStaysMaximizedAndTakesTheKeys) {
     EXPECT_EQ(ProgramGlobals::formDocumentPreview(), preview);
     tookOver(next);
 
-    const QPoint at = TypableCell(next->GetDocCell());
+    const QPoint at = EmptyEditableCell(next->GetDocCell());
     TypeIntoCell(next->GetDocCell(), at.x(), at.y(), QStringLiteral("5"));
     ASSERT_TRUE(next->IsDocModified());
     Press(Qt::Key_S, Qt::ControlModifier);
@@ -319,7 +306,7 @@ TEST(SheetInFront, AProjectOpenedReadOnlySaysSoWhileItIsOpen) {
     EXPECT_TRUE(bench.main->windowTitle().contains(QStringLiteral("只读中")));
 
     const QByteArray before = Bytes(file);
-    const QPoint at = TypableCell(doc->GetDocCell());
+    const QPoint at = EmptyEditableCell(doc->GetDocCell());
     TypeIntoCell(doc->GetDocCell(), at.x(), at.y(), QStringLiteral("9"));
     {
         ScriptedAnswerer answers;

@@ -225,6 +225,18 @@ IDocumentWindow *WindowOf(Workbench &bench, double pt) {
     return window ? window->AsDocument() : nullptr;
 }
 
+QPoint EmptyEditableCell(TCell *cell) {
+    for (int r = 1; r < cell->GetRows(0); ++r)
+        for (int c = 1; c < cell->GetCols(0); ++c) {
+            int c1, r1, c2, r2;
+            cell->GetMergeRange(c, r, c1, r1, c2, r2);
+            if (c1 == c && r1 == r && cell->GetCellString(c, r, 0).isEmpty() && !IsCellReadOnly(cell, 0, c, r) &&
+                cell->GetCellNote(c, r, 0).isEmpty())
+                return QPoint(c, r);
+        }
+    return QPoint();
+}
+
 void TypeIntoCell(TCell *cell, int c, int r, const QString &text) {
     cell->MoveToCell(c, r);
     for (const QChar ch : text) {

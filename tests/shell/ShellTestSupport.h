@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -132,6 +133,9 @@ IDocumentWindow *WindowOf(Workbench &bench, double pt);
 // Types into the spreadsheet as keys come: the first key opens the cell's
 // editor, the rest go to whatever has the focus inside it, Enter commits.
 void TypeIntoCell(TCell *cell, int c, int r, const QString &text);
+// The first cell of the first sheet that limited editing lets the clerk
+// type into and that the template leaves empty (a null point for none).
+QPoint EmptyEditableCell(TCell *cell);
 // The worksheet commands a person can reach: items of the merged 工作表
 // menu and the document buttons, by text, when enabled.
 QStringList ReachableWorksheetCommands(TformMain *main);
