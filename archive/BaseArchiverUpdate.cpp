@@ -56,6 +56,9 @@ struct DirImage {
     }
 };
 
+// The window a commit reads the local headers of unchanged entries through.
+constexpr qint64 HeaderWindow = 64 << 10;
+
 // A source up to this size is compressed in memory and its local record
 // written in one call.
 constexpr qint64 SmallEntrySource = 1 << 20;
@@ -257,7 +260,9 @@ void TBaseArchiver::ForceUpdate() {
         // Unchanged entries that lay one after another are copied as one
         // piece.
         CopyRun run;
-        KARWindow headers(stream_);
+        // Headers lie one after another: a window that stays in the
+        // processor's cache is read again and again.
+        KARWindow headers(stream_, HeaderWindow);
         int i = first;
         while (i < items.GetCount() && !Cancelled) {
             TDirItem &item = *items.GetItemPtr(i);

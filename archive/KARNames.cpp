@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <algorithm>
 #include <limits>
 
 namespace KAR {
@@ -111,6 +112,10 @@ QByteArray EncodeEntryName(const QString &name, quint16 flags) {
 // GB18030; bytes that are not GB18030 but valid UTF-8 (Info-ZIP and other
 // Unix writers store UTF-8 without the flag) read as UTF-8.
 QString DecodeEntryText(const QByteArray &bytes, quint16 flags) {
+    // Plain ASCII without a zero byte reads alike in every code page.
+    if (!bytes.isEmpty() &&
+        std::all_of(bytes.begin(), bytes.end(), [](char c) { return c != 0 && static_cast<uchar>(c) < 0x80; }))
+        return QString::fromLatin1(bytes);
     QByteArray b = bytes;
     const int zero = b.indexOf('\0');
     if (zero >= 0)
@@ -129,7 +134,8 @@ QString DecodeEntryText(const QByteArray &bytes, quint16 flags) {
 
 QString DecodeEntryName(const QByteArray &bytes, quint16 flags) {
     QString s = DecodeEntryText(bytes, flags);
-    s.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (s.contains(QLatin1Char('\\')))
+        s.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return s;
 }
 

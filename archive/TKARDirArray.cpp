@@ -106,10 +106,11 @@ void TKARDirArray::DeleteItems(const std::vector<int> &places) {
 void TKARDirArray::Assign(const TKARDirArray &other) {
     if (&other == this)
         return;
-    Clear();
-    SetCount(other.GetCount());
-    for (int i = 0; i < other.GetCount(); ++i)
-        items_[static_cast<size_t>(i)] = other.items_[static_cast<size_t>(i)];
+    NamesChanged();
+    if (other.GetCount() > capacity_)
+        grow(other.GetCount());
+    // Each item copied once, into place (no default item first).
+    items_ = other.items_;
 }
 
 void TKARDirArray::ClearTags() {

@@ -155,7 +155,7 @@ void TKARDirManager::LoadDir() {
         if (c.ExtraLength)
             parseExtraFields(item, extra);
         item.RawComment = entries.bytes(c.CommentLength);
-        item.Comment = DecodeEntryText(item.RawComment, c.Flags);
+        item.Comment = c.CommentLength ? DecodeEntryText(item.RawComment, c.Flags) : QString();
         item.CompressionMode = 0;
         item.Modified = false;
     }
@@ -363,20 +363,21 @@ void TKARDirManager::CalculateStubSize(qint64 endPosition) {
         return;
     }
     const TDirItem &first = *Items.GetItemPtr(0);
-    KARWindow window(Stream);
-    const qint64 fileSize = window.Size();
+    const qint64 fileSize = Stream->size();
     const quint64 startOff = first.localHeaderOffset();
     if (startOff >= static_cast<quint64>(fileSize))
         return;
     // Offsets that already point at a local header need no correction, even
     // when that header's fields differ from the central entry's (as with
     // data descriptors); only misplaced offsets start the search.
-    ByteReader at = window.At(static_cast<qint64>(startOff), 4);
+    const QByteArray head = readAt(static_cast<qint64>(startOff), 4);
+    ByteReader at(head);
     const quint32 found = at.u32();
     if (at.ok() && (found == OwnLocalSignature || found == StdLocalSignature)) {
         StubSize = static_cast<qint64>(startOff);
         return;
     }
+    KARWindow window(Stream);
     const QByteArray sig = signatureBytes(UsesOwnSignatures() ? OwnLocalSignature : StdLocalSignature);
     const TKARZipCentralDir &c = first.CentralDir;
     qint64 pos = static_cast<qint64>(startOff);

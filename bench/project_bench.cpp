@@ -77,6 +77,7 @@
 #include <memory>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 
@@ -364,6 +365,14 @@ struct AgainstDisk {
     QString ddFailure;
 };
 std::map<int, AgainstDisk> againstDisk;
+// The processor time of the save after one edit (ms, medians: the whole
+// process's, user and system, and the saving thread's alone) and the
+// entries of the project file it wrote.
+struct SaveProcessor {
+    double process = 0, user = 0, thread = 0;
+    int entries = 0;
+};
+std::map<int, SaveProcessor> saveProcessor;
 // Closing right after a save, the folder on disk and the tree shown: the
 // median and the longest, ms, by size.
 struct CloseTimes {
@@ -518,6 +527,33 @@ qint64 bytesWritten() {
     return 0;
 }
 
+// Processor time so far (ms): of every thread of the process, of its user
+// part alone, and of the calling thread.
+struct ProcessorTime {
+    double process = 0, user = 0, thread = 0;
+    static double ms(const timeval &t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; }
+    static ProcessorTime Now() {
+        rusage self {}, thread {};
+        ::getrusage(RUSAGE_SELF, &self);
+        ::getrusage(RUSAGE_THREAD, &thread);
+        return {ms(self.ru_utime) + ms(self.ru_stime), ms(self.ru_utime), ms(thread.ru_utime) + ms(thread.ru_stime)};
+    }
+};
+
+// The entries of the archive at path; 0 when it cannot be read.
+int archiveEntries(const QString &path) {
+    try {
+        TKArchiver archive;
+        archive.FileName = path;
+        archive.OpenArchive(KAR::fmOpenRead);
+        const int count = archive.DirManager()->Items.GetCount();
+        archive.CloseArchive();
+        return count;
+    } catch (const EKARException &) {
+        return 0;
+    }
+}
+
 // One `dd bs=1M conv=fsync` of file into out, timed as the command, into
 // times; why it could not be timed in *failure (the first reason kept).
 void ddOnce(const QString &file, const QString &out, std::vector<double> &times, QString *failure) {
@@ -549,6 +585,7 @@ void BM_ProjectLife(benchmark::State &state) {
         const QString path = files.filePath(QStringLiteral("规模工程.kpj"));
         const QString zipPath = files.filePath(QStringLiteral("peer.zip"));
         std::vector<double> firstSave, firstZip, open, editSave, laterSave, editWritten, dd, editZip, close;
+        std::vector<double> editProcess, editUser, editThread;
         double fileBytes = 0;
         QString zipFailure, ddFailure;
         QList<double> worksheets;
@@ -610,9 +647,16 @@ void BM_ProjectLife(benchmark::State &state) {
                     return;
                 }
                 const qint64 written = bytesWritten();
+                const ProcessorTime before = ProcessorTime::Now();
                 clock.restart();
                 const int saved = project->Save(false);
                 (later ? laterSave : editSave).push_back(BenchSupport::msSince(clock));
+                const ProcessorTime after = ProcessorTime::Now();
+                if (later == 0) {
+                    editProcess.push_back(after.process - before.process);
+                    editUser.push_back(after.user - before.user);
+                    editThread.push_back(after.thread - before.thread);
+                }
                 if (saved != 1) {
                     state.SkipWithError("the save after one edit wrote nothing");
                     return;
@@ -643,6 +687,8 @@ void BM_ProjectLife(benchmark::State &state) {
                          BenchSupport::median(editZip), zipFailure};
         againstDisk[n] = {BenchSupport::median(editSave), BenchSupport::median(dd), BenchSupport::median(editWritten),
                           fileBytes, BenchSupport::median(laterSave), ddFailure};
+        saveProcessor[n] = {BenchSupport::median(editProcess), BenchSupport::median(editUser),
+                            BenchSupport::median(editThread), archiveEntries(path)};
         state.counters["archive_MB"] = QFileInfo(path).size() / 1048576.0;
     }
 }
@@ -863,6 +909,14 @@ int main(int argc, char **argv) {
                     disk.editSave, disk.laterSave, disk.laterSave > 0 ? disk.editSave / disk.laterSave : 0.0,
                     verdict(alike));
     }
+    // What the save after one edit costs the processor for each entry of
+    // the project file (its waits for the disk not counted).
+    for (const auto &[n, cpu] : saveProcessor)
+        if (cpu.entries > 0)
+            std::printf("Processor time of the save after one edit at %d worksheets (%d entries): process %.0f ms "
+                        "(user %.0f ms), saving thread %.0f ms = %.2f us per entry (process %.2f us)\n",
+                        n, cpu.entries, cpu.process, cpu.user, cpu.thread, cpu.thread * 1000 / cpu.entries,
+                        cpu.process * 1000 / cpu.entries);
     // The window waits neither for the removal of the working folder nor
     // for the tree: a close at the largest size stays far below a second.
     for (const auto &[n, times] : closeMs) {

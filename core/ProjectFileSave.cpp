@@ -139,6 +139,14 @@ struct FolderFile {
     FileLook look;
 };
 
+// A name from the file system: plain ASCII reads alike in every encoding.
+QString decodedName(const char *name) {
+    const size_t length = std::strlen(name);
+    if (std::all_of(name, name + length, [](char c) { return static_cast<uchar>(c) < 0x80; }))
+        return QString::fromLatin1(name, qsizetype(length));
+    return QFile::decodeName(QByteArray(name, qsizetype(length)));
+}
+
 // The plain files and folders directly in folder, each looked at once;
 // symbolic links (to files or folders) and other special files are left
 // out. One listing. A folder that cannot be read whole raises: taken for empty,
@@ -175,7 +183,7 @@ QList<FolderFile> readFolder(const QString &folder, const QString &prefix) {
             continue;
         FolderFile file;
         file.folder = S_ISDIR(st.st_mode);
-        file.name = prefix + QFile::decodeName(entry->d_name);
+        file.name = prefix + decodedName(entry->d_name);
         if (file.folder)
             file.name += u'/';
         file.key = file.name.toCaseFolded();
@@ -668,12 +676,10 @@ void ProjectFile::WriteEverything(bool workingCopyOnly) {
         if (remade)
             told << RemakeWorkingCopy();
         QList<QPair<QString, FileLook>> looks;
-        QSet<QString> present;
+        looks.reserve(files.size());
         for (const FolderFile &file : files)
-            if (!file.folder) {
+            if (!file.folder)
                 looks.append({file.name, file.look});
-                present.insert(file.name);
-            }
         // The project file this copy opened or last wrote: where entries
         // without a file come from (a save under another name has not
         // written its file yet).
@@ -736,7 +742,8 @@ void ProjectFile::WriteEverything(bool workingCopyOnly) {
                 const QString altered = e.AlteredEntry();
                 if (altered.isEmpty() || damaged.contains(altered))
                     throw;
-                if (present.contains(altered))
+                if (std::any_of(files.begin(), files.end(),
+                                [&](const FolderFile &file) { return !file.folder && file.name == altered; }))
                     stamps_.Forget(altered);
                 else
                     damaged << altered;

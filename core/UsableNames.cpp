@@ -35,9 +35,15 @@ UsableNames::UsableNames(const QString &folder) : folder_(folder) {
         nameMax_ = name;
     if (whole > 0)
         pathMax_ = whole;
+    folderBytes_ = QFile::encodeName(folder_).size();
 }
 
 bool UsableNames::Holds(const QString &entry) const {
+    // No character takes more than three bytes (a pair of surrogates four):
+    // a name short enough at that rate fits without being encoded.
+    const qsizetype most = 3 * entry.size();
+    if (folderBytes_ + 1 + most + HiddenSuffix < pathMax_ && most + HiddenSuffix <= nameMax_)
+        return true;
     QString name = entry;
     name.replace(u'\\', u'/');
     const bool isFolder = name.endsWith(u'/');
@@ -55,7 +61,8 @@ bool UsableNames::Holds(const QString &entry) const {
 }
 
 qint64 EntriesLeftOut::BoundOf(const QString &name, const QString &tableBase) {
-    if (name.startsWith(tableBase + u'/', Qt::CaseInsensitive))
+    if (name.size() > tableBase.size() && name.at(tableBase.size()) == u'/' &&
+        name.startsWith(tableBase, Qt::CaseInsensitive))
         return 0; // an attachment
     if (name.endsWith(QStringLiteral(".cll"), Qt::CaseInsensitive))
         return CllCodec::MaxFileSize;
@@ -87,16 +94,22 @@ EntriesLeftOut::EntriesLeftOut(const TKARDirArray &items, const QString &folder,
             deep[size_t(i)] = true;
             continue;
         }
+        // Most names are of files in the folder's root: their own paths.
         QString path;
-        path.reserve(name.size());
         QStringView last;
-        for (const QStringView part : QStringView(name).split(u'/')) {
-            last = part;
-            if (part.isEmpty() || part == u".")
-                continue;
-            if (!path.isEmpty())
-                path += u'/';
-            path += part;
+        if (!name.contains(u'/') && name != QLatin1String(".")) {
+            path = name;
+            last = name;
+        } else {
+            path.reserve(name.size());
+            for (const QStringView part : QStringView(name).split(u'/')) {
+                last = part;
+                if (part.isEmpty() || part == u".")
+                    continue;
+                if (!path.isEmpty())
+                    path += u'/';
+                path += part;
+            }
         }
         const bool folderEntry = isFolder(item);
         if (path.isEmpty() || (!folderEntry && last == u".")) {

@@ -24,6 +24,7 @@ private:
     QString folder_;
     long nameMax_ = 255;
     long pathMax_ = 4096;
+    qsizetype folderBytes_ = 0; // the folder's name, encoded
 };
 
 // The entries of a project file the open leaves in it instead of unpacking
