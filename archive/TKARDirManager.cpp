@@ -425,6 +425,8 @@ void TKARDirManager::SaveDir(QIODevice *stream) {
         throw EKARException(46);
     QByteArray dir;
     const int count = Items.GetCount();
+    // Room for the records with names of a usual length at once.
+    dir.reserve(qsizetype(count) * (TKARZipCentralDir::Size + 32));
     for (int i = 0; i < count; ++i) {
         TDirItem &item = *Items.GetItemPtr(i);
         TKARZipCentralDir &c = item.CentralDir;
