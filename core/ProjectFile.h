@@ -435,6 +435,7 @@ private:
     // that the next save takes them over without reading them.
     void SettleLater();
     void StopSettling();
+    // Makes the project file a copy of the working copy, in one step.
     void PublishWorkingCopy();
     // The project file this copy opened or last wrote, while it is as this
     // copy left it and reads whole: a base the working copy can be made

@@ -492,8 +492,10 @@ QStringList takeFromProjectFile(TKArchiver &archive, const QString &path, QStrin
 } // namespace
 
 QStringList ProjectFile::TargetArchives(bool workingCopyOnly) const {
+    // The working copy first: a write cut short leaves nothing newer in the
+    // project file than a restore gives back.
     if (!workingCopyOnly && claim_.MayWrite())
-        return {fileName, tempFileName};
+        return {tempFileName, fileName};
     return {tempFileName};
 }
 
@@ -616,7 +618,8 @@ bool ProjectFile::PackWorkFolder(const QString &folder, const QString &archivePa
 
 // Replaces the project file with a copy of the working copy in one step
 // (the file routine), so the project file is always the last complete save,
-// provided the claim agrees (ProjectClaim::Replace).
+// provided the claim agrees (ProjectClaim::Replace), checked again last
+// before the copy takes the file's place.
 void ProjectFile::PublishWorkingCopy() {
     claim_.Replace([this] {
         QString why;
