@@ -104,7 +104,8 @@ void TBaseArchiver::CheckInUpdate() const {
 }
 
 void TBaseArchiver::checkWritable() const {
-    if ((openMode_ & 3) == 0 && !externalStream_ && !inMemory_)
+    // An archive opened for reading can be written to another file.
+    if ((openMode_ & 3) == 0 && !externalStream_ && !inMemory_ && CommitTo.isEmpty())
         throw EKARException(32, Name);
 }
 

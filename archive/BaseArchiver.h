@@ -55,6 +55,15 @@ public:
     QString CurrentVersion() const;
     QString Password;
     QString FileName;
+    // When set, the next commit of a file archive writes the archive anew to
+    // this file (in one step, as a commit replaces FileName) and leaves
+    // FileName as it was; the object then holds the file written, and
+    // FileName becomes its name.
+    QString CommitTo;
+    // Called when a commit of a file archive has written and synced the new
+    // archive, last before it replaces the old one: an exception thrown
+    // stops the commit, and the old archive stays.
+    std::function<void()> BeforeReplace;
     QString BaseDir;
     QString TempDir;
     TKAROptions Options;

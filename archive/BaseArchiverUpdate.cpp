@@ -21,6 +21,7 @@
 #include <cassert>
 #include <cerrno>
 #include <limits>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -214,11 +215,12 @@ void TBaseArchiver::ForceUpdate() {
     std::unique_ptr<QIODevice> tempDest;
     QIODevice *dest = nullptr;
     if (!externalStream_ && !inMemory_) {
+        const QString target = CommitTo.isEmpty() ? FileName : CommitTo;
         // What earlier commits killed on the way left beside the archive goes.
-        ReplaceFile::RemoveStale(FileName);
-        saveFile = std::make_unique<ReplaceFile>(FileName);
+        ReplaceFile::RemoveStale(target);
+        saveFile = std::make_unique<ReplaceFile>(target);
         if (!saveFile->open())
-            throw EKARException(19, {FileName}, Name, saveFile->errorString()).WithCause(saveFile->errorString());
+            throw EKARException(19, {target}, Name, saveFile->errorString()).WithCause(saveFile->errorString());
         dest = saveFile->device();
     } else if (inMemory_ || qobject_cast<QBuffer *>(stream_)) {
         // An archive in memory (the object's own or a caller's buffer) is
@@ -308,7 +310,7 @@ void TBaseArchiver::ForceUpdate() {
                     written = true;
                 } catch (const EKARException &e) {
                     KARTruncate(&out, out.size());
-                    if (DoOnProcessFileFailure(FileName, firstOp, e) != fxaRetry) {
+                    if (DoOnProcessFileFailure(CommitTo.isEmpty() ? FileName : CommitTo, firstOp, e) != fxaRetry) {
                         if (!pendingFailure_)
                             pendingFailure_ = e;
                         aborted = true;
@@ -354,8 +356,14 @@ void TBaseArchiver::ForceUpdate() {
 void TBaseArchiver::finishCommit(QIODevice *dest, ReplaceFile *saveFile, qint64 cut) {
     TKARDirManager &dm = *dirManager_;
     if (saveFile) {
+        if (!saveFile->sync())
+            throw EKARException(46, {}, Name, saveFile->errorString()).WithCause(saveFile->errorString());
+        if (BeforeReplace)
+            BeforeReplace();
         if (!saveFile->commit())
             throw EKARException(46, {}, Name, saveFile->errorString()).WithCause(saveFile->errorString());
+        if (!CommitTo.isEmpty())
+            FileName = std::exchange(CommitTo, QString());
         auto file = std::make_unique<QFile>(FileName);
         if (!file->open((openMode_ & 3) == 0 ? QIODevice::ReadOnly : QIODevice::ReadWrite)) {
             // The new archive is in place but cannot be read back: close.

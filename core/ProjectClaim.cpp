@@ -304,6 +304,13 @@ void ProjectClaim::RecordLook() {
     look_ = FileLook::At(lookedFile_);
 }
 
+void ProjectClaim::CheckUnchanged() const {
+    const QString fileName = file_();
+    if (writing_ && FileLook::At(fileName) != *writing_)
+        throw EProjectError(QStringLiteral("不能写入工程文件：%1").arg(fileName),
+                            QStringLiteral("工程文件“%1”在保存的过程中被其他程序改变了，没有替换它。").arg(fileName));
+}
+
 ProjectClaim::Agreement::Agreement(ProjectClaim &claim) : claim_(claim) {
     claim_.replacing_ = FileLook::At(claim_.file_());
 }
@@ -326,11 +333,12 @@ void ProjectClaim::Replace(const std::function<void()> &write) {
                                     .arg(fileName));
     }
     const ReplaceMarker marker(fileName);
-    const std::optional<std::optional<FileLook>> agreed =
-        replacing_ ? replacing_ : lookedFile_ == fileName && look_ ? std::optional(look_) : std::nullopt;
-    if (agreed && FileLook::At(fileName) != *agreed)
-        throw EProjectError(QStringLiteral("不能写入工程文件：%1").arg(fileName),
-                            QStringLiteral("工程文件“%1”在保存的过程中被其他程序改变了，没有替换它。").arg(fileName));
+    writing_ = replacing_ ? replacing_ : lookedFile_ == fileName && look_ ? std::optional(look_) : std::nullopt;
+    struct Done {
+        std::optional<std::optional<FileLook>> &writing;
+        ~Done() { writing.reset(); }
+    } done{writing_};
+    CheckUnchanged();
     write();
     // Replaced, as the clerk agreed: no longer the damaged file.
     damagedFile_.clear();

@@ -94,6 +94,9 @@ public:
     // copy's from then on. Raises EProjectError, the file as it was, when
     // it may not.
     void Replace(const std::function<void()> &write);
+    // Within write: raises that EProjectError when the file no longer looks
+    // as agreed, for a writer to call last before it replaces the file.
+    void CheckUnchanged() const;
 
     // --- What the open found ------------------------------------------------------
 
@@ -133,6 +136,8 @@ private:
     QString lookedFile_;
     std::optional<FileLook> look_;
     std::optional<std::optional<FileLook>> replacing_;
+    // The look the file must still have while Replace writes it.
+    std::optional<std::optional<FileLook>> writing_;
     QString damagedFile_;
     QStringList leftOut_;
 };

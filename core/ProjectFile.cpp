@@ -637,6 +637,7 @@ bool ProjectFile::Open() {
         throw EProjectError(QStringLiteral("不能建立工作副本：%1").arg(copy), why);
     }
     QFile(tempFileName).setPermissions(QFile(tempFileName).permissions() | QFileDevice::WriteOwner);
+    NoteWorkingCopyWritten(NameValueLines::ToBytes(properties), NameValueLines::ToBytes(sysProperties));
     progress.stop(QStringLiteral("打开完成。"));
 
     ApplyPageCaption();

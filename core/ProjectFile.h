@@ -25,6 +25,7 @@
 #include "ProjectFileStamps.h"
 #include "SharedFolderLock.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QMetaObject>
 #include <functional>
@@ -36,6 +37,7 @@
 #include <exception>
 #include <optional>
 #include <thread>
+#include <utility>
 
 class IEditWindow;
 class QLockFile;
@@ -192,6 +194,10 @@ public:
     // of a project archive (a kill can be played at that point); an empty
     // one ends it.
     static void WatchCommitsForTests(std::function<void(const QString &archive)> watch);
+    // For tests: watch is called with the project file's path when a save
+    // has written and synced the archive that is to replace it, last before
+    // it does (what happens then is what happens while a save runs).
+    static void WatchReplacesForTests(std::function<void(const QString &file)> watch);
 
     // The one way to mark the project changed; also sets the page's image
     // (0 clean, 1 modified).
@@ -429,6 +435,7 @@ private:
     // that the next save takes them over without reading them.
     void SettleLater();
     void StopSettling();
+    // Makes the project file a copy of the working copy, in one step.
     void PublishWorkingCopy();
     // The project file this copy opened or last wrote, while it is as this
     // copy left it and reads whole: a base the working copy can be made
@@ -463,9 +470,19 @@ private:
     QString pageCaption_;
     QStringList lostWorksheets_;
     QString leftOutText_; // what the open tells of the entries it left out
-    // The files of the working folder as the working copy's entries hold
-    // them: what a save can take over without reading the file.
+    // The files of the working folder as the archive holding the newest
+    // save has them: what a save can take over without reading the file.
     ProjectFileStamps stamps_;
+    // The archive that holds this session's newest save: the working copy,
+    // or the project file when a full save wrote that alone.
+    QString newestArchive_;
+    // The working copy as this session last wrote it (or made it at the
+    // open): its look and its two lists. While it looks so and holds the
+    // lists a full save writes, the save writes the project file alone:
+    // the working copy and the working folder still give back all it holds.
+    std::optional<FileLook> workingLook_;
+    std::pair<QByteArray, QByteArray> workingLists_;
+    void NoteWorkingCopyWritten(const QByteArray &props, const QByteArray &sys);
     std::unique_ptr<QTimer> settleTimer_;
     std::thread settler_;
     std::atomic<bool> settling_{false};

@@ -68,16 +68,25 @@ std::function<void(const QString &)> &commitWatch() {
     return watch;
 }
 
+std::function<void(const QString &)> &replaceWatch() {
+    static std::function<void(const QString &)> watch;
+    return watch;
+}
+
 // One archive opened for reading and writing, its changes committed once.
 class ArchiveUpdate {
 public:
-    ArchiveUpdate(const QString &fileName, const QString &baseDir) {
+    // The commit writes commitTo when that is given, else fileName.
+    ArchiveUpdate(const QString &fileName, const QString &baseDir, const QString &commitTo = QString()) {
         archive_.FileName = fileName;
+        if (commitTo != fileName)
+            archive_.CommitTo = commitTo;
         if (!baseDir.isEmpty())
             archive_.BaseDir = baseDir;
         // Workbooks are deflated or sealed already: stored, not deflated again.
         archive_.StoredSignatures = {QByteArray(CllCodec::Signature, CllCodec::SignatureSize)};
-        archive_.OpenArchive(KAR::fmOpenReadWrite);
+        // An archive written to another file is only read.
+        archive_.OpenArchive(archive_.CommitTo.isEmpty() ? KAR::fmOpenReadWrite : KAR::fmOpenRead);
         archive_.BeginUpdate();
     }
     ArchiveUpdate(const ArchiveUpdate &) = delete;
@@ -491,8 +500,10 @@ QStringList takeFromProjectFile(TKArchiver &archive, const QString &path, QStrin
 } // namespace
 
 QStringList ProjectFile::TargetArchives(bool workingCopyOnly) const {
+    // The working copy first: a write cut short leaves nothing newer in the
+    // project file than a restore gives back.
     if (!workingCopyOnly && claim_.MayWrite())
-        return {fileName, tempFileName};
+        return {tempFileName, fileName};
     return {tempFileName};
 }
 
@@ -536,6 +547,8 @@ void ProjectFile::WriteProperties(bool workingCopyOnly) {
             putLists(*archive, props, sys);
             archive.Commit();
         });
+        if (target == tempFileName)
+            NoteWorkingCopyWritten(props, sys);
     }
 }
 
@@ -569,14 +582,26 @@ void ProjectFile::WriteAttachmentFolder(bool workingCopyOnly) {
 }
 
 void ProjectFile::WriteArchive(const QString &target, const std::function<void()> &write) {
-    if (target == fileName && target != tempFileName)
+    if (target == fileName && target != tempFileName) {
         claim_.Replace(write);
-    else
-        write();
+        return;
+    }
+    // What the working copy holds now is for the next save to find out.
+    workingLook_.reset();
+    write();
+}
+
+void ProjectFile::NoteWorkingCopyWritten(const QByteArray &props, const QByteArray &sys) {
+    workingLook_ = FileLook::At(tempFileName);
+    workingLists_ = {props, sys};
 }
 
 void ProjectFile::WatchCommitsForTests(std::function<void(const QString &archive)> watch) {
     commitWatch() = std::move(watch);
+}
+
+void ProjectFile::WatchReplacesForTests(std::function<void(const QString &file)> watch) {
+    replaceWatch() = std::move(watch);
 }
 
 int ProjectFile::FolderListingsForTests() { return folderListings.load(); }
@@ -601,11 +626,17 @@ bool ProjectFile::PackWorkFolder(const QString &folder, const QString &archivePa
 
 // Replaces the project file with a copy of the working copy in one step
 // (the file routine), so the project file is always the last complete save,
-// provided the claim agrees (ProjectClaim::Replace).
+// provided the claim agrees (ProjectClaim::Replace), checked again last
+// before the copy takes the file's place.
 void ProjectFile::PublishWorkingCopy() {
     claim_.Replace([this] {
         QString why;
-        if (!ReplaceFile::Copy(tempFileName, fileName, &why))
+        const auto lastCheck = [this] {
+            if (replaceWatch())
+                replaceWatch()(fileName);
+            claim_.CheckUnchanged();
+        };
+        if (!ReplaceFile::Copy(tempFileName, fileName, &why, ReplaceFile::Durable, false, lastCheck))
             throw EProjectError(QStringLiteral("不能写入工程文件：%1").arg(fileName), why);
     });
 }
@@ -634,6 +665,7 @@ QString ProjectFile::FileAsLeft() const {
 
 QString ProjectFile::RemakeWorkingCopy() {
     const QString copy = QDir::toNativeSeparators(tempFileName);
+    workingLook_.reset();
     if (const QString base = FileAsLeft(); !base.isEmpty()) {
         if (QString why; !ReplaceFile::Copy(base, tempFileName, &why))
             throw EProjectError(QStringLiteral("不能建立工作副本：%1").arg(tempFileName), why);
@@ -651,11 +683,16 @@ QString ProjectFile::RemakeWorkingCopy() {
     return QStringLiteral("工作副本“%1”不见了或已损坏，已经用工作文件夹重新建立。").arg(copy);
 }
 
-// Everything goes into the working copy in one commit, so that a save cut
-// short leaves it as the last save was or as this one is, never a mix of
-// both; a full save then makes the project file its copy. The working
-// folder is listed once; a file whose entry still holds it is taken over
-// as it is, without being read. Every entry taken over is checked as it is
+// A save writes one archive in one commit, so that a save cut short leaves
+// it as the last save was or as this one is, never a mix of both. It reads
+// the archive holding this session's newest save (the working copy, or the
+// project file a full save wrote alone) and takes over each entry whose file
+// it still holds without reading the file; the working folder is listed once.
+// A full save writes the project file alone while the working copy is as
+// this session left it and holds the lists being saved: with the working
+// folder it still gives back everything the save writes, should the session
+// end before the next save. Else the working copy is written first and the
+// project file made its copy. Every entry taken over is checked as it is
 // copied; one found damaged, or missing from a working copy made anew, is
 // taken from its file, or else from the project file.
 void ProjectFile::WriteEverything(bool workingCopyOnly) {
@@ -671,10 +708,27 @@ void ProjectFile::WriteEverything(bool workingCopyOnly) {
         table->Close();
         const qint64 takenAt = FileLook::Now();
         const QList<FolderFile> files = projectFiles(workFolder, base, AllParts);
+        const QByteArray props = NameValueLines::ToBytes(properties);
+        const QByteArray sys = NameValueLines::ToBytes(sysProperties);
+        const bool toFile = !workingCopyOnly && hasFile && fileName != tempFileName;
+        const bool copyAsLeft = workingLook_ && FileLook::At(tempFileName) == workingLook_;
+        // Where the save reads from, and what it writes.
+        QString from = copyAsLeft && !newestArchive_.isEmpty() && newestArchive_ != tempFileName &&
+                               newestArchive_ == claim_.FileAsLeft()
+                           ? newestArchive_
+                           : tempFileName;
+        QString to = toFile && copyAsLeft && workingLists_ == std::pair{props, sys} ? fileName : tempFileName;
         // A working copy removed from outside since the last save is made anew.
-        bool remade = !QFileInfo::exists(tempFileName);
-        if (remade)
+        bool remade = from == tempFileName && !QFileInfo::exists(tempFileName);
+        if (remade) {
+            to = tempFileName;
             told << RemakeWorkingCopy();
+        }
+        // Reads the working copy from now on, and writes it.
+        const auto fromWorkingCopy = [&] {
+            from = tempFileName;
+            to = tempFileName;
+        };
         QList<QPair<QString, FileLook>> looks;
         looks.reserve(files.size());
         for (const FolderFile &file : files)
@@ -692,13 +746,25 @@ void ProjectFile::WriteEverything(bool workingCopyOnly) {
                 stamps_.BeginSave(looks, workFolder + u'/');
                 std::optional<ArchiveUpdate> archive;
                 try {
-                    archive.emplace(tempFileName, workFolder + u'/');
+                    archive.emplace(from, workFolder + u'/', to);
                 } catch (const EKARException &) {
-                    // A working copy that is no archive any more is made anew, once.
+                    // The project file gives way to the working copy; a
+                    // working copy that is no archive any more is made anew,
+                    // once.
+                    if (from != tempFileName) {
+                        fromWorkingCopy();
+                        continue;
+                    }
                     if (remade)
                         throw;
                     remade = true;
+                    fromWorkingCopy();
                     told << RemakeWorkingCopy();
+                    continue;
+                }
+                if ((*archive)->DirManager()->Recovered && from != tempFileName) {
+                    archive.reset();
+                    fromWorkingCopy();
                     continue;
                 }
                 // One whose directory is lost or cut is read whole again
@@ -706,10 +772,11 @@ void ProjectFile::WriteEverything(bool workingCopyOnly) {
                 if ((*archive)->DirManager()->Recovered && !remade && !FileAsLeft().isEmpty()) {
                     archive.reset();
                     remade = true;
+                    fromWorkingCopy();
                     told << RemakeWorkingCopy();
                     continue;
                 }
-                putLists(**archive, NameValueLines::ToBytes(properties), NameValueLines::ToBytes(sysProperties));
+                putLists(**archive, props, sys);
                 const QList<FolderFile> added = putWorkFolder(**archive, files, base, AllParts, &stamps_);
                 // What the open kept that the working copy lacks, and what it
                 // holds damaged, comes from the project file.
@@ -726,16 +793,36 @@ void ProjectFile::WriteEverything(bool workingCopyOnly) {
                                                        "工程文件中也没有完好的，不能保存。工程文件没有改变。")
                                             .arg(*unmended));
                 lost = wanted;
+                // What the working copy lacks goes into it too.
+                if (!taken.isEmpty() || !lost.isEmpty())
+                    (*archive)->CommitTo = to = tempFileName;
                 stamps_.Arm((*archive)->DirManager()->Items);
-                archive->Commit([&](const TKARDirArray &written) {
-                    recordWritten(stamps_, written, added, takenAt);
-                    // An entry taken from the project file is kept from now on.
-                    for (const QString &name : std::as_const(taken)) {
-                        stamps_.Forget(name);
-                        if (int index = -1; written.FileExists(name, index) && written.GetItemPtr(index)->StoredCrc)
-                            stamps_.Keep(name, *written.GetItemPtr(index), *written.GetItemPtr(index)->StoredCrc);
-                    }
-                });
+                const auto commit = [&] {
+                    archive->Commit([&](const TKARDirArray &written) {
+                        recordWritten(stamps_, written, added, takenAt);
+                        // An entry taken from the project file is kept from now on.
+                        for (const QString &name : std::as_const(taken)) {
+                            stamps_.Forget(name);
+                            if (int index = -1; written.FileExists(name, index) && written.GetItemPtr(index)->StoredCrc)
+                                stamps_.Keep(name, *written.GetItemPtr(index), *written.GetItemPtr(index)->StoredCrc);
+                        }
+                    });
+                };
+                if (to == tempFileName) {
+                    workingLook_.reset();
+                    commit();
+                    NoteWorkingCopyWritten(props, sys);
+                } else {
+                    // Another program may have changed the file while it
+                    // was written: checked last before it is replaced.
+                    (*archive)->BeforeReplace = [&] {
+                        if (replaceWatch())
+                            replaceWatch()(fileName);
+                        claim_.CheckUnchanged();
+                    };
+                    claim_.Replace(commit);
+                }
+                newestArchive_ = to;
                 SettleLater();
                 break;
             } catch (const EKARException &e) {
@@ -743,10 +830,14 @@ void ProjectFile::WriteEverything(bool workingCopyOnly) {
                 if (altered.isEmpty() || damaged.contains(altered))
                     throw;
                 if (std::any_of(files.begin(), files.end(),
-                                [&](const FolderFile &file) { return !file.folder && file.name == altered; }))
+                                [&](const FolderFile &file) { return !file.folder && file.name == altered; })) {
                     stamps_.Forget(altered);
-                else
+                } else if (from != tempFileName) {
+                    // A kept entry damaged in the project file: the working copy holds it.
+                    fromWorkingCopy();
+                } else {
                     damaged << altered;
+                }
             }
         }
         if (!taken.isEmpty())
@@ -758,7 +849,7 @@ void ProjectFile::WriteEverything(bool workingCopyOnly) {
             told << QStringLiteral("工程文件中保留的下列%1项在工作副本中已经缺失，工程文件中也没有完好的，没有保存：\n")
                             .arg(lost.size()) +
                         FirstNamesText(lost, 10);
-        if (!workingCopyOnly && hasFile && fileName != tempFileName)
+        if (toFile && to == tempFileName)
             PublishWorkingCopy();
     }
     SetModified(workingCopyOnly);

@@ -1,6 +1,7 @@
 #pragma once
-// What a project's working copy holds of the files of its working folder:
-// for each entry, how the file looked (device, inode, size, modification and
+// What the archive holding a project's newest save (its working copy, or the
+// project file a full save wrote alone) holds of the files of its working
+// folder: for each entry, how the file looked (device, inode, size, modification and
 // change times) when the entry took its bytes from it, or gave them to it,
 // and the CRC-32 of the entry's stored data then. A save takes an entry
 // over as it is, without compressing its file again, only while the file

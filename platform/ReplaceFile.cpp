@@ -191,6 +191,7 @@ QIODevice *ReplaceFile::output() {
 qint64 ReplaceFile::writeAt(const char *data, qint64 length, qint64 start) {
     if (failedAt_ >= 0)
         return -1;
+    synced_ = 0;
     qint64 done = 0;
     while (done < length) {
         const ssize_t n = writeSome(target_, fd_, data + done, size_t(length - done));
@@ -210,6 +211,7 @@ qint64 ReplaceFile::writeAt(const char *data, qint64 length, qint64 start) {
 
 void ReplaceFile::truncated(qint64 size) {
     end_ = size;
+    synced_ = 0;
     // Cut back to before a failed write, the file holds only what was
     // written whole: writing may go on (a retry).
     if (failedAt_ >= 0 && size <= failedAt_)
@@ -407,10 +409,11 @@ bool ReplaceFile::takeWritten(qint64 size) {
     return true;
 }
 
-bool ReplaceFile::commit() {
+bool ReplaceFile::sync() {
     if (done_ || fd_ < 0)
         return false;
-    done_ = true;
+    if (synced_ != 0)
+        return synced_ > 0;
     bool ok = failedAt_ < 0;
     if (ok && file_ && !file_->flush()) {
         fail(EIO);
@@ -427,6 +430,15 @@ bool ReplaceFile::commit() {
         fail(EIO);
         ok = false;
     }
+    synced_ = ok ? 1 : -1;
+    return ok;
+}
+
+bool ReplaceFile::commit() {
+    if (done_ || fd_ < 0)
+        return false;
+    bool ok = sync();
+    done_ = true;
     if (ok)
         ok = publish();
     if (!ok && !temp_.isEmpty())
@@ -552,7 +564,8 @@ bool ReplaceFile::Write(const QString &path, const QByteArray &bytes, QString *e
     return ok;
 }
 
-bool ReplaceFile::Copy(const QString &source, const QString &target, QString *error, Mode mode, bool noReplace) {
+bool ReplaceFile::Copy(const QString &source, const QString &target, QString *error, Mode mode, bool noReplace,
+                       const std::function<void()> &beforeReplace) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
         if (error)
@@ -571,6 +584,8 @@ bool ReplaceFile::Copy(const QString &source, const QString &target, QString *er
             *error = QStringLiteral("不能读取“%1”：%2").arg(QDir::toNativeSeparators(source), in.errorString());
         return false;
     }
+    if (ok && beforeReplace && file.sync())
+        beforeReplace();
     ok = ok && file.commit();
     if (error)
         *error = ok ? QString() : file.errorString();

@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class ReplaceFile {
@@ -74,6 +75,11 @@ public:
     // permissions taken off. False on failure.
     bool setModificationTime(const QDateTime &time);
     bool setReadOnly();
+    // Before commit, for a writer that checks something last before the
+    // target is replaced: what commit does first (the file flushed, synced
+    // when durable, and its size checked). False on failure; commit then
+    // fails too.
+    bool sync();
     // Puts the written file in the target's place; false on failure, and
     // then the target is as it was.
     bool commit();
@@ -113,8 +119,11 @@ public:
     [[nodiscard]] static bool Write(const QString &path, const QByteArray &bytes, QString *error = nullptr, Mode mode = Durable);
     // A copy of source in place of target: false with the reason in *error.
     // With noReplace an existing target is kept and the copy fails.
+    // beforeReplace is called once the copy is written and synced, last
+    // before it replaces target; an exception it throws leaves target as it
+    // was.
     [[nodiscard]] static bool Copy(const QString &source, const QString &target, QString *error = nullptr, Mode mode = Durable,
-                     bool noReplace = false);
+                                   bool noReplace = false, const std::function<void()> &beforeReplace = {});
 
     // "磁盘空间不足，不能写入“path”。" and the like for an error number.
     static QString FailureText(const QString &path, int errorNumber);
@@ -157,6 +166,7 @@ private:
     qint64 failedAt_ = -1;
     bool unnamed_ = false;
     bool done_ = false;
+    int synced_ = 0; // 1 synced, -1 failed
     QString error_;
     int errno_ = 0;
 };

@@ -299,9 +299,9 @@ bool TformRecoveryProject::Restore(int row) {
                            Quote + target + Quote + QStringLiteral("将被覆盖。");
         if (!note.isEmpty())
             question += u'\n' + note;
-        // A full save writes the working copy a moment before the file: only
-        // a file changed clearly later is newer than what is restored.
-        // Then the question starts on 否.
+        // A file changed clearly later than anything restored may hold
+        // newer work (or the same, written by a full save that left the
+        // working copy as it was): the question then starts on 否.
         const QDateTime saved = QFileInfo(target).lastModified();
         const bool newer = saved > restoredTime.addSecs(2);
         if (newer)

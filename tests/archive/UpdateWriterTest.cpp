@@ -5,9 +5,12 @@
 #include "KARStreamIO.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QMap>
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 using namespace ArchiveTest;
 
@@ -102,6 +105,51 @@ TEST(ArchiveUpdate, NothingModifiedWritesTheSameArchive) {
     a.DeleteFiles("nothing", KAR::AllFilesAttr, QString());
     a.CloseArchive();
     EXPECT_EQ(readFile(t.file), before);
+}
+
+// A commit to another file reads an archive opened for reading, leaves it
+// byte for byte, and writes the other file whole; the object then holds
+// that file. A commit stopped last before the replace (an exception from
+// BeforeReplace) leaves the other file as it was.
+TEST(ArchiveUpdate, ACommitToAnotherFileLeavesTheArchiveReadAsItWas) {
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped before the replace" : "written");
+        ThreeEntries t;
+        const QByteArray before = readFile(t.file);
+        const QString other = t.path("other.kpj");
+        writeFile(other, "what the other file held");
+        TKArchiver a;
+        a.FileName = t.file;
+        a.CommitTo = other;
+        a.OpenArchive(KAR::fmOpenRead);
+        a.BeforeReplace = [&] {
+            EXPECT_EQ(readFile(other), QByteArray("what the other file held"));
+            if (stopped)
+                throw std::runtime_error("stopped");
+        };
+        a.BeginUpdate();
+        a.AddFromString("two", "replaced", 0x20);
+        if (stopped) {
+            EXPECT_THROW(a.EndUpdate(), std::runtime_error);
+            EXPECT_EQ(a.FileName, t.file);
+            EXPECT_EQ(extract(a, "two"), textBytes(30000, 2));
+            a.CloseArchive();
+            EXPECT_EQ(readFile(other), QByteArray("what the other file held"));
+        } else {
+            a.EndUpdate();
+            EXPECT_EQ(a.FileName, other);
+            EXPECT_TRUE(a.CommitTo.isEmpty());
+            a.CloseArchive();
+            TKArchiver r;
+            r.FileName = other;
+            r.OpenArchive(KAR::fmOpenRead);
+            EXPECT_EQ(entryNames(r), QStringList({"one", "two", "three"}));
+            EXPECT_EQ(extract(r, "two"), QByteArray("replaced"));
+            EXPECT_EQ(extract(r, "three"), textBytes(40000, 3));
+        }
+        EXPECT_EQ(readFile(t.file), before);
+        EXPECT_EQ(QDir(t.path(".")).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
 }
 
 TEST(ArchiveUpdate, CancellingLeavesTheArchiveAsItWas) {

@@ -302,22 +302,22 @@ TEST_F(OneWriterTest, ASaveFindingTheFileChangedSinceAsksAndNeverReplacesItSilen
     }
 }
 
-// Replaced by another copy while a save writes the working copy: the save
-// fails with the reason and leaves that copy's file; the next save asks.
+// Replaced by another copy while a save writes: the save fails with the
+// reason and leaves that copy's file; the next save asks.
 TEST_F(OneWriterTest, AFileChangedWhileTheSaveRunsIsNotReplaced) {
     const QString theirs = savedProject(QStringLiteral("另一份"));
     const QString path = savedProject(QStringLiteral("保存中"));
     ProjectFile *project = env->OpenProject(path);
     ASSERT_NE(project, nullptr);
     edit(project, "this copy's edit");
-    ProjectFile::WatchCommitsForTests([&](const QString &archive) {
-        if (archive == project->tempFileName) {
+    ProjectFile::WatchReplacesForTests([&](const QString &file) {
+        if (file == path) {
             QString why;
             EXPECT_TRUE(ReplaceFile::Copy(theirs, path, &why)) << why.toStdString();
         }
     });
     struct Unwatch {
-        ~Unwatch() { ProjectFile::WatchCommitsForTests({}); }
+        ~Unwatch() { ProjectFile::WatchReplacesForTests({}); }
     } unwatch;
     try {
         project->Save(false);
@@ -325,7 +325,7 @@ TEST_F(OneWriterTest, AFileChangedWhileTheSaveRunsIsNotReplaced) {
     } catch (const EProjectError &e) {
         EXPECT_EQ(e.Cause(), QStringLiteral("工程文件“%1”在保存的过程中被其他程序改变了，没有替换它。").arg(path));
     }
-    ProjectFile::WatchCommitsForTests({});
+    ProjectFile::WatchReplacesForTests({});
     EXPECT_EQ(TestHome::readBytes(path), TestHome::readBytes(theirs));
     EXPECT_TRUE(project->modified);
     answers.expect(Modal::Kind::MessageDialog).textContains(QStringLiteral("在本工程打开或上次保存之后已被其他程序改变")).reply(mrCancel);
@@ -372,17 +372,17 @@ TEST_F(OneWriterTest, ACopyThatLostItsMarkKnowsItBeforeItWrites) {
     EXPECT_EQ(TestHome::readBytes(mark), foreign);
 }
 
-// A first save marks its file only once the file is there: at the commit
-// of the working copy (where a kill would end the save) no mark lies
-// beside the file to be; a save that fails leaves neither; one that
+// A first save marks its file only once the file is there: when the file
+// is written and about to take its name (where a kill would end the save)
+// no mark lies beside it; a save that fails leaves neither; one that
 // succeeds leaves the file marked this copy's.
 TEST_F(OneWriterTest, AFirstSaveMarksItsFileOnlyOnceTheFileIsThere) {
     ProjectFile *project = env->NewProject(QStringLiteral("首次保存"));
     const QString path = files.filePath(QStringLiteral("首次保存.kpj"));
     bool failing = true;
     int commits = 0;
-    ProjectFile::WatchCommitsForTests([&](const QString &archive) {
-        if (archive != project->tempFileName)
+    ProjectFile::WatchReplacesForTests([&](const QString &file) {
+        if (file != path)
             return;
         ++commits;
         EXPECT_FALSE(QFileInfo::exists(MarkOf(path)));
@@ -390,7 +390,7 @@ TEST_F(OneWriterTest, AFirstSaveMarksItsFileOnlyOnceTheFileIsThere) {
             throw EProjectError(QStringLiteral("写入中断"));
     });
     struct Unwatch {
-        ~Unwatch() { ProjectFile::WatchCommitsForTests({}); }
+        ~Unwatch() { ProjectFile::WatchReplacesForTests({}); }
     } unwatch;
     for (const bool fails : {true, false}) {
         SCOPED_TRACE(fails ? "failing" : "succeeding");
@@ -407,7 +407,7 @@ TEST_F(OneWriterTest, AFirstSaveMarksItsFileOnlyOnceTheFileIsThere) {
         }
         EXPECT_EQ(commits, 1);
     }
-    ProjectFile::WatchCommitsForTests({});
+    ProjectFile::WatchReplacesForTests({});
     EXPECT_EQ(env->controller->CloseProject(project), 1);
     EXPECT_FALSE(QFileInfo::exists(MarkOf(path)));
 }

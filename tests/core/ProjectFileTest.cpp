@@ -158,16 +158,14 @@ TEST_F(ProjectFileTest, CreateSaveCloseAndReopen) {
     EXPECT_EQ(env->navigator.images.value(project->tabSheet), 0);
 
     // The archive: the two lists, one table and the worksheets; the working
-    // copy holds the same entries.
+    // copy holds the same lists (the working folder the rest).
     const QStringList entries = ArchiveEntries(path);
     EXPECT_TRUE(entries.contains(QStringLiteral("properties")));
     EXPECT_TRUE(entries.contains(QStringLiteral("sysProp")));
     EXPECT_EQ(tableEntry(entries), QFileInfo(project->table->TableName()).fileName());
     EXPECT_EQ(cllEntries(entries).size(), 2);
-    QStringList sortedEntries = entries, sortedCopy = ArchiveEntries(project->tempFileName);
-    sortedEntries.sort();
-    sortedCopy.sort();
-    EXPECT_EQ(sortedCopy, sortedEntries);
+    for (const QString list : {QStringLiteral("properties"), QStringLiteral("sysProp")})
+        EXPECT_EQ(ArchiveList(project->tempFileName, list), ArchiveList(path, list)) << list.toStdString();
     const QStringList sys = ArchiveList(path, QStringLiteral("sysProp"));
     EXPECT_EQ(NameValueLines::Value(sys, "version"), QStringLiteral("2"));
     EXPECT_EQ(NameValueLines::Value(sys, "HasPassword"), QStringLiteral("y"));

@@ -198,6 +198,13 @@ protected:
         return project;
     }
 
+    // A full save may write the project file alone: an auto-save tick puts
+    // the newest save in the working copy.
+    static void tick(ProjectFile *project) {
+        project->SetModified(true);
+        EXPECT_EQ(project->Save(true), 1);
+    }
+
     TestHome home;
     QTemporaryDir files;
     ScriptedAnswerer answers;
@@ -312,6 +319,79 @@ TEST_F(ProjectSaveTest, ASaveAfterOneEditTakesUnchangedEntriesOverByteForByte) {
     for (auto it = saved.begin(); it != saved.end(); ++it)
         EXPECT_EQ(TestHome::readBytes(again->GetWorkFolder() + u'/' + it.key()), it.value()) << it.key().toStdString();
     EXPECT_EQ(TestHome::readBytes(again->GetWorkFolder() + u'/' + attachment), QByteArray(3000, 'a'));
+}
+
+// A full save writes the project file alone while the working copy is as
+// this session left it and holds the lists being saved; it reads the
+// archive that holds the newest save, and a tick after it writes the
+// working copy from the project file. Whichever archive a save wrote, the
+// working copy with the working folder (what a restore after a kill packs)
+// gives back everything the project file holds.
+TEST_F(ProjectSaveTest, AFullSaveWritesTheProjectFileOnceAndTheWorkingCopyStillRestoresIt) {
+    QList<double> worksheets;
+    ProjectFile *project = savedProject(QStringLiteral("写一次"), 4, &worksheets);
+    const QString path = project->GetFileName();
+    ASSERT_EQ(env->controller->CloseProject(project), 1);
+    project = env->OpenProject(path);
+    ASSERT_NE(project, nullptr);
+    QStringList commits;
+    ProjectFile::WatchCommitsForTests([&](const QString &archive) { commits << archive; });
+    struct Unwatch {
+        ~Unwatch() { ProjectFile::WatchCommitsForTests({}); }
+    } unwatch;
+    const auto contents = [](const QString &archive) {
+        QMap<QString, QByteArray> held;
+        for (const QString &name : ArchiveEntries(archive))
+            held.insert(name, ArchiveBytes(archive, name));
+        return held;
+    };
+    const QString copy = project->tempFileName;
+    const QString status = NameValueLines::Value(ArchiveList(copy, QStringLiteral("sysProp")), QStringLiteral("CheckStatus"));
+    ASSERT_NE(status, QStringLiteral("7"));
+    const auto restored = [&] {
+        QTemporaryDir dir;
+        const QString packed = dir.filePath(QStringLiteral("restored.kpt"));
+        EXPECT_TRUE(QFile::copy(copy, packed));
+        QFile(packed).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        EXPECT_TRUE(ProjectFile::PackWorkFolder(project->GetWorkFolder(), packed));
+        return contents(packed);
+    };
+    struct Step {
+        const char *what;
+        std::function<void()> before;
+        bool full;
+        QStringList written; // the archives the save committed
+    };
+    const std::vector<Step> steps = {
+        {"one edit", [] {}, true, {path}},
+        {"a list changed in memory only",
+         [&] { project->SetSysProperty(QStringLiteral("CheckStatus"), QStringLiteral("7")); }, true, {copy}},
+        {"a tick", [] {}, false, {copy}},
+        {"one edit after the tick", [] {}, true, {path}},
+        {"a tick after a full save", [] {}, false, {copy}},
+        {"the working copy touched from outside",
+         [&] { ASSERT_TRUE(TestHome::writeBytes(copy, TestHome::readBytes(copy))); }, true, {copy}},
+        {"one edit again", [] {}, true, {path}},
+    };
+    int n = 0;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        const QByteArray edit = QByteArray("edit ") + QByteArray::number(++n);
+        ASSERT_TRUE(ReplaceFile::Write(WorksheetFile(project, worksheets.at(n % 4)), edit));
+        step.before();
+        commits.clear();
+        project->SetModified(true);
+        ASSERT_EQ(project->Save(!step.full), 1);
+        EXPECT_EQ(commits, step.written);
+        const QString newest = step.written.constFirst();
+        EXPECT_EQ(ArchiveBytes(newest, QFileInfo(WorksheetFile(project, worksheets.at(n % 4))).fileName()), edit);
+        EXPECT_EQ(NameValueLines::Value(ArchiveList(copy, QStringLiteral("sysProp")), QStringLiteral("CheckStatus")),
+                  n >= 2 ? QStringLiteral("7") : status);
+        if (step.full)
+            EXPECT_EQ(restored(), contents(path));
+    }
+    project->SetModified(false);
+    ASSERT_EQ(env->controller->CloseProject(project), 1);
 }
 
 // A file written again is always taken, however little its look changed:
@@ -435,6 +515,8 @@ TEST_F(ProjectSaveTest, AnEntryDamagedInTheWorkingCopyIsTakenAnewFromItsFile) {
             ASSERT_EQ(env->controller->CloseProject(project), 1);
             project = env->OpenProject(path);
             ASSERT_NE(project, nullptr);
+        } else {
+            tick(project);
         }
         const QString damaged = WorksheetFile(project, worksheets.at(0));
         const QString entry = QFileInfo(damaged).fileName();
@@ -464,6 +546,7 @@ TEST_F(ProjectSaveTest, AnEntryDamagedInTheWorkingCopyWithoutItsFileIsTakenFromT
         SCOPED_TRACE(fileDamagedToo ? "damaged in both" : "damaged in the working copy");
         QList<double> worksheets;
         ProjectFile *project = savedProject(fileDamagedToo ? QStringLiteral("两处损坏") : QStringLiteral("无文件损坏"), 3, &worksheets);
+        tick(project);
         const QString path = project->GetFileName();
         const QString gone = WorksheetFile(project, worksheets.at(0));
         const QString entry = QFileInfo(gone).fileName();
@@ -693,6 +776,7 @@ TEST_F(ProjectSaveTest, WorkbooksAreStoredWithoutBeingDeflatedAgain) {
 // says why, and the working copy keeps the sketches it held.
 TEST_F(ProjectSaveTest, AWorkingFolderThatCannotBeReadFailsTheSave) {
     ProjectFile *project = savedProject(QStringLiteral("不见了"), 2);
+    tick(project);
     const QStringList entries = ArchiveEntries(project->tempFileName);
     ASSERT_EQ(entries.filter(QStringLiteral("!0!B2")).size(), 2);
     ASSERT_TRUE(QDir(project->GetWorkFolder()).removeRecursively());

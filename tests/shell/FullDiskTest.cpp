@@ -558,22 +558,22 @@ struct ArchiveQuestions {
     ArchiveQuestions &operator=(const ArchiveQuestions &) = delete;
 };
 
-// The archive's question while the working copy is written onto a full
-// disk names the project and says why, in Chinese; 中止 keeps the project
-// file and the project's changes.
+// The archive's question while a save writes onto a full disk names the
+// project and says why, in Chinese; 中止 keeps the project file and the
+// project's changes.
 TEST(FullDisk, TheCommitQuestionNamesTheProjectAndWhy) {
     SavedProject p;
     auto &[bench, project, ws, disk, file, saved] = p;
     const ArchiveQuestions questions;
     p.Type(QStringLiteral("12"));
-    const QString copy = project->tempFileName;
-    // Room for the working copy up to the middle of its last entry, the
-    // workbook: the unchanged entries before it are taken over, and its one
-    // commit stops while the typed workbook is written anew.
+    // The save writes the project file alone: room for it up to the middle
+    // of its last entry, the workbook; the unchanged entries before it are
+    // taken over, and its one commit stops while the typed workbook is
+    // written anew.
     qint64 room = 0;
     {
         TKArchiver reader;
-        reader.FileName = copy;
+        reader.FileName = file;
         reader.OpenArchive(KAR::fmOpenRead);
         const TKARDirArray &items = reader.DirManager()->Items;
         for (int i = 0; i < items.GetCount(); ++i) {
@@ -582,15 +582,15 @@ TEST(FullDisk, TheCommitQuestionNamesTheProjectAndWhy) {
         }
         reader.CloseArchive();
     }
-    ReplaceFile::SetSpaceForTests(room, QFileInfo(copy).absolutePath());
+    ReplaceFile::SetSpaceForTests(room, QFileInfo(file).absolutePath());
     {
         ScriptedAnswerer answers;
         answers.expect(Modal::Kind::Custom)
             .named(ArchivePrompter::CommitQuestion)
             .text(QStringLiteral("不能写入工程“%1”：\n磁盘空间不足，不能写入“%2”。\n\n中止后文件保持上次保存的内容。")
-                      .arg(file, copy))
+                      .arg(file, file))
             .reply(IDABORT);
-        answers.expectMessageDialog(QStringLiteral("保存工程失败。\n磁盘空间不足，不能写入“%1”。").arg(copy)).reply(mrOk);
+        answers.expectMessageDialog(QStringLiteral("保存工程失败。\n磁盘空间不足，不能写入“%1”。").arg(file)).reply(mrOk);
         bench.main->FileSaveAction->trigger();
         // The archive's own words are in Chinese there too.
         const QString detail = answers.questions().value(0).detail;
