@@ -473,9 +473,6 @@ private:
     // The files of the working folder as the archive holding the newest
     // save has them: what a save can take over without reading the file.
     ProjectFileStamps stamps_;
-    // The archive that holds this session's newest save: the working copy,
-    // or the project file when a full save wrote that alone.
-    QString newestArchive_;
     // The working copy as this session last wrote it (or made it at the
     // open): its look and its two lists. While it looks so and holds the
     // lists a full save writes, the save writes the project file alone:

@@ -685,9 +685,9 @@ QString ProjectFile::RemakeWorkingCopy() {
 
 // A save writes one archive in one commit, so that a save cut short leaves
 // it as the last save was or as this one is, never a mix of both. It reads
-// the archive holding this session's newest save (the working copy, or the
-// project file a full save wrote alone) and takes over each entry whose file
-// it still holds without reading the file; the working folder is listed once.
+// the working copy and takes over each entry that still holds its file
+// without reading the file (one written by a later save into the project
+// file alone holds the same bytes); the working folder is listed once.
 // A full save writes the project file alone while the working copy is as
 // this session left it and holds the lists being saved: with the working
 // folder it still gives back everything the save writes, should the session
@@ -711,24 +711,21 @@ void ProjectFile::WriteEverything(bool workingCopyOnly) {
         const QByteArray props = NameValueLines::ToBytes(properties);
         const QByteArray sys = NameValueLines::ToBytes(sysProperties);
         const bool toFile = !workingCopyOnly && hasFile && fileName != tempFileName;
-        const bool copyAsLeft = workingLook_ && FileLook::At(tempFileName) == workingLook_;
-        // Where the save reads from, and what it writes.
-        QString from = copyAsLeft && !newestArchive_.isEmpty() && newestArchive_ != tempFileName &&
-                               newestArchive_ == claim_.FileAsLeft()
-                           ? newestArchive_
-                           : tempFileName;
-        QString to = toFile && copyAsLeft && workingLists_ == std::pair{props, sys} ? fileName : tempFileName;
-        // A working copy removed from outside since the last save is made anew.
-        bool remade = from == tempFileName && !QFileInfo::exists(tempFileName);
-        if (remade) {
+        // The archive the save writes.
+        QString to = toFile && workingLook_ && FileLook::At(tempFileName) == workingLook_ &&
+                             workingLists_ == std::pair{props, sys}
+                         ? fileName
+                         : tempFileName;
+        // A working copy made anew is written, as is one removed from outside
+        // since the last save, which is made anew now.
+        bool remade = false;
+        const auto remake = [&] {
+            remade = true;
             to = tempFileName;
             told << RemakeWorkingCopy();
-        }
-        // Reads the working copy from now on, and writes it.
-        const auto fromWorkingCopy = [&] {
-            from = tempFileName;
-            to = tempFileName;
         };
+        if (!QFileInfo::exists(tempFileName))
+            remake();
         QList<QPair<QString, FileLook>> looks;
         looks.reserve(files.size());
         for (const FolderFile &file : files)
@@ -746,34 +743,19 @@ void ProjectFile::WriteEverything(bool workingCopyOnly) {
                 stamps_.BeginSave(looks, workFolder + u'/');
                 std::optional<ArchiveUpdate> archive;
                 try {
-                    archive.emplace(from, workFolder + u'/', to);
+                    archive.emplace(tempFileName, workFolder + u'/', to);
                 } catch (const EKARException &) {
-                    // The project file gives way to the working copy; a
-                    // working copy that is no archive any more is made anew,
-                    // once.
-                    if (from != tempFileName) {
-                        fromWorkingCopy();
-                        continue;
-                    }
+                    // A working copy that is no archive any more is made anew, once.
                     if (remade)
                         throw;
-                    remade = true;
-                    fromWorkingCopy();
-                    told << RemakeWorkingCopy();
-                    continue;
-                }
-                if ((*archive)->DirManager()->Recovered && from != tempFileName) {
-                    archive.reset();
-                    fromWorkingCopy();
+                    remake();
                     continue;
                 }
                 // One whose directory is lost or cut is read whole again
                 // from the project file, when that is as this copy left it.
                 if ((*archive)->DirManager()->Recovered && !remade && !FileAsLeft().isEmpty()) {
                     archive.reset();
-                    remade = true;
-                    fromWorkingCopy();
-                    told << RemakeWorkingCopy();
+                    remake();
                     continue;
                 }
                 putLists(**archive, props, sys);
@@ -822,7 +804,6 @@ void ProjectFile::WriteEverything(bool workingCopyOnly) {
                     };
                     claim_.Replace(commit);
                 }
-                newestArchive_ = to;
                 SettleLater();
                 break;
             } catch (const EKARException &e) {
@@ -832,9 +813,6 @@ void ProjectFile::WriteEverything(bool workingCopyOnly) {
                 if (std::any_of(files.begin(), files.end(),
                                 [&](const FolderFile &file) { return !file.folder && file.name == altered; })) {
                     stamps_.Forget(altered);
-                } else if (from != tempFileName) {
-                    // A kept entry damaged in the project file: the working copy holds it.
-                    fromWorkingCopy();
                 } else {
                     damaged << altered;
                 }

@@ -1,12 +1,14 @@
 #pragma once
-// What the archive holding a project's newest save (its working copy, or the
-// project file a full save wrote alone) holds of the files of its working
-// folder: for each entry, how the file looked (device, inode, size, modification and
-// change times) when the entry took its bytes from it, or gave them to it,
-// and the CRC-32 of the entry's stored data then. A save takes an entry
-// over as it is, without compressing its file again, only while the file
-// still looks that way and the entry is still the one recorded; the commit
-// then checks the stored data it copies against the recorded CRC.
+// What the archives a project's saves write hold of the files of its working
+// folder: for each entry, how the file looked (device, inode, size,
+// modification and change times) when the entry took its bytes from it, or
+// gave them to it, and the CRC-32 of the entry's stored data then. An entry
+// is known by that CRC and its sizes, so the working copy's entry of a file
+// unchanged since is the one a save wrote into the project file alone. A
+// save takes an entry over as it is, without compressing its file again,
+// only while the file still looks that way and the entry is still the one
+// recorded; the commit then checks the stored data it copies against the
+// recorded CRC.
 //
 // A look is trusted only when it was settled (FileLook): a look taken within
 // the step of the clock of the file's last write or change is never trusted

@@ -322,11 +322,11 @@ TEST_F(ProjectSaveTest, ASaveAfterOneEditTakesUnchangedEntriesOverByteForByte) {
 }
 
 // A full save writes the project file alone while the working copy is as
-// this session left it and holds the lists being saved; it reads the
-// archive that holds the newest save, and a tick after it writes the
-// working copy from the project file. Whichever archive a save wrote, the
-// working copy with the working folder (what a restore after a kill packs)
-// gives back everything the project file holds.
+// this session left it and holds the lists being saved; a save reads the
+// working copy and compresses only files changed since it was written.
+// Whichever archive a save wrote, the working copy with the working folder
+// (what a restore after a kill packs) gives back everything the project
+// file holds.
 TEST_F(ProjectSaveTest, AFullSaveWritesTheProjectFileOnceAndTheWorkingCopyStillRestoresIt) {
     QList<double> worksheets;
     ProjectFile *project = savedProject(QStringLiteral("写一次"), 4, &worksheets);
