@@ -819,10 +819,13 @@ void paint(QPainter &painter, const Workbook &book, int s, const SheetLayout &la
     const Sheet *sheet = book.sheet(s);
     if (!sheet)
         return;
-    const CellRange block(std::max(blockIn.c1, 1), std::max(blockIn.r1, 1), std::min(blockIn.c2, sheet->cols() - 1),
-                          std::min(blockIn.r2, sheet->rows() - 1));
-    if (blockIn.isEmpty() || block.c1 > block.c2 || block.r1 > block.r2)
+    // The block within the sheet's cells (row and column 0 are headings);
+    // nothing when none is left (a range made of crossed bounds would turn).
+    const int c1 = std::max(blockIn.c1, 1), r1 = std::max(blockIn.r1, 1);
+    const int c2 = std::min(blockIn.c2, sheet->cols() - 1), r2 = std::min(blockIn.r2, sheet->rows() - 1);
+    if (blockIn.isEmpty() || c1 > c2 || r1 > r2)
         return;
+    const CellRange block(c1, r1, c2, r2);
     const QPaintDevice *dev = painter.device();
     const double dpi = dev ? dev->logicalDpiY() : 96.0;
     Context cx{painter, book, *sheet, s, layout, opt, 96.0 / (dpi > 0 ? dpi : 96.0), {}};

@@ -134,3 +134,22 @@ TEST(Renderer, CachedPicturesKeepThinLines) {
     const QImage img = render(t, o);
     EXPECT_GT(darkPixels(img, layout.cellRect(1, 1).adjusted(2, 2, -2, -2)), 50);
 }
+
+// A sheet with no cells beside its headings (one column or one row, as a
+// damaged workbook may hold) paints nothing and reads no cell outside it.
+TEST(Renderer, ASheetWithNoCellsBesideItsHeadingsPaintsNothing) {
+    for (const QSize size : {QSize(1, 5), QSize(5, 1), QSize(1, 1)}) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+        Workbook book;
+        ASSERT_TRUE(book.sheet(0)->resize(size.width(), size.height()));
+        const SheetLayout layout(*book.sheet(0), true, true);
+        QImage img(120, 90, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        RenderOptions options;
+        options.printing = true;
+        CellRenderer::paint(p, book, 0, layout, CellRange(1, 1, 12, 24), options);
+        p.end();
+        EXPECT_EQ(darkPixels(img, img.rect()), 0);
+    }
+}
