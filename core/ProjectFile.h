@@ -437,6 +437,9 @@ private:
     void StopSettling();
     // Makes the project file a copy of the working copy, in one step.
     void PublishWorkingCopy();
+    // Raises EProjectError when the project file no longer looks as the
+    // save agreed (ProjectClaim::CheckUnchanged).
+    void CheckFileBeforeReplace() const;
     // The project file this copy opened or last wrote, while it is as this
     // copy left it and reads whole: a base the working copy can be made
     // from; empty when there is none.

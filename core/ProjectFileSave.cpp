@@ -624,6 +624,14 @@ bool ProjectFile::PackWorkFolder(const QString &folder, const QString &archivePa
     return true;
 }
 
+// Last before a written file takes the project file's place: another
+// program may have changed the file meanwhile.
+void ProjectFile::CheckFileBeforeReplace() const {
+    if (replaceWatch())
+        replaceWatch()(fileName);
+    claim_.CheckUnchanged();
+}
+
 // Replaces the project file with a copy of the working copy in one step
 // (the file routine), so the project file is always the last complete save,
 // provided the claim agrees (ProjectClaim::Replace), checked again last
@@ -631,12 +639,8 @@ bool ProjectFile::PackWorkFolder(const QString &folder, const QString &archivePa
 void ProjectFile::PublishWorkingCopy() {
     claim_.Replace([this] {
         QString why;
-        const auto lastCheck = [this] {
-            if (replaceWatch())
-                replaceWatch()(fileName);
-            claim_.CheckUnchanged();
-        };
-        if (!ReplaceFile::Copy(tempFileName, fileName, &why, ReplaceFile::Durable, false, lastCheck))
+        if (!ReplaceFile::Copy(tempFileName, fileName, &why, ReplaceFile::Durable, false,
+                               [this] { CheckFileBeforeReplace(); }))
             throw EProjectError(QStringLiteral("不能写入工程文件：%1").arg(fileName), why);
     });
 }
@@ -795,13 +799,7 @@ void ProjectFile::WriteEverything(bool workingCopyOnly) {
                     commit();
                     NoteWorkingCopyWritten(props, sys);
                 } else {
-                    // Another program may have changed the file while it
-                    // was written: checked last before it is replaced.
-                    (*archive)->BeforeReplace = [&] {
-                        if (replaceWatch())
-                            replaceWatch()(fileName);
-                        claim_.CheckUnchanged();
-                    };
+                    (*archive)->BeforeReplace = [this] { CheckFileBeforeReplace(); };
                     claim_.Replace(commit);
                 }
                 SettleLater();

@@ -554,6 +554,37 @@ void SetTime(const QString &file, const QDateTime &time) {
     ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
 }
 
+// A dead run of a new project with these properties, saved once into file:
+// its working folder copied into folder as the run left it (its lock gone
+// with its process) and named in its recovery entry. Its key; empty when
+// the run could not be made.
+QString DeadRunWithFolder(const QString &file, const QString &folder, const QStringList &properties) {
+    QString key;
+    {
+        auto project = std::make_unique<ProjectFile>(nullptr, nullptr);
+        project->properties << properties;
+        project->CreateNew();
+        project->SetSysProperty(QStringLiteral("CheckStatus"), QStringLiteral("3"));
+        ScriptedAnswerer answers;
+        answers.expectSaveFile().replyFile(file);
+        if (project->Save(false) != 1) {
+            ADD_FAILURE() << "the project was not saved";
+            return QString();
+        }
+        key = project->recoveryKey;
+        CopyTree(project->workFolder, folder);
+        project.reset(); // its own folder goes, the copy plays the dead run's
+    }
+    QFile::remove(folder + u'/' + ProjectFile::WorkFolderLockName());
+    TRegistry reg(HKEY_LOCAL_MACHINE);
+    if (!reg.OpenKey(RegistryKeys::OpenProjects() + u'\\' + key, false)) {
+        ADD_FAILURE() << "no recovery entry";
+        return QString();
+    }
+    reg.WriteString(QStringLiteral("WorkFolder"), folder);
+    return key;
+}
+
 } // namespace
 
 // A workbook saved into the working folder after the working copy was
@@ -564,27 +595,11 @@ TEST(Recovery, RestorePacksTheNewerWorkingFolder) {
     ShellHome home;
     const QString file = home.file(QStringLiteral("w.kpj"));
     const QString folder = ProjectFile::WorkFoldersFolder() + QStringLiteral("/DEADRUN");
-    QString key;
-    {
-        auto project = std::make_unique<ProjectFile>(nullptr, nullptr);
-        project->properties << QStringLiteral("工程名称=工作文件夹");
-        project->CreateNew();
-        project->SetSysProperty(QStringLiteral("CheckStatus"), QStringLiteral("3"));
-        ScriptedAnswerer answers;
-        answers.expectSaveFile().replyFile(file);
-        ASSERT_EQ(project->Save(false), 1);
-        key = project->recoveryKey;
-        CopyTree(project->workFolder, folder);
-        project.reset(); // its own folder goes, the copy plays the dead run's
-    }
-    // As the dead run left it: unchanged since the save, and its lock gone
-    // with its process.
-    QFile::remove(folder + u'/' + ProjectFile::WorkFolderLockName());
+    const QString key = DeadRunWithFolder(file, folder, {QStringLiteral("工程名称=工作文件夹")});
+    ASSERT_FALSE(key.isEmpty());
+    // As the dead run left it: unchanged since the save.
     for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files))
         SetTime(info.filePath(), QDateTime::currentDateTime().addSecs(-600));
-    TRegistry reg(HKEY_LOCAL_MACHINE);
-    ASSERT_TRUE(reg.OpenKey(RegistryKeys::OpenProjects() + u'\\' + key, false));
-    reg.WriteString(QStringLiteral("WorkFolder"), folder);
     RecoveryEntry entry;
     ASSERT_TRUE(RecoveryEntries::Find(key, entry));
     // Packed in whatever the times say: every save is copied from it.
@@ -654,20 +669,9 @@ TEST(Recovery, ARestoreWithoutASoundWorkingCopyTakesTheProjectFile) {
         const QString file = home.file(QStringLiteral("c.kpj"));
         const QString folder = ProjectFile::WorkFoldersFolder() + QStringLiteral("/DEADRUN");
         const QString kept = QStringLiteral("notes-of-another-program.bin");
-        QString key;
-        {
-            auto project = std::make_unique<ProjectFile>(nullptr, nullptr);
-            project->properties << QStringLiteral("工程名称=坏副本") << QStringLiteral("施工单位=甲");
-            project->CreateNew();
-            project->SetSysProperty(QStringLiteral("CheckStatus"), QStringLiteral("3"));
-            ScriptedAnswerer answers;
-            answers.expectSaveFile().replyFile(file);
-            ASSERT_EQ(project->Save(false), 1);
-            key = project->recoveryKey;
-            CopyTree(project->workFolder, folder);
-            project.reset();
-        }
-        QFile::remove(folder + u'/' + ProjectFile::WorkFolderLockName());
+        const QString key =
+            DeadRunWithFolder(file, folder, {QStringLiteral("工程名称=坏副本"), QStringLiteral("施工单位=甲")});
+        ASSERT_FALSE(key.isEmpty());
         {
             TKArchiver writer;
             writer.FileName = file;
@@ -675,9 +679,6 @@ TEST(Recovery, ARestoreWithoutASoundWorkingCopyTakesTheProjectFile) {
             writer.AddFromString(kept, "kept byte for byte", 0x20);
             writer.CloseArchive();
         }
-        TRegistry reg(HKEY_LOCAL_MACHINE);
-        ASSERT_TRUE(reg.OpenKey(RegistryKeys::OpenProjects() + u'\\' + key, false));
-        reg.WriteString(QStringLiteral("WorkFolder"), folder);
         RecoveryEntry entry;
         ASSERT_TRUE(RecoveryEntries::Find(key, entry));
         ASSERT_TRUE(TestHome::writeBytes(folder + QStringLiteral("/SAVED.cll"), "saved with ctrl+s"));
