@@ -186,6 +186,28 @@ QDateTime DosTimes::operator()(quint16 date, quint16 time) {
     return QDateTime(d, t, Qt::UTC).addSecs(-*known);
 }
 
+QString FoldedName(const QString &name) {
+    const char16_t *chars = reinterpret_cast<const char16_t *>(name.utf16());
+    const qsizetype length = name.size();
+    qsizetype first = length; // the first capital
+    for (qsizetype i = 0; i < length; ++i) {
+        const char16_t c = chars[i];
+        if (c >= 0x80)
+            return name.toCaseFolded();
+        if (first == length && c >= u'A' && c <= u'Z')
+            first = i;
+    }
+    if (first == length)
+        return name;
+    QString folded(length, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(folded.data());
+    for (qsizetype i = 0; i < length; ++i) {
+        const char16_t c = chars[i];
+        out[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    }
+    return folded;
+}
+
 bool IsUnsafeEntryName(const QString &name) {
     // A ":" elsewhere than after a drive letter is part of a name here.
     if (name.isEmpty() || IsAbsolutePath(name))

@@ -56,6 +56,11 @@ private:
     QHash<quint32, int> hourOffsets_; // date and hour -> seconds east of UTC
 };
 
+// name.toCaseFolded(), which keys names compared ignoring case; plain
+// ASCII (most names) is folded without the Unicode tables, and a name
+// without capitals is shared, not copied.
+QString FoldedName(const QString &name);
+
 // A stored name that would leave the base folder on extraction: absolute,
 // with a drive or server part, or with a ".." component.
 bool IsUnsafeEntryName(const QString &name);

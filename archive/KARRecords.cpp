@@ -1,5 +1,6 @@
 #include "KARRecords.h"
 
+#include <cstring>
 #include <type_traits>
 
 namespace KAR {
@@ -23,22 +24,27 @@ void putU64(QByteArray &b, quint64 v) {
 
 namespace {
 
-// Appends fields little-endian, in the order a layout visits them.
+// Writes fields little-endian, in the order a layout visits them, into
+// room the record's size.
 struct FieldWriter {
-    QByteArray &bytes;
+    char *at;
 
     template <class T>
         requires std::is_integral_v<T>
     void operator()(T value) {
         const auto u = static_cast<std::make_unsigned_t<T>>(value);
         for (size_t i = 0; i < sizeof(T); ++i)
-            bytes.append(static_cast<char>((u >> (8 * i)) & 0xFF));
+            *at++ = static_cast<char>((u >> (8 * i)) & 0xFF);
     }
     template <size_t N>
     void operator()(const char (&block)[N]) {
-        bytes.append(block, N);
+        std::memcpy(at, block, N);
+        at += N;
     }
-    void reserved(int n) { bytes.append(n, '\0'); }
+    void reserved(int n) {
+        std::memset(at, 0, size_t(n));
+        at += n;
+    }
 };
 
 // Reads fields little-endian from the reader, in the same order.
@@ -85,11 +91,17 @@ constexpr int layoutSize(Layout layout) {
 }
 
 template <class Record, class Layout>
+void appendRecord(QByteArray &bytes, const Record &r, Layout layout) {
+    const qsizetype at = bytes.size();
+    bytes.resize(at + Record::Size);
+    FieldWriter writer{bytes.data() + at};
+    layout(r, writer);
+}
+
+template <class Record, class Layout>
 QByteArray writeRecord(const Record &r, Layout layout) {
     QByteArray b;
-    b.reserve(Record::Size);
-    FieldWriter writer{b};
-    layout(r, writer);
+    appendRecord(b, r, layout);
     return b;
 }
 
@@ -208,6 +220,8 @@ TKARZipFileHeader TKARZipFileHeader::fromBytes(ByteReader &r) {
 }
 
 QByteArray TKARZipCentralDir::toBytes() const { return writeRecord(*this, centralDirLayout); }
+
+void TKARZipCentralDir::appendTo(QByteArray &bytes) const { appendRecord(bytes, *this, centralDirLayout); }
 
 TKARZipCentralDir TKARZipCentralDir::fromBytes(ByteReader &r) {
     return readRecord<TKARZipCentralDir>(r, centralDirLayout);

@@ -58,6 +58,8 @@ struct TKARZipCentralDir {
     quint32 LocalHeaderOffset = 0;
 
     QByteArray toBytes() const;
+    // Appends the same bytes to bytes.
+    void appendTo(QByteArray &bytes) const;
     static TKARZipCentralDir fromBytes(ByteReader &r);
 };
 

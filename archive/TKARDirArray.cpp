@@ -2,6 +2,7 @@
 
 #include "EKARException.h"
 #include "KARMatch.h"
+#include "KARNames.h"
 
 #include <atomic>
 #include <climits>
@@ -9,7 +10,7 @@
 namespace {
 
 QString nameKey(const QString &name) {
-    return name.toCaseFolded();
+    return KAR::FoldedName(name);
 }
 
 std::atomic<int> indexBuilds{0};

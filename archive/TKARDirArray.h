@@ -34,7 +34,7 @@ public:
     // Answered from a name index built as needed, so adding many entries
     // one by one stays linear.
     bool FileExists(const QString &name, int &index) const;
-    // The same for a name whose case-folded form (QString::toCaseFolded)
+    // The same for a name whose case-folded form (KAR::FoldedName)
     // the caller holds already.
     bool FileExists(const QString &name, const QString &folded, int &index) const;
     // Appends one item and returns its index.

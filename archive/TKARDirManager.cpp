@@ -457,10 +457,10 @@ void TKARDirManager::SaveDir(QIODevice *stream) {
         c.NameLength = static_cast<quint16>(qMin<qsizetype>(name.size(), 0xFFFF));
         c.ExtraLength = static_cast<quint16>(qMin<qsizetype>(extra.size(), 0xFFFF));
         c.CommentLength = static_cast<quint16>(qMin<qsizetype>(comment.size(), 0xFFFF));
-        dir += c.toBytes();
-        dir += name.left(c.NameLength);
-        dir += extra.left(c.ExtraLength);
-        dir += comment.left(c.CommentLength);
+        c.appendTo(dir);
+        dir.append(name.constData(), c.NameLength);
+        dir.append(extra.constData(), c.ExtraLength);
+        dir.append(comment.constData(), c.CommentLength);
     }
     KARWriteAll(Stream, dir);
 

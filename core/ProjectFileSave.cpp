@@ -20,6 +20,7 @@
 #include "LongWork.h"
 #include "Modal.h"
 #include "NameValueLines.h"
+#include "ParallelFor.h"
 #include "ProgramGlobals.h"
 #include "ProjectIdentity.h"
 #include "ProjectTarget.h"
@@ -42,6 +43,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryFile>
+#include <QThread>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -49,6 +51,8 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <cerrno>
 
@@ -158,50 +162,79 @@ QString decodedName(const char *name) {
 
 // The plain files and folders directly in folder, each looked at once;
 // symbolic links (to files or folders) and other special files are left
-// out. One listing. A folder that cannot be read whole raises: taken for empty,
-// it would take its files' entries out of the archive.
+// out. One listing; a large folder's files are looked at several at a time,
+// as the look of a file costs the system more than anything else a save
+// does per file. A folder that cannot be read whole raises: taken for
+// empty, it would take its files' entries out of the archive.
 QList<FolderFile> readFolder(const QString &folder, const QString &prefix) {
     ++folderListings;
     const auto failed = [&folder](int error) {
         const QString cause = QStringLiteral("不能读取工作文件夹“%1”。").arg(QDir::toNativeSeparators(folder));
         return EProjectError(cause + QString::fromLocal8Bit(std::strerror(error)), cause);
     };
-    QList<FolderFile> found;
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir)
         throw failed(errno);
-    int error = 0;
+    struct DirCloser {
+        DIR *dir;
+        ~DirCloser() { ::closedir(dir); }
+    } closer{dir};
+    // The names, one after another with their ends, as listed.
+    std::string names;
+    std::vector<size_t> starts;
     for (;;) {
         errno = 0;
         const dirent *entry = ::readdir(dir);
         if (!entry) {
-            error = errno;
+            if (errno != 0)
+                throw failed(errno);
             break;
         }
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
-        struct stat st {};
-        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            // A name gone since the listing is gone from the folder.
-            if (errno == ENOENT)
-                continue;
-            error = errno;
-            break;
-        }
-        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-            continue;
-        FolderFile file;
-        file.folder = S_ISDIR(st.st_mode);
-        file.name = prefix + decodedName(entry->d_name);
-        if (file.folder)
-            file.name += u'/';
-        file.key = file.name.toCaseFolded();
-        file.look = FileLook::Of(st);
-        found << file;
+        starts.push_back(names.size());
+        names.append(entry->d_name, std::strlen(entry->d_name) + 1);
     }
-    ::closedir(dir);
-    if (error != 0)
-        throw failed(error);
+    struct Looked {
+        FolderFile file;
+        int error = 0;
+        bool taken = false;
+    };
+    std::vector<Looked> looked(starts.size());
+    constexpr int Piece = 512;
+    const int pieces = int((starts.size() + Piece - 1) / Piece);
+    ParallelFor(pieces, QThread::idealThreadCount(), [&](int piece) {
+        const size_t end = qMin(starts.size(), size_t(piece + 1) * Piece);
+        for (size_t i = size_t(piece) * Piece; i < end; ++i) {
+            const char *name = names.data() + starts[i];
+            Looked &one = looked[i];
+            struct stat st {};
+            if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                // A name gone since the listing is gone from the folder.
+                if (errno != ENOENT)
+                    one.error = errno;
+                continue;
+            }
+            if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+                continue;
+            FolderFile &file = one.file;
+            file.folder = S_ISDIR(st.st_mode);
+            file.name = prefix + decodedName(name);
+            if (file.folder)
+                file.name += u'/';
+            file.key = KAR::FoldedName(file.name);
+            file.look = FileLook::Of(st);
+            one.taken = true;
+        }
+    });
+    QList<FolderFile> found;
+    found.reserve(qsizetype(looked.size()));
+    for (Looked &one : looked) {
+        if (one.error != 0)
+            throw failed(one.error);
+        if (one.taken)
+            found << std::move(one.file);
+    }
     std::sort(found.begin(), found.end(), [](const FolderFile &a, const FolderFile &b) { return a.name < b.name; });
     return found;
 }
@@ -283,7 +316,7 @@ QString caseFreeName(const QString &folder, const UsableNames &usable, const Fol
             candidate = name.left(start) + stem + number + name.mid(dot);
         }
         struct stat st {};
-        if (taken.contains((candidate + slash).toCaseFolded()) ||
+        if (taken.contains(KAR::FoldedName(candidate + slash)) ||
             ::lstat(QFile::encodeName(folder + u'/' + candidate).constData(), &st) == 0)
             continue;
         return candidate + slash;
@@ -295,8 +328,7 @@ QString caseFreeName(const QString &folder, const UsableNames &usable, const Fol
 // renamed in the working folder (caseFreeName) before anything is stored,
 // and the clerk is told what became of it. A rename that fails fails the
 // save.
-void keepCaseApart(const QString &folder, QList<FolderFile> &files, const QString &tableBase) {
-    QSet<QString> taken;
+void keepCaseApart(const QString &folder, QList<FolderFile> &files, const QString &tableBase, QSet<QString> &taken) {
     taken.reserve(files.size());
     for (const FolderFile &file : std::as_const(files))
         taken.insert(file.key);
@@ -321,7 +353,7 @@ void keepCaseApart(const QString &folder, QList<FolderFile> &files, const QStrin
         }
         renamed << QStringLiteral("“%1”改名为“%2”").arg(file.name, fresh);
         file.name = fresh;
-        file.key = fresh.toCaseFolded();
+        file.key = KAR::FoldedName(fresh);
         file.look = FileLook::Of(st);
         taken.insert(file.key);
         seen.insert(file.key);
@@ -337,9 +369,14 @@ void keepCaseApart(const QString &folder, QList<FolderFile> &files, const QStrin
 // root: the parts asked for. The attachment folder (named like the table,
 // in any case, as the archive matches it) is taken to AttachmentDepth's
 // levels; names that differ only in case are told apart first.
-QList<FolderFile> projectFiles(const QString &folder, const QList<FolderFile> &root, const QString &tableBase,
-                               int parts) {
+struct ProjectFiles {
     QList<FolderFile> files;
+    QSet<QString> keys; // the files' names case-folded
+};
+
+ProjectFiles projectFiles(const QString &folder, const QList<FolderFile> &root, const QString &tableBase, int parts) {
+    ProjectFiles taken;
+    QList<FolderFile> &files = taken.files;
     files.reserve(root.size());
     QStringList beyond;
     const QString tableFiles = tableBase + u'.';
@@ -361,12 +398,12 @@ QList<FolderFile> projectFiles(const QString &folder, const QList<FolderFile> &r
         if (part & parts)
             files << file;
     }
-    keepCaseApart(folder, files, tableBase);
+    keepCaseApart(folder, files, tableBase, taken.keys);
     tellBeyond(folder, beyond);
-    return files;
+    return taken;
 }
 
-QList<FolderFile> projectFiles(const QString &folder, const QString &tableBase, int parts) {
+ProjectFiles projectFiles(const QString &folder, const QString &tableBase, int parts) {
     return projectFiles(folder, readFolder(folder, QString()), tableBase, parts);
 }
 
@@ -395,13 +432,11 @@ int leavingPart(const TDirItem &item, const QString &attachments) {
 // of the table and of workbooks stay when their file is gone, as an
 // earlier version of the project may still need them, and so does an entry
 // the open leaves out (EntriesLeftOut). The files added.
-QList<FolderFile> putWorkFolder(TKArchiver &archive, const QList<FolderFile> &files, const QString &tableBase,
-                                int parts, const ProjectFileStamps *stamps) {
+QList<FolderFile> putWorkFolder(TKArchiver &archive, const ProjectFiles &taken, const QString &tableBase, int parts,
+                                const ProjectFileStamps *stamps) {
     const TKARDirArray &items = archive.DirManager()->Items;
-    QSet<QString> present;
-    present.reserve(files.size());
-    for (const FolderFile &file : files)
-        present.insert(file.key);
+    const QList<FolderFile> &files = taken.files;
+    const QSet<QString> &present = taken.keys;
     const EntriesLeftOut leftOut(items, archive.BaseDir, tableBase);
     const QString attachments = tableBase + u'/';
     QList<int> gone;
@@ -410,7 +445,7 @@ QList<FolderFile> putWorkFolder(TKArchiver &archive, const QList<FolderFile> &fi
         const TDirItem &item = *items.GetItemPtr(i);
         if (!(leavingPart(item, attachments) & parts) || leftOut.Of(i) != EntriesLeftOut::Reason::None)
             continue;
-        const QString key = item.Name.toCaseFolded();
+        const QString key = KAR::FoldedName(item.Name);
         if (!present.contains(key) || staying.contains(key))
             gone << i;
         else
@@ -559,11 +594,11 @@ void ProjectFile::WriteTableAndDocuments(bool workingCopyOnly) {
     const QString base = TableBaseName();
     table->FlushBuffers();
     table->Close();
-    const QList<FolderFile> files = projectFiles(workFolder, base, TablePart | WorkbookPart);
+    const ProjectFiles listed = projectFiles(workFolder, base, TablePart | WorkbookPart);
     for (const QString &target : TargetArchives(workingCopyOnly))
         WriteArchive(target, [&] {
             ArchiveUpdate archive(target, workFolder + u'/');
-            putWorkFolder(*archive, files, base, TablePart | WorkbookPart, nullptr);
+            putWorkFolder(*archive, listed, base, TablePart | WorkbookPart, nullptr);
             archive.Commit();
         });
     stamps_.Clear();
@@ -571,11 +606,11 @@ void ProjectFile::WriteTableAndDocuments(bool workingCopyOnly) {
 
 void ProjectFile::WriteAttachmentFolder(bool workingCopyOnly) {
     const QString base = TableBaseName();
-    const QList<FolderFile> files = projectFiles(workFolder, base, AttachmentPart);
+    const ProjectFiles listed = projectFiles(workFolder, base, AttachmentPart);
     for (const QString &target : TargetArchives(workingCopyOnly))
         WriteArchive(target, [&] {
             ArchiveUpdate archive(target, workFolder + u'/');
-            putWorkFolder(*archive, files, base, AttachmentPart, nullptr);
+            putWorkFolder(*archive, listed, base, AttachmentPart, nullptr);
             archive.Commit();
         });
     stamps_.Clear();
@@ -617,9 +652,9 @@ bool ProjectFile::PackWorkFolder(const QString &folder, const QString &archivePa
         }
     if (tables != 1)
         return false;
-    const QList<FolderFile> files = projectFiles(folder, root, base, AllParts);
+    const ProjectFiles listed = projectFiles(folder, root, base, AllParts);
     ArchiveUpdate archive(archivePath, folder + u'/');
-    putWorkFolder(*archive, files, base, AllParts, nullptr);
+    putWorkFolder(*archive, listed, base, AllParts, nullptr);
     archive.Commit();
     return true;
 }
@@ -711,7 +746,8 @@ void ProjectFile::WriteEverything(bool workingCopyOnly) {
         table->FlushBuffers();
         table->Close();
         const qint64 takenAt = FileLook::Now();
-        const QList<FolderFile> files = projectFiles(workFolder, base, AllParts);
+        const ProjectFiles listed = projectFiles(workFolder, base, AllParts);
+        const QList<FolderFile> &files = listed.files;
         const QByteArray props = NameValueLines::ToBytes(properties);
         const QByteArray sys = NameValueLines::ToBytes(sysProperties);
         const bool toFile = !workingCopyOnly && hasFile && fileName != tempFileName;
@@ -763,7 +799,7 @@ void ProjectFile::WriteEverything(bool workingCopyOnly) {
                     continue;
                 }
                 putLists(**archive, props, sys);
-                const QList<FolderFile> added = putWorkFolder(**archive, files, base, AllParts, &stamps_);
+                const QList<FolderFile> added = putWorkFolder(**archive, listed, base, AllParts, &stamps_);
                 // What the open kept that the working copy lacks, and what it
                 // holds damaged, comes from the project file.
                 const TKARDirArray &items = (*archive)->DirManager()->Items;

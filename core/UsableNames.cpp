@@ -82,6 +82,7 @@ EntriesLeftOut::EntriesLeftOut(const TKARDirArray &items, const QString &folder,
     std::vector<bool> deep(static_cast<size_t>(count));
     QHash<QString, int> files;   // path -> how many file entries land there
     QSet<QString> folders;       // every folder an entry makes or lies in
+    files.reserve(count);
     const auto isFolder = [](const TDirItem &item) { return item.isFolder() || item.Name.endsWith(u'/'); };
     for (int i = 0; i < count; ++i) {
         const TDirItem &item = *items.GetItemPtr(i);

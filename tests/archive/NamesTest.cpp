@@ -53,6 +53,14 @@ TEST(ArchiveNames, FolderAndBareNameSplitOnlyAtSeparatorsAndADrive) {
     }
 }
 
+// Names compared ignoring case are keyed alike however they are folded.
+TEST(ArchiveNames, AFoldedNameIsTheCaseFoldedName) {
+    const QString names[] = {"", "abc.cll", "ABC.CLL", "Wk3Zq!B2.jpg", "T/Sub/A.txt", "@[`{~", "图纸Ab.cll",
+                             "ÄÖÜ.txt", "ΣΑΣ.cll", "Straße.txt", "ǅ.txt", QString::fromUtf16(u"\U0001D400x.cll")};
+    for (const QString &name : names)
+        EXPECT_EQ(KAR::FoldedName(name), name.toCaseFolded()) << name.toStdString();
+}
+
 TEST(ArchiveNames, DosTimesRoundTrip) {
     const QDateTime t(QDate(2024, 2, 29), QTime(23, 59, 58));
     const quint32 dos = KAR::DateTimeToDos(t);

@@ -1328,6 +1328,44 @@ TEST_F(ProjectSaveTest, SymbolicLinksInTheWorkingFolderAreNeverPacked) {
     }
 }
 
+// A working folder of more files than are looked at in one piece: every
+// plain file is packed once under its own name, and links, pipes and names
+// that differ only in case are handled as in a small one, wherever they
+// fall in the listing.
+TEST_F(ProjectSaveTest, ALargeWorkingFolderIsPackedWholeAndOnlyWithItsPlainFiles) {
+    ProjectFile *project = savedProject(QStringLiteral("大文件夹"), 1);
+    const QString folder = project->GetWorkFolder();
+    QTemporaryDir outside;
+    ASSERT_TRUE(TestHome::writeBytes(outside.filePath(QStringLiteral("secret.cll")), "outside"));
+    constexpr int Files = 1500;
+    QStringList plain, skipped;
+    for (int i = 0; i < Files; ++i) {
+        const QString name = QStringLiteral("F%1.cll").arg(i, 4, 10, QLatin1Char('0'));
+        const QByteArray path = QFile::encodeName(folder + u'/' + name);
+        if (i % 97 == 5) {
+            ASSERT_EQ(::symlink(QFile::encodeName(outside.filePath(QStringLiteral("secret.cll"))).constData(), path.constData()), 0);
+            skipped << name;
+        } else if (i % 211 == 7) {
+            ASSERT_EQ(::mkfifo(path.constData(), 0644), 0);
+            skipped << name;
+        } else {
+            ASSERT_TRUE(TestHome::writeBytes(folder + u'/' + name, QByteArray::number(i)));
+            plain << name;
+        }
+    }
+    ASSERT_TRUE(TestHome::writeBytes(folder + QStringLiteral("/f1499.cll"), "twin"));
+    answers.expect(Modal::Kind::MessageDialog).textContains(QStringLiteral("“f1499.cll”改名为“f1499 (2).cll”")).reply(mrOk);
+    project->SetModified(true);
+    ASSERT_EQ(project->Save(true), 1);
+    EXPECT_EQ(answers.pending(), 0);
+    const QStringList entries = ArchiveEntries(project->tempFileName);
+    for (const QString &name : std::as_const(plain))
+        EXPECT_EQ(entries.count(name), 1) << name.toStdString();
+    for (const QString &name : std::as_const(skipped))
+        EXPECT_FALSE(entries.contains(name, Qt::CaseInsensitive)) << name.toStdString();
+    EXPECT_TRUE(entries.contains(QStringLiteral("f1499 (2).cll")));
+}
+
 } // namespace
 
 namespace {
