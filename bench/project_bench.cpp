@@ -31,6 +31,7 @@
 // this program), else a small one built here.
 
 #include "BenchSupport.h"
+#include "FreedMemory.h"
 #include "WorksheetSeries.h"
 #include "LibraryWorksheets.h"
 #include "DbTreeView.h"
@@ -838,6 +839,8 @@ BENCHMARK(BM_ContentSearch)->Arg(500)->Arg(2000)->Arg(5000)->Iterations(1)->UseM
 } // namespace
 
 int main(int argc, char **argv) {
+    // Memory as the program keeps it.
+    FreedMemory::KeepForReuse();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

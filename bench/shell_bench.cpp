@@ -56,6 +56,7 @@
 #include "WorksheetImport.h"
 
 #include "BenchSupport.h"
+#include "FreedMemory.h"
 #include "LibraryWorksheets.h"
 
 #include <benchmark/benchmark.h>
@@ -432,6 +433,8 @@ BENCHMARK(BM_OpenWorksheet)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 } // namespace
 
 int main(int argc, char **argv) {
+    // Memory as the program keeps it.
+    FreedMemory::KeepForReuse();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -80,7 +80,8 @@ EntriesLeftOut::EntriesLeftOut(const TKARDirArray &items, const QString &folder,
     // proportion to the names, however deep).
     std::vector<QString> landing(static_cast<size_t>(count));
     std::vector<bool> deep(static_cast<size_t>(count));
-    QHash<QString, int> files;   // path -> how many file entries land there
+    std::vector<bool> shared(static_cast<size_t>(count)); // a file entry landing where another one does
+    QHash<QString, int> files;   // path -> the first file entry landing there, counted from 1
     QSet<QString> folders;       // every folder an entry makes or lies in
     files.reserve(count);
     const auto isFolder = [](const TDirItem &item) { return item.isFolder() || item.Name.endsWith(u'/'); };
@@ -119,8 +120,10 @@ EntriesLeftOut::EntriesLeftOut(const TKARDirArray &items, const QString &folder,
         }
         if (folderEntry)
             folders.insert(path);
+        else if (int &first = files[path]; first == 0)
+            first = i + 1;
         else
-            ++files[path];
+            shared[size_t(i)] = shared[size_t(first - 1)] = true;
         // The folders above it; those above a folder met before are in.
         for (qsizetype slash = path.lastIndexOf(u'/'); slash > 0; slash = path.lastIndexOf(u'/', slash - 1)) {
             const QString above = path.left(slash);
@@ -139,7 +142,7 @@ EntriesLeftOut::EntriesLeftOut(const TKARDirArray &items, const QString &folder,
         const bool folderEntry = isFolder(item);
         if (!deep[size_t(i)]) {
             const QString &path = landing[size_t(i)];
-            if (!folderEntry && (files.value(path) > 1 || folders.contains(path)))
+            if (!folderEntry && (shared[size_t(i)] || folders.contains(path)))
                 reason = Reason::SameFile;
             else if (!usable.Holds(item.Name))
                 reason = Reason::LongName;

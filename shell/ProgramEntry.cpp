@@ -3,6 +3,7 @@
 #include "AppFolder.h"
 #include "ArchivePrompter.h"
 #include "FolderRemoval.h"
+#include "FreedMemory.h"
 #include "MessageBoxFlags.h"
 #include "MissingQtTexts.h"
 #include "Modal.h"
@@ -85,6 +86,7 @@ void ProgramEntry::SetupApplication(QApplication &app) {
 }
 
 int ProgramEntry::WinMain(int argc, char **argv) {
+    FreedMemory::KeepForReuse();
     TApplication app(argc, argv);
     QGuiApplication::setApplicationDisplayName(TformMain::Caption);
     // Without a private temporary folder the program would unpack projects

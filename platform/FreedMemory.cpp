@@ -1,0 +1,12 @@
+#include "FreedMemory.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+void FreedMemory::KeepForReuse() {
+#if defined(__GLIBC__)
+    ::mallopt(M_MMAP_THRESHOLD, int(LargestReusedBlock));
+    ::mallopt(M_TRIM_THRESHOLD, int(KeptFreeBytes));
+#endif
+}
