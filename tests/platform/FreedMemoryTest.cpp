@@ -1,6 +1,7 @@
 // Large blocks freed stay in the process for the next ones.
 
 #include "FreedMemory.h"
+#include "SanitizedBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,8 @@ char *volatile kept = nullptr; // keeps the blocks' writes from being left out
 // A block of megabytes, freed and allocated again as a save's directory is,
 // gets its pages without the system having to hand them out again.
 TEST(FreedMemory, ALargeBlockFreedIsReusedWithoutFaults) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's allocator keeps blocks its own way";
-#else
+    if (SanitizedBuild)
+        GTEST_SKIP() << "the sanitizer's allocator keeps freed blocks its own way";
     FreedMemory::KeepForReuse();
     constexpr size_t Size = size_t(8) << 20; // 2,048 pages
     for (int round = 0; round < 2; ++round) {
@@ -40,5 +40,4 @@ TEST(FreedMemory, ALargeBlockFreedIsReusedWithoutFaults) {
             EXPECT_LT(minorFaults() - before, 64);
         }
     }
-#endif
 }
