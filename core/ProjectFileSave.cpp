@@ -365,18 +365,20 @@ void keepCaseApart(const QString &folder, QList<FolderFile> &files, const QStrin
     ShowMessageBox(QStringLiteral("提示"), text, mkInformation, mbOK, renamed.join(u'\n'));
 }
 
-// What the archive takes of the working folder, from the listing of its
-// root: the parts asked for. The attachment folder (named like the table,
-// in any case, as the archive matches it) is taken to AttachmentDepth's
-// levels; names that differ only in case are told apart first.
+// The files a save takes of the working folder, and their names as the
+// archive's name index keys them.
 struct ProjectFiles {
     QList<FolderFile> files;
     QSet<QString> keys; // the files' names case-folded
 };
 
+// What the archive takes of the working folder, from the listing of its
+// root: the parts asked for. The attachment folder (named like the table,
+// in any case, as the archive matches it) is taken to AttachmentDepth's
+// levels; names that differ only in case are told apart first.
 ProjectFiles projectFiles(const QString &folder, const QList<FolderFile> &root, const QString &tableBase, int parts) {
-    ProjectFiles taken;
-    QList<FolderFile> &files = taken.files;
+    ProjectFiles listed;
+    QList<FolderFile> &files = listed.files;
     files.reserve(root.size());
     QStringList beyond;
     const QString tableFiles = tableBase + u'.';
@@ -398,9 +400,9 @@ ProjectFiles projectFiles(const QString &folder, const QList<FolderFile> &root, 
         if (part & parts)
             files << file;
     }
-    keepCaseApart(folder, files, tableBase, taken.keys);
+    keepCaseApart(folder, files, tableBase, listed.keys);
     tellBeyond(folder, beyond);
-    return taken;
+    return listed;
 }
 
 ProjectFiles projectFiles(const QString &folder, const QString &tableBase, int parts) {
@@ -432,11 +434,11 @@ int leavingPart(const TDirItem &item, const QString &attachments) {
 // of the table and of workbooks stay when their file is gone, as an
 // earlier version of the project may still need them, and so does an entry
 // the open leaves out (EntriesLeftOut). The files added.
-QList<FolderFile> putWorkFolder(TKArchiver &archive, const ProjectFiles &taken, const QString &tableBase, int parts,
+QList<FolderFile> putWorkFolder(TKArchiver &archive, const ProjectFiles &listed, const QString &tableBase, int parts,
                                 const ProjectFileStamps *stamps) {
     const TKARDirArray &items = archive.DirManager()->Items;
-    const QList<FolderFile> &files = taken.files;
-    const QSet<QString> &present = taken.keys;
+    const QList<FolderFile> &files = listed.files;
+    const QSet<QString> &present = listed.keys;
     const EntriesLeftOut leftOut(items, archive.BaseDir, tableBase);
     const QString attachments = tableBase + u'/';
     QList<int> gone;

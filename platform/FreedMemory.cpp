@@ -6,6 +6,7 @@
 
 void FreedMemory::KeepForReuse() {
 #if defined(__GLIBC__)
+    // A setting refused leaves the library's own: slower, nothing lost.
     ::mallopt(M_MMAP_THRESHOLD, int(LargestReusedBlock));
     ::mallopt(M_TRIM_THRESHOLD, int(KeptFreeBytes));
 #endif
