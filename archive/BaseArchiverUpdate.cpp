@@ -10,6 +10,7 @@
 
 #include "EFileStreamError.h"
 #include "KARNames.h"
+#include "LateClose.h"
 #include "ReplaceFile.h"
 #include "KARStreamIO.h"
 
@@ -364,6 +365,8 @@ void TBaseArchiver::finishCommit(QIODevice *dest, ReplaceFile *saveFile, qint64 
             throw EKARException(46, {}, Name, saveFile->errorString()).WithCause(saveFile->errorString());
         if (!CommitTo.isEmpty())
             FileName = std::exchange(CommitTo, QString());
+        else if (const auto *old = qobject_cast<QFileDevice *>(ownedStream_.get()))
+            LateClose::CloseCopyOf(old->handle()); // the replaced file's blocks are freed off this thread
         auto file = std::make_unique<QFile>(FileName);
         if (!file->open((openMode_ & 3) == 0 ? QIODevice::ReadOnly : QIODevice::ReadWrite)) {
             // The new archive is in place but cannot be read back: close.

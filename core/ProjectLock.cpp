@@ -1,5 +1,7 @@
 #include "ProjectLock.h"
 
+#include "LateClose.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -204,7 +206,7 @@ bool ProjectLock::LockFile(const QString &projectFile, Holder *holder) {
     return false;
 }
 
-void ProjectLock::UnlockFile() {
+void ProjectLock::UnlockFile(bool replaced) {
     if (fileFd_ < 0)
         return;
     struct stat st {};
@@ -212,7 +214,12 @@ void ProjectLock::UnlockFile() {
         const QMutexLocker lock(&held().mutex);
         held().files.remove({quint64(st.st_dev), quint64(st.st_ino)});
     }
-    ::close(fileFd_);
+    // The replaced file's lock guards nothing any more, and this may be the
+    // last hold on its blocks.
+    if (replaced)
+        LateClose::Close(fileFd_);
+    else
+        ::close(fileFd_);
     fileFd_ = -1;
 }
 
@@ -220,7 +227,7 @@ void ProjectLock::FileReplaced(const QString &projectFile) {
     // A file written under another name (另存为) is not the one this marks.
     if (path_.isEmpty() || PathFor(projectFile) != path_)
         return;
-    UnlockFile();
+    UnlockFile(true);
     LockFile(projectFile, nullptr);
 }
 

@@ -85,7 +85,8 @@ private:
     // removed), or Held with *holder.
     Outcome Judge(const QString &path, const MarkFile::Seen &seen, Holder *holder);
     bool LockFile(const QString &projectFile, Holder *holder);
-    void UnlockFile();
+    // replaced: the file was replaced since it was locked.
+    void UnlockFile(bool replaced = false);
 
     QString path_;
     MarkFile::Seen mine_;

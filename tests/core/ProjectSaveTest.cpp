@@ -14,6 +14,7 @@
 #include "CllCodec.h"
 #include "ByteReader.h"
 #include "KArchiver.h"
+#include "LateClose.h"
 #include "KARStreamIO.h"
 #include "NameValueLines.h"
 #include "ProjectFile.h"
@@ -1364,6 +1365,25 @@ TEST_F(ProjectSaveTest, ALargeWorkingFolderIsPackedWholeAndOnlyWithItsPlainFiles
     for (const QString &name : std::as_const(skipped))
         EXPECT_FALSE(entries.contains(name, Qt::CaseInsensitive)) << name.toStdString();
     EXPECT_TRUE(entries.contains(QStringLiteral("f1499 (2).cll")));
+}
+
+// Once the closing a save leaves to other threads is done, nothing of the
+// program holds the project files or working copies it replaced.
+TEST_F(ProjectSaveTest, NothingHoldsTheFilesASaveReplaced) {
+    ProjectFile *project = savedProject(QStringLiteral("放开"), 2);
+    for (const bool workingCopyOnly : {true, false, true, false}) {
+        project->SetModified(true);
+        ASSERT_EQ(project->Save(workingCopyOnly), 1);
+    }
+    LateClose::Wait();
+    QStringList held;
+    for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files)) {
+        const QString target = fd.symLinkTarget();
+        for (const QString &replaced : {project->GetFileName(), project->tempFileName})
+            if (target == replaced + QStringLiteral(" (deleted)"))
+                held << target;
+    }
+    EXPECT_EQ(held, QStringList());
 }
 
 } // namespace
