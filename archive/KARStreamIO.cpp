@@ -1,12 +1,11 @@
 #include "KARStreamIO.h"
 
 #include "EKARException.h"
+#include "KARCodec.h"
 #include "ReplaceFile.h"
 
 #include <QBuffer>
 #include <QFileDevice>
-
-#include <zlib.h>
 
 #include <cstring>
 
@@ -161,12 +160,8 @@ bool KARWriteBuffer::Truncate(qint64 size) {
 
 void KARRunningCrc::add(const char *data, qint64 n) {
     length += static_cast<quint64>(n);
-    while (n > 0) {
-        const uInt piece = static_cast<uInt>(qMin<qint64>(n, 1 << 30));
-        crc = static_cast<quint32>(::crc32(crc, reinterpret_cast<const Bytef *>(data), piece));
-        data += piece;
-        n -= piece;
-    }
+    // CRC32Update keeps the register before its final inversion.
+    crc = ~CRC32Update(~crc, data, n);
 }
 
 KARWindow::KARWindow(QIODevice *dev, qint64 windowSize)
