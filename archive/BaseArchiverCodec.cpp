@@ -7,6 +7,11 @@
 
 #include "KARCodec.h"
 #include "KARStreamIO.h"
+#include "ParallelFor.h"
+
+#include <QThread>
+
+#include <vector>
 
 #include <zlib.h>
 
@@ -23,6 +28,9 @@ QString encipheredRefusal() {
 qint64 maxBlockData(quint32 blockSize) {
     return static_cast<qint64>(blockSize) + blockSize / 16 + 4096;
 }
+
+// Blocks of one source compressed at the same time, at most.
+constexpr int MaxBlocksAtOnce = 4;
 
 } // namespace
 
@@ -48,41 +56,84 @@ bool TBaseArchiver::InternalCompressFile(QIODevice *source, QIODevice *dest, TDi
         header.Mode = static_cast<quint8>(mode);
         header.Cipher = -1;
         KARWriteAll(dest, header.toBytes());
-        // No more room than the source fills: most entries are small.
-        inBuffer_.resize(qMin<qint64>(blockSize, size));
-        while (processed < size) {
-            if (ReportProgress) {
-                DoOnFileProgress(progressName, static_cast<int>(processed * 100 / size), item.Operation, ppProcess);
-                if (TaggedCount > 0)
-                    DoOnOverallProgress(static_cast<int>((static_cast<double>(processed) / size + ProcessedCount) /
-                                                         TaggedCount * 100),
-                                        item.Operation, ppProcess);
-                if (Cancelled)
-                    break;
+        // Blocks are compressed each on its own, so those of a large source
+        // are compressed several at a time and written in their order.
+        const int atOnce = mode != 0 && size > blockSize &&
+                                   (CompressionAlgorithm == caZLIB || CompressionAlgorithm == caBZIP)
+                               ? qBound(1, QThread::idealThreadCount(), MaxBlocksAtOnce)
+                               : 1;
+        struct Block {
+            QByteArray in, out;
+            qint64 n = 0;
+            bool compressed = false;
+        };
+        std::vector<Block> batch(static_cast<size_t>(atOnce));
+        // The first block's room is kept between entries; no more of it than
+        // the source fills: most entries are small.
+        batch[0].in.swap(inBuffer_);
+        batch[0].out.swap(outBuffer_);
+        struct GiveBack {
+            Block &first;
+            QByteArray &in, &out;
+            ~GiveBack() {
+                in.swap(first.in);
+                out.swap(first.out);
             }
-            const qint64 n = qMin<qint64>(blockSize, size - processed);
-            if (!KARReadExact(source, inBuffer_.data(), n))
-                break;
-            crc = CRC32Update(crc, inBuffer_.constData(), n);
-            const char *data = inBuffer_.constData();
-            qint64 length = n;
-            if (mode != 0) {
-                // A block that cannot be compressed ends the writer; the entry
-                // then fails below instead of storing a wrong block.
-                if (!CompressBuf(CompressionAlgorithm, mode, inBuffer_.constData(), n, outBuffer_))
+        } giveBack{batch[0], inBuffer_, outBuffer_};
+        bool stopped = false;
+        while (processed < size && !stopped) {
+            // Read: the blocks of this round, with their progress.
+            int taken = 0;
+            qint64 read = processed;
+            while (taken < atOnce && read < size) {
+                if (ReportProgress) {
+                    DoOnFileProgress(progressName, static_cast<int>(read * 100 / size), item.Operation, ppProcess);
+                    if (TaggedCount > 0)
+                        DoOnOverallProgress(static_cast<int>((static_cast<double>(read) / size + ProcessedCount) /
+                                                             TaggedCount * 100),
+                                            item.Operation, ppProcess);
+                    if (Cancelled) {
+                        stopped = true;
+                        break;
+                    }
+                }
+                Block &block = batch[static_cast<size_t>(taken)];
+                block.n = qMin<qint64>(blockSize, size - read);
+                block.in.resize(qMax(block.n, qint64(block.in.size())));
+                if (!KARReadExact(source, block.in.data(), block.n)) {
+                    stopped = true;
                     break;
-                data = outBuffer_.constData();
-                length = outBuffer_.size();
+                }
+                crc = CRC32Update(crc, block.in.constData(), block.n);
+                read += block.n;
+                ++taken;
             }
-            QByteArray len;
-            putU32(len, static_cast<quint32>(length));
-            KARWriteAll(dest, len);
-            KARWriteAll(dest, data, length);
-            blocks.add(len.constData(), len.size());
-            blocks.add(data, length);
-            stored += 4 + static_cast<quint64>(length);
-            processed += n;
-            ++header.BlockCount;
+            if (mode != 0)
+                ParallelFor(taken, taken, [&](int k) {
+                    Block &block = batch[static_cast<size_t>(k)];
+                    block.compressed = CompressBuf(CompressionAlgorithm, mode, block.in.constData(), block.n, block.out);
+                });
+            // Written in order. A block that cannot be compressed ends the
+            // writer; the entry then fails below instead of storing a wrong
+            // block.
+            for (int k = 0; k < taken; ++k) {
+                const Block &block = batch[static_cast<size_t>(k)];
+                if (mode != 0 && !block.compressed) {
+                    stopped = true;
+                    break;
+                }
+                const char *data = mode != 0 ? block.out.constData() : block.in.constData();
+                const qint64 length = mode != 0 ? block.out.size() : block.n;
+                QByteArray len;
+                putU32(len, static_cast<quint32>(length));
+                KARWriteAll(dest, len);
+                KARWriteAll(dest, data, length);
+                blocks.add(len.constData(), len.size());
+                blocks.add(data, length);
+                stored += 4 + static_cast<quint64>(length);
+                processed += block.n;
+                ++header.BlockCount;
+            }
         }
         header.StoredSize = static_cast<quint32>(stored & 0xFFFFFFFFu);
         header.UncompressedSize = static_cast<quint32>(static_cast<quint64>(size) & 0xFFFFFFFFu);

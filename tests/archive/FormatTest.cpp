@@ -127,6 +127,7 @@ TEST(ArchiveFormat, BlocksPerCompressionMode) {
         {0, 0x100001, 0x00FF, 0x100000, 2}, // stored blocks
         {5, 0x100000, 0x00FE, 0x100000, 1}, // mode 5 uses 1 MiB blocks
         {9, 0x180001, 0x00FE, 0x180000, 2},
+        {1, 0x280001, 0x00FE, 0x80000, 6}, // more blocks than are compressed at once
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode);

@@ -171,6 +171,43 @@ TEST(ArchiveUpdate, CancellingLeavesTheArchiveAsItWas) {
     EXPECT_EQ(readFile(t.file), before);
 }
 
+// Blocks of a large entry are compressed several at a time: the clerk is
+// still told of each block before it is read, and a cancel at any of them
+// leaves the archive as it was.
+TEST(ArchiveUpdate, ACancelWithinALargeEntryLeavesTheArchiveAsItWas) {
+    ThreeEntries t;
+    const QByteArray before = readFile(t.file);
+    const QByteArray big = randomBytes(6 * 0x80000 + 1, 9); // seven blocks at mode 1
+    for (const int cancelAt : {1, 5, 6, -1}) {
+        SCOPED_TRACE(cancelAt);
+        TKArchiver a;
+        a.FileName = t.file;
+        a.SetCompressionMode(1);
+        a.OpenArchive(KAR::fmOpenReadWrite);
+        QList<int> told;
+        a.OnFileProgress = [&](const QString &name, int progress, TKARProcessOperation, TKARProgressPhase phase,
+                               bool &cancel) {
+            if (name != "big" || phase != ppProcess)
+                return;
+            told << progress;
+            cancel = told.size() - 1 == cancelAt;
+        };
+        a.AddFromString("big", big, 0x20);
+        if (cancelAt >= 0) {
+            EXPECT_EQ(told.size(), cancelAt + 1);
+            EXPECT_EQ(readFile(t.file), before);
+            EXPECT_EQ(entryNames(a), QStringList({"one", "two", "three"}));
+        } else {
+            QList<int> each;
+            for (int block = 0; block < 7; ++block)
+                each << int(qint64(block) * 0x80000 * 100 / big.size());
+            EXPECT_EQ(told, each);
+            EXPECT_EQ(entryNames(a), QStringList({"one", "two", "three", "big"}));
+            EXPECT_EQ(extract(a, "big"), big);
+        }
+    }
+}
+
 TEST(ArchiveUpdate, SourceThatCannotBeOpened) {
     ThreeEntries t;
     const QByteArray before = readFile(t.file);
