@@ -376,13 +376,13 @@ struct ProjectFiles {
 // root: the parts asked for. The attachment folder (named like the table,
 // in any case, as the archive matches it) is taken to AttachmentDepth's
 // levels; names that differ only in case are told apart first.
-ProjectFiles projectFiles(const QString &folder, const QList<FolderFile> &root, const QString &tableBase, int parts) {
+ProjectFiles projectFiles(const QString &folder, QList<FolderFile> root, const QString &tableBase, int parts) {
     ProjectFiles listed;
     QList<FolderFile> &files = listed.files;
     files.reserve(root.size());
     QStringList beyond;
     const QString tableFiles = tableBase + u'.';
-    for (const FolderFile &file : root) {
+    for (FolderFile &file : root) {
         const QString &name = file.name;
         if (file.folder) {
             // The folder's own entry is not kept; what it holds is.
@@ -398,7 +398,7 @@ ProjectFiles projectFiles(const QString &folder, const QList<FolderFile> &root, 
         else if (SketchNames::IsSketchName(name))
             part = SketchPart;
         if (part & parts)
-            files << file;
+            files << std::move(file);
     }
     keepCaseApart(folder, files, tableBase, listed.keys);
     tellBeyond(folder, beyond);

@@ -97,12 +97,19 @@ void ProjectFileStamps::BeginSave(const QList<QPair<QString, FileLook>> &files, 
         const Stamp *stamp;
         bool holds = false;
     };
+    // Mostly none is untrusted, or the few the last save wrote: the files
+    // are looked up among those alone.
+    QHash<QString, const Stamp *> untrusted;
+    for (auto it = stamps_.constBegin(); it != stamps_.constEnd(); ++it)
+        if (!it->trusted)
+            untrusted.insert(it.key(), &*it);
     std::vector<Candidate> candidates;
-    for (const auto &[name, look] : files) {
-        const auto it = stamps_.constFind(name);
-        if (it != stamps_.constEnd() && !it->trusted && sameLook(it->look, look) && qint64(it->size) == look.size)
-            candidates.push_back({name, look, &*it});
-    }
+    if (!untrusted.isEmpty())
+        for (const auto &[name, look] : files) {
+            const auto it = untrusted.constFind(name);
+            if (it != untrusted.constEnd() && sameLook((*it)->look, look) && qint64((*it)->size) == look.size)
+                candidates.push_back({name, look, *it});
+        }
     saveReads += int(candidates.size());
     ParallelFor(int(candidates.size()), QThread::idealThreadCount(), [&](int i) {
         Candidate &c = candidates[size_t(i)];
