@@ -289,12 +289,19 @@ void TBaseArchiver::BeginUpdate() {
             SetActive(true);
         checkWritable();
         TKARDirArray &items = dirManager_->Items;
+        origins_.clear();
+        origins_.reserve(size_t(items.GetCount()));
         for (int i = 0; i < items.GetCount(); ++i) {
             TDirItem &item = *items.GetItemPtr(i);
             item.Modified = false;
             item.OriginIndex = i;
+            origins_.push_back({item.localHeaderOffset(), item.compressedSize(), item.UseZip64});
         }
-        dirManager_->SavedItems.Assign(items);
+        savedTaken_ = !ReadsDirectoryAgainOnRollback;
+        if (savedTaken_)
+            dirManager_->SavedItems.Assign(items);
+        else
+            dirManager_->SavedItems.Clear();
         updateCount_ = 0;
     }
     ++updateCount_;
@@ -311,8 +318,41 @@ void TBaseArchiver::EndUpdate() {
 
 void TBaseArchiver::CancelUpdate() {
     if (updateCount_ > 0 && dirManager_)
-        dirManager_->Items.Assign(dirManager_->SavedItems);
+        restoreSavedItems();
     updateCount_ = 0;
+}
+
+const TKARDirArray &TBaseArchiver::savedItems() {
+    TKARDirArray &saved = dirManager_->SavedItems;
+    if (!savedTaken_) {
+        TKARDirManager again(stream_, false, externalStream_, dirSettings());
+        again.LoadDir();
+        // Only the directory the update began with will do: not one that a
+        // change from outside left, nor one a recovery scan put together.
+        if (again.Items.GetCount() != int(origins_.size()))
+            throw EKARException(48, Name);
+        for (int i = 0; i < again.Items.GetCount(); ++i) {
+            TDirItem &item = *again.Items.GetItemPtr(i);
+            const Origin &origin = origins_[size_t(i)];
+            if (item.localHeaderOffset() != origin.offset || item.compressedSize() != origin.compressed ||
+                item.UseZip64 != origin.zip64)
+                throw EKARException(48, Name);
+            item.OriginIndex = i;
+        }
+        saved = std::move(again.Items);
+        savedTaken_ = true;
+    }
+    return saved;
+}
+
+void TBaseArchiver::restoreSavedItems() {
+    try {
+        dirManager_->Items.Assign(savedItems());
+    } catch (const std::exception &) {
+        // Nothing in memory is the directory as it was: the next use opens
+        // the archive anew.
+        releaseArchive();
+    }
 }
 
 // Runs a changing operation inside an update transaction: committed when

@@ -74,6 +74,14 @@ public:
     // NoCompressionMasks leave them: their data is compressed already and
     // would not shrink.
     QList<QByteArray> StoredSignatures;
+    // An update of a large directory copies it when it begins, for what a
+    // cancel, a commit rolled back or an entry kept with its old data needs
+    // of the directory as it was. Set, the update copies only where each
+    // entry's data lies, and that rare need reads the directory again from
+    // the archive, which holds it unchanged until the commit: only for a
+    // directory as read from the archive, not changed since it was opened.
+    // A directory that cannot be read again then closes the archive.
+    bool ReadsDirectoryAgainOnRollback = false;
     bool InMemory() const { return inMemory_; }
     void SetInMemory(bool value);
     TKARCompressionAlgorithm CompressionAlgorithm = caZLIB;
@@ -269,7 +277,13 @@ private:
     void copyChecked(QIODevice *source, qint64 from, QIODevice *dest, qint64 length,
                      const std::vector<StoredCheck> &checks);
     // Read through a window over the old archive, which holds its headers.
-    OldRecord oldRecordOf(const TDirItem &old, KARWindow &headers) const;
+    // Where an entry's data lay when the update began.
+    struct Origin {
+        quint64 offset = 0;
+        quint64 compressed = 0;
+        bool zip64 = false;
+    };
+    OldRecord oldRecordOf(const Origin &old, KARWindow &headers) const;
     // The saved entry that entry index is taken over from (an updated entry
     // becomes it again), and where its old record lies.
     OldRecord takeOldEntry(int index, KARWindow &headers);
@@ -285,7 +299,12 @@ private:
         void Flush(TBaseArchiver &archiver, QIODevice *source, QIODevice *dest);
     };
     void finishCommit(QIODevice *dest, ReplaceFile *saveFile, qint64 cut);
-    qint64 localRecordEnd(const TDirItem &item) const;
+    qint64 localRecordEnd(const Origin &old) const;
+    // The directory as the update began (read again when it was not copied).
+    const TKARDirArray &savedItems();
+    // Puts the directory back as the update began; closes the archive when
+    // it cannot be read again.
+    void restoreSavedItems();
 
     // Entry operations' building blocks. A file found on disk is looked at
     // once (DiskFile); what that look told travels with it as `known`.
@@ -346,6 +365,10 @@ private:
     // empty archive over a file that was there.
     bool createFailed_ = false;
     QByteArray inBuffer_, outBuffer_;
+    // Of the update under way: each entry's origin, by its OriginIndex, and
+    // whether the directory's copy is in SavedItems.
+    std::vector<Origin> origins_;
+    bool savedTaken_ = false;
     // While tagged entries are extracted or tested: the archive's size,
     // taken once (-1 otherwise), the folders made on the way, and the
     // entries' times.

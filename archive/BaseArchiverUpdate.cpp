@@ -142,9 +142,9 @@ std::unique_ptr<QIODevice> openSourceFile(const QString &path, qint64 knownSize)
 
 // End of an entry's local record in the current archive stream (local name
 // and extra lengths, data); past the end of the stream when it cannot be read.
-qint64 TBaseArchiver::localRecordEnd(const TDirItem &item) const {
+qint64 TBaseArchiver::localRecordEnd(const Origin &old) const {
     const qint64 size = stream_->size();
-    const quint64 offset = item.localHeaderOffset();
+    const quint64 offset = old.offset;
     if (offset >= static_cast<quint64>(size))
         return std::numeric_limits<qint64>::max();
     const QByteArray raw = KARReadAt(stream_, static_cast<qint64>(offset), TKARZipFileHeader::Size);
@@ -152,8 +152,7 @@ qint64 TBaseArchiver::localRecordEnd(const TDirItem &item) const {
     const auto local = TKARZipFileHeader::fromBytes(rawReader);
     if (!rawReader.ok())
         return std::numeric_limits<qint64>::max();
-    const quint64 end = offset + TKARZipFileHeader::Size + local.NameLength + local.ExtraLength +
-                        item.compressedSize();
+    const quint64 end = offset + TKARZipFileHeader::Size + local.NameLength + local.ExtraLength + old.compressed;
     return end > static_cast<quint64>(size) ? std::numeric_limits<qint64>::max() : static_cast<qint64>(end);
 }
 
@@ -163,7 +162,6 @@ void TBaseArchiver::ForceUpdate() {
     updateCount_ = 0;
     TKARDirManager &dm = *dirManager_;
     TKARDirArray &items = dm.Items;
-    TKARDirArray &saved = dm.SavedItems;
     const DirImage image(dm);
 
     ProcessedCount = 0;
@@ -180,30 +178,28 @@ void TBaseArchiver::ForceUpdate() {
     ReportProgress = true;
     DoOnOverallProgress(0, firstOp, ppStart);
     if (Cancelled) {
-        items.Assign(saved);
+        restoreSavedItems();
         raisePendingFailure();
         return;
     }
 
     // Entries still at their place and unchanged stay where they are.
     int first = 0;
-    const int common = qMin(items.GetCount(), saved.GetCount());
+    const int common = qMin(items.GetCount(), int(origins_.size()));
     // An entry to be checked as it is copied ends it.
     while (first < common && items.GetItemPtr(first)->OriginIndex == first && !items.GetItemPtr(first)->Modified &&
            !items.GetItemPtr(first)->StoredCrc)
         ++first;
     const qint64 oldSize = stream_->size();
-    qint64 cut = first < saved.GetCount() ? static_cast<qint64>(saved.GetItemPtr(first)->localHeaderOffset())
-                                          : dm.DirStart;
+    qint64 cut = first < int(origins_.size()) ? static_cast<qint64>(origins_[size_t(first)].offset) : dm.DirStart;
     // Entries kept in place must lie wholly before the cut. A damaged
     // directory can break that; then every entry is copied anew.
     for (int i = 0; i < first; ++i) {
-        if (localRecordEnd(*saved.GetItemPtr(i)) > cut) {
+        if (localRecordEnd(origins_[size_t(i)]) > cut) {
             first = 0;
             cut = dm.DirStart;
-            for (int k = 0; k < saved.GetCount(); ++k)
-                cut = qMin(cut, static_cast<qint64>(qMin<quint64>(saved.GetItemPtr(k)->localHeaderOffset(),
-                                                                   static_cast<quint64>(oldSize))));
+            for (const Origin &origin : origins_)
+                cut = qMin(cut, static_cast<qint64>(qMin<quint64>(origin.offset, static_cast<quint64>(oldSize))));
             break;
         }
     }
@@ -247,9 +243,9 @@ void TBaseArchiver::ForceUpdate() {
             saveFile->cancel();
             createFailed_ = createFailed_ || openMode_ == fmCreate;
         }
-        items.Assign(saved);
         image.restore(dm);
         dm.Stream = stream_;
+        restoreSavedItems(); // last: it may close the archive
     };
     struct CommitScope {
         bool &flag;
@@ -546,15 +542,15 @@ bool TBaseArchiver::WriteNewEntry(int index, QIODevice *dest, TKARAction &action
 // data and a data descriptor). The local record's own name and extra
 // lengths count, which may differ from the central ones in archives of
 // other writers.
-TBaseArchiver::OldRecord TBaseArchiver::oldRecordOf(const TDirItem &old, KARWindow &source) const {
+TBaseArchiver::OldRecord TBaseArchiver::oldRecordOf(const Origin &old, KARWindow &source) const {
     const qint64 fileSize = source.Size();
     OldRecord record;
-    record.start = static_cast<qint64>(old.localHeaderOffset());
+    record.start = static_cast<qint64>(old.offset);
     ByteReader rawReader = source.At(record.start, TKARZipFileHeader::Size);
     record.local = TKARZipFileHeader::fromBytes(rawReader);
     if (!rawReader.ok())
         throw EKARException(48, Name);
-    const quint64 compressed = old.compressedSize();
+    const quint64 compressed = old.compressed;
     record.nameEnd = record.start + TKARZipFileHeader::Size + record.local.NameLength;
     record.tail = record.local.ExtraLength + static_cast<qint64>(compressed);
     record.dataStart = record.nameEnd + record.local.ExtraLength;
@@ -566,7 +562,7 @@ TBaseArchiver::OldRecord TBaseArchiver::oldRecordOf(const TDirItem &old, KARWind
         ByteReader sigReader = source.At(dataEnd, 4);
         qint64 descriptor = 12;
         if (sigReader.u32() == DataDescriptorSignature && sigReader.ok())
-            descriptor = old.UseZip64 ? 24 : 16;
+            descriptor = old.zip64 ? 24 : 16;
         if (dataEnd + descriptor <= fileSize)
             record.tail += descriptor;
     }
@@ -575,14 +571,16 @@ TBaseArchiver::OldRecord TBaseArchiver::oldRecordOf(const TDirItem &old, KARWind
 
 TBaseArchiver::OldRecord TBaseArchiver::takeOldEntry(int index, KARWindow &headers) {
     TDirItem &item = *dirManager_->Items.GetItemPtr(index);
-    const TKARDirArray &saved = dirManager_->SavedItems;
     const int j = item.OriginIndex;
-    if (j < 0 || j >= saved.GetCount())
+    if (j < 0 || j >= int(origins_.size()))
         throw EKARException(7, Name);
-    const TDirItem &old = *saved.GetItemPtr(j);
-    if (item.Operation == poUpdate)
-        item = old;
-    return oldRecordOf(old, headers);
+    if (item.Operation == poUpdate) {
+        const TKARDirArray &saved = savedItems();
+        if (j >= saved.GetCount())
+            throw EKARException(7, Name);
+        dirManager_->Items.SetItem(index, *saved.GetItemPtr(j));
+    }
+    return oldRecordOf(origins_[size_t(j)], headers);
 }
 
 void TBaseArchiver::copyChecked(QIODevice *source, qint64 from, QIODevice *dest, qint64 length,

@@ -89,6 +89,9 @@ public:
             archive_.BaseDir = baseDir;
         // Workbooks are deflated or sealed already: stored, not deflated again.
         archive_.StoredSignatures = {QByteArray(CllCodec::Signature, CllCodec::SignatureSize)};
+        // The update begins as soon as the directory is read, and a failed
+        // one drops the object.
+        archive_.ReadsDirectoryAgainOnRollback = true;
         // An archive written to another file is only read.
         archive_.OpenArchive(archive_.CommitTo.isEmpty() ? KAR::fmOpenReadWrite : KAR::fmOpenRead);
         archive_.BeginUpdate();

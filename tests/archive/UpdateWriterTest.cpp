@@ -247,6 +247,74 @@ TEST(ArchiveUpdate, SourceThatCannotBeOpened) {
     }
 }
 
+// An update that does not copy the directory when it begins reads it again
+// where the directory as it was is needed: a cancel, a commit given up half
+// way, and an updated entry whose file is gone (it keeps its old data) leave
+// what they leave with the copy. A directory that cannot be read again
+// closes the archive, and nothing is written over the file.
+TEST(ArchiveUpdate, ADirectoryReadAgainServesAsItsCopy) {
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again);
+        ThreeEntries t;
+        const QByteArray before = readFile(t.file);
+        writeFile(t.path("src/one"), "new one");
+        writeFile(t.path("src/two"), "new two");
+        struct Update {
+            ScriptedPrompter prompter;
+            TKArchiver a;
+            Update(ThreeEntries &t, bool again, TKARAction answer) : prompter(answer) {
+                a.Prompter = &prompter;
+                a.FileName = t.file;
+                a.BaseDir = t.path("src");
+                a.ReadsDirectoryAgainOnRollback = again;
+                a.OpenArchive(KAR::fmOpenReadWrite);
+                a.BeginUpdate();
+                a.AddFiles("*.*", KAR::AllFilesAttr, QString());
+                a.DeleteFiles("three", KAR::AllFilesAttr, QString());
+            }
+        };
+        {
+            Update u(t, again, fxaIgnore);
+            u.a.CancelUpdate();
+            EXPECT_EQ(entryNames(u.a), QStringList({"one", "two", "three"}));
+            EXPECT_EQ(extract(u.a, "one"), textBytes(20000, 1));
+            u.a.CloseArchive();
+            EXPECT_EQ(readFile(t.file), before);
+        }
+        for (const TKARAction answer : {fxaAbort, fxaIgnore}) {
+            SCOPED_TRACE(answer);
+            Update u(t, again, answer);
+            ASSERT_TRUE(QFile::rename(t.path("src/one"), t.path("src/away")));
+            EXPECT_THROW(u.a.EndUpdate(), EKARException);
+            ASSERT_TRUE(QFile::rename(t.path("src/away"), t.path("src/one")));
+            if (answer == fxaAbort) {
+                EXPECT_EQ(entryNames(u.a), QStringList({"one", "two", "three"}));
+                EXPECT_EQ(extract(u.a, "two"), textBytes(30000, 2));
+                u.a.CloseArchive();
+                EXPECT_EQ(readFile(t.file), before);
+            } else {
+                EXPECT_EQ(entryNames(u.a), QStringList({"one", "two"}));
+                EXPECT_EQ(extract(u.a, "one"), textBytes(20000, 1));
+                EXPECT_EQ(extract(u.a, "two"), "new two");
+                u.a.CloseArchive();
+                writeFile(t.file, before);
+            }
+        }
+        if (again) {
+            Update u(t, again, fxaIgnore);
+            QFile damaged(t.file);
+            ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(damaged.resize(damaged.size() / 2));
+            damaged.close();
+            const QByteArray cut = readFile(t.file);
+            u.a.CancelUpdate();
+            EXPECT_FALSE(u.a.Active());
+            EXPECT_NO_THROW(u.a.CloseArchive());
+            EXPECT_EQ(readFile(t.file), cut);
+        }
+    }
+}
+
 // What a commit writes reaches the file in a few large pieces, with a
 // header put back over bytes still waiting, a piece larger than the buffer
 // and a cut all in their places.
