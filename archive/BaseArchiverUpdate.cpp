@@ -243,6 +243,10 @@ void TBaseArchiver::ForceUpdate() {
             saveFile->cancel();
             createFailed_ = createFailed_ || openMode_ == fmCreate;
         }
+        // Closed on the way: the new archive is in place but could not be
+        // read back. There is no directory left to put back.
+        if (!dirManager_)
+            return;
         image.restore(dm);
         dm.Stream = stream_;
         restoreSavedItems(); // last: it may close the archive
