@@ -276,13 +276,13 @@ private:
     // within the range); raises when one does not check out.
     void copyChecked(QIODevice *source, qint64 from, QIODevice *dest, qint64 length,
                      const std::vector<StoredCheck> &checks);
-    // Read through a window over the old archive, which holds its headers.
     // Where an entry's data lay when the update began.
     struct Origin {
         quint64 offset = 0;
         quint64 compressed = 0;
         bool zip64 = false;
     };
+    // Read through a window over the old archive, which holds its headers.
     OldRecord oldRecordOf(const Origin &old, KARWindow &headers) const;
     // The saved entry that entry index is taken over from (an updated entry
     // becomes it again), and where its old record lies.

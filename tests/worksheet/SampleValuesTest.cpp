@@ -182,8 +182,10 @@ TEST_F(SampleValuesTest, CellsThatCannotBeJudgedGetNoValue) {
     cell->S(2, 1, S, QStringLiteral("√"));
     cell->SetCellNote(3, 2, S, QStringLiteral("max=[$ZZ99999]\r\nComEva=true"));
     cell->S(3, 2, S, QStringLiteral("88"));
-    // The same borrowing with a readable limit of its own is filled.
-    cell->SetCellNote(4, 2, S, QStringLiteral("max=[$B2]\r\nComEva=true"));
+    // The same borrowing with a readable limit of its own is filled. (Its
+    // lower limit keeps every draw clear of a value that rounds to zero,
+    // which is shown without a sign.)
+    cell->SetCellNote(4, 2, S, QStringLiteral("max=[$B2]\r\nmin=[1]\r\nComEva=true"));
     cell->S(2, 2, S, QStringLiteral("9"));
     Fill(3, 2, 4, 2, QStringLiteral("1"), QStringLiteral("1"), true);
     EXPECT_EQ(Text(3, 2), QStringLiteral("88"));
