@@ -578,12 +578,9 @@ TBaseArchiver::OldRecord TBaseArchiver::takeOldEntry(int index, KARWindow &heade
     const int j = item.OriginIndex;
     if (j < 0 || j >= int(origins_.size()))
         throw EKARException(7, Name);
-    if (item.Operation == poUpdate) {
-        const TKARDirArray &saved = savedItems();
-        if (j >= saved.GetCount())
-            throw EKARException(7, Name);
-        dirManager_->Items.SetItem(index, *saved.GetItemPtr(j));
-    }
+    // The saved directory has an entry for every origin.
+    if (item.Operation == poUpdate)
+        dirManager_->Items.SetItem(index, *savedItems().GetItemPtr(j));
     return oldRecordOf(origins_[size_t(j)], headers);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The C library hands a large block back to the system when it is freed,
 // and every page of the next such block then costs a fault. A save
-// allocates and frees blocks of megabytes each time (an archive's directory
-// and its copy), so the program keeps freed blocks for reuse instead: up to
-// KeptFreeBytes of free memory stays in the process.
+// allocates and frees blocks of megabytes each time (an archive's directory,
+// the working folder's listing), so the program keeps freed blocks for reuse
+// instead: up to KeptFreeBytes of free memory stays in the process.
 
 #include <cstddef>
 
